@@ -1,0 +1,133 @@
+#pragma once
+
+#include "slotmodel.h"
+#include "storetypes.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class QLockFile;
+class QSqlQuery;
+
+namespace qv {
+
+// Why a store could not be opened.
+struct StoreError
+{
+    enum Kind { None, NotAStore, Damaged, NewerVersion, Locked, CannotCreate, CannotOpen };
+    Kind kind = None;
+    QString path;
+    QString detail;
+};
+
+// A readable sentence for the operator, in the given language (1, 2, 3).
+QString DescribeStoreError(const StoreError& error, int language);
+
+// The column of `语言` and `方式` for a language number; empty for anything else.
+QString LanguageColumn(int language);
+
+// Language for a brand-new store, from the system locale.
+int LanguageForLocale(const QLocale& locale);
+
+// The project store: the one connection to the SQLite file, one method per statement family.
+// Every value is a bound parameter; identifiers come from fixed mappings only.
+class ProjectStore
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+    static constexpr quint32 kApplicationId = 0x51564433; // "QVD3"
+
+    // Opens `path`, creating it with its seed rows when it does not exist. Holds the store's
+    // lock for its whole life; a file that is not a quorvex store is reported and left untouched.
+    static std::unique_ptr<ProjectStore> Open(const QString& path, StoreError* error,
+                                              const QLocale& locale = QLocale::system());
+    ~ProjectStore();
+
+    ProjectStore(const ProjectStore&) = delete;
+    ProjectStore& operator=(const ProjectStore&) = delete;
+
+    QString path() const { return m_path; }
+    // Text of the last failed statement, for messages and logs.
+    QString lastError() const { return m_lastError; }
+
+    // ---- cards
+    QList<CardRow> cards();
+    std::optional<CardRow> lastCard();
+    std::optional<CardRow> cardById(int id);
+    std::optional<CardRow> cardByName(const QString& name);
+    std::optional<CardGeometry> cardGeometry(int id);
+    int cardCount();
+    // New card's id, or -1.
+    int addCard(const NewCard& card);
+    bool renameCard(int id, const QString& name);
+    bool updateScreenParams(int id, const ScreenParams& params);
+    bool updatePowerSchedule(int id, const PowerSchedule& schedule);
+    // Deletes the card and its programs in one transaction; its groups stay.
+    bool deleteCard(int id);
+
+    // ---- programs
+    QList<ProgramBrief> programsForTree(int cardId);
+    QList<ProgramRow> programsOfCard(int cardId);
+    std::optional<ProgramRow> program(int id);
+    // `type` of the program, or 0 when it does not exist.
+    int programType(int id);
+    // The card's (item, frame) pairs in slot order, without `excludeId` when given.
+    QList<SlotEntry> slotTable(int cardId, int excludeId = -1);
+    // Programs of the card starting after `slot`.
+    QList<SlotEntry> slotsAfter(int cardId, int slot);
+    // Renumbering: programs at exactly `slot`, and the pairs before / after it except slot `skip`.
+    QList<ProgramBrief> programsAtSlot(int cardId, int slot);
+    QList<SlotEntry> slotsBefore(int cardId, int slot, int skip);
+    QList<SlotEntry> slotsAfterExcept(int cardId, int slot, int skip);
+    bool setProgramSlot(int id, int slot);
+    bool setProgramFrames(int id, int frames);
+    // New program's id, or -1. Writes only the columns the given editor saves.
+    int insertProgram(const ProgramRow& row, ProgramColumns columns);
+    bool updateProgram(const ProgramRow& row, ProgramColumns columns);
+    bool renameProgram(int id, const QString& name);
+    bool deleteProgram(int id);
+
+    // ---- groups
+    int addGroup(int cardId, const QString& name);
+    bool groupExists(int cardId, const QString& name);
+    bool renameGroup(int id, const QString& name);
+    QList<GroupRow> groups(int cardId);
+
+    // ---- catalogues and settings
+    // Effects of one category ("显示方式", "退出方式", "边框") in display order.
+    QList<EffectRow> effects(const QString& category, int language);
+    std::optional<QVariant> setting(const QString& name);
+    bool setSetting(const QString& name, const QVariant& value);
+    // The stored language number; 0 when the row is missing or unreadable.
+    int language();
+    bool setLanguage(int language);
+    CommSettings commSettings();
+    bool setCommSettings(const CommSettings& settings);
+    // Texts of one window key in row order (ordered) or in the engine's order.
+    QStringList texts(const QString& window, int language, bool ordered = true);
+
+    // Rewrites the whole store without free pages, atomically: the old file stays until the
+    // compacted copy is complete and checked.
+    bool compact();
+
+    int schemaVersion();
+
+private:
+    ProjectStore() = default;
+    bool prepare(QSqlQuery& q, const QString& sql);
+    bool exec(QSqlQuery& q);
+    template <typename T> QList<T> collect(QSqlQuery& q, T (*read)(const QSqlQuery&));
+
+    QString m_path;
+    QString m_connection;
+    QString m_lastError;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace qv

@@ -1,0 +1,18 @@
+target_sources(qvcore PRIVATE
+  app/projectstore.cpp app/projectstore.h app/storetypes.h
+  app/slotmodel.cpp app/slotmodel.h
+  app/storelocation.cpp app/storelocation.h
+)
+qt_add_resources(qvcore qvdata
+  PREFIX /
+  BASE ${PROJECT_SOURCE_DIR}
+  FILES
+    ${PROJECT_SOURCE_DIR}/data/schema.sql
+    ${PROJECT_SOURCE_DIR}/data/effects.tsv
+    ${PROJECT_SOURCE_DIR}/data/texts_main.tsv
+    ${PROJECT_SOURCE_DIR}/data/texts_editors.tsv
+)
+
+target_sources(qvui PRIVATE
+  app/mainform.cpp app/mainform.h
+)

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "args.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+class ProjectStore;
+}
+
+namespace qv::cli {
+
+enum Exit { ExitOk = 0, ExitCardFailed = 1, ExitUsage = 2, ExitRefused = 3, ExitStore = 4 };
+
+// Options that stand before the command.
+struct GlobalOptions
+{
+    QString store;
+    QString port;
+    int rate = 0;
+    int language = 0; // 0: the store's setting
+};
+
+class Context
+{
+public:
+    Context(GlobalOptions global, QTextStream& out, QTextStream& err);
+    ~Context();
+
+    GlobalOptions global;
+    Args args;
+    QTextStream& out;
+    QTextStream& err;
+
+    // The store, opened on first use; null after a message on stderr (exit 4).
+    ProjectStore* store();
+    // Language of the system's messages.
+    int language();
+
+    // Writes a message line to stderr and returns `code`.
+    int fail(int code, const QString& message);
+    // Prints fields separated by one TAB.
+    void row(const QStringList& fields);
+
+private:
+    std::unique_ptr<ProjectStore> m_store;
+};
+
+struct Command
+{
+    QString name;  // "card add"
+    QString usage; // arguments after the name
+    QString summary;
+    QSet<QString> valueOptions;
+    QSet<QString> flags;
+    std::function<int(Context&)> run;
+};
+
+// Every command of the tool, in help order (by `order`, then as registered).
+const QList<Command>& Commands();
+
+// Command files register their commands at start-up:
+//   static const bool registered = RegisterCommands(20, [](QList<Command>& c) { c.append(...); });
+// `order` groups them in the help text: 10 project, 20 encoding, 30 card.
+bool RegisterCommands(int order, void (*add)(QList<Command>&));
+
+// Runs one command line (without the program name). Returns the exit status.
+int Run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace qv::cli

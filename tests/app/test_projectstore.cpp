@@ -1,0 +1,521 @@
+#include "support/storefixture.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+using namespace qv;
+using qvtest::StoreFixture;
+
+namespace {
+
+// Runs `sql` on a plain connection to `path` (not through the store) and returns the first column.
+QVariant rawScalar(const QString& path, const QString& sql)
+{
+    const QString name = QUuid::createUuid().toString();
+    QVariant v;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                v = q.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return v;
+}
+
+// The child process of killDuringWrites: writes until it is killed.
+int runWriter(const QString& path)
+{
+    StoreError error;
+    auto store = ProjectStore::Open(path, &error);
+    if (!store)
+        return 4;
+    for (int round = 0;; ++round) {
+        const int card = qvtest::addCard(*store, QStringLiteral("w%1").arg(round));
+        for (int i = 0; i < 20; ++i) {
+            ProgramRow p;
+            p.card = card;
+            p.item = i;
+            p.frame = 1;
+            p.type = TextProgram;
+            p.content = QByteArray(20000 + i * 997, char('a' + i % 26));
+            p.name = QString::number(p.content.size()); // lets the checker see a torn body
+            store->insertProgram(p, ProgramColumns::Text);
+        }
+        store->deleteCard(card);
+    }
+}
+
+} // namespace
+
+class TestProjectStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void freshStoreHasSeeds();
+    void languageFollowsLocale_data();
+    void languageFollowsLocale();
+    void cardStatements();
+    void newCardReadsZeroForDialogOnlyColumns();
+    void programStatements();
+    void slotTables();
+    void deleteCardRemovesProgramsKeepsGroups();
+    void groups();
+    void settingsAndComm();
+    void textsAndEffects();
+    void foreignFilesLeftUntouched_data();
+    void foreignFilesLeftUntouched();
+    void secondOpenIsRefused();
+    void killDuringWritesKeepsStoreWhole();
+    void compactKeepsEverything();
+};
+
+void TestProjectStore::freshStoreHasSeeds()
+{
+    StoreFixture f;
+    QCOMPARE(f.store->schemaVersion(), ProjectStore::kSchemaVersion);
+    QCOMPARE(f.store->cardCount(), 0);
+    QCOMPARE(f.store->texts(QStringLiteral("主窗口"), 1).size(), 188);
+    QCOMPARE(f.store->texts(QStringLiteral("文本"), 2).size(), 14);
+    QCOMPARE(f.store->texts(QStringLiteral("RTF"), 3).size(), 62);
+    QCOMPARE(f.store->setting(QStringLiteral("访问码"))->toString(), QStringLiteral("574"));
+    const CommSettings comm = f.store->commSettings();
+    QCOMPARE(comm.port, 0);
+    QCOMPARE(comm.rateCode, int('6'));
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM \"通信\"")).toInt(), 1);
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // No half-made file is left beside it.
+    QVERIFY(!QFile::exists(f.path() + QStringLiteral(".new")));
+}
+
+void TestProjectStore::languageFollowsLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::addRow("zh_CN") << "zh_CN" << 1;
+    QTest::addRow("zh_SG") << "zh_SG" << 1;
+    QTest::addRow("zh_TW") << "zh_TW" << 2;
+    QTest::addRow("zh_HK") << "zh_HK" << 2;
+    QTest::addRow("en_US") << "en_US" << 3;
+    QTest::addRow("de_DE") << "de_DE" << 3;
+}
+
+void TestProjectStore::languageFollowsLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    StoreFixture f{QLocale(locale)};
+    QCOMPARE(f.store->language(), language);
+    // Reopening keeps what was stored, whatever the locale now.
+    f.store.reset();
+    auto again = ProjectStore::Open(f.path(), nullptr, QLocale(QLocale::French));
+    QVERIFY(again);
+    QCOMPARE(again->language(), language);
+}
+
+void TestProjectStore::cardStatements()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    QVERIFY(!s.lastCard());
+    NewCard c;
+    c.card = QStringLiteral("站台一");
+    c.width = 192;
+    c.height = 32;
+    c.oe = 1;
+    c.color = 1;
+    c.turnover = true;
+    c.showtime = true;
+    const int a = s.addCard(c);
+    const int b = qvtest::addCard(s, QStringLiteral("B"));
+    QVERIFY(a > 0 && b > a);
+    QCOMPARE(s.cardCount(), 2);
+    QCOMPARE(s.lastCard()->id, b);
+
+    const auto row = s.cardById(a);
+    QVERIFY(row);
+    QCOMPARE(row->card, QStringLiteral("站台一"));
+    QCOMPARE(row->width, 192);
+    QCOMPARE(row->oe, 1);
+    QCOMPARE(row->color, 1);
+    QVERIFY(row->turnover && row->showtime && row->use138);
+    QCOMPARE(s.cardByName(QStringLiteral("站台一"))->id, a);
+    QVERIFY(!s.cardByName(QStringLiteral("站台")));
+    const auto geo = s.cardGeometry(a);
+    QCOMPARE(geo->width, 192);
+    QCOMPARE(geo->color, 1);
+
+    QVERIFY(s.renameCard(a, QStringLiteral("Ｘ' OR 1=1 --")));
+    QCOMPARE(s.cardById(a)->card, QStringLiteral("Ｘ' OR 1=1 --"));
+    QCOMPARE(s.cards().size(), 2);
+
+    ScreenParams p;
+    p.ctype = 2;
+    p.width = 256;
+    p.height = 64;
+    p.scanmode = 7;
+    p.mirror = true;
+    p.dspeed = 30;
+    p.bdspeed2 = 4;
+    QVERIFY(s.updateScreenParams(a, p));
+    const auto after = s.cardById(a);
+    QCOMPARE(after->width, 256);
+    QCOMPARE(after->scanmode, 7);
+    QVERIFY(after->mirror && !after->use138 && !after->turnover);
+    QCOMPARE(after->dspeed, 30);
+    QCOMPARE(after->bdspeed2, 4);
+
+    PowerSchedule ps;
+    ps.mode = '1';
+    ps.firstEnabled = true;
+    ps.firstOn = QStringLiteral("07:30");
+    ps.firstOff = QStringLiteral("22:00");
+    QVERIFY(s.updatePowerSchedule(a, ps));
+    const auto power = s.cardById(a);
+    QCOMPARE(power->powerMode, int('1'));
+    QVERIFY(power->firstEnabled && !power->secondEnabled);
+    QCOMPARE(power->firstOff, QStringLiteral("22:00"));
+    QCOMPARE(power->secondOn, QString());
+}
+
+void TestProjectStore::newCardReadsZeroForDialogOnlyColumns()
+{
+    StoreFixture f;
+    const int id = qvtest::addCard(*f.store, QStringLiteral("A"));
+    const auto c = f.store->cardById(id);
+    QCOMPARE(c->scanmode, 0);
+    QCOMPARE(c->ctype, 0);
+    QVERIFY(!c->mirror);
+    QCOMPARE(c->dspeed + c->dtime + c->lspeed + c->bdspeed1 + c->bdspeed2, 0);
+    QCOMPARE(c->powerMode, 0);
+    QCOMPARE(c->firstOn, QString());
+}
+
+void TestProjectStore::programStatements()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const int card = qvtest::addCard(s, QStringLiteral("A"));
+
+    ProgramRow text;
+    text.name = QStringLiteral("文本");
+    text.card = card;
+    text.item = 0;
+    text.frame = 1;
+    text.type = TextProgram;
+    text.dmode = '2';
+    text.border = '0';
+    text.font = '1';
+    text.color = 2;
+    text.content = QByteArray("\x00\x01\xFF body", 9);
+    const int t = s.insertProgram(text, ProgramColumns::Text);
+    QVERIFY(t > 0);
+
+    ProgramRow rich = text;
+    rich.name = QStringLiteral("RTF");
+    rich.item = 4;
+    rich.frame = 3;
+    rich.type = RichTextProgram;
+    rich.filetype = PagesFile;
+    rich.marginLeft = -100;
+    rich.threshold = 128;
+    rich.singleLine = true;
+    rich.font = '1'; // the rich-text save does not write 字体
+    const int r = s.insertProgram(rich, ProgramColumns::RichText);
+    QVERIFY(r > t);
+
+    const auto back = s.program(t);
+    QCOMPARE(back->content, text.content);
+    QCOMPARE(back->dmode, int('2'));
+    QCOMPARE(back->font, int('1'));
+    QCOMPARE(s.program(r)->font, 0);
+    QCOMPARE(s.program(r)->marginLeft, -100);
+    QVERIFY(s.program(r)->singleLine);
+    QCOMPARE(s.programType(r), int(RichTextProgram));
+    QCOMPARE(s.programType(9999), 0);
+
+    const QList<ProgramBrief> tree = s.programsForTree(card);
+    QCOMPARE(tree.size(), 2);
+    QCOMPARE(tree[1].id, r);
+    QCOMPARE(tree[1].item, 4);
+    QCOMPARE(tree[1].frame, 3);
+    QCOMPARE(tree[1].filetype, int(PagesFile));
+
+    // A second save updates the same row.
+    rich.id = r;
+    rich.frame = 5;
+    rich.content = QByteArray(70000, 'x');
+    QVERIFY(s.updateProgram(rich, ProgramColumns::RichText));
+    QCOMPARE(s.program(r)->frame, 5);
+    QCOMPARE(s.program(r)->content.size(), 70000);
+    QCOMPARE(s.programsOfCard(card).size(), 2);
+
+    QVERIFY(s.setProgramFrames(r, 2));
+    QVERIFY(s.setProgramSlot(r, 9));
+    QVERIFY(s.renameProgram(r, QStringLiteral("新名")));
+    const auto moved = s.program(r);
+    QCOMPARE(moved->frame, 2);
+    QCOMPARE(moved->item, 9);
+    QCOMPARE(moved->name, QStringLiteral("新名"));
+
+    // The image editor's save leaves frame alone.
+    ProgramRow image;
+    image.name = QStringLiteral("BMP");
+    image.card = card;
+    image.type = ImageProgram;
+    image.filetype = JpegFile;
+    image.frame = 7;
+    const int i = s.insertProgram(image, ProgramColumns::Image);
+    QCOMPARE(s.program(i)->frame, 0);
+
+    QVERIFY(s.deleteProgram(t));
+    QVERIFY(!s.program(t));
+    QCOMPARE(s.programsOfCard(card).size(), 2);
+}
+
+void TestProjectStore::slotTables()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const int card = qvtest::addCard(s, QStringLiteral("A"));
+    const int other = qvtest::addCard(s, QStringLiteral("B"));
+    const int p5 = qvtest::addProgram(s, card, 5, 1);
+    qvtest::addProgram(s, card, 0, 3);
+    const int p9 = qvtest::addProgram(s, card, 9, 2);
+    qvtest::addProgram(s, other, 1, 1);
+
+    const QList<SlotEntry> all = s.slotTable(card);
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[0].item, 0);
+    QCOMPARE(all[1].item, 5);
+    QCOMPARE(all[2].frame, 2);
+    QCOMPARE(AllocateSlot(all, int(all.size()), 2), 3);
+    QCOMPARE(s.slotTable(card, p5).size(), 2);
+    QCOMPARE(s.slotsAfter(card, 0).size(), 2);
+    QCOMPARE(s.slotsBefore(card, 9, 0).size(), 1);
+    QCOMPARE(s.slotsAfterExcept(card, 0, 9).size(), 1);
+    const QList<ProgramBrief> at9 = s.programsAtSlot(card, 9);
+    QCOMPARE(at9.size(), 1);
+    QCOMPARE(at9[0].id, p9);
+}
+
+void TestProjectStore::deleteCardRemovesProgramsKeepsGroups()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const int a = qvtest::addCard(s, QStringLiteral("A"));
+    const int b = qvtest::addCard(s, QStringLiteral("B"));
+    for (int i = 0; i < 3; ++i)
+        qvtest::addProgram(s, a, i, 1);
+    qvtest::addProgram(s, b, 0, 1);
+    QVERIFY(s.addGroup(a, QStringLiteral("早班")) > 0);
+
+    QVERIFY(s.deleteCard(a));
+    QVERIFY(!s.cardById(a));
+    QCOMPARE(s.programsOfCard(a).size(), 0);
+    QCOMPARE(s.programsOfCard(b).size(), 1);
+    QCOMPARE(s.groups(a).size(), 1);
+}
+
+void TestProjectStore::groups()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const int a = qvtest::addCard(s, QStringLiteral("A"));
+    const int b = qvtest::addCard(s, QStringLiteral("B"));
+    const int g = s.addGroup(a, QStringLiteral("节目组1"));
+    QVERIFY(g > 0);
+    QVERIFY(s.groupExists(a, QStringLiteral("节目组1")));
+    QVERIFY(!s.groupExists(b, QStringLiteral("节目组1")));
+    QVERIFY(s.renameGroup(g, QStringLiteral("晚班")));
+    QCOMPARE(s.groups(a).at(0).name, QStringLiteral("晚班"));
+}
+
+void TestProjectStore::settingsAndComm()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    QVERIFY(s.setLanguage(2));
+    QCOMPARE(s.language(), 2);
+    QVERIFY(s.setSetting(QStringLiteral("访问码"), QStringLiteral("0574")));
+    QCOMPARE(s.setting(QStringLiteral("访问码"))->toString(), QStringLiteral("0574"));
+    QVERIFY(!s.setting(QStringLiteral("不存在")));
+
+    CommSettings c;
+    c.port = 2;
+    c.rateCode = '7';
+    c.device = QStringLiteral("/dev/ttyUSB0");
+    QVERIFY(s.setCommSettings(c));
+    const CommSettings back = s.commSettings();
+    QCOMPARE(back.port, 2);
+    QCOMPARE(back.rateCode, int('7'));
+    QCOMPARE(back.device, c.device);
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM \"通信\"")).toInt(), 1);
+}
+
+void TestProjectStore::textsAndEffects()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const QStringList zh = s.texts(QStringLiteral("主窗口"), 1);
+    const QStringList en = s.texts(QStringLiteral("主窗口"), 3);
+    QCOMPARE(zh.first(), QStringLiteral("添加屏"));
+    QVERIFY(en.first() != zh.first());
+    for (const QString& t : en)
+        QVERIFY2(!t.isEmpty(), "every English text is filled");
+    QCOMPARE(s.texts(QStringLiteral("文本"), 1, false), s.texts(QStringLiteral("文本"), 1, true));
+    QVERIFY(s.texts(QStringLiteral("主窗口"), 4).isEmpty());
+
+    const QList<EffectRow> entry = s.effects(QStringLiteral("显示方式"), 1);
+    const QList<EffectRow> exit = s.effects(QStringLiteral("退出方式"), 3);
+    const QList<EffectRow> border = s.effects(QStringLiteral("边框"), 2);
+    QVERIFY(!entry.isEmpty() && !exit.isEmpty() && !border.isEmpty());
+    for (qsizetype i = 1; i < entry.size(); ++i)
+        QVERIFY(entry[i - 1].order < entry[i].order);
+    QCOMPARE(entry.first().code.left(1), QStringLiteral("0"));
+    QVERIFY(std::any_of(entry.begin(), entry.end(), [](const EffectRow& e) { return e.code == u"\\"; }));
+    QVERIFY(s.effects(QStringLiteral("显示方式"), 0).isEmpty());
+}
+
+void TestProjectStore::foreignFilesLeftUntouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::addRow("garbage") << "garbage" << int(StoreError::NotAStore);
+    QTest::addRow("empty file") << "empty" << int(StoreError::NotAStore);
+    QTest::addRow("other sqlite database") << "other" << int(StoreError::NotAStore);
+    QTest::addRow("truncated store") << "truncated" << int(StoreError::Damaged);
+    QTest::addRow("store from a newer version") << "newer" << int(StoreError::NewerVersion);
+}
+
+void TestProjectStore::foreignFilesLeftUntouched()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("set.qvd"));
+    if (kind == u"garbage") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+    } else if (kind == u"empty") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == u"other") {
+        rawScalar(path, QStringLiteral("CREATE TABLE cards(x)"));
+        QVERIFY(QFileInfo(path).size() > 0);
+    } else {
+        {
+            StoreFixture source;
+            for (int i = 0; i < 50; ++i)
+                qvtest::addProgram(*source.store, 1, i, 1);
+            if (kind == u"newer")
+                rawScalar(source.path(), QStringLiteral("UPDATE meta SET value = '99' WHERE key = 'schema_version'"));
+            source.store.reset();
+            QVERIFY(QFile::copy(source.path(), path));
+        }
+        if (kind == u"truncated") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(f.size() / 2));
+        }
+    }
+    const QByteArray before = qvtest::fileDigest(path);
+    const qint64 size = QFileInfo(path).size();
+
+    StoreError error;
+    auto store = ProjectStore::Open(path, &error);
+    QVERIFY(!store);
+    QCOMPARE(int(error.kind), expected);
+    QVERIFY(DescribeStoreError(error, 1).contains(QDir::toNativeSeparators(path)));
+    QVERIFY(DescribeStoreError(error, 3).contains(QStringLiteral("unchanged")));
+    QCOMPARE(qvtest::fileDigest(path), before);
+    QCOMPARE(QFileInfo(path).size(), size);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+}
+
+void TestProjectStore::secondOpenIsRefused()
+{
+    StoreFixture f;
+    const QByteArray before = qvtest::fileDigest(f.path());
+    StoreError error;
+    QVERIFY(!ProjectStore::Open(f.path(), &error));
+    QCOMPARE(error.kind, StoreError::Locked);
+    QVERIFY(DescribeStoreError(error, 3).contains(QStringLiteral("in use")));
+    QCOMPARE(qvtest::fileDigest(f.path()), before);
+    QCOMPARE(f.store->cardCount(), 0); // the holder still works
+    f.store.reset();
+    QVERIFY(ProjectStore::Open(f.path(), &error));
+}
+
+void TestProjectStore::killDuringWritesKeepsStoreWhole()
+{
+    StoreFixture f;
+    f.store.reset();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_TEST_WRITER"), f.path());
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer.waitForStarted());
+        QTest::qWait(150 + QRandomGenerator::global()->bounded(250));
+        QCOMPARE(writer.state(), QProcess::Running);
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+
+        // The lock of the dead writer is stale, and opening rolls back its unfinished change.
+        StoreError error;
+        auto store = ProjectStore::Open(f.path(), &error);
+        QVERIFY2(store, qPrintable(DescribeStoreError(error, 3)));
+        store.reset();
+        QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        // A card deletion is all or nothing: no program outlives its card.
+        QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items WHERE card NOT IN "
+                                                     "(SELECT id FROM cards)"))
+                     .toInt(),
+                 0);
+        // No program body is torn.
+        QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items WHERE length(content) <> "
+                                                     "CAST(name AS INTEGER)"))
+                     .toInt(),
+                 0);
+    }
+}
+
+void TestProjectStore::compactKeepsEverything()
+{
+    StoreFixture f;
+    ProjectStore& s = *f.store;
+    const int card = qvtest::addCard(s, QStringLiteral("A"));
+    for (int i = 0; i < 40; ++i)
+        qvtest::addProgram(s, card, i, 1);
+    for (const ProgramRow& p : s.programsOfCard(card))
+        if (p.item % 2)
+            s.deleteProgram(p.id);
+    QVERIFY(s.compact());
+    QCOMPARE(s.programsOfCard(card).size(), 20);
+    QCOMPARE(s.texts(QStringLiteral("主窗口"), 1).size(), 188);
+    QVERIFY(!QFile::exists(f.path() + QStringLiteral(".compact")));
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA application_id")).toLongLong(),
+             qint64(ProjectStore::kApplicationId));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString writer = qEnvironmentVariable("QV_TEST_WRITER");
+    if (!writer.isEmpty())
+        return runWriter(writer);
+    TestProjectStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_projectstore.moc"
