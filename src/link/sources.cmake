@@ -1,0 +1,3 @@
+target_sources(qvcore PRIVATE
+  link/framecodec.cpp link/framecodec.h
+)

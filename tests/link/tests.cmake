@@ -1,0 +1,1 @@
+qv_test(test_framecodec SOURCES link/test_framecodec.cpp LIBS qvcore)
