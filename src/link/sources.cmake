@@ -1,3 +1,4 @@
 target_sources(qvcore PRIVATE
   link/framecodec.cpp link/framecodec.h
+  link/transport.cpp link/transport.h
 )
