@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 
 #include <optional>
@@ -12,6 +13,7 @@ struct Seam
 {
     std::optional<QMessageBox::StandardButton> answer;
     std::optional<std::pair<QString, bool>> input;
+    std::optional<QString> fileName;
     bool silent = false;
     QStringList shown;
 };
@@ -70,6 +72,22 @@ bool Messages::input(QWidget* parent, const QString& title, const QString& label
         *value = typed;
     return ok;
 }
+
+QString Messages::openFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (auto preset = std::exchange(seam().fileName, std::nullopt))
+        return *preset;
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString Messages::saveFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (auto preset = std::exchange(seam().fileName, std::nullopt))
+        return *preset;
+    return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+}
+
+void Messages::setNextFileName(const QString& path) { seam().fileName = path; }
 
 void Messages::setNextAnswer(QMessageBox::StandardButton button) { seam().answer = button; }
 

@@ -23,7 +23,13 @@ public:
     // Returns false when cancelled; `value` holds the text typed.
     static bool input(QWidget* parent, const QString& title, const QString& label, QString* value);
 
+    // File dialogs; an empty result means cancelled.
+    static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter);
+
     // ---- test seam
+    // The next file dialog returns `path` (empty: cancelled) without showing anything.
+    static void setNextFileName(const QString& path);
     // The next question answers `button` without showing anything.
     static void setNextAnswer(QMessageBox::StandardButton button);
     // The next input box returns `value` (or is cancelled) without showing anything.

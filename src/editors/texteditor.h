@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+
+namespace qv {
+
+class EditorHost;
+struct TextProgramValues;
+
+// The text program editor: a child window of the main window's MDI area, one per program.
+class TMDIChild : public QWidget
+{
+    Q_OBJECT
+public:
+    TMDIChild(EditorHost* host, int language, QWidget* parent = nullptr);
+
+    // Mode 0: a new program for the card. Mode 1: the stored program `programId`.
+    void OpenNew(int cardId, const QString& cardName);
+    void LoadProgram(int programId);
+
+    // The program's id in `items`, -1 until the first save (the window's tag).
+    int Tag() const { return m_programId; }
+    int cardId() const { return m_cardId; }
+    bool isModified() const { return m_modified; }
+
+    bool Save();
+    void Send();
+    void Preview();
+    void MarkModified();
+
+    // Loads a text file into the document / writes the document as a text file.
+    bool LoadTextFile(const QString& path);
+    bool SaveTextFile(const QString& path);
+
+    QString SavePrompt() const { return m_savePrompt; }
+
+signals:
+    void captionChanged(const QString& caption);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void fillLists();
+    void applyCaptions();
+    void reformat();
+    void setCaption(const QString& caption);
+    void clearModified();
+    TextProgramValues values() const;
+    static int codeOf(const QComboBox* box);
+    static void selectCode(QComboBox* box, int code);
+
+    EditorHost* m_host;
+    int m_language;
+    int m_programId = -1;
+    int m_cardId = -1;
+    int m_slot = 0;
+    bool m_modified = false;
+    bool m_loading = false;
+    QString m_cardName;
+    QString m_savePrompt;
+    int CardWidth = 0;
+    int CardHeight = 0;
+
+public:
+    // Controls, by the names the localisation table and the tests use.
+    QTextEdit* rve = nullptr;
+    QComboBox* mode2 = nullptr;
+    QComboBox* lmode2 = nullptr;
+    QComboBox* around = nullptr;
+    QComboBox* s2side = nullptr;
+    QComboBox* colorsel = nullptr;
+    QComboBox* ftsel = nullptr;
+    QSpinBox* sp2 = nullptr;
+    QSpinBox* cpb1 = nullptr;
+    QSpinBox* rpt = nullptr;
+    QSpinBox* pstop = nullptr;
+    QLineEdit* RzEdit1 = nullptr;
+    QLabel* itno = nullptr;
+    QLabel* ncard = nullptr;
+    QPushButton* RzBitBtn8 = nullptr;  // 加载
+    QPushButton* RzBitBtn9 = nullptr;  // 另存为
+    QPushButton* RzBitBtn10 = nullptr; // 保存
+    QPushButton* RzBitBtn14 = nullptr; // 发送
+    QPushButton* RzBitBtn1 = nullptr;  // 预览
+    QPushButton* RzBitBtn3 = nullptr;  // Information, hidden
+};
+
+} // namespace qv

@@ -1,0 +1,61 @@
+#include "textprogram.h"
+
+#include "app/projectstore.h"
+
+namespace qv {
+
+ProgramRow TextProgramRow(int cardId, int slot, const TextProgramValues& v)
+{
+    ProgramRow row;
+    row.name = v.name;
+    row.card = cardId;
+    row.item = slot;
+    row.type = TextProgram;
+    row.filetype = TextFile;
+    row.frame = 1; // the card draws a text program itself: one slot, whatever its length
+    row.color = v.color;
+    row.dmode = v.dmode;
+    row.fmode = v.fmode;
+    row.border = v.border;
+    row.sides = v.sides;
+    row.font = v.font;
+    row.speed = v.speed;
+    row.laststop = v.laststop;
+    row.repeat = v.repeat;
+    row.pagestop = v.pagestop;
+    row.content = v.content;
+    return row;
+}
+
+TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, int slot, const TextProgramValues& v)
+{
+    TextSaveResult result;
+    if (programId < 0) {
+        const QList<SlotEntry> table = store.slotTable(cardId);
+        slot = table.isEmpty() ? 0 : AllocateSlot(table, int(table.size()), 1);
+        if (slot < 0) {
+            result.status = TextSaveResult::Full;
+            return result;
+        }
+        const int id = store.insertProgram(TextProgramRow(cardId, slot, v), ProgramColumns::Text);
+        if (id < 0) {
+            result.error = store.lastError();
+            return result;
+        }
+        result.programId = id;
+        result.inserted = true;
+    } else {
+        ProgramRow row = TextProgramRow(cardId, slot, v);
+        row.id = programId;
+        if (!store.updateProgram(row, ProgramColumns::Text)) {
+            result.error = store.lastError();
+            return result;
+        }
+        result.programId = programId;
+    }
+    result.slot = slot;
+    result.status = TextSaveResult::Saved;
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/storetypes.h"
+
+#include <QString>
+
+namespace qv {
+
+class ProjectStore;
+
+// What the text editor's controls hold, ready for the `items` row.
+struct TextProgramValues
+{
+    QString name;
+    int color = 0;       // 0 red, 1 green, 2 yellow
+    int dmode = '0';     // entry effect code
+    int fmode = '1';     // exit effect code
+    int border = '0';    // border code
+    int sides = '0';     // side decoration code
+    int font = '0';      // '0' 16-dot, '1' 32-dot
+    int speed = 5;
+    int laststop = 5;
+    int repeat = 1;
+    int pagestop = 1;
+    QByteArray content;  // the document
+};
+
+struct TextSaveResult
+{
+    enum Status { Saved, Full, Failed };
+    Status status = Failed;
+    int programId = -1;
+    int slot = 0;
+    bool inserted = false;
+    QString error;
+};
+
+// Writes a text program as the editor's save does: a new program (programId -1) takes slot 0 on an
+// empty card or the allocator's first fit for one page, and is refused when the card is full;
+// an existing one keeps `slot`.
+TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, int slot,
+                               const TextProgramValues& values);
+
+// The row those values make.
+ProgramRow TextProgramRow(int cardId, int slot, const TextProgramValues& values);
+
+} // namespace qv
