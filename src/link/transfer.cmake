@@ -1,0 +1,3 @@
+target_sources(qvcore PRIVATE
+  link/transfer.cpp link/transfer.h
+)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace qv {
+
+// Program data streams are cut into blocks of this size, each starting with a complete frame.
+inline constexpr int kStreamBlockSize = 0x4000;
+
+// What the status bar shows of transfers: the last result, blocks acknowledged, transfers lost.
+// Survives from transfer to transfer until reset (a double-click on a pane, or a dialog send).
+struct TransferStatus
+{
+    enum Result { None = 0, Success = 1, Failure = 2 };
+    int result = None;
+    int okCount = 0;
+    int loseCount = 0;
+    void reset() { *this = TransferStatus(); }
+};
+
+// Sends a program data stream block by block and waits for the card to acknowledge each block's
+// slot. Event driven: an acknowledgement moves it on at once, a silent card ends it after the
+// time-out. Mode 1 sends one program; mode 2 (the send dialog) switches the screen back on at the end.
+class SendRVFThread : public QObject
+{
+    Q_OBJECT
+public:
+    enum Mode { Single = 1, Dialog = 2 };
+    // Writes one block's frame to the port as it is; false when the port is gone.
+    using WriteBlock = std::function<bool(const QByteArray&)>;
+    // Sends 'K' with a digit through the frame builder.
+    using SendScreen = std::function<void(char digit)>;
+
+    SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write,
+                  SendScreen screen, QObject* parent = nullptr);
+
+    void start();
+    // The dispatcher saw an acknowledgement ('A') for `slot`.
+    void acknowledge(quint16 slot);
+
+    int blockCount() const { return m_blocks; }
+    int itemId() const { return m_itemId; }
+    bool isRunning() const { return m_running; }
+    // Bytes that go on the wire for the whole stream (frames only, no padding).
+    qint64 wireBytes() const { return m_wireTotal; }
+
+    // Waiting times; tests shorten them.
+    int ackTimeoutMs = 5000;
+    int finalPauseMs = 200;
+
+signals:
+    // After each acknowledged block: blocks done, bytes written so far, percent for the dialog.
+    void progress(int blocksDone, int blockCount, qint64 wireBytesDone, int percent);
+    // The transfer ended (all blocks acknowledged, or the first one that was not).
+    void finished(bool ok);
+
+private:
+    void writeNext();
+    void fail();
+    void finish(bool ok);
+    QByteArray frameOf(int block) const;
+
+    QByteArray m_stream;
+    Mode m_mode;
+    int m_itemId;
+    TransferStatus* m_status;
+    WriteBlock m_write;
+    SendScreen m_screen;
+    int m_blocks = 0;
+    int m_next = 0;
+    int m_awaitedSlot = -1;
+    qint64 m_wireTotal = 0;
+    qint64 m_wireDone = 0;
+    bool m_running = false;
+    QTimer m_timeout;
+};
+
+} // namespace qv
