@@ -42,10 +42,22 @@ void SendRVFThread::start()
     m_running = true;
     m_next = 0;
     if (m_blocks == 0) {
-        finish(true);
+        // Nothing to send; the dialog still turns the screen it blanked back on.
+        if (m_mode == Dialog)
+            endWithScreenOn();
+        else
+            finish(true);
         return;
     }
     writeNext();
+}
+
+void SendRVFThread::endWithScreenOn()
+{
+    QTimer::singleShot(finalPauseMs, this, [this] {
+        m_screen('1');
+        finish(true);
+    });
 }
 
 void SendRVFThread::writeNext()
@@ -74,14 +86,10 @@ void SendRVFThread::acknowledge(quint16 slot)
         writeNext();
         return;
     }
-    if (m_mode == Dialog) {
-        QTimer::singleShot(finalPauseMs, this, [this] {
-            m_screen('1');
-            finish(true);
-        });
-        return;
-    }
-    finish(true);
+    if (m_mode == Dialog)
+        endWithScreenOn();
+    else
+        finish(true);
 }
 
 void SendRVFThread::fail()

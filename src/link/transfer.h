@@ -62,6 +62,7 @@ private:
     void writeNext();
     void fail();
     void finish(bool ok);
+    void endWithScreenOn();
     QByteArray frameOf(int block) const;
 
     QByteArray m_stream;
