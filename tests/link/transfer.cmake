@@ -1,0 +1,1 @@
+qv_test(test_transfer SOURCES link/test_transfer.cpp LIBS qvcore)
