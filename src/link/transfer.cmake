@@ -1,3 +1,4 @@
 target_sources(qvcore PRIVATE
   link/transfer.cpp link/transfer.h
+  link/transferservice.cpp link/transferservice.h
 )

@@ -1,0 +1,62 @@
+#include "transferservice.h"
+
+#include "app/projectstore.h"
+
+namespace qv {
+
+TransferService::TransferService(ProjectStore* store, QObject* parent) : QObject(parent), m_store(store) {}
+
+QByteArray TransferService::streamFor(const ProgramRow& row, QString* error)
+{
+    QByteArray stream;
+    const StreamBuilder* builder = row.filetype == TextFile    ? &textStream
+                                   : row.filetype == PagesFile ? &pageStream
+                                                               : nullptr;
+    if (!builder || !*builder)
+        return stream;
+    QString reason;
+    if (!(*builder)(row, &stream, &reason)) {
+        stream.clear();
+        if (error)
+            *error = reason;
+    }
+    return stream;
+}
+
+SendRVFThread* TransferService::sendProgram(int programId, QString* error)
+{
+    const auto row = m_store->program(programId);
+    if (!row || (row->type != TextProgram && row->type != RichTextProgram))
+        return nullptr;
+    QByteArray stream = streamFor(*row, error);
+    if (stream.isEmpty())
+        return nullptr;
+    return sendStream(std::move(stream), SendRVFThread::Single, programId);
+}
+
+SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId)
+{
+    auto* job = new SendRVFThread(std::move(stream), mode, itemId, &m_status, writeBlock, sendScreen, this);
+    job->ackTimeoutMs = ackTimeoutMs;
+    job->finalPauseMs = finalPauseMs;
+    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
+        m_jobs.removeAll(job);
+        job->deleteLater();
+        emit transferFinished(ok);
+    });
+    m_jobs.append(job);
+    emit transferStarted(job);
+    job->start();
+    return job;
+}
+
+double TransferService::wireSeconds(qint64 bytes) const { return baud > 0 ? double(bytes) * 10.0 / baud : -1.0; }
+
+void TransferService::acknowledge(quint16 slot)
+{
+    for (const QPointer<SendRVFThread>& job : std::as_const(m_jobs))
+        if (job)
+            job->acknowledge(slot);
+}
+
+} // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "link/transfer.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace qv {
+
+class ProjectStore;
+struct ProgramRow;
+
+// Starts program transfers and keeps what the status bar shows of them. The port side (raw block
+// writes, 'K' frames) and the stream builders are handed in, so the same service drives a serial
+// port, a TCP device server or the virtual card.
+class TransferService : public QObject
+{
+    Q_OBJECT
+public:
+    // Appends the blocks of one program to `stream`; false (nothing appended) with a reason when
+    // the builder refuses the program.
+    using StreamBuilder = std::function<bool(const ProgramRow&, QByteArray* stream, QString* error)>;
+
+    TransferService(ProjectStore* store, QObject* parent = nullptr);
+
+    SendRVFThread::WriteBlock writeBlock;
+    SendRVFThread::SendScreen sendScreen;
+    StreamBuilder textStream; // filetype 0
+    StreamBuilder pageStream; // filetype 1
+
+    TransferStatus& status() { return m_status; }
+    // Serial rate for time estimates; 0 when unknown.
+    int baud = 0;
+
+    // The blocks of one stored program (by filetype); empty when it has none or was refused.
+    QByteArray streamFor(const ProgramRow& row, QString* error);
+    // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
+    SendRVFThread* sendProgram(int programId, QString* error = nullptr);
+    // Sends a prepared stream.
+    SendRVFThread* sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId);
+    // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
+    double wireSeconds(qint64 bytes) const;
+
+    // The dispatcher's acknowledgements go to the running transfers.
+    void acknowledge(quint16 slot);
+
+    int ackTimeoutMs = 5000;
+    int finalPauseMs = 200;
+
+signals:
+    void transferStarted(qv::SendRVFThread* job);
+    void transferFinished(bool ok);
+
+private:
+    ProjectStore* m_store;
+    TransferStatus m_status;
+    QList<QPointer<SendRVFThread>> m_jobs;
+};
+
+} // namespace qv
