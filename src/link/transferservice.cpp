@@ -54,7 +54,9 @@ double TransferService::wireSeconds(qint64 bytes) const { return baud > 0 ? doub
 
 void TransferService::acknowledge(quint16 slot)
 {
-    for (const QPointer<SendRVFThread>& job : std::as_const(m_jobs))
+    // A job that finishes here leaves the list; walk a copy.
+    const QList<QPointer<SendRVFThread>> jobs = m_jobs;
+    for (const QPointer<SendRVFThread>& job : jobs)
         if (job)
             job->acknowledge(slot);
 }
