@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace qv {
+
+class ProjectStore;
+class SendRVFThread;
+class TransferService;
+
+// "发送节目": checks a card's programs and sends the chosen ones with the screen blanked.
+class Tsendallf : public QDialog
+{
+    Q_OBJECT
+public:
+    Tsendallf(ProjectStore* store, TransferService* transfers, int language, QWidget* parent = nullptr);
+
+    // Lists the card's programs, all checked. False (and nothing listed) when it has none.
+    bool Fill(int cardId, const QString& framesWord);
+    int cardId() const { return m_cardId; }
+    // Starts the send as the button does.
+    void RzBitBtn4Click();
+
+    // The pause between blanking the screen and the first block; tests shorten it.
+    int blankPauseMs = 1000;
+
+    QTreeWidget* RzCheckTree1 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr; // 全选
+    QPushButton* RzBitBtn3 = nullptr; // 全不选
+    QPushButton* RzBitBtn4 = nullptr; // 发   送
+    QProgressBar* progress = nullptr;
+    QLabel* estimate = nullptr;       // time left, from the rate and the bytes still to go
+    QTimer* Timer1 = nullptr;
+
+signals:
+    // The three status panes are cleared and the counts zeroed.
+    void statusReset();
+
+private:
+    void setChecked(bool checked);
+    void startTransfer();
+    void showEstimate();
+
+    ProjectStore* m_store;
+    TransferService* m_transfers;
+    int m_language;
+    int m_cardId = -1;
+    int m_progress = 0;
+    qint64 m_bytesLeft = -1;
+};
+
+} // namespace qv
