@@ -1,0 +1,11 @@
+# Application shell: main window, card tree, naming dialogs, localisation, settings and access code.
+target_sources(qvcore PRIVATE
+  app/languagetable.cpp app/languagetable.h
+)
+target_sources(qvui PRIVATE
+  app/mainform_tree.cpp app/mainform_language.cpp
+  app/appforms.cpp app/appforms.h
+  app/namingdialogs.cpp app/namingdialogs.h
+  app/settingsdialogs.cpp app/settingsdialogs.h
+  app/uifonts.cpp app/uifonts.h
+)
