@@ -123,7 +123,8 @@ void TMainForm::ApplyLanguage(const QString& column)
             m_kept.insert(step.control, step.text);
             continue;
         }
-        QObject* target = findTarget(step.form, step.kind == LanguageStep::SetCaption ? QString() : step.control);
+        const bool onForm = step.kind == LanguageStep::SetCaption || step.kind == LanguageStep::SetKept;
+        QObject* target = findTarget(step.form, onForm ? QString() : step.control);
         if (!target)
             continue; // a window not built (yet) takes no text
         switch (step.kind) {
