@@ -9,3 +9,10 @@ target_sources(qvui PRIVATE
   app/settingsdialogs.cpp app/settingsdialogs.h
   app/uifonts.cpp app/uifonts.h
 )
+
+if(QUORVEX_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(bench_startup ${PROJECT_SOURCE_DIR}/bench/bench_startup.cpp)
+  target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(bench_startup PRIVATE qvui benchmark::benchmark)
+endif()
