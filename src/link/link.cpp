@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLink, "qv.link")
+Q_LOGGING_CATEGORY(lcLink, "qv.link", QtWarningMsg)
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcDispatch, "qv.link.dispatch")
+Q_LOGGING_CATEGORY(lcDispatch, "qv.link.dispatch", QtWarningMsg)
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcTransport, "qv.link.transport")
+Q_LOGGING_CATEGORY(lcTransport, "qv.link.transport", QtWarningMsg)
 
 namespace qv {
 
@@ -95,7 +95,10 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
     if (!m_port->isOpen() || m_failed)
         return;
     m_failed = true;
-    const QString reason = m_port->errorString();
+    // After a hang-up the port's own text can be left over from an earlier, harmless ioctl.
+    const QString reason = error == QSerialPort::ResourceError
+                               ? QStringLiteral("the device is no longer available")
+                               : QStringLiteral("the device can no longer be read (disconnected?)");
     qCDebug(lcTransport) << m_device << "failed:" << reason;
     m_port->close();
     m_port->clearError();

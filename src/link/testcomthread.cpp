@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcProbe, "qv.link.probe")
+Q_LOGGING_CATEGORY(lcProbe, "qv.link.probe", QtWarningMsg)
 
 namespace qv {
 

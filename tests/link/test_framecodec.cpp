@@ -6,7 +6,10 @@ using qv::FrameReceiver;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
 
 QList<QByteArray> feed(FrameReceiver& rx, const QByteArray& bytes)
 {
