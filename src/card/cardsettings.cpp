@@ -81,12 +81,7 @@ QByteArray VirtualCard::readSpeeds()
     return reply('m', bytes({m_speeds[0], m_speeds[1], m_speeds[2], m_speeds[3], m_speeds[4], 0, 0, 0, 0, 0}));
 }
 
-void VirtualCard::setTimeSource(TimeSource source)
-{
-    const QDateTime card = now();
-    m_source = std::move(source);
-    m_clockOffsetMs = m_source().msecsTo(card);
-}
+void VirtualCard::setTimeSource(TimeSource source) { m_source = std::move(source); }
 
 QDateTime VirtualCard::now() const { return m_source().addMSecs(m_clockOffsetMs); }
 

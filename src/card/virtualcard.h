@@ -40,7 +40,7 @@ public:
     // Handles one complete, valid frame; returns its reply (empty when the card stays silent).
     QByteArray handleFrame(const QByteArray& frame);
 
-    // The clock runs from the host's time source; 'H' sets it, tests replace the source.
+    // The clock runs with the host's time source, offset by what 'H' set; tests replace the source.
     void setTimeSource(TimeSource source);
     QDateTime now() const;     // the card's current clock
     int weekday() const;       // 1 Sunday … 7 Saturday, as set by 'H' and advanced by the days since
