@@ -1,1 +1,2 @@
 qv_test(test_virtualcard SOURCES card/test_virtualcard.cpp card/cardframes.h LIBS qvcore)
+qv_test(test_ledrenderer SOURCES card/test_ledrenderer.cpp card/cardframes.h LIBS qvcore)

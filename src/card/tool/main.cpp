@@ -4,7 +4,7 @@
 #include "card/tool/cardline.h"
 #include "card/tool/cardoptions.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -35,7 +35,10 @@ void printLine(const QString& text, FILE* to)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The card draws text with fonts, which needs a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvex-card"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
 
