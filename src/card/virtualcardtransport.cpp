@@ -9,16 +9,8 @@ VirtualCardTransport::VirtualCardTransport(VirtualCard* card, QObject* parent) :
 {
     if (!card)
         return;
-    // A card told to hang up drops the line after its last reply has gone out.
-    connect(card, &VirtualCard::hangupRequested, this, [this] {
-        const quint64 session = m_session;
-        QTimer::singleShot(0, this, [this, session] {
-            if (!m_open || session != m_session)
-                return;
-            close();
-            emit failed(tr("The virtual card hung up."));
-        });
-    });
+    // A card told to hang up drops the line once its last reply has gone out (see write()).
+    connect(card, &VirtualCard::hangupRequested, this, [this] { m_hangupPending = true; });
 }
 
 bool VirtualCardTransport::open(int baud, QString* error)
@@ -50,6 +42,16 @@ bool VirtualCardTransport::write(const QByteArray& bytes)
         QTimer::singleShot(0, this, [this, replies, session] {
             if (m_open && session == m_session)
                 emit bytesArrived(replies);
+        });
+    }
+    if (m_hangupPending) {
+        m_hangupPending = false;
+        const quint64 session = m_session;
+        QTimer::singleShot(0, this, [this, session] {
+            if (!m_open || session != m_session)
+                return;
+            close();
+            emit failed(tr("The virtual card hung up."));
         });
     }
     return true;

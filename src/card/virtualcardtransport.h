@@ -26,6 +26,7 @@ public:
 private:
     QPointer<VirtualCard> m_card;
     bool m_open = false;
+    bool m_hangupPending = false;
     quint64 m_session = 0; // replies queued before a close are not delivered after it
 };
 
