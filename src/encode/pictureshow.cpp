@@ -25,7 +25,9 @@ void PictureShow::setBackground(const QImage& background)
 
 void PictureShow::setDelay(int ms)
 {
-    m_timer.setInterval(std::max(ms, 0));
+    m_delay = std::max(ms, 0);
+    if (m_timer.isActive() && IsAnimated(m_kind))
+        m_timer.setInterval(m_delay);
 }
 
 void PictureShow::clear()
@@ -48,7 +50,8 @@ void PictureShow::execute()
     m_to = m_picture;
     m_progress = 0;
     setFrame(ComposeTransitionFrame(m_kind, m_from, m_to, m_progress));
-    m_timer.start();
+    // An immediate change takes one turn of the event loop whatever the speed.
+    m_timer.start(IsAnimated(m_kind) ? m_delay : 0);
 }
 
 void PictureShow::stop()

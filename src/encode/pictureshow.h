@@ -30,7 +30,7 @@ public:
 
     // Milliseconds between two 1 % steps; 0 steps as fast as the event loop allows.
     void setDelay(int ms);
-    int delay() const { return m_timer.interval(); }
+    int delay() const { return m_delay; }
 
     // Drops the picture shown; the background is in view.
     void clear();
@@ -76,6 +76,7 @@ private:
     QImage m_to;    // what the running transition brings in
     QImage m_frame; // in view now
     int m_progress = 100;
+    int m_delay = 0;
     LightFunction m_light;
     int m_pitch = 0;
     mutable QImage m_display; // cache of displayedImage()

@@ -34,9 +34,12 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // The picture sits on a stage of its own so that dragging it never disturbs the layout below.
+    // The stage only reserves the picture's room in the layout; the picture itself is a free child
+    // of the window, so that the operator can drag it anywhere inside it. Created before the
+    // buttons, it passes beneath them.
     m_stage = new QWidget(this);
-    PicShow1 = new PictureShow(m_stage);
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PicShow1 = new PictureShow(this);
     PicShow1->setObjectName(QStringLiteral("PicShow1"));
     const QImage background(kBackgroundResource);
     if (background.isNull())
