@@ -21,6 +21,29 @@ QImage LuminanceLitPage(const QImage& page, int threshold)
     return lit;
 }
 
+QImage LitPageFromPlanes(const QByteArray& planes, int width, int height, bool twoColour)
+{
+    if (width <= 0 || height <= 0 || width % 8 != 0)
+        return {};
+    const qsizetype plane = qsizetype(width) / 8 * height;
+    if (planes.size() != (twoColour ? 2 * plane : plane))
+        return {};
+    const auto* red = reinterpret_cast<const uchar*>(planes.constData());
+    const uchar* green = twoColour ? red + plane : nullptr;
+    QImage lit(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(lit.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const qsizetype i = qsizetype(width) / 8 * y + x / 8;
+            const int bit = 7 - x % 8;
+            const bool r = !((red[i] >> bit) & 1);
+            const bool g = green && !((green[i] >> bit) & 1);
+            row[x] = qRgb(r ? 255 : 0, g ? 255 : 0, 0);
+        }
+    }
+    return lit;
+}
+
 int LedPitchFor(QSize card)
 {
     if (card.width() <= 0 || card.height() <= 0)

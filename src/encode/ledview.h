@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 
@@ -9,6 +10,11 @@ namespace qv {
 // The stand-in used until the real dot conversion is plugged in: a pixel lights when its
 // luminance is strictly above the threshold, in its own colour.
 QImage LuminanceLitPage(const QImage& page, int threshold);
+
+// The LEDs that the card's bit planes light (rows top to bottom, 8 LEDs a byte, leftmost in bit 7,
+// 0 = lit; red plane, then green for a two-colour card): red, green, or yellow where both light.
+// Null when the planes do not match the size or the width is not a multiple of 8.
+QImage LitPageFromPlanes(const QByteArray& planes, int width, int height, bool twoColour);
 
 // How many screen pixels one LED takes in the LED view of a card of the given size: large enough
 // to show each LED as a dot, small enough to keep wide cards on the screen.

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -203,6 +204,16 @@ void Tpreviewf::showEvent(QShowEvent* event)
         move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     BitBtn1Click();
+}
+
+void Tpreviewf::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return; // minimised: it goes on where it was
+    // Closed: nothing plays on unseen; the next showing replays from page 0.
+    PicShow1->stop();
+    m_pauseTimer.stop();
 }
 
 void Tpreviewf::apply(const PreviewStep& step)

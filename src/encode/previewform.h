@@ -26,7 +26,7 @@ class Tpreviewf : public QWidget
     Q_OBJECT
 public:
     // Turns a page (one pixel per LED) into the LEDs the card lights: black where dark, the LED's
-    // colour where lit. Used by the "LED" switch.
+    // colour where lit. Used by the "LED" switch. A null result shows the page unconverted.
     using LedConverter = std::function<QImage(const QImage&)>;
 
     // `parent` is the main window: the preview stays on top of it and is centred on it when shown.
@@ -82,6 +82,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void apply(const PreviewStep& step);

@@ -49,6 +49,7 @@ private slots:
     void ledViewShowsEachLed();
     void pictureCanBeDragged();
     void emptyListShowsTheBackground();
+    void closingStopsPlaying();
 
 private:
     QWidget* m_main = nullptr;
@@ -296,6 +297,23 @@ void TestPreviewForm::emptyListShowsTheBackground()
     m_form->RzNumericEdit1->setValue(1);
     m_form->RzNumericEdit1->setValue(0);
     QCOMPARE(started.size(), 0);
+}
+
+void TestPreviewForm::closingStopsPlaying()
+{
+    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    m_form->play(Pages(3), QLatin1Char('5'), 1, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
+    m_form->close();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(!m_form->isPauseTimerActive());
+    QTest::qWait(400);
+    QCOMPARE(started.size(), 1);
+    // Shown again, it plays from the first page.
+    m_form->show();
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.at(1).at(0).toInt(), 0);
+    QVERIFY(m_form->PicShow1->isBusy());
 }
 
 QTEST_MAIN(TestPreviewForm)

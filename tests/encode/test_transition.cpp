@@ -58,6 +58,8 @@ private slots:
     void oldPageOfAnotherSizeOrMissing();
     void ledDots();
     void luminanceThreshold();
+    void litPageFromPlanes_data();
+    void litPageFromPlanes();
 };
 
 void TestTransition::codes_data()
@@ -270,6 +272,41 @@ void TestTransition::luminanceThreshold()
     QCOMPARE(lit.pixel(0, 0), qRgb(0, 0, 0)); // exactly the threshold stays dark
     QCOMPARE(lit.pixel(1, 0), qRgb(31, 31, 31));
     QCOMPARE(lit.pixel(2, 0), qRgb(255, 255, 0));
+}
+
+void TestTransition::litPageFromPlanes_data()
+{
+    QTest::addColumn<QByteArray>("planes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("twoColour");
+    QTest::addColumn<QPoint>("litAt"); // the one lit LED, or (-1,-1)
+    QTest::addColumn<QRgb>("colour");
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), yellow = qRgb(255, 255, 0);
+    QTest::addRow("dark page") << QByteArray::fromHex("ffff") << QSize(16, 1) << false << QPoint(-1, -1) << red;
+    QTest::addRow("(0,0) red") << QByteArray::fromHex("7fff") << QSize(16, 1) << false << QPoint(0, 0) << red;
+    QTest::addRow("(7,0) red") << QByteArray::fromHex("feff") << QSize(16, 1) << false << QPoint(7, 0) << red;
+    QTest::addRow("(8,0) red") << QByteArray::fromHex("ff7f") << QSize(16, 1) << false << QPoint(8, 0) << red;
+    QTest::addRow("second row") << QByteArray::fromHex("ffdf") << QSize(8, 2) << false << QPoint(2, 1) << red;
+    QTest::addRow("yellow lights both planes")
+        << QByteArray::fromHex("7f7f") << QSize(8, 1) << true << QPoint(0, 0) << yellow;
+    QTest::addRow("green plane only") << QByteArray::fromHex("ffbf") << QSize(8, 1) << true << QPoint(1, 0) << green;
+}
+
+void TestTransition::litPageFromPlanes()
+{
+    QFETCH(QByteArray, planes);
+    QFETCH(QSize, size);
+    QFETCH(bool, twoColour);
+    QFETCH(QPoint, litAt);
+    QFETCH(QRgb, colour);
+    const QImage lit = qv::LitPageFromPlanes(planes, size.width(), size.height(), twoColour);
+    QCOMPARE(lit.size(), size);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            QCOMPARE(lit.pixel(x, y), QPoint(x, y) == litAt ? colour : qRgb(0, 0, 0));
+    // Planes of the wrong length and widths off the byte grid are refused.
+    QVERIFY(qv::LitPageFromPlanes(planes + char(0xff), size.width(), size.height(), twoColour).isNull());
+    QVERIFY(qv::LitPageFromPlanes(planes, 12, 1, false).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestTransition)
