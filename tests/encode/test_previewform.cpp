@@ -50,6 +50,7 @@ private slots:
     void pictureCanBeDragged();
     void emptyListShowsTheBackground();
     void closingStopsPlaying();
+    void missingBackgroundShowsBlack();
 
 private:
     QWidget* m_main = nullptr;
@@ -281,6 +282,14 @@ void TestPreviewForm::pictureCanBeDragged()
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(picture, &hover);
     QCOMPARE(picture->pos(), QPoint(40, 22));
+
+    // Dragged far out, a corner of 16 pixels stays inside the window to take hold of again.
+    QTest::mousePress(picture, Qt::LeftButton, {}, grip);
+    const QPoint far = grip - QPoint(1000, 1000);
+    QMouseEvent away(QEvent::MouseMove, QPointF(far), picture->mapToGlobal(QPointF(far)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(picture, &away);
+    QCOMPARE(picture->pos(), QPoint(16 - picture->width(), 16 - picture->height()));
 }
 
 void TestPreviewForm::emptyListShowsTheBackground()
@@ -314,6 +323,17 @@ void TestPreviewForm::closingStopsPlaying()
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1).at(0).toInt(), 0);
     QVERIFY(m_form->PicShow1->isBusy());
+}
+
+void TestPreviewForm::missingBackgroundShowsBlack()
+{
+    PictureShow bare;
+    bare.resize(8, 4);
+    bare.setBackground(QImage());
+    bare.clear();
+    QImage black(8, 4, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(bare.currentFrame(), black);
 }
 
 QTEST_MAIN(TestPreviewForm)
