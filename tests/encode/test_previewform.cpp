@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void controlsByName();
     void playsEveryPageWithThePauseBetween();
+    void handOffStepByStep();
     void immediateCodeShowsThePageAtOnce();
     void pauseDuringThePauseStillBringsTheNextPage();
     void pauseDuringATransitionFreezesTheFrame();
@@ -126,6 +127,33 @@ void TestPreviewForm::playsEveryPageWithThePauseBetween()
     QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
     // What is painted is the page stretched to the control: here one to one.
     QCOMPARE(m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32), pages.at(2));
+}
+
+// An editor that follows the hand-off one step at a time gets the same playing as with play().
+void TestPreviewForm::handOffStepByStep()
+{
+    const QList<QImage> pages = Pages(3);
+    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
+    m_form->setPages(pages);
+    m_form->stopAnimation();
+    m_form->setDisplaySize({16, 8});
+    m_form->setEffectCode(QLatin1Char('g'));
+    m_form->BitBtn1Click();
+    m_form->setSpeed(1);
+    m_form->setStay(1);
+    m_form->loadPage(0);
+    m_form->show();
+    m_form->startAnimation();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    QList<int> order;
+    for (const QList<QVariant>& s : started)
+        order.append(s.at(0).toInt());
+    QCOMPARE(order.mid(order.size() - 3), (QList<int>{0, 1, 2}));
+    QVERIFY(!order.mid(0, order.size() - 3).contains(1));
+    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
+    QCOMPARE(m_form->position(), 0);
 }
 
 void TestPreviewForm::immediateCodeShowsThePageAtOnce()
