@@ -1,21 +1,35 @@
 #include "mainform.h"
 #include "projectstore.h"
 #include "storelocation.h"
+#include "uifonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QString optionValue(const QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+    qv::InstallFontSubstitutions();
 
-    QString explicitStore;
     const QStringList args = QApplication::arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--store"));
-    if (at >= 0 && at + 1 < args.size())
-        explicitStore = args.at(at + 1);
+    const QString explicitStore = optionValue(args, QStringLiteral("--store"));
+    // --grab FILE: saves a picture of the screen once the window is up, then quits (for checking
+    // the rendering on machines without a desktop).
+    const QString grabFile = optionValue(args, QStringLiteral("--grab"));
 
     qv::StoreError error;
     auto store = qv::ProjectStore::Open(qv::ResolveStorePath(explicitStore), &error);
@@ -27,5 +41,12 @@ int main(int argc, char* argv[])
 
     qv::TMainForm window(store.get());
     window.show();
+    if (!grabFile.isEmpty()) {
+        QTimer::singleShot(1500, &window, [&window, grabFile] {
+            const QPixmap shot = window.screen()->grabWindow(0);
+            const bool saved = shot.save(grabFile);
+            QApplication::exit(saved ? 0 : 1);
+        });
+    }
     return app.exec();
 }

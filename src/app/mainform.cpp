@@ -1,50 +1,567 @@
 #include "mainform.h"
 
+#include "appforms.h"
+#include "languagetable.h"
+#include "namingdialogs.h"
 #include "projectstore.h"
+#include "settingsdialogs.h"
 
-#include <QDockWidget>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace qv {
 
+namespace {
+
+// The side panel's splitter; a double-click on its handle folds the panel.
+class PanelHandle : public QSplitterHandle
+{
+public:
+    PanelHandle(Qt::Orientation o, QSplitter* parent, std::function<void()> onDoubleClick)
+        : QSplitterHandle(o, parent), m_onDoubleClick(std::move(onDoubleClick))
+    {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_onDoubleClick();
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
+class PanelSplitter : public QSplitter
+{
+public:
+    PanelSplitter(QWidget* parent, std::function<void()> onDoubleClick)
+        : QSplitter(Qt::Horizontal, parent), m_onDoubleClick(std::move(onDoubleClick))
+    {}
+
+protected:
+    QSplitterHandle* createHandle() override { return new PanelHandle(orientation(), this, m_onDoubleClick); }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
+constexpr int kFoldedPanelWidth = 10;
+constexpr int kMaxPanelWidth = 300;
+constexpr int kInitialPanelWidth = 200;
+
+} // namespace
+
 TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("TMainForm"));
+    setObjectName(MainFormName());
     setWindowTitle(QStringLiteral("quorvex"));
+    m_language = m_store->language();
 
-    m_mdi = new QMdiArea(this);
-    m_mdi->setObjectName(QStringLiteral("MDIArea"));
-    setCentralWidget(m_mdi);
-
-    auto* side = new QDockWidget(this);
-    side->setObjectName(QStringLiteral("RzSizePanel1"));
-    side->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    side->setTitleBarWidget(new QWidget(side));
-    mtree = new QTreeWidget(side);
-    mtree->setObjectName(QStringLiteral("mtree"));
-    mtree->header()->hide();
-    side->setWidget(mtree);
-    addDockWidget(Qt::LeftDockWidgetArea, side);
+    createActions();
+    createMenus();
+    createToolbar();
+    createTree();
+    createStatusBar();
+    createHintBubble();
+    createCardDetails();
+    CreateForms(*this);
+    updateEditorCommands();
 
     resize(927, 612);
-    BuildTree();
 }
 
-void TMainForm::BuildTree()
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::newAction(const QString& name, const QString& text, bool working)
 {
-    mtree->clear();
-    for (const CardRow& card : m_store->cards()) {
-        auto* cardNode = new QTreeWidgetItem(mtree, QStringList(card.card));
-        cardNode->setData(0, Qt::UserRole, card.id);
-        for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
-            auto* node = new QTreeWidgetItem(cardNode, QStringList(p.name + u'[' + QString::number(p.item) + u']' +
-                                                                   QString::number(p.frame)));
-            node->setData(0, Qt::UserRole, p.id);
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    // Commands of windows that are not here yet stay visibly unavailable until they are wired.
+    a->setEnabled(working);
+    return a;
+}
+
+QAction* TMainForm::command(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::createActions()
+{
+    const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    struct Spec
+    {
+        const char* name;
+        const char* text;
+        QStyle::StandardPixmap icon;
+        bool working;
+    };
+    // Toolbar commands; their order here is their order on the toolbar.
+    const Spec tools[] = {
+        {"BtnFinish", "添加屏", QStyle::SP_FileDialogNewFolder, true},
+        {"BtnClose", "节目组", QStyle::SP_DirIcon, true},
+        {"BtnNew", "文本", QStyle::SP_FileIcon, false},
+        {"BtnViewIcons", "超文本", QStyle::SP_FileDialogDetailedView, false},
+        {"DateView", "较时", QStyle::SP_BrowserReload, false},
+        {"BtnInsertImage", "图片", QStyle::SP_DesktopIcon, false},
+        {"BtnGif1", "Gif动画", QStyle::SP_MediaPlay, false},
+        {"BtnMessage", "即时消息", QStyle::SP_MessageBoxInformation, false},
+        {"BtnUtilities", "屏参设置", QStyle::SP_ComputerIcon, false},
+        {"BtnSearch", "查找控制卡", QStyle::SP_FileDialogContentsView, false},
+        {"Warning", "报警信息", QStyle::SP_MessageBoxWarning, false},
+        {"BtnInternet", "终端", QStyle::SP_DriveNetIcon, false},
+        {"Reminder", "亮度", QStyle::SP_DialogApplyButton, false},
+        {"Error", "自动关机", QStyle::SP_BrowserStop, false},
+        {"BtnExit", "退出", QStyle::SP_DialogCloseButton, true},
+    };
+    for (const Spec& s : tools)
+        newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working)->setIcon(icon(s.icon));
+    command(QStringLiteral("BtnNew"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // Menu and context-menu commands.
+    const Spec items[] = {
+        {"U1", "保存到U盘", QStyle::SP_DriveFDIcon, false},
+        {"FileExitItem", "退出", QStyle::SP_DialogCloseButton, true},
+        {"N3", "软件设置", QStyle::SP_CustomBase, true},
+        {"串口通讯设置", "通讯设置", QStyle::SP_CustomBase, false},
+        {"N1", "屏参设置", QStyle::SP_CustomBase, false},
+        {"N11", "亮屏", QStyle::SP_CustomBase, false},
+        {"N12", "黑屏", QStyle::SP_CustomBase, false},
+        {"N13", "重启控制卡", QStyle::SP_CustomBase, false},
+        {"WindowCascadeItem", "折叠", QStyle::SP_CustomBase, true},
+        {"WindowTileItem", "水平排列", QStyle::SP_CustomBase, true},
+        {"WindowTileItem2", "垂直排列", QStyle::SP_CustomBase, true},
+        {"WindowMinimizeItem", "全部最小化", QStyle::SP_CustomBase, true},
+        {"N29", "简体中文", QStyle::SP_CustomBase, true},
+        {"N31", "繁體中文", QStyle::SP_CustomBase, true},
+        {"English1", "English", QStyle::SP_CustomBase, true},
+        {"HelpAboutItem", "关于...", QStyle::SP_CustomBase, true},
+        // card menu
+        {"N15", "发送所有节目", QStyle::SP_CustomBase, false},
+        {"N17", "重命名", QStyle::SP_CustomBase, true},
+        {"N14", "设置...", QStyle::SP_CustomBase, false},
+        {"N18", "移除本卡", QStyle::SP_CustomBase, true},
+        {"删除消息", "清空卡上所有信息", QStyle::SP_CustomBase, false},
+        {"U2", "发送到U盘", QStyle::SP_CustomBase, false},
+        // group menu
+        {"N22", "重命名", QStyle::SP_CustomBase, true},
+        // program menu
+        {"N26", "发送", QStyle::SP_CustomBase, false},
+        {"N27", "重命名", QStyle::SP_CustomBase, true},
+        {"N28", "设置编号", QStyle::SP_CustomBase, false},
+        {"N6", "上移", QStyle::SP_CustomBase, true},
+        {"N7", "下移", QStyle::SP_CustomBase, true},
+        {"N8", "删除节目...", QStyle::SP_CustomBase, false},
+    };
+    for (const Spec& s : items) {
+        QAction* a = newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working);
+        if (s.icon != QStyle::SP_CustomBase)
+            a->setIcon(icon(s.icon));
+    }
+
+    const auto on = [this](const char* name, auto&& slot) {
+        connect(command(QString::fromUtf8(name)), &QAction::triggered, this, slot);
+    };
+    on("BtnFinish", [this] { addCard(); });
+    on("BtnClose", [this] { addGroup(); });
+    on("BtnNew", [this] { newProgram(EditorKind::Text, TextProgramWord()); });
+    on("BtnViewIcons", [this] { newProgram(EditorKind::RichText, QStringLiteral("->RTF")); });
+    on("BtnInsertImage", [this] { newProgram(EditorKind::Image, QStringLiteral("->BMP")); });
+    on("BtnGif1", [this] { newProgram(EditorKind::Gif, QStringLiteral("->RTF")); });
+    on("BtnExit", [this] { close(); });
+    on("FileExitItem", [this] { close(); });
+    on("N3", [this] {
+        setform->show();
+        setform->raise();
+    });
+    on("WindowCascadeItem", [this] { m_mdi->cascadeSubWindows(); });
+    on("WindowTileItem", [this] { tileMdi(Qt::Horizontal); });
+    on("WindowTileItem2", [this] { tileMdi(Qt::Vertical); });
+    on("WindowMinimizeItem", [this] {
+        for (QMdiSubWindow* w : m_mdi->subWindowList())
+            w->showMinimized();
+    });
+    on("HelpAboutItem", [this] { showAbout(); });
+    on("N17", [this] { renameCard(); });
+    on("N27", [this] { renameProgram(); });
+    on("N22", [this] { renameGroup(); });
+    on("N18", [this] { deleteCard(); });
+    on("N6", [this] { moveProgram(-1); });
+    on("N7", [this] { moveProgram(+1); });
+
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    int number = 1;
+    for (const char* name : {"N29", "N31", "English1"}) {
+        QAction* a = command(QString::fromUtf8(name));
+        a->setCheckable(true);
+        a->setData(number++);
+        m_languageGroup->addAction(a);
+    }
+    connect(m_languageGroup, &QActionGroup::triggered, this, [this](QAction* a) { ChangeLanguage(a->data().toInt()); });
+}
+
+void TMainForm::createMenus()
+{
+    const auto menu = [](QWidget* parent, const char* name, const QString& title) {
+        auto* m = new QMenu(title, parent);
+        m->setObjectName(QString::fromUtf8(name));
+        return m;
+    };
+    const auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                m->addSeparator();
+            else
+                m->addAction(command(QString::fromUtf8(n)));
+        }
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = menu(this, "File1", QStringLiteral("文件"));
+    add(file, {"U1", "", "FileExitItem"});
+    QMenu* settings = menu(this, "N2", QStringLiteral("设置"));
+    add(settings, {"N3", "串口通讯设置", "N1"});
+    QMenu* screen = menu(this, "N10", QStringLiteral("屏幕控制"));
+    add(screen, {"N11", "N12", "N13"});
+    settings->addMenu(screen);
+    command(QStringLiteral("N3"))->setVisible(false);
+    QMenu* window = menu(this, "Window1", QStringLiteral("窗口"));
+    add(window, {"WindowCascadeItem", "WindowTileItem", "WindowTileItem2", "WindowMinimizeItem"});
+    QMenu* language = menu(this, "N16", QStringLiteral("语言"));
+    add(language, {"N29", "N31", "English1"});
+    QMenu* help = menu(this, "Help1", QStringLiteral("帮助"));
+    add(help, {"HelpAboutItem"});
+    for (QMenu* m : {file, settings, window, language, help})
+        bar->addMenu(m);
+
+    PopupMenu1 = menu(this, "PopupMenu1", {});
+    add(PopupMenu1, {"N15", "N17", "N14", "", "N18", "删除消息", "", "U2"});
+    PopupMenu2 = menu(this, "PopupMenu2", {});
+    add(PopupMenu2, {"N22"});
+    PopupMenu3 = menu(this, "PopupMenu3", {});
+    add(PopupMenu3, {"N26", "N27", "N28", "", "N6", "N7", "", "N8"});
+}
+
+void TMainForm::createToolbar()
+{
+    RzToolbar1 = addToolBar(QString());
+    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+    RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    RzToolbar1->setMovable(false);
+    RzToolbar1->setIconSize(QSize(24, 24));
+    const char* order[] = {
+        "BtnFinish", "BtnClose", "",           "BtnNew",       "BtnViewIcons", "DateView", "BtnInsertImage",
+        "BtnGif1",   "",         "BtnMessage", "BtnUtilities", "BtnSearch",    "Warning",  "BtnInternet",
+        "Reminder",  "Error",    "",           "BtnExit"};
+    for (const char* n : order) {
+        if (!*n)
+            RzToolbar1->addSeparator();
+        else
+            RzToolbar1->addAction(command(QString::fromUtf8(n)));
+    }
+    for (const char* hidden : {"BtnClose", "BtnInsertImage", "BtnGif1", "BtnMessage", "BtnSearch"})
+        command(QString::fromUtf8(hidden))->setVisible(false);
+}
+
+void TMainForm::createTree()
+{
+    m_split = new PanelSplitter(this, [this] { toggleSidePanel(); });
+    m_split->setObjectName(QStringLiteral("MainSplitter"));
+    m_split->setChildrenCollapsible(false);
+
+    RzSizePanel1 = new QWidget(m_split);
+    RzSizePanel1->setObjectName(QStringLiteral("RzSizePanel1"));
+    RzSizePanel1->setMinimumWidth(kFoldedPanelWidth);
+    RzSizePanel1->setMaximumWidth(kMaxPanelWidth);
+    auto* panelLayout = new QVBoxLayout(RzSizePanel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+
+    mtree = new QTreeWidget(RzSizePanel1);
+    mtree->setObjectName(QStringLiteral("mtree"));
+    mtree->header()->hide();
+    mtree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mtree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mtree->setContextMenuPolicy(Qt::CustomContextMenu);
+    mtree->setMinimumWidth(0);
+    panelLayout->addWidget(mtree);
+
+    m_mdi = new QMdiArea(m_split);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    m_split->addWidget(RzSizePanel1);
+    m_split->addWidget(m_mdi);
+    m_split->setStretchFactor(1, 1);
+    m_split->setSizes({kInitialPanelWidth, 927 - kInitialPanelWidth});
+    setCentralWidget(m_split);
+
+    connect(mtree, &QTreeWidget::customContextMenuRequested, this, &TMainForm::treeContextMenu);
+    connect(mtree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { treeDoubleClicked(n); });
+    connect(mtree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeClicked(n); });
+}
+
+void TMainForm::toggleSidePanel()
+{
+    QList<int> sizes = m_split->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (sizes.value(0) > kFoldedPanelWidth) {
+        m_panelWidth = sizes.value(0);
+        sizes = {kFoldedPanelWidth, total - kFoldedPanelWidth};
+    } else {
+        const int width = m_panelWidth > kFoldedPanelWidth ? m_panelWidth : kInitialPanelWidth;
+        sizes = {width, total - width};
+    }
+    m_split->setSizes(sizes);
+}
+
+void TMainForm::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("RzStatusBar1"));
+    const auto pane = [this, bar](const char* name, int width, bool red, int stretch) {
+        auto* l = new QLabel(bar);
+        l->setObjectName(QString::fromUtf8(name));
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setMinimumWidth(width);
+        l->setProperty("Tag", 0);
+        if (red)
+            l->setStyleSheet(QStringLiteral("color: red;"));
+        l->installEventFilter(this);
+        bar->addWidget(l, stretch);
+        return l;
+    };
+    RzStatusPane1 = pane("RzStatusPane1", 200, false, 1);
+    comcap = pane("comcap", 140, true, 0);
+    RzStatusPane2 = pane("RzStatusPane2", 120, true, 0);
+    sucstates = pane("sucstates", 70, false, 0);
+    loosstates = pane("loosstates", 70, false, 0);
+    RzClockStatus1 = pane("RzClockStatus1", 140, false, 0);
+
+    auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("ClockTimer"));
+    const auto tick = [this] {
+        RzClockStatus1->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    };
+    connect(clock, &QTimer::timeout, this, tick);
+    tick();
+    clock->start(1000);
+
+    sendstatt = new QTimer(this);
+    sendstatt->setObjectName(QStringLiteral("sendstatt"));
+    sendstatt->setInterval(100);
+}
+
+void TMainForm::createHintBubble()
+{
+    RzPanel1 = new QFrame(centralWidget());
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setFrameShape(QFrame::Box);
+    RzPanel1->setStyleSheet(QStringLiteral("QFrame#RzPanel1 { background: #ffffe1; border: 1px solid #808080; }"));
+    auto* layout = new QVBoxLayout(RzPanel1);
+    layout->setContentsMargins(8, 6, 8, 6);
+    RzPanel1Text = new QLabel(RzPanel1);
+    RzPanel1Text->setObjectName(QStringLiteral("RzPanel1Text"));
+    layout->addWidget(RzPanel1Text);
+    RzPanel1->hide();
+    RzPanel1->installEventFilter(this);
+    RzPanel1Text->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(3000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, RzPanel1, &QWidget::hide);
+}
+
+void TMainForm::ShowHintBubble(const QString& text, int left, int top)
+{
+    RzPanel1Text->setText(text);
+    RzPanel1->adjustSize();
+    RzPanel1->move(left, top);
+    RzPanel1->show();
+    RzPanel1->raise();
+    Timer1->start();
+}
+
+void TMainForm::createCardDetails()
+{
+    RzPanel10 = new QFrame(RzSizePanel1);
+    RzPanel10->setObjectName(QStringLiteral("RzPanel10"));
+    auto* layout = new QVBoxLayout(RzPanel10);
+    for (const char* name : {"cname", "cwidth", "cheight", "coe", "ccolor"}) {
+        auto* l = new QLabel(RzPanel10);
+        l->setObjectName(QString::fromUtf8(name));
+        layout->addWidget(l);
+    }
+    RzSizePanel1->layout()->addWidget(RzPanel10);
+    RzPanel10->hide();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == RzPanel1 || watched == RzPanel1Text)) {
+        Timer1->stop();
+        RzPanel1->hide();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == RzStatusPane1) {
+            RzStatusPane1->clear();
+            return true;
+        }
+        if (watched == RzStatusPane2 || watched == sucstates || watched == loosstates) {
+            for (QLabel* l : {RzStatusPane2, sucstates, loosstates}) {
+                l->clear();
+                l->setProperty("Tag", 0);
+            }
+            return true;
+        }
+        if (watched == comcap) {
+            if (QAction* a = command(QStringLiteral("串口通讯设置")); a && a->isEnabled())
+                a->trigger();
+            return true;
         }
     }
-    mtree->expandAll();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    emit firstShowing();
+    const QString column = LanguageColumn(m_language);
+    if (!column.isEmpty()) {
+        setLanguageTicks();
+        ApplyLanguage(column);
+    }
+    BuildTree();
+    mtree->setFocus();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // Each editor may ask to save; one that stays open keeps the application open.
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TMainForm::adoptForm(QWidget* form)
+{
+    Q_ASSERT(!form->objectName().isEmpty());
+    const Qt::WindowFlags flags = form->windowFlags() | (form->isWindow() ? Qt::WindowFlags() : Qt::Window);
+    form->setParent(this, flags);
+}
+
+QWidget* TMainForm::form(const QString& name) const
+{
+    return findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+}
+
+bool TMainForm::AskAccessCode()
+{
+    passwdf->Tag = -1;
+    passwdf->RzEdit1->clear();
+    passwdf->exec();
+    return passwdf->Tag == 1;
+}
+
+void TMainForm::showAbout()
+{
+    AboutBox->exec();
+}
+
+void TMainForm::setEditorFactory(EditorKind kind, EditorFactory factory)
+{
+    if (factory)
+        m_editors.insert(int(kind), std::move(factory));
+    else
+        m_editors.remove(int(kind));
+    updateEditorCommands();
+}
+
+void TMainForm::updateEditorCommands()
+{
+    command(QStringLiteral("BtnNew"))->setEnabled(hasEditor(EditorKind::Text));
+    command(QStringLiteral("BtnViewIcons"))->setEnabled(hasEditor(EditorKind::RichText));
+    command(QStringLiteral("BtnInsertImage"))->setEnabled(hasEditor(EditorKind::Image));
+    command(QStringLiteral("BtnGif1"))->setEnabled(hasEditor(EditorKind::Gif));
+}
+
+QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
+{
+    const auto factory = m_editors.constFind(int(kind));
+    if (factory == m_editors.constEnd())
+        return nullptr;
+    QWidget* editor = (*factory)(*this, args);
+    if (!editor)
+        return nullptr;
+    editor->setProperty("Tag", args.mode == 0 ? -1 : args.programId);
+    editor->setWindowTitle(args.caption);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return editor;
+}
+
+QWidget* TMainForm::FindEditorWindow(int programId) const
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        QWidget* editor = sub->widget();
+        bool ok = false;
+        if (editor && editor->property("Tag").toInt(&ok) == programId && ok)
+            return editor;
+    }
+    return nullptr;
+}
+
+void TMainForm::tileMdi(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (!w->isMinimized() && w->isVisible())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        windows[i]->showNormal();
+        // Horizontal tiling stacks the windows one above the other, each the full width.
+        if (orientation == Qt::Horizontal) {
+            const int h = area.height() / n;
+            windows[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        } else {
+            const int w = area.width() / n;
+            windows[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        }
+    }
 }
 
 } // namespace qv

@@ -1,28 +1,201 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qv {
 
 class ProjectStore;
+class TNcardform;
+class Tngpform;
+class Thintform;
+class Tpasswdf;
+class Tsetform;
+class TAboutBox;
 
-// The application window: the card tree on the left, editor windows in the MDI area.
+// What an editor window needs to open: mode 0 is a new program (id -1), mode 1 an existing one.
+struct EditorOpenArgs
+{
+    QString caption;
+    QString cardName;
+    int mode = 0;
+    int programId = -1;
+    int cardId = -1;
+};
+
+enum class EditorKind { Text = 1, RichText = 2, Image = 3, Gif = 4 };
+
+class TMainForm;
+// Builds the editor widget; the main window puts it into the MDI area, titles it and sets its
+// "Tag" property (the program id, -1 until the first save). The factory fills `ncard`/`itno`.
+using EditorFactory = std::function<QWidget*(TMainForm& main, const EditorOpenArgs& args)>;
+
+// The application window: card tree on the left, editor windows in the MDI area, every command
+// in the toolbar and menus. Commands of windows not built yet exist as disabled actions that the
+// window's owner finds with command() and enables when it connects them.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Level of a tree node, kept beside its id (the node's "image index").
+    enum NodeKind { CardNode = 1, ProgramNode = 2, PageNode = 3, GroupNode = 4 };
+    static constexpr int kIdRole = Qt::UserRole;
+    static constexpr int kKindRole = Qt::UserRole + 1;
+
     explicit TMainForm(ProjectStore* store, QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     ProjectStore* store() const { return m_store; }
+
+    // ---- language
+    int language() const { return m_language; }
+    void ApplyLanguage(const QString& column);
+    // The operator's choice from the language menu: applies, tells, and stores it.
+    void ChangeLanguage(int number);
+    // A text kept from the language table (TextProgramWord, FramesWord, …); empty until applied.
+    QString keptText(const QString& name) const { return m_kept.value(name); }
+    QString TextProgramWord() const { return keptText(QStringLiteral("TextProgramWord")); }
+    QString FramesWord() const { return keptText(QStringLiteral("FramesWord")); }
+    QString PageWord() const { return keptText(QStringLiteral("PageWord")); }
+    QString PageOrdinalWord() const { return keptText(QStringLiteral("PageOrdinalWord")); }
+    QString TransferOkText() const { return keptText(QStringLiteral("TransferOkText")); }
+    QString TransferFailText() const { return keptText(QStringLiteral("TransferFailText")); }
+    QString ReplyText() const { return keptText(QStringLiteral("ReplyText")); }
+    QString ClockLabel() const { return keptText(QStringLiteral("ClockLabel")); }
+    QString WeekdayLabel() const { return keptText(QStringLiteral("WeekdayLabel")); }
+
+    // ---- tree
     void BuildTree();
+    QTreeWidgetItem* FindCardNode(int cardId) const;
+    QTreeWidgetItem* FindProgramNode(int programId) const;
+    static int nodeId(const QTreeWidgetItem* node);
+    static int nodeKind(const QTreeWidgetItem* node);
+    // The card of the selected node (itself, its parent or grandparent); nullptr with no selection.
+    QTreeWidgetItem* selectedCardNode() const;
+    int selectedCardId() const;
+    // The selected program node's id, -1 when the selection is not a program.
+    int selectedProgramId() const;
+    // Appends a program node (with its page nodes) under its card, or retitles the existing one.
+    QTreeWidgetItem* showProgramNode(int cardId, int programId, const QString& name, int item, int frame, int filetype);
+
+    // ---- editors
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QWidget* FindEditorWindow(int programId) const;
+    void setEditorFactory(EditorKind kind, EditorFactory factory);
+    bool hasEditor(EditorKind kind) const { return m_editors.contains(int(kind)); }
+    QWidget* OpenEditor(EditorKind kind, const EditorOpenArgs& args);
+    QWidget* OpenTextEditor(const EditorOpenArgs& a) { return OpenEditor(EditorKind::Text, a); }
+    QWidget* OpenRichTextEditor(const EditorOpenArgs& a) { return OpenEditor(EditorKind::RichText, a); }
+    QWidget* OpenImageEditor(const EditorOpenArgs& a) { return OpenEditor(EditorKind::Image, a); }
+    QWidget* OpenGifEditor(const EditorOpenArgs& a) { return OpenEditor(EditorKind::Gif, a); }
+    // A counter for unique working-file names, one step per call.
+    int nextFileNumber() { return ++m_fileCounter; }
+
+    // ---- commands and dialogs
+    QAction* command(const QString& objectName) const;
+    // Makes `form` a window owned by the main window (objectName = its form name), so that the
+    // language reaches it and it lives as long as the main window.
+    void adoptForm(QWidget* form);
+    QWidget* form(const QString& name) const;
+    template <typename T> T* form(const QString& name) const { return qobject_cast<T*>(form(name)); }
+    // Asks the access code; true only when the exact code was typed and confirmed.
+    bool AskAccessCode();
+    void ShowHintBubble(const QString& text, int left, int top);
+
+    // ---- controls
+    QWidget* RzSizePanel1 = nullptr; // side panel holding the tree
+    QTreeWidget* mtree = nullptr;
+    QToolBar* RzToolbar1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QFrame* RzPanel1 = nullptr; // hint bubble
+    QLabel* RzPanel1Text = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* sendstatt = nullptr; // transfer status refresh; started by whoever fills the panes
+    QLabel* RzStatusPane1 = nullptr;
+    QLabel* comcap = nullptr;
+    QLabel* RzStatusPane2 = nullptr;
+    QLabel* sucstates = nullptr;
+    QLabel* loosstates = nullptr;
+    QLabel* RzClockStatus1 = nullptr;
+    QFrame* RzPanel10 = nullptr; // card details, never shown
+
+    TNcardform* Ncardform = nullptr;
+    Tngpform* ngpform = nullptr;
+    Thintform* hintform = nullptr;
+    Tpasswdf* passwdf = nullptr;
+    Tsetform* setform = nullptr;
+    TAboutBox* AboutBox = nullptr;
+
+signals:
+    // The window is being shown for the first time, before the language and the tree: the
+    // moment to open the serial port.
+    void firstShowing();
+    void languageChanged(int number);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createActions();
+    void createMenus();
+    void createToolbar();
+    void createStatusBar();
+    void createTree();
+    void createHintBubble();
+    void createCardDetails();
+    QAction* newAction(const QString& name, const QString& text, bool working = true);
+    void updateEditorCommands();
+
+    // tree commands (mainform_tree.cpp)
+    void treeContextMenu(const QPoint& pos);
+    void treeDoubleClicked(QTreeWidgetItem* node);
+    void treeClicked(QTreeWidgetItem* node);
+    void addCard();
+    void addGroup();
+    void newProgram(EditorKind kind, const QString& suffix);
+    void openProgram(QTreeWidgetItem* node);
+    void renameCard();
+    void renameProgram();
+    void renameGroup();
+    void moveProgram(int delta);
+    void deleteCard();
+    void tileMdi(Qt::Orientation orientation);
+    void toggleSidePanel();
+    void showAbout();
+
+    // language (mainform_language.cpp)
+    QObject* findTarget(const QString& form, const QString& control) const;
+    void setLanguageTicks();
+
     ProjectStore* m_store;
-    QTreeWidget* mtree = nullptr;
     QMdiArea* m_mdi = nullptr;
+    QActionGroup* m_languageGroup = nullptr;
+    QHash<QString, QString> m_kept;
+    QHash<int, EditorFactory> m_editors;
+    int m_language = 0;
+    int m_fileCounter = 0;
+    bool m_shown = false;
+    int m_panelWidth = 0;
+    QSplitter* m_split = nullptr;
 };
 
 } // namespace qv

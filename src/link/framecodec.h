@@ -10,8 +10,8 @@ namespace qv {
 // Wire layout of one frame: "QV", 16-bit total length, 0x0B 00 00 00, command letter,
 // payload, 16-bit sum of every byte before it, 0xAA. Multi-byte fields big-endian.
 inline constexpr int kFrameOverhead = 12;
-inline constexpr int kFrameHeader = 9;     // bytes before the payload
-inline constexpr int kRxBufferSize = 512;  // longest frame the receiver accepts
+inline constexpr int kFrameHeader = 9;    // bytes before the payload
+inline constexpr int kRxBufferSize = 512; // longest frame the receiver accepts
 inline constexpr quint8 kFrameEnd = 0xAA;
 
 // Builds one complete frame for `letter` with `payload` (the first `length` bytes of it).

@@ -1,4 +1,17 @@
 target_sources(qvcore PRIVATE
   link/framecodec.cpp link/framecodec.h
   link/transport.cpp link/transport.h
+  link/commands.cpp link/commands.h
+  link/replydispatcher.cpp link/replydispatcher.h
+  link/serialtransport.cpp link/serialtransport.h
+  link/ports.cpp link/ports.h
+  link/link.cpp link/link.h
+  link/testcomthread.cpp link/testcomthread.h
+  link/tracetext.cpp link/tracetext.h
+)
+
+target_sources(qvui PRIVATE
+  link/sendbutton.cpp link/sendbutton.h
+  link/tterm.cpp link/tterm.h
+  link/tcommuf.cpp link/tcommuf.h
 )

@@ -10,8 +10,14 @@ VirtualCardFactory& factory()
 }
 } // namespace
 
-void SetVirtualCardFactory(VirtualCardFactory f) { factory() = std::move(f); }
+void SetVirtualCardFactory(VirtualCardFactory f)
+{
+    factory() = std::move(f);
+}
 
-const VirtualCardFactory& GetVirtualCardFactory() { return factory(); }
+const VirtualCardFactory& GetVirtualCardFactory()
+{
+    return factory();
+}
 
 } // namespace qv

@@ -6,7 +6,10 @@ using qv::FrameReceiver;
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
 
 QList<QByteArray> feed(FrameReceiver& rx, const QByteArray& bytes)
 {
@@ -31,6 +34,7 @@ private slots:
     void buildsFrames();
     void receives_data();
     void receives();
+    void undispatchedFrameRefusesTheNext();
 };
 
 void TestFrameCodec::buildsFrames_data()
@@ -66,8 +70,27 @@ void TestFrameCodec::receives_data()
     QTest::addRow("length above 512") << (hex("515602010B000000") + a) << QList<QByteArray>{a};
     QTest::addRow("length below 12") << (hex("515600050B000000") + a) << QList<QByteArray>{a};
     QTest::addRow("two frames back to back") << (k + a) << QList<QByteArray>{k, a};
+    // The payload state always takes one byte: a frame without even a status byte is not a reply.
+    QTest::addRow("empty payload is no reply") << (qv::BuildFrame(QByteArray(), 'h') + a) << QList<QByteArray>{a};
+    QTest::addRow("frame split by a stray magic")
+        << (k.left(6) + hex("5156") + a) << QList<QByteArray>{};
+    QTest::addRow("missing end mark") << (k.left(k.size() - 1) + hex("00") + a) << QList<QByteArray>{a};
+    QTest::addRow("length 513") << (hex("515602010B000000") + QByteArray(600, '\x01') + k) << QList<QByteArray>{k};
     const QByteArray longest = qv::BuildFrame(QByteArray(500, '\x07'), 'B');
     QTest::addRow("512-byte frame") << longest << QList<QByteArray>{longest};
+}
+
+void TestFrameCodec::undispatchedFrameRefusesTheNext()
+{
+    const QByteArray k = qv::BuildFrame(hex("0031"), 'K');
+    const QByteArray a = qv::BuildFrame(hex("0005"), 'A');
+    FrameReceiver rx;
+    for (char c : QByteArray(k + a))
+        rx.Feed(quint8(c));
+    QVERIFY(rx.RxComplete);
+    QCOMPARE(rx.frame(), k);
+    rx.clear();
+    QCOMPARE(feed(rx, a), QList<QByteArray>{a});
 }
 
 void TestFrameCodec::receives()

@@ -1,0 +1,358 @@
+// The card tree of the main window and the commands that act on cards, groups and program nodes.
+#include "languagetable.h"
+#include "mainform.h"
+#include "messages.h"
+#include "namingdialogs.h"
+#include "projectstore.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace qv {
+
+namespace {
+
+QTreeWidgetItem* makeNode(const QString& caption, int kind, int id)
+{
+    auto* node = new QTreeWidgetItem(QStringList(caption));
+    node->setData(0, TMainForm::kKindRole, kind);
+    node->setData(0, TMainForm::kIdRole, id);
+    return node;
+}
+
+bool hasPages(int filetype)
+{
+    return filetype == 1 || filetype == 4;
+}
+
+QString selectCardText()
+{
+    return QStringLiteral("请选择控制卡");
+}
+
+} // namespace
+
+int TMainForm::nodeId(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, kIdRole).toInt() : -1;
+}
+
+int TMainForm::nodeKind(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, kKindRole).toInt() : 0;
+}
+
+void TMainForm::BuildTree()
+{
+    mtree->clear();
+    const QString errorBefore = m_store->lastError();
+    QList<QTreeWidgetItem*> cards;
+    const QString frames = FramesWord();
+    const QString ordinal = PageOrdinalWord();
+    const QString page = PageWord();
+    for (const CardRow& card : m_store->cards()) {
+        QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
+        for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
+            QTreeWidgetItem* node = makeNode(ProgramNodeCaption(p.name, p.item, p.frame, frames), ProgramNode, p.id);
+            if (hasPages(p.filetype))
+                for (int k = 0; k < p.frame; ++k)
+                    node->addChild(makeNode(PageNodeCaption(k, p.item, ordinal, page), PageNode, -1));
+            cardNode->addChild(node);
+        }
+        cards.append(cardNode);
+    }
+    mtree->addTopLevelItems(cards);
+    for (QTreeWidgetItem* card : cards)
+        card->setExpanded(true);
+    // The store reports a failed read as an empty answer; its error text tells the two apart.
+    if (m_store->lastError() != errorBefore)
+        Messages::information(this, QStringLiteral("读取数据失败!"));
+}
+
+QTreeWidgetItem* TMainForm::FindCardNode(int cardId) const
+{
+    for (int i = 0; i < mtree->topLevelItemCount(); ++i)
+        if (nodeId(mtree->topLevelItem(i)) == cardId)
+            return mtree->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* TMainForm::FindProgramNode(int programId) const
+{
+    for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* card = mtree->topLevelItem(i);
+        for (int j = 0; j < card->childCount(); ++j) {
+            QTreeWidgetItem* node = card->child(j);
+            if (nodeKind(node) == ProgramNode && nodeId(node) == programId)
+                return node;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QString& name, int item, int frame,
+                                            int filetype)
+{
+    QTreeWidgetItem* node = FindProgramNode(programId);
+    if (!node) {
+        QTreeWidgetItem* card = FindCardNode(cardId);
+        if (!card)
+            return nullptr;
+        node = makeNode({}, ProgramNode, programId);
+        card->addChild(node);
+    }
+    node->setText(0, ProgramNodeCaption(name, item, frame, FramesWord()));
+    qDeleteAll(node->takeChildren());
+    if (hasPages(filetype))
+        for (int k = 0; k < frame; ++k)
+            node->addChild(makeNode(PageNodeCaption(k, item, PageOrdinalWord(), PageWord()), PageNode, -1));
+    return node;
+}
+
+QTreeWidgetItem* TMainForm::selectedCardNode() const
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (!node || !node->isSelected())
+        return nullptr;
+    while (node->parent())
+        node = node->parent();
+    return node;
+}
+
+int TMainForm::selectedCardId() const
+{
+    return nodeId(selectedCardNode());
+}
+
+int TMainForm::selectedProgramId() const
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    return node && node->isSelected() && nodeKind(node) == ProgramNode ? nodeId(node) : -1;
+}
+
+void TMainForm::treeContextMenu(const QPoint& pos)
+{
+    QTreeWidgetItem* node = mtree->itemAt(pos);
+    if (!node)
+        return;
+    mtree->setCurrentItem(node);
+    const QPoint at = mtree->viewport()->mapToGlobal(pos);
+    // Pages and groups have no menu: nothing behind a group answers a program command.
+    if (nodeKind(node) == CardNode)
+        PopupMenu1->popup(at);
+    else if (nodeKind(node) == ProgramNode)
+        PopupMenu3->popup(at);
+}
+
+void TMainForm::treeClicked(QTreeWidgetItem* node)
+{
+    if (nodeKind(node) != CardNode)
+        return;
+    const std::optional<CardRow> card = m_store->cardById(nodeId(node));
+    if (!card)
+        return;
+    const auto set = [this](const char* name, const QString& text) {
+        RzPanel10->findChild<QLabel*>(QString::fromUtf8(name))->setText(text);
+    };
+    set("cname", card->card);
+    set("cwidth", QString::number(card->width));
+    set("cheight", QString::number(card->height));
+    set("coe", card->oe == 0 ? QStringLiteral("负有效") : QStringLiteral("正有效"));
+    set("ccolor", card->color == 0 ? QStringLiteral("单色") : QStringLiteral("双基色"));
+}
+
+void TMainForm::treeDoubleClicked(QTreeWidgetItem* node)
+{
+    if (nodeKind(node) == ProgramNode)
+        openProgram(node);
+}
+
+void TMainForm::openProgram(QTreeWidgetItem* node)
+{
+    const int id = nodeId(node);
+    const int type = m_store->programType(id);
+    if (type == 0)
+        return;
+    if (QWidget* open = FindEditorWindow(id)) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget());
+        if (sub) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+        }
+        open->show();
+        return;
+    }
+    EditorOpenArgs args;
+    args.cardName = node->parent()->text(0);
+    args.cardId = nodeId(node->parent());
+    args.mode = 1;
+    args.programId = id;
+    switch (type) {
+    case TextProgram:
+        args.caption = TextProgramWord() + QString::number(m_mdi->subWindowList().size() + 1);
+        OpenTextEditor(args);
+        break;
+    case RichTextProgram:
+        args.caption = args.cardName + QStringLiteral("->RTF");
+        OpenRichTextEditor(args);
+        break;
+    case ImageProgram:
+        args.caption = args.cardName + QStringLiteral("->") + QStringLiteral("->BMP");
+        OpenImageEditor(args);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::newProgram(EditorKind kind, const QString& suffix)
+{
+    QTreeWidgetItem* card = selectedCardNode();
+    if (!card) {
+        ShowHintBubble(selectCardText(), 120, 50);
+        return;
+    }
+    EditorOpenArgs args;
+    args.cardName = card->text(0);
+    args.caption = args.cardName + suffix;
+    args.mode = 0;
+    args.programId = -1;
+    args.cardId = nodeId(card);
+    OpenEditor(kind, args);
+}
+
+void TMainForm::addCard()
+{
+    TNcardform* dialog = Ncardform;
+    // A new card starts with the geometry of the most recent one; the name stays as last typed.
+    if (const std::optional<CardRow> last = m_store->lastCard()) {
+        dialog->pwidth->setValue(last->width);
+        dialog->pheight->setValue(last->height);
+        dialog->poe->setCurrentIndex(last->oe);
+        dialog->pcolor->setCurrentIndex(last->color);
+        dialog->RzCheckBox3->setChecked(last->turnover);
+    }
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    NewCard card;
+    card.card = dialog->Edit1->text();
+    card.width = dialog->pwidth->value();
+    card.height = dialog->pheight->value();
+    card.oe = std::max(0, dialog->poe->currentIndex());
+    card.color = std::max(0, dialog->pcolor->currentIndex());
+    card.showtime = dialog->RzCheckBox1->isChecked();
+    card.addr = dialog->paddr->value();
+    card.turnover = dialog->RzCheckBox3->isChecked();
+    const int id = m_store->addCard(card);
+    if (id < 0) {
+        Messages::information(this, QStringLiteral("添加失败"));
+        return;
+    }
+    mtree->addTopLevelItem(makeNode(card.card, CardNode, id));
+}
+
+void TMainForm::addGroup()
+{
+    QTreeWidgetItem* card = mtree->currentItem();
+    if (!card || !card->isSelected() || nodeKind(card) != CardNode) {
+        ShowHintBubble(selectCardText(), 80, 50);
+        return;
+    }
+    ngpform->setCardId(nodeId(card));
+    if (ngpform->exec() != QDialog::Accepted)
+        return;
+    const QString name = ngpform->Edit1->text();
+    const int id = m_store->addGroup(nodeId(card), name);
+    if (id < 0) {
+        Messages::information(this, QStringLiteral("添加失败"));
+        return;
+    }
+    card->addChild(makeNode(name, GroupNode, id));
+}
+
+void TMainForm::renameCard()
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (nodeKind(node) != CardNode)
+        return;
+    hintform->RzEdit1->setText(node->text(0));
+    if (hintform->exec() != QDialog::Accepted)
+        return;
+    const QString name = hintform->RzEdit1->text();
+    if (m_store->renameCard(nodeId(node), name))
+        node->setText(0, name);
+}
+
+void TMainForm::renameProgram()
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (nodeKind(node) != ProgramNode)
+        return;
+    const std::optional<ProgramRow> program = m_store->program(nodeId(node));
+    if (!program)
+        return;
+    hintform->RzEdit1->setText(program->name);
+    if (hintform->exec() != QDialog::Accepted)
+        return;
+    const QString name = hintform->RzEdit1->text();
+    if (m_store->renameProgram(program->id, name))
+        node->setText(0, ProgramNodeCaption(name, program->item, program->frame, FramesWord()));
+}
+
+void TMainForm::renameGroup()
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (nodeKind(node) != GroupNode)
+        return;
+    hintform->RzEdit1->setText(node->text(0));
+    if (hintform->exec() != QDialog::Accepted)
+        return;
+    const QString name = hintform->RzEdit1->text();
+    if (m_store->renameGroup(nodeId(node), name))
+        node->setText(0, name);
+}
+
+void TMainForm::moveProgram(int delta)
+{
+    // The order lives in the tree only; the next build shows slot order again.
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (nodeKind(node) != ProgramNode)
+        return;
+    QTreeWidgetItem* card = node->parent();
+    const int at = card->indexOfChild(node);
+    const int to = at + delta;
+    if (to < 0 || to >= card->childCount())
+        return;
+    const bool expanded = node->isExpanded();
+    card->takeChild(at);
+    card->insertChild(to, node);
+    node->setExpanded(expanded);
+    mtree->setCurrentItem(node);
+}
+
+void TMainForm::deleteCard()
+{
+    QTreeWidgetItem* node = mtree->currentItem();
+    if (nodeKind(node) != CardNode)
+        return;
+    if (m_store->cardCount() <= 1) {
+        Messages::warning(this, QStringLiteral("      至少保留一个屏!      "));
+        return;
+    }
+    if (Messages::question(this, QStringLiteral("    确定删除此屏及其所有节目?      ")) != QMessageBox::Ok)
+        return;
+    if (!m_store->deleteCard(nodeId(node)))
+        return;
+    delete node;
+}
+
+} // namespace qv

@@ -1,0 +1,213 @@
+#include "namingdialogs.h"
+
+#include "messages.h"
+#include "projectstore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+template <typename W> W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* l = named<QLabel>(parent, name);
+    l->setText(caption);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = named<QPushButton>(parent, name);
+    b->setText(caption);
+    return b;
+}
+
+QSpinBox* spinner(QWidget* parent, const char* name, int min, int max, int step, int value)
+{
+    auto* s = named<QSpinBox>(parent, name);
+    s->setRange(min, max);
+    s->setSingleStep(step);
+    s->setValue(value);
+    return s;
+}
+
+QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+} // namespace
+
+QString CardExistsText(const QString& name)
+{
+    return QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名");
+}
+
+QString GroupExistsText(const QString& name)
+{
+    return QStringLiteral("节目组\"") + name + QStringLiteral("\" 已经存在,请重新命名");
+}
+
+TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("TNcardform"));
+    setWindowTitle(QStringLiteral("新建屏(节目组)"));
+
+    na = label(this, "na", QStringLiteral("控制卡名称"));
+    Edit1 = named<QLineEdit>(this, "Edit1");
+    Edit1->setText(QStringLiteral("新卡1"));
+    RzLabel5 = label(this, "RzLabel5", QStringLiteral("宽度"));
+    pwidth = spinner(this, "pwidth", 32, 1536, 16, 128);
+    RzLabel1 = label(this, "RzLabel1", QStringLiteral("高度"));
+    pheight = spinner(this, "pheight", 16, 128, 16, 48);
+    RzLabel2 = label(this, "RzLabel2", QStringLiteral("色彩"));
+    pcolor = named<QComboBox>(this, "pcolor");
+    pcolor->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
+    pcolor->addItem(QStringLiteral("双色"), QStringLiteral("1"));
+    RzLabel3 = label(this, "RzLabel3", QStringLiteral("OE"));
+    poe = named<QComboBox>(this, "poe");
+    poe->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
+    poe->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
+    RzLabel4 = label(this, "RzLabel4", QStringLiteral("地址"));
+    RzLabel4->hide();
+    paddr = spinner(this, "paddr", 0, 254, 1, 0);
+    paddr->setEnabled(false);
+    RzLabel10 = label(this, "RzLabel10", QStringLiteral("扫描"));
+    RzComboBox7 = named<QComboBox>(this, "RzComboBox7");
+    RzComboBox7->addItem(QStringLiteral("1/16常规室内"), QStringLiteral("0"));
+    RzCheckBox3 = named<QCheckBox>(this, "RzCheckBox3");
+    RzCheckBox3->setText(QStringLiteral("数据镜像"));
+    RzCheckBox1 = named<QCheckBox>(this, "RzCheckBox1");
+    RzCheckBox1->setText(QStringLiteral("数据反向"));
+    BitBtn1 = button(this, "BitBtn1", QStringLiteral("确定"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = button(this, "BitBtn2", QStringLiteral("取消"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(na, 0, 0);
+    grid->addWidget(Edit1, 0, 1, 1, 3);
+    grid->addWidget(RzLabel5, 1, 0);
+    grid->addWidget(pwidth, 1, 1);
+    grid->addWidget(RzLabel1, 1, 2);
+    grid->addWidget(pheight, 1, 3);
+    grid->addWidget(RzLabel2, 2, 0);
+    grid->addWidget(pcolor, 2, 1);
+    grid->addWidget(RzLabel3, 2, 2);
+    grid->addWidget(poe, 2, 3);
+    grid->addWidget(RzLabel10, 3, 0);
+    grid->addWidget(RzComboBox7, 3, 1, 1, 3);
+    grid->addWidget(RzLabel4, 4, 0);
+    grid->addWidget(paddr, 4, 1);
+    grid->addWidget(RzCheckBox3, 5, 0, 1, 2);
+    grid->addWidget(RzCheckBox1, 5, 2, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TNcardform::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TNcardform::BitBtn1Click()
+{
+    // The name is compared as typed: an empty name is a name like any other.
+    const QString name = Edit1->text();
+    if (m_store->cardByName(name)) {
+        Messages::information(this, CardExistsText(name));
+        Edit1->setFocus();
+        return;
+    }
+    accept();
+}
+
+Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("Tngpform"));
+    setWindowTitle(QStringLiteral("新控制卡"));
+    na = label(this, "na", QStringLiteral("节目组名称"));
+    Edit1 = named<QLineEdit>(this, "Edit1");
+    Edit1->setText(QStringLiteral("节目组1"));
+    OKBtn = button(this, "OKBtn", QStringLiteral("OK"));
+    OKBtn->setDefault(true);
+    CancelBtn = button(this, "CancelBtn", QStringLiteral("Cancel"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(na);
+    layout->addWidget(Edit1);
+    layout->addLayout(buttonRow(OKBtn, CancelBtn));
+
+    connect(OKBtn, &QPushButton::clicked, this, &Tngpform::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tngpform::OKBtnClick()
+{
+    const QString name = Edit1->text();
+    if (m_store->groupExists(m_cardId, name)) {
+        Messages::information(this, GroupExistsText(name));
+        Edit1->setFocus();
+        return;
+    }
+    accept();
+}
+
+Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("Thintform"));
+    setWindowTitle(QStringLiteral("重命名"));
+    RzLabel1 = label(this, "RzLabel1", QStringLiteral("新名称："));
+    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("OK"));
+    RzBitBtn1->setDefault(true);
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("Cancel"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(RzLabel1);
+    row->addWidget(RzEdit1, 1);
+    layout->addLayout(row);
+    layout->addLayout(buttonRow(RzBitBtn1, RzBitBtn2));
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Thintform::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Thintform::RzBitBtn1Click()
+{
+    const QString name = RzEdit1->text();
+    if (name.trimmed().isEmpty()) {
+        Messages::information(this, QStringLiteral("请输入名称"));
+        return;
+    }
+    // Whatever gets the name, it may not be a card's: programs and groups included.
+    if (m_store->cardByName(name)) {
+        Messages::information(this, CardExistsText(name));
+        RzEdit1->setFocus();
+        return;
+    }
+    accept();
+}
+
+} // namespace qv

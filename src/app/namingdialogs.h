@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace qv {
+
+class ProjectStore;
+
+// New-card dialog: name and geometry of a card. OK refuses a name another card already has.
+class TNcardform : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TNcardform(ProjectStore* store, QWidget* parent = nullptr);
+
+    QLabel* na = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* RzLabel5 = nullptr; // width
+    QSpinBox* pwidth = nullptr;
+    QLabel* RzLabel1 = nullptr; // height
+    QSpinBox* pheight = nullptr;
+    QLabel* RzLabel2 = nullptr; // colour
+    QComboBox* pcolor = nullptr;
+    QLabel* RzLabel3 = nullptr; // OE
+    QComboBox* poe = nullptr;
+    QLabel* RzLabel4 = nullptr; // address, hidden
+    QSpinBox* paddr = nullptr;
+    QLabel* RzLabel10 = nullptr; // scan type
+    QComboBox* RzComboBox7 = nullptr;
+    QCheckBox* RzCheckBox3 = nullptr; // mirror
+    QCheckBox* RzCheckBox1 = nullptr; // invert
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+
+private:
+    void BitBtn1Click();
+    ProjectStore* m_store;
+};
+
+// New-group dialog: a group name unique within its card.
+class Tngpform : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tngpform(ProjectStore* store, QWidget* parent = nullptr);
+
+    // The card the group will belong to; its groups are the ones compared.
+    void setCardId(int id) { m_cardId = id; }
+
+    QLabel* na = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+private:
+    void OKBtnClick();
+    ProjectStore* m_store;
+    int m_cardId = -1;
+};
+
+// Rename dialog for cards, programs and groups. Every new name is compared with the card names.
+class Thintform : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Thintform(ProjectStore* store, QWidget* parent = nullptr);
+
+    QLabel* RzLabel1 = nullptr;
+    QLineEdit* RzEdit1 = nullptr;
+    QPushButton* RzBitBtn1 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr;
+
+private:
+    void RzBitBtn1Click();
+    ProjectStore* m_store;
+};
+
+// The message for a card name that is taken.
+QString CardExistsText(const QString& name);
+QString GroupExistsText(const QString& name);
+
+} // namespace qv

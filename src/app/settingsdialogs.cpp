@@ -1,0 +1,166 @@
+#include "settingsdialogs.h"
+
+#include "languagetable.h"
+#include "messages.h"
+#include "projectstore.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcSettings, "qv.app.settings", QtWarningMsg)
+
+namespace qv {
+
+namespace {
+
+template <typename W> W* named(QWidget* parent, const char* name, const QString& caption = {})
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromUtf8(name));
+    if constexpr (requires { w->setText(caption); })
+        w->setText(caption);
+    return w;
+}
+
+// The setting that holds the access code; the code itself lives only in the store.
+QString accessCodeSetting()
+{
+    return QStringLiteral("访问码");
+}
+
+} // namespace
+
+Tpasswdf::Tpasswdf(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("Tpasswdf"));
+    setWindowTitle(QStringLiteral("Password"));
+    RzLabel1 = named<QLabel>(this, "RzLabel1", QStringLiteral("密码"));
+    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
+    RzEdit1->setEchoMode(QLineEdit::Password);
+    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1", QStringLiteral("确定"));
+    RzBitBtn1->setDefault(true);
+    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2", QStringLiteral("取消"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(RzLabel1);
+    row->addWidget(RzEdit1, 1);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(RzBitBtn1);
+    buttons->addWidget(RzBitBtn2);
+    layout->addLayout(buttons);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tpasswdf::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tpasswdf::RzBitBtn1Click()
+{
+    // A store without the setting accepts no code at all rather than a built-in one.
+    const std::optional<QVariant> code = m_store->setting(accessCodeSetting());
+    if (code && !code->toString().isEmpty() && RzEdit1->text() == code->toString()) {
+        Tag = 1;
+        accept();
+        return;
+    }
+    QString message = WrongCodeText;
+    if (message.isEmpty()) // no language applied yet
+        message = m_store->texts(MainTextWindow(), 1).value(83);
+    Messages::information(this, message);
+}
+
+Tsetform::Tsetform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("Tsetform"));
+    setWindowTitle(QStringLiteral("软件设置"));
+    RzPageControl1 = named<QTabWidget>(this, "RzPageControl1");
+    TabSheet1 = named<QWidget>(RzPageControl1, "TabSheet1");
+    RzPageControl1->addTab(TabSheet1, QStringLiteral("基本设置"));
+
+    RzCheckBox1 = named<QCheckBox>(TabSheet1, "RzCheckBox1", QStringLiteral("编号自动分配"));
+    RzBitBtn1 = named<QPushButton>(TabSheet1, "RzBitBtn1", QStringLiteral("?"));
+    showht = named<QCheckBox>(TabSheet1, "showht", QStringLiteral("显示控制卡配置提示"));
+    showht->setChecked(true);
+    RzCheckBox2 = named<QCheckBox>(TabSheet1, "RzCheckBox2", QStringLiteral("RTF编辑窗口与屏大小一致"));
+    RzCheckBox2->setChecked(true);
+    RzBitBtn3 = named<QPushButton>(TabSheet1, "RzBitBtn3", QStringLiteral("数据压缩"));
+    RzBitBtn3->setStyleSheet(QStringLiteral("color: red;"));
+    RzBitBtn4 = named<QPushButton>(TabSheet1, "RzBitBtn4", QStringLiteral("?"));
+    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2", QStringLiteral("确定"));
+
+    for (QPushButton* help : {RzBitBtn1, RzBitBtn4})
+        help->setFixedWidth(28);
+    auto* page = new QVBoxLayout(TabSheet1);
+    auto* first = new QHBoxLayout;
+    first->addWidget(RzCheckBox1);
+    first->addWidget(RzBitBtn1);
+    first->addStretch();
+    page->addLayout(first);
+    page->addWidget(showht);
+    page->addWidget(RzCheckBox2);
+    auto* compact = new QHBoxLayout;
+    compact->addWidget(RzBitBtn3);
+    compact->addWidget(RzBitBtn4);
+    compact->addStretch();
+    page->addLayout(compact);
+    page->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RzPageControl1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(RzBitBtn2);
+    layout->addLayout(buttons);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
+        Messages::information(
+            this, QStringLiteral("提示:控制卡会按序号循环播放节目,取消此选框在新建节目时会弹出节目编号选择对话框"));
+    });
+    connect(RzBitBtn4, &QPushButton::clicked, this, [this] {
+        Messages::information(
+            this, QStringLiteral("当节目很多,而且频繁进行删除、添加时,会使数据库产生碎片,点击此按钮可以清除碎片"));
+    });
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tsetform::RzBitBtn3Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void Tsetform::RzBitBtn3Click()
+{
+    // The store is rewritten into a copy that replaces it only when complete, so a failure leaves
+    // the project as it was. Like the command always did, it tells the operator nothing.
+    const bool ok = m_store->compact();
+    if (!ok)
+        qCWarning(lcSettings) << "compaction failed:" << m_store->lastError();
+    emit compacted(ok);
+}
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TAboutBox"));
+    setWindowTitle(QStringLiteral("关于..."));
+    ProductName = named<QLabel>(this, "ProductName", QStringLiteral("quorvex"));
+    QFont big = ProductName->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    ProductName->setFont(big);
+    Version = named<QLabel>(this, "Version", QStringLiteral("Version ") + QStringLiteral(QUORVEX_VERSION));
+    OKButton = named<QPushButton>(this, "OKButton", QStringLiteral("OK"));
+    OKButton->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ProductName, 0, Qt::AlignHCenter);
+    layout->addWidget(Version, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+} // namespace qv

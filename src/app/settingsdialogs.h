@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace qv {
+
+class ProjectStore;
+
+// Access-code dialog. The caller sets Tag to -1, shows it modally and goes on only when Tag is 1.
+class Tpasswdf : public QDialog
+{
+    Q_OBJECT
+    Q_PROPERTY(int Tag MEMBER Tag)
+    Q_PROPERTY(QString WrongCodeText MEMBER WrongCodeText)
+public:
+    explicit Tpasswdf(ProjectStore* store, QWidget* parent = nullptr);
+
+    QLabel* RzLabel1 = nullptr;
+    QLineEdit* RzEdit1 = nullptr;
+    QPushButton* RzBitBtn1 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr;
+    int Tag = -1;
+    // Shown for a wrong code; set by the language.
+    QString WrongCodeText;
+
+private:
+    void RzBitBtn1Click();
+    ProjectStore* m_store;
+};
+
+// Software settings: three options nothing reads, and the store compaction.
+class Tsetform : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tsetform(ProjectStore* store, QWidget* parent = nullptr);
+
+    QTabWidget* RzPageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QCheckBox* RzCheckBox1 = nullptr;
+    QPushButton* RzBitBtn1 = nullptr;
+    QCheckBox* showht = nullptr;
+    QCheckBox* RzCheckBox2 = nullptr;
+    QPushButton* RzBitBtn3 = nullptr;
+    QPushButton* RzBitBtn4 = nullptr;
+    QPushButton* RzBitBtn2 = nullptr;
+
+signals:
+    // After a compaction attempt; the store is whole either way.
+    void compacted(bool ok);
+
+private:
+    void RzBitBtn3Click();
+    ProjectStore* m_store;
+};
+
+// About box: the application's name and version.
+class TAboutBox : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    QLabel* ProductName = nullptr;
+    QLabel* Version = nullptr;
+    QPushButton* OKButton = nullptr;
+};
+
+} // namespace qv

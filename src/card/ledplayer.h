@@ -1,0 +1,55 @@
+#pragma once
+
+#include "card/virtualcard.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace qv {
+
+// Plays what a card shows: its pages in slot order, each for its stay time, and the clock after
+// the last one when the clock display is on. Entry and exit effects show as plain page changes.
+class LedPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LedPlayer(VirtualCard* card, QObject* parent = nullptr);
+
+    QImage image() const { return m_image; }
+    int currentSlot() const; // -1 for the clock or a dark screen
+    bool showingClock() const;
+    int sceneCount() const { return int(m_scenes.size()); }
+    int currentScene() const { return m_index; }
+    int stayMs() const;      // how long the current scene stays
+
+    // Moves to the next scene at once (the timer does this after the stay time).
+    void advance();
+    // Stops the automatic stepping; tests step with advance().
+    void setRunning(bool running);
+
+signals:
+    void imageChanged();
+
+private:
+    struct Scene
+    {
+        int slot = -1; // -1: the clock
+        QImage image;
+        int stayMs = 1000;
+    };
+    void rebuild();
+    void show();
+    bool darkNow() const;
+
+    QPointer<VirtualCard> m_card;
+    std::vector<Scene> m_scenes;
+    int m_index = 0;
+    QImage m_image;
+    QTimer m_stay;
+    QTimer m_tick; // redraws the clock every second
+    bool m_running = true;
+};
+
+} // namespace qv

@@ -1,0 +1,133 @@
+#include "cardoptions.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace qv {
+
+namespace {
+
+const char* const kDescription = R"(A virtual quorvex controller card for work without hardware.
+
+It answers every command of the card protocol (programs, screen parameters, speed levels, clock,
+clock display, brightness, power schedule, alarm text, screen control, output test, slot deletion,
+rate change, font library and firmware download) and keeps what it is sent in memory.
+
+Exactly one of --pty and --tcp chooses where it listens; the first line it prints is the
+pseudo-terminal path or the TCP port, so a script can read it. It runs until SIGTERM or SIGINT, or
+until --hangup-after closes the line, and writes --dump on the way out.
+
+Examples:
+  quorvex-card --pty                       # then open the printed /dev/pts/N in quorvex
+  quorvex-card --tcp 0 --dump out/         # quorvex connects to tcp://127.0.0.1:<printed port>
+  quorvex-card --pty --baud 9600 --drop-ack 2)";
+
+bool readInt(const QCommandLineParser& p, const QString& name, int low, int high, int* out, QString* error)
+{
+    if (!p.isSet(name))
+        return true;
+    bool ok = false;
+    const int v = p.value(name).toInt(&ok);
+    if (!ok || v < low || v > high) {
+        *error = QStringLiteral("--%1 needs a whole number from %2 to %3, not \"%4\"")
+                     .arg(name)
+                     .arg(low)
+                     .arg(high)
+                     .arg(p.value(name));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* o, QString* message)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QString::fromUtf8(kDescription));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    p.addOption(help);
+    p.addOption(version);
+    p.addOptions({
+        {QStringLiteral("pty"), QStringLiteral("Listen on a new pseudo-terminal; prints its path (e.g. /dev/pts/7).")},
+        {QStringLiteral("tcp"),
+         QStringLiteral("Listen on TCP PORT of 127.0.0.1, one connection at a time; 0 picks a free port. "
+                        "Prints the port."),
+         QStringLiteral("PORT")},
+        {QStringLiteral("dump"),
+         QStringLiteral("On exit or SIGTERM write slot-NNN.png per stored page (one pixel per LED) and "
+                        "state.json into DIR."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("baud"),
+         QStringLiteral("Delay reading and writing by the wire time of every byte at N bit/s (10 bits a byte); "
+                        "a 'Q' rate change switches to the new rate after its reply. 0 = no delay (default)."),
+         QStringLiteral("N")},
+        {QStringLiteral("drop-ack"),
+         QStringLiteral("Store the K-th program block ('A', counted from 1) but never acknowledge it."),
+         QStringLiteral("K")},
+        {QStringLiteral("ack-delay"), QStringLiteral("Hold every reply back for MS milliseconds."),
+         QStringLiteral("MS")},
+        {QStringLiteral("corrupt-every"),
+         QStringLiteral("Flip one byte of every N-th reply, so its checksum fails."), QStringLiteral("N")},
+        {QStringLiteral("hangup-after"),
+         QStringLiteral("Close the line and exit after handling N frames (their replies are still sent)."),
+         QStringLiteral("N")},
+        {QStringLiteral("font-block"),
+         QStringLiteral("Font-library block size the card announces in its 'r' reply (default 3072)."),
+         QStringLiteral("B")},
+        {QStringLiteral("firmware"),
+         QStringLiteral("Firmware version reported by 'g' (default 1.6.0), each part 0-255."),
+         QStringLiteral("X.Y.Z")},
+    });
+    if (!p.parse(arguments)) {
+        *message = p.errorText();
+        return ParseResult::Error;
+    }
+    if (p.isSet(help)) {
+        *message = p.helpText();
+        return ParseResult::Help;
+    }
+    if (p.isSet(version)) {
+        *message = QStringLiteral("quorvex-card " QUORVEX_VERSION "\n");
+        return ParseResult::Version;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        *message = QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first());
+        return ParseResult::Error;
+    }
+    o->pty = p.isSet(QStringLiteral("pty"));
+    o->dumpDir = p.value(QStringLiteral("dump"));
+    if (!readInt(p, QStringLiteral("tcp"), 0, 65535, &o->tcpPort, message) ||
+        !readInt(p, QStringLiteral("baud"), 0, 4000000, &o->baud, message) ||
+        !readInt(p, QStringLiteral("drop-ack"), 1, 1 << 30, &o->card.dropAck, message) ||
+        !readInt(p, QStringLiteral("ack-delay"), 0, 600000, &o->ackDelayMs, message) ||
+        !readInt(p, QStringLiteral("corrupt-every"), 1, 1 << 30, &o->card.corruptEvery, message) ||
+        !readInt(p, QStringLiteral("hangup-after"), 1, 1 << 30, &o->card.hangupAfter, message) ||
+        // The largest block a card can take: its receive limit less the frame and block headers.
+        !readInt(p, QStringLiteral("font-block"), 1, CardFrameReceiver::kMaxFrame - 21, &o->card.fontBlock, message))
+        return ParseResult::Error;
+    if (p.isSet(QStringLiteral("firmware"))) {
+        const auto m = QRegularExpression(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"))
+                           .match(p.value(QStringLiteral("firmware")));
+        bool fits = m.hasMatch();
+        for (int i = 0; fits && i < 3; ++i) {
+            const int part = m.captured(i + 1).toInt();
+            fits = part <= 255;
+            o->card.firmware[size_t(i)] = quint8(part);
+        }
+        if (!fits) {
+            *message = QStringLiteral("--firmware needs X.Y.Z with parts from 0 to 255, not \"%1\"")
+                           .arg(p.value(QStringLiteral("firmware")));
+            return ParseResult::Error;
+        }
+    }
+    if (o->pty == (o->tcpPort >= 0)) {
+        *message = QStringLiteral("choose exactly one of --pty and --tcp PORT (see --help)");
+        return ParseResult::Error;
+    }
+    return ParseResult::Run;
+}
+
+} // namespace qv

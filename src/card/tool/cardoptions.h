@@ -1,0 +1,25 @@
+#pragma once
+
+#include "card/virtualcard.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+struct CardToolOptions
+{
+    bool pty = false;
+    int tcpPort = -1; // -1: no TCP
+    QString dumpDir;
+    int baud = 0;     // 0: no wire-time delays
+    int ackDelayMs = 0;
+    VirtualCardOptions card;
+};
+
+enum class ParseResult { Run, Help, Version, Error };
+
+// Reads the command line. On Help/Version `message` holds the text for stdout, on Error the reason.
+ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* options, QString* message);
+
+} // namespace qv

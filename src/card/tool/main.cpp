@@ -1,0 +1,111 @@
+// quorvex-card: the virtual controller card on a pseudo-terminal or a TCP port, for integration
+// work and for trying the application without hardware.
+#include "card/carddump.h"
+#include "card/tool/cardline.h"
+#include "card/tool/cardoptions.h"
+
+#include <QGuiApplication>
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+void printLine(const QString& text, FILE* to)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The card draws text with fonts, which needs a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvex-card"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+
+    qv::CardToolOptions options;
+    QString message;
+    switch (qv::ParseCardToolOptions(app.arguments(), &options, &message)) {
+    case qv::ParseResult::Help:
+    case qv::ParseResult::Version:
+        std::fputs(message.toLocal8Bit().constData(), stdout);
+        return 0;
+    case qv::ParseResult::Error:
+        printLine(QStringLiteral("quorvex-card: ") + message, stderr);
+        return 2;
+    case qv::ParseResult::Run:
+        break;
+    }
+
+    qv::VirtualCard card(options.card);
+    qv::CardLine line(&card, options.baud, options.ackDelayMs);
+    QString where;
+    QString error;
+    const bool opened = options.pty ? line.openPty(&where, &error) : line.listenTcp(options.tcpPort, &where, &error);
+    if (!opened) {
+        printLine(QStringLiteral("quorvex-card: ") + error, stderr);
+        return 1;
+    }
+
+    int exitCode = 0;
+    auto finish = [&] {
+        if (!options.dumpDir.isEmpty() && !qv::DumpCard(card, options.dumpDir, &error)) {
+            printLine(QStringLiteral("quorvex-card: dump failed: ") + error, stderr);
+            exitCode = 1;
+        }
+        QCoreApplication::exit(exitCode);
+    };
+
+    // SIGTERM and SIGINT end the card in the event loop, so the dump sees a consistent state.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        printLine(QStringLiteral("quorvex-card: cannot watch signals"), stderr);
+        return 1;
+    }
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
+        finish();
+    });
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+
+    QObject::connect(&line, &qv::CardLine::hungUp, &app, [&] {
+        // Give the client up to two seconds to read the last replies before the line goes away.
+        auto* wait = new QTimer(&app);
+        const QDeadlineTimer deadline(2000);
+        QObject::connect(wait, &QTimer::timeout, &app, [&, wait, deadline] {
+            if (line.unreadByClient() > 0 && !deadline.hasExpired())
+                return;
+            wait->stop();
+            finish();
+        });
+        wait->start(10);
+    });
+
+    printLine(where, stdout);
+    return app.exec();
+}

@@ -1,0 +1,68 @@
+#include "virtualscreen.h"
+
+#include "card/ledplayer.h"
+#include "card/ledrenderer.h"
+
+#include <QPainter>
+
+namespace qv {
+
+namespace {
+constexpr int kMinDot = 3;
+constexpr int kPreferredDot = 6;
+} // namespace
+
+TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
+    : QWidget(parent), m_player(new LedPlayer(card, this))
+{
+    setObjectName(QStringLiteral("TVirtualScreen"));
+    setWindowTitle(QStringLiteral("虚拟显示屏"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_player, &LedPlayer::imageChanged, this, qOverload<>(&QWidget::update));
+}
+
+int TVirtualScreen::dotSize() const
+{
+    const QImage image = m_player->image();
+    if (image.isNull())
+        return kPreferredDot;
+    return qMax(kMinDot, qMin(width() / qMax(1, image.width()), height() / qMax(1, image.height())));
+}
+
+QSize TVirtualScreen::sizeHint() const
+{
+    const QImage image = m_player->image();
+    // Large panels start smaller so the window fits a screen; the dots stay visible.
+    const int dot = qMax(kMinDot, qMin(kPreferredDot, 1600 / qMax(1, image.width())));
+    return QSize(image.width() * dot, image.height() * dot);
+}
+
+void TVirtualScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(20, 20, 20));
+    const QImage image = m_player->image();
+    if (image.isNull())
+        return;
+    const int dot = dotSize();
+    const QPoint origin((width() - image.width() * dot) / 2, (height() - image.height() * dot) / 2);
+    painter.setRenderHint(QPainter::Antialiasing, dot >= 5);
+    painter.setPen(Qt::NoPen);
+    // An unlit LED is still visible as a dark dot, which is what shows the panel's grid.
+    const QColor unlit(45, 12, 12);
+    const int gap = dot >= 5 ? 1 : 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = line[x];
+            painter.setBrush(c == led::kDark ? unlit : QColor(c));
+            const QRect cell(origin.x() + x * dot + gap, origin.y() + y * dot + gap, dot - 2 * gap, dot - 2 * gap);
+            if (dot >= 5)
+                painter.drawEllipse(cell);
+            else
+                painter.drawRect(cell);
+        }
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,44 @@
+#include "cardlink.h"
+
+#include "app/projectstore.h"
+#include "link/ports.h"
+
+namespace qv::cli {
+
+bool ResolvePort(Context& ctx, PortChoice* choice, int* status)
+{
+    choice->port = ctx.global.port;
+    choice->baud = ctx.global.rate;
+    if (choice->port.isEmpty() || choice->baud == 0) {
+        ProjectStore* store = ctx.store();
+        if (!store) {
+            *status = ExitStore;
+            return false;
+        }
+        const CommSettings stored = store->commSettings();
+        if (choice->port.isEmpty())
+            choice->port = PortOfSettings(stored);
+        if (choice->baud == 0)
+            choice->baud = RateForCode(stored.rateCode);
+    }
+    return true;
+}
+
+std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status)
+{
+    PortChoice choice;
+    if (!ResolvePort(ctx, &choice, status))
+        return nullptr;
+    auto link = std::make_unique<Link>();
+    QString error;
+    if (!link->openPort(choice.port, choice.baud, &error)) {
+        *status = ctx.fail(ExitCardFailed, QStringLiteral("cannot open %1: %2").arg(choice.port, error));
+        return nullptr;
+    }
+    QObject::connect(link.get(), &Link::portFailed, link.get(), [&ctx](const QString& port, const QString& reason) {
+        ctx.err << QStringLiteral("port %1 lost: %2").arg(port, reason) << Qt::endl;
+    });
+    return link;
+}
+
+} // namespace qv::cli

@@ -1,0 +1,417 @@
+#include "pagelayout.h"
+
+#include "cardfonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QUrl>
+
+#include <cmath>
+#include <tuple>
+
+Q_LOGGING_CATEGORY(lcLayout, "qv.layout")
+
+namespace qv {
+
+namespace {
+
+// The editors' default text colour: text without a colour of its own is drawn red.
+const QColor kDefaultText(255, 0, 0);
+constexpr int kDefaultPixels = 16; // "宋体" 12 pt at 96 dpi
+
+QSizeF naturalSize(const QTextDocument& doc, const QTextImageFormat& format)
+{
+    QSizeF size(format.width(), format.height());
+    if (size.width() > 0 && size.height() > 0)
+        return size;
+    const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QSizeF image;
+    if (v.typeId() == QMetaType::QImage)
+        image = v.value<QImage>().size();
+    else if (v.typeId() == QMetaType::QPixmap)
+        image = v.value<QPixmap>().size();
+    else if (v.typeId() == QMetaType::QByteArray)
+        image = QImage::fromData(v.toByteArray()).size();
+    if (image.isEmpty())
+        return size;
+    // One given side keeps the picture's proportions, as the layout itself does.
+    if (size.width() > 0)
+        return {size.width(), size.width() * image.height() / image.width()};
+    if (size.height() > 0)
+        return {size.height() * image.width() / image.height(), size.height()};
+    return image;
+}
+
+void copyResources(const QTextDocument& from, QTextDocument* to)
+{
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QUrl url(f.toImageFormat().name());
+            const QVariant v = from.resource(QTextDocument::ImageResource, url);
+            if (v.isValid())
+                to->addResource(QTextDocument::ImageResource, url, v);
+        }
+    }
+}
+
+} // namespace
+
+QString SingleLineRefusedText()
+{
+    return QStringLiteral("请选择连续左移时先去除回车符");
+}
+
+int VerticalOffset(int valign, int pageHeight, int contentHeight)
+{
+    switch (valign) {
+    case 1:
+        return (pageHeight - contentHeight) / 2; // C++ division truncates toward zero
+    case 2:
+        return pageHeight - contentHeight;
+    default:
+        return 0;
+    }
+}
+
+PageLayout::PageLayout(const QTextDocument& document, const PageSettings& settings)
+    : m_settings(settings), m_device(1, 1, QImage::Format_RGB32)
+{
+    InstallFontSubstitutions();
+    m_settings.marginLeft = std::max(settings.marginLeft, kMinMargin);
+    m_settings.marginRight = std::max(settings.marginRight, kMinMargin);
+    m_settings.marginTop = std::max(settings.marginTop, kMinMargin);
+    m_settings.marginBottom = std::max(settings.marginBottom, kMinMargin);
+    m_pageContentHeight = std::max(1, settings.height - m_settings.marginTop - m_settings.marginBottom);
+    prepare(document);
+}
+
+PageLayout::~PageLayout() = default;
+
+void PageLayout::prepare(const QTextDocument& source)
+{
+    m_doc.reset(source.clone());
+    copyResources(source, m_doc.get());
+    m_doc->setUndoRedoEnabled(false);
+    m_doc->documentLayout()->setPaintDevice(&m_device);
+    m_doc->setDocumentMargin(0);
+    QTextFrameFormat root = m_doc->rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setPadding(0);
+    root.setBorder(0);
+    m_doc->rootFrame()->setFrameFormat(root);
+
+    QFont base = m_doc->defaultFont();
+    const int basePixels =
+        base.pixelSize() > 0 ? base.pixelSize()
+                             : (base.pointSizeF() > 0 ? int(std::lround(base.pointSizeF() * 96 / 72)) : kDefaultPixels);
+    base.setFamilies({CardFontFamily(base.family(), basePixels)});
+    base.setPixelSize(basePixels);
+    base.setStyleStrategy(QFont::NoAntialias);
+    m_doc->setDefaultFont(base);
+
+    // Pictures never larger than one page of content: anything bigger would be cut or push the
+    // layout into endless pages.
+    const qreal maxWidth = std::max(1, m_settings.width - m_settings.marginLeft - m_settings.marginRight);
+    const qreal maxHeight = m_pageContentHeight;
+
+    auto cardFormat = [&](QTextCharFormat f) {
+        if (f.isImageFormat()) {
+            QTextImageFormat image = f.toImageFormat();
+            const QSizeF size = naturalSize(*m_doc, image);
+            if (!size.isEmpty()) {
+                const qreal scale = std::min({1.0, maxWidth / size.width(), maxHeight / size.height()});
+                image.setWidth(std::max(1.0, std::floor(size.width() * scale)));
+                image.setHeight(std::max(1.0, std::floor(size.height() * scale)));
+            }
+            f = image;
+        }
+        const QStringList families = f.fontFamilies().toStringList();
+        const QString family = families.isEmpty() ? QString() : families.first();
+        const int pixels = FormatPixelSize(f, basePixels);
+        f.clearProperty(QTextFormat::FontPointSize);
+        f.setProperty(QTextFormat::FontPixelSize, pixels);
+        f.setFontFamilies(QStringList{CardFontFamily(family.isEmpty() ? base.family() : family, pixels)});
+        f.setFontStyleStrategy(QFont::NoAntialias);
+        return f;
+    };
+
+    struct Change
+    {
+        int position;
+        int length;
+        QTextCharFormat format;
+    };
+    QList<Change> fragments;
+    QList<std::pair<int, QTextCharFormat>> blocks;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        blocks.append({b.position(), cardFormat(b.charFormat())});
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            fragments.append({fr.position(), fr.length(), cardFormat(fr.charFormat())});
+        }
+    }
+    QTextCursor cursor(m_doc.get());
+    cursor.beginEditBlock();
+    for (const auto& [position, format] : blocks) {
+        cursor.setPosition(position);
+        cursor.setBlockCharFormat(format);
+    }
+    for (const Change& c : fragments) {
+        cursor.setPosition(c.position);
+        cursor.setPosition(c.position + c.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(c.format);
+    }
+    // Lines follow each other at the font's pixel size times the paragraph's line spacing, as on
+    // the card's own fonts: two lines of 16-pixel text fill a 32-row card. The fonts' own line
+    // boxes (ascent + descent + leading) are taller than their ink and would waste rows.
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        int pixels = FormatPixelSize(b.charFormat(), basePixels);
+        bool hasText = false;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                pixels = std::max(pixels, int(std::ceil(f.toImageFormat().height())));
+            } else {
+                pixels = hasText ? std::max(pixels, FormatPixelSize(f, basePixels)) : FormatPixelSize(f, basePixels);
+                hasText = true;
+            }
+        }
+        QTextBlockFormat bf = b.blockFormat();
+        const qreal percent = bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() : 100.0;
+        bf.setLineHeight(std::max(1.0, std::round(pixels * percent / 100.0)), QTextBlockFormat::FixedHeight);
+        cursor.setPosition(b.position());
+        cursor.setBlockFormat(bf);
+    }
+    cursor.endEditBlock();
+}
+
+void PageLayout::setWidth(int width)
+{
+    m_layoutWidth = width;
+    const int text = std::max(1, width - m_settings.marginLeft - m_settings.marginRight);
+    // Unpaginated: pages are cut between lines by paginate(), from the ink of the lines, so that no
+    // glyph row is cut and nothing bleeds into the next page.
+    m_doc->setPageSize(QSizeF(text, -1));
+}
+
+bool PageLayout::layout(QString* error)
+{
+    m_pages = 0;
+    m_bands.clear();
+    const int W = std::max(1, m_settings.width);
+    if (!m_settings.singleLine) {
+        setWidth(W);
+        paginate();
+        m_pages = int(m_bands.size());
+        return true;
+    }
+    // The widest layout tried decides at once whether any width can hold the document in one
+    // page: a document with line breaks fails without 255 full layouts.
+    setWidth(W * kMaxWidenings);
+    paginate();
+    if (m_bands.size() > 1) {
+        m_bands.clear();
+        if (error)
+            *error = SingleLineRefusedText();
+        return false;
+    }
+    for (int steps = 1; steps <= kMaxWidenings; ++steps) {
+        setWidth(W * steps);
+        paginate();
+        if (m_bands.size() <= 1) {
+            m_pages = steps;
+            return true;
+        }
+    }
+    m_bands.clear();
+    if (error)
+        *error = SingleLineRefusedText();
+    return false;
+}
+
+std::pair<int, int> PageLayout::inkOf(const QFont& font, char32_t ch)
+{
+    auto& perFont = m_ink[font.key()];
+    const auto found = perFont.constFind(ch);
+    if (found != perFont.cend())
+        return *found;
+    const QFontMetrics metrics(font, &m_device);
+    // Glyph boxes (not the font's line box): what the glyph really lights.
+    const QRect r =
+        ch <= 0xFFFF ? metrics.boundingRect(QChar(char16_t(ch))) : metrics.tightBoundingRect(QString::fromUcs4(&ch, 1));
+    const std::pair<int, int> ink = r.isEmpty() ? std::pair{0, 0} : std::pair{-r.top(), r.bottom() + 1};
+    perFont.insert(ch, ink);
+    return ink;
+}
+
+QList<PageLayout::Band> PageLayout::lineBands()
+{
+    QList<Band> bands;
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    const QFont base = m_doc->defaultFont();
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* tl = b.layout();
+        if (!tl || tl->lineCount() == 0)
+            continue;
+        const qreal originY = layout->blockBoundingRect(b).top();
+        const QString text = b.text();
+        const int blockStart = b.position();
+        // The block's fragments with their fonts, to find the font of each character of a line.
+        struct Run
+        {
+            int start;
+            int end;
+            QFont font;
+            QTextCharFormat format;
+        };
+        QList<Run> runs;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QTextCharFormat format = f.charFormat();
+            runs.append({f.position() - blockStart, f.position() - blockStart + f.length(), format.font().resolve(base),
+                         format});
+        }
+        const QFont blockFont = b.charFormat().font().resolve(base);
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const qreal baseline = originY + line.y() + line.ascent();
+            int above = 0, below = 0;
+            bool inked = false;
+            const int from = line.textStart();
+            const int to = from + line.textLength();
+            for (const Run& run : runs) {
+                const int a = std::max(from, run.start);
+                const int z = std::min(to, run.end);
+                if (a >= z)
+                    continue;
+                if (run.format.isImageFormat()) {
+                    above = std::max(above, int(std::ceil(run.format.toImageFormat().height())));
+                    inked = true;
+                    continue;
+                }
+                for (int k = a; k < z; ++k) {
+                    const QChar c = text.at(k);
+                    if (c.isSpace() || c == QChar::ObjectReplacementCharacter)
+                        continue;
+                    char32_t code = c.unicode();
+                    if (c.isHighSurrogate() && k + 1 < z && text.at(k + 1).isLowSurrogate())
+                        code = QChar::surrogateToUcs4(c, text.at(++k));
+                    const auto [up, down] = inkOf(run.font, code);
+                    above = std::max(above, up);
+                    below = std::max(below, down);
+                    inked = true;
+                }
+            }
+            if (!inked) {
+                // A blank line still takes the room of a line of its font.
+                const QFont font = runs.isEmpty() ? blockFont : runs.first().font;
+                std::tie(above, below) = inkOf(font, U'国');
+            }
+            const int base = int(std::lround(baseline));
+            bands.append({base - above, base + below});
+        }
+    }
+    std::sort(bands.begin(), bands.end(), [](const Band& x, const Band& y) { return x.top < y.top; });
+    return bands;
+}
+
+void PageLayout::paginate()
+{
+    m_bands.clear();
+    const QList<Band> lines = lineBands();
+    // Lines whose ink overlaps stay together.
+    QList<Band> clusters;
+    for (const Band& b : lines) {
+        if (!clusters.isEmpty() && b.top < clusters.last().bottom)
+            clusters.last().bottom = std::max(clusters.last().bottom, b.bottom);
+        else
+            clusters.append(b);
+    }
+    const int H = m_pageContentHeight;
+    for (const Band& c : clusters) {
+        if (!m_bands.isEmpty() && c.bottom - m_bands.last().top <= H) {
+            m_bands.last().bottom = c.bottom;
+            continue;
+        }
+        // Taller than a page (a font bigger than the card, or descenders below a full-height line):
+        // sliced into whole pages; a remainder under half a page (descender tips) is left off
+        // rather than shown alone on a page of its own.
+        const int slices = std::max(1, (c.bottom - c.top + H / 2) / H);
+        for (int k = 0; k < slices; ++k)
+            m_bands.append({c.top + k * H, std::min(c.bottom, c.top + (k + 1) * H)});
+    }
+    if (m_bands.isEmpty())
+        m_bands.append({0, 0});
+}
+
+int PageLayout::contentHeight(int page) const
+{
+    if (m_bands.isEmpty())
+        return 0;
+    const int index = m_settings.singleLine ? 0 : std::clamp(page, 0, int(m_bands.size()) - 1);
+    const Band& b = m_bands[index];
+    return b.bottom - b.top + m_settings.marginTop + m_settings.marginBottom;
+}
+
+int PageLayout::offset(int page, OffsetRule rule) const
+{
+    const int which = rule == OffsetRule::LastPage ? m_pages - 1 : page;
+    const int y = VerticalOffset(m_settings.valign, m_settings.height, contentHeight(which));
+    // The last page's offset must not push a fuller page's bottom rows off the card.
+    return std::min(y, std::max(0, m_settings.height - contentHeight(page)));
+}
+
+QImage PageLayout::renderPage(int page, OffsetRule rule) const
+{
+    QImage image(std::max(1, m_settings.width), std::max(1, m_settings.height), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    if (page < 0 || page >= m_pages || m_bands.isEmpty())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    const Band& band = m_bands[m_settings.singleLine ? 0 : page];
+    const int y = offset(page, rule);
+    const qreal shiftX = m_settings.marginLeft - (m_settings.singleLine ? page * m_settings.width : 0);
+    painter.translate(shiftX, m_settings.marginTop + y - band.top);
+    // In document coordinates: this page's rows only, so a neighbouring page never bleeds in.
+    const QRectF clip(-shiftX, band.top, m_settings.width, band.bottom - band.top);
+    painter.setClipRect(clip);
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, kDefaultText);
+    m_doc->documentLayout()->draw(&painter, context);
+    return image;
+}
+
+QList<QImage> PageLayout::renderPages(OffsetRule rule) const
+{
+    QList<QImage> pages;
+    pages.reserve(m_pages);
+    for (int p = 0; p < m_pages; ++p)
+        pages.append(renderPage(p, rule));
+    return pages;
+}
+
+int PageLayout::CountPages(const QTextDocument& document, const PageSettings& settings, QString* error)
+{
+    PageLayout layout(document, settings);
+    if (!layout.layout(error))
+        return -1;
+    return layout.pageCount();
+}
+
+} // namespace qv

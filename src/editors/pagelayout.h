@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QTextDocument;
+
+namespace qv {
+
+// What a layout needs besides the document: the card's size and the program's page settings.
+struct PageSettings
+{
+    int width = 0;  // card width in LEDs
+    int height = 0; // card height in LEDs
+    int marginLeft = 0;
+    int marginRight = 0;
+    int marginTop = 0;
+    int marginBottom = 0;
+    int valign = 0; // 0 top, 1 centre, 2 bottom
+    bool singleLine = false;
+};
+
+// Which content height places a page vertically: its own (the editor's preview) or the last
+// page's for every page (what the card receives). A page is never pushed so far down that its own
+// content leaves the card.
+enum class OffsetRule { EachPage, LastPage };
+
+// Single-line mode gives up after this many widenings by one card width.
+inline constexpr int kMaxWidenings = 255;
+inline constexpr int kMinMargin = -100;
+
+// The system's message when a single-line document cannot be laid out as one line.
+QString SingleLineRefusedText();
+
+// y of a page's top edge: 0 for top, (H - h) / 2 (truncated toward zero) for centre, H - h for
+// bottom; `contentHeight` h includes the top and bottom margins.
+int VerticalOffset(int valign, int pageHeight, int contentHeight);
+
+// The one renderer behind the page count, the preview pages and the program stream. One layout
+// pixel is one LED; text is drawn without antialiasing in its own colour on black. The layout works
+// on its own copy of the document: fonts are mapped to the card fonts and pictures larger than the
+// page are scaled down to fit, so the caller's document is never changed.
+class PageLayout
+{
+public:
+    PageLayout(const QTextDocument& document, const PageSettings& settings);
+    ~PageLayout();
+    PageLayout(const PageLayout&) = delete;
+    PageLayout& operator=(const PageLayout&) = delete;
+
+    // Lays the document out. False (with SingleLineRefusedText()) when single-line mode cannot fit
+    // the document into one line within kMaxWidenings card widths.
+    bool layout(QString* error = nullptr);
+
+    // Pages of W × H: the page count in normal mode, the number of card widths in single-line mode.
+    int pageCount() const { return m_pages; }
+    // Width the document was laid out at (the card width, or pageCount() × width in single-line mode).
+    int layoutWidth() const { return m_layoutWidth; }
+    // Height taken on page `page` (0-based), margins included; in single-line mode every slice
+    // shares the single page's height.
+    int contentHeight(int page) const;
+    int offset(int page, OffsetRule rule) const;
+
+    // Page `page` (0-based) as a W × H picture (Format_RGB32), exactly what the card gets.
+    QImage renderPage(int page, OffsetRule rule) const;
+    QList<QImage> renderPages(OffsetRule rule) const;
+
+    // Convenience: the page count, or -1 with the message.
+    static int CountPages(const QTextDocument& document, const PageSettings& settings, QString* error);
+
+    // The prepared copy (card fonts, fitted pictures), for tests and the preview.
+    const QTextDocument& document() const { return *m_doc; }
+
+private:
+    struct Band
+    {
+        int top;
+        int bottom;
+    };
+    void prepare(const QTextDocument& source);
+    void setWidth(int width);
+    // Cuts the laid-out document into pages between lines, from the ink of every line.
+    void paginate();
+    QList<Band> lineBands();
+    std::pair<int, int> inkOf(const QFont& font, char32_t ch);
+
+    PageSettings m_settings;
+    std::unique_ptr<QTextDocument> m_doc;
+    QImage m_device; // fixes the layout at 96 dpi whatever the screen
+    int m_pages = 0;
+    int m_layoutWidth = 0;
+    int m_pageContentHeight = 1;                                // H - top - bottom, at least 1
+    QList<Band> m_bands;                                        // document rows of each laid-out page, without margins
+    QHash<QString, QHash<char32_t, std::pair<int, int>>> m_ink; // per font: rows above / below the baseline
+};
+
+} // namespace qv

@@ -1,0 +1,283 @@
+#include "encode/previewform.h"
+
+#include "encode/ledview.h"
+#include "encode/pictureshow.h"
+#include "encode/transition.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qv {
+
+Q_LOGGING_CATEGORY(lcPreview, "qv.encode.preview", QtWarningMsg)
+
+namespace {
+
+// The window's own sky blue, the same as the sending buttons'.
+const QColor kSkyBlue(166, 202, 240);
+const QString kBackgroundResource = QStringLiteral(":/data/images/black.png");
+
+} // namespace
+
+Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Tpreviewf"));
+    setWindowTitle(QStringLiteral("预览"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kSkyBlue);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // The stage only reserves the picture's room in the layout; the picture itself is a free child
+    // of the window, so that the operator can drag it anywhere inside it. Created before the
+    // buttons, it passes beneath them.
+    m_stage = new QWidget(this);
+    m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PicShow1 = new PictureShow(this);
+    PicShow1->setObjectName(QStringLiteral("PicShow1"));
+    const QImage background(kBackgroundResource);
+    if (background.isNull())
+        qCWarning(lcPreview) << "background picture missing, showing black:" << kBackgroundResource;
+    PicShow1->setBackground(background);
+    PicShow1->clear();
+
+    BitBtn1 = new QPushButton(QStringLiteral("重播"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    RzBitBtn1 = new QPushButton(QStringLiteral("暂停"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzNumericEdit1 = new QSpinBox(this);
+    RzNumericEdit1->setObjectName(QStringLiteral("RzNumericEdit1"));
+    RzNumericEdit1->setRange(0, 9999);
+    // Typing "12" must not jump to page 1 on the way.
+    RzNumericEdit1->setKeyboardTracking(false);
+    LedSwitch = new QCheckBox(QStringLiteral("LED"), this);
+    LedSwitch->setObjectName(QStringLiteral("LedSwitch"));
+    RzLabel1 = new QLabel(QStringLiteral("注:部分显示方式,边框效果及退出效果\n暂未做预览效果,以翻页效果替代"), this);
+    RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(BitBtn1);
+    controls->addWidget(RzBitBtn1);
+    controls->addWidget(RzNumericEdit1);
+    controls->addWidget(LedSwitch);
+    controls->addStretch();
+    auto* lower = new QVBoxLayout;
+    lower->setContentsMargins(10, 0, 10, 10);
+    lower->addLayout(controls);
+    lower->addWidget(RzLabel1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->addWidget(m_stage, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addLayout(lower);
+
+    m_pauseTimer.setSingleShot(true);
+    m_pauseTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &Tpreviewf::Timer1Timer);
+    connect(PicShow1, &PictureShow::finished, this, &Tpreviewf::PicShow1Finished);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tpreviewf::BitBtn1Click);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tpreviewf::RzBitBtn1Click);
+    connect(RzNumericEdit1, &QSpinBox::valueChanged, this, &Tpreviewf::RzNumericEdit1Change);
+    connect(LedSwitch, &QCheckBox::toggled, this, &Tpreviewf::LedSwitchClick);
+
+    setSpeed(5);
+    placePicture();
+}
+
+void Tpreviewf::play(const QList<QImage>& pages, QChar effectCode, int speed, int stay)
+{
+    setPages(pages);
+    stopAnimation();
+    if (!pages.isEmpty())
+        setDisplaySize(pages.first().size());
+    setEffectCode(effectCode);
+    setSpeed(speed);
+    setStay(stay);
+    if (isVisible())
+        BitBtn1Click();
+    else
+        show(); // showing replays
+    raise();
+    activateWindow();
+}
+
+void Tpreviewf::setPages(const QList<QImage>& pages)
+{
+    m_pages = pages;
+    m_player.setPageCount(int(pages.size()));
+    // A pause of the old list must not bring in a page of the new one.
+    m_pauseTimer.stop();
+}
+
+void Tpreviewf::stopAnimation()
+{
+    PicShow1->stop();
+}
+
+void Tpreviewf::setDisplaySize(QSize cardSize)
+{
+    if (cardSize.isEmpty())
+        return;
+    m_displaySize = cardSize;
+    if (LedSwitch->isChecked())
+        LedSwitchClick(true); // the LED pitch follows the card size
+    placePicture();
+}
+
+void Tpreviewf::setEffectCode(QChar code)
+{
+    m_code = code;
+    PicShow1->setTransition(TransitionForCode(code));
+}
+
+void Tpreviewf::setSpeed(int ms)
+{
+    PicShow1->setDelay(ms);
+}
+
+int Tpreviewf::speed() const
+{
+    return PicShow1->delay();
+}
+
+void Tpreviewf::setStay(int stay)
+{
+    m_player.setStay(stay);
+}
+
+void Tpreviewf::loadPage(int index)
+{
+    if (index >= 0 && index < m_pages.size())
+        PicShow1->setPicture(m_pages.at(index));
+}
+
+void Tpreviewf::startAnimation()
+{
+    PicShow1->execute();
+}
+
+void Tpreviewf::setThreshold(int threshold)
+{
+    m_threshold = threshold;
+    if (LedSwitch->isChecked())
+        LedSwitchClick(true);
+}
+
+void Tpreviewf::setLedConverter(LedConverter converter)
+{
+    m_converter = std::move(converter);
+    if (LedSwitch->isChecked())
+        LedSwitchClick(true);
+}
+
+void Tpreviewf::setLedView(bool on)
+{
+    LedSwitch->setChecked(on);
+}
+
+void Tpreviewf::BitBtn1Click()
+{
+    apply(m_player.replay());
+}
+
+void Tpreviewf::RzBitBtn1Click()
+{
+    // Only the running transition stops; a page already waiting in the pause still comes in.
+    PicShow1->stop();
+}
+
+void Tpreviewf::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return; // restored from the task bar: keep playing where it was
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    BitBtn1Click();
+}
+
+void Tpreviewf::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return; // minimised: it goes on where it was
+    // Closed: nothing plays on unseen; the next showing replays from page 0.
+    PicShow1->stop();
+    m_pauseTimer.stop();
+}
+
+void Tpreviewf::apply(const PreviewStep& step)
+{
+    if (step.stopTransition)
+        PicShow1->stop();
+    if (step.stopPauseTimer)
+        m_pauseTimer.stop();
+    if (step.loadPage >= 0 && step.loadPage < m_pages.size()) {
+        if (step.overBackground)
+            PicShow1->clear();
+        PicShow1->setTransition(TransitionForCode(m_code));
+        PicShow1->setPicture(m_pages.at(step.loadPage));
+        qCDebug(lcPreview) << "page" << step.loadPage << "comes in with code" << m_code;
+        emit pageStarted(step.loadPage);
+        PicShow1->execute();
+    } else if (step.loadPage >= 0 || (step.stopTransition && m_pages.isEmpty())) {
+        // Nothing to play: the background stays in view.
+        PicShow1->clear();
+    }
+    if (step.pauseMs >= 0)
+        m_pauseTimer.start(step.pauseMs);
+    if (step.finished)
+        emit playingFinished();
+}
+
+void Tpreviewf::PicShow1Finished()
+{
+    apply(m_player.transitionFinished());
+}
+
+void Tpreviewf::Timer1Timer()
+{
+    apply(m_player.pauseElapsed());
+}
+
+void Tpreviewf::RzNumericEdit1Change(int n)
+{
+    apply(m_player.pageNumberEntered(n));
+}
+
+void Tpreviewf::LedSwitchClick(bool on)
+{
+    if (on) {
+        LedConverter light = m_converter;
+        if (!light) {
+            const int threshold = m_threshold;
+            light = [threshold](const QImage& page) { return LuminanceLitPage(page, threshold); };
+        }
+        PicShow1->setLedView(std::move(light), LedPitchFor(m_displaySize));
+    } else {
+        PicShow1->setLedView({}, 0);
+    }
+    placePicture();
+}
+
+void Tpreviewf::placePicture()
+{
+    const int pitch = PicShow1->ledView() ? PicShow1->ledPitch() : 1;
+    const QSize size = m_displaySize * pitch;
+    PicShow1->resize(size);
+    PicShow1->move(10, 10);
+    m_stage->setFixedSize(size + QSize(20, 20));
+    PicShow1->update();
+}
+
+} // namespace qv

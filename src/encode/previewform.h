@@ -1,0 +1,105 @@
+#pragma once
+
+#include "encode/previewplayer.h"
+
+#include <QImage>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace qv {
+
+class PictureShow;
+
+// The preview window: plays a list of page images of the card's size one after another, each
+// brought in with the transition of the program's entry effect, with stay × 200 ms between pages.
+// One window lives as long as the main window; callers replace its pages and settings and show it.
+class Tpreviewf : public QWidget
+{
+    Q_OBJECT
+public:
+    // Turns a page (one pixel per LED) into the LEDs the card lights: black where dark, the LED's
+    // colour where lit. Used by the "LED" switch. A null result shows the page unconverted.
+    using LedConverter = std::function<QImage(const QImage&)>;
+
+    // `parent` is the main window: the preview stays on top of it and is centred on it when shown.
+    explicit Tpreviewf(QWidget* parent = nullptr);
+
+    // The whole hand-off of an editor in one call: pages of the card's size (the display takes the
+    // size of the first page), the entry-effect code, the speed (milliseconds per 1 % step) and the
+    // stay value. Shows the window and plays from page 0.
+    void play(const QList<QImage>& pages, QChar effectCode, int speed, int stay);
+
+    // The same hand-off in single steps, for callers that follow it one by one.
+    void setPages(const QList<QImage>& pages); // replaces the list; position 0; a pending pause is dropped
+    QList<QImage> pages() const { return m_pages; }
+    void stopAnimation();                // stops a running transition
+    void setDisplaySize(QSize cardSize); // the picture control's size: one pixel per LED
+    QSize displaySize() const { return m_displaySize; }
+    void setEffectCode(QChar code);
+    QChar effectCode() const { return m_code; }
+    void setSpeed(int ms);
+    int speed() const;
+    void setStay(int stay);
+    int stay() const { return m_player.stay(); }
+    void loadPage(int index); // puts page `index` into the picture control for the next start
+    void startAnimation();    // brings the loaded page in
+
+    // The "LED" switch: the threshold of the program (used by the default converter) and the
+    // converter itself (empty: lit where the luminance is above the threshold).
+    void setThreshold(int threshold);
+    int threshold() const { return m_threshold; }
+    void setLedConverter(LedConverter converter);
+    void setLedView(bool on); // same as ticking the switch
+
+    int position() const { return m_player.position(); }
+    bool isPauseTimerActive() const { return m_pauseTimer.isActive(); }
+
+    // Controls, by their names.
+    PictureShow* PicShow1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;     // "重播"
+    QPushButton* RzBitBtn1 = nullptr;   // "暂停"
+    QSpinBox* RzNumericEdit1 = nullptr; // page number, from 0
+    QLabel* RzLabel1 = nullptr;         // the note
+    QCheckBox* LedSwitch = nullptr;     // "LED"
+
+public slots:
+    void BitBtn1Click();   // replay
+    void RzBitBtn1Click(); // pause
+
+signals:
+    // Page `index` begins to come in.
+    void pageStarted(int index);
+    // The last page has come in; playing has ended.
+    void playingFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void apply(const PreviewStep& step);
+    void PicShow1Finished();
+    void Timer1Timer();
+    void RzNumericEdit1Change(int n);
+    void LedSwitchClick(bool on);
+    void placePicture();
+
+    PreviewPlayer m_player;
+    QList<QImage> m_pages;
+    QTimer m_pauseTimer;
+    QChar m_code = QLatin1Char('1');
+    QSize m_displaySize{512, 64};
+    int m_threshold = 30;
+    LedConverter m_converter;
+    QWidget* m_stage = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,295 @@
+#include "programstream.h"
+
+#include "app/projectstore.h"
+#include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+#include "encode/dotmatrix.h"
+
+#include <QLoggingCategory>
+#include <QStringEncoder>
+#include <QTextDocument>
+
+Q_LOGGING_CATEGORY(lcEncode, "qv.encode")
+
+namespace qv {
+
+namespace {
+
+// Offsets inside a program frame.
+enum : int {
+    kLengthAt = 2,
+    kSlotAt = 11,
+    kPageModeAt = 12,
+    kPageCountAt = 13,
+    kPageNumberAt = 14,
+    kEffectsAt = 15,
+    kKindAt = 23,
+    kDataAt = 30,
+};
+
+QString pick(int language, const QString& simplified, const QString& traditional, const QString& english)
+{
+    return language == 2 ? traditional : language == 3 ? english : simplified;
+}
+
+// A zero block with the fixed head and the program's display fields.
+QByteArray newBlock(const ProgramRow& row, char font, char kind)
+{
+    QByteArray block(kBlockSize, '\0');
+    char* b = block.data();
+    b[0] = 'Q';
+    b[1] = 'V';
+    b[4] = 0x0B;
+    b[8] = 'A';
+    b[9] = 1;
+    b[10] = 1;
+    b[kEffectsAt + 0] = char(row.dmode);
+    b[kEffectsAt + 1] = char(row.fmode);
+    b[kEffectsAt + 2] = font;
+    b[kEffectsAt + 3] = char('0' + row.color + 1);
+    b[kEffectsAt + 4] = char(row.speed);
+    b[kEffectsAt + 5] = char(row.laststop);
+    b[kEffectsAt + 6] = char(row.repeat);
+    b[kEffectsAt + 7] = char(row.border);
+    b[kKindAt] = kind;
+    return block;
+}
+
+// Length, checksum and tail for a data area of `length` bytes already in place.
+void closeFrame(QByteArray* block, int length)
+{
+    uchar* b = reinterpret_cast<uchar*>(block->data());
+    const int total = length + kBlockFrameOverhead;
+    b[kLengthAt] = uchar(total >> 8);
+    b[kLengthAt + 1] = uchar(total);
+    quint16 sum = 0;
+    for (int i = 0; i < kDataAt + length; ++i)
+        sum = quint16(sum + b[i]);
+    b[kDataAt + length] = uchar(sum >> 8);
+    b[kDataAt + length + 1] = uchar(sum);
+    b[kDataAt + length + 2] = 0xAA;
+}
+
+// The stored document; an empty `content` is an empty document.
+bool loadContent(const ProgramRow& row, QTextDocument* doc, StreamResult* result)
+{
+    ApplyEditorDefaults(doc);
+    if (row.content.isEmpty())
+        return true;
+    QString why;
+    if (LoadDocument(row.content, doc, &why))
+        return true;
+    qCWarning(lcEncode) << "program" << row.id << "has an unreadable document:" << why;
+    result->error = StreamResult::BadDocument;
+    result->detail = why;
+    return false;
+}
+
+// Cut to `limit` bytes without splitting a double-byte character.
+QByteArray cutGbk(const QByteArray& bytes, int limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    int i = 0;
+    while (i < limit) {
+        const int step = uchar(bytes[i]) >= 0x81 && uchar(bytes[i]) <= 0xFE ? 2 : 1;
+        if (i + step > limit)
+            break;
+        i += step;
+    }
+    return bytes.left(i);
+}
+
+} // namespace
+
+std::optional<CardGeometryCode> ReadCardGeometry(ProjectStore& store, int cardId)
+{
+    const auto g = store.cardGeometry(cardId);
+    if (!g)
+        return std::nullopt;
+    return CardGeometryCode{g->width, g->height, char('1' + g->color)};
+}
+
+QString DescribeStreamError(const StreamResult& r, int language)
+{
+    switch (r.error) {
+    case StreamResult::None:
+        return {};
+    case StreamResult::NoProgram:
+        return pick(language, QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"),
+                    QStringLiteral("No such program"));
+    case StreamResult::SlotOverLimit:
+        return pick(language, QStringLiteral("编号超限"), QStringLiteral("編號超限"),
+                    QStringLiteral("Program number beyond 200"));
+    case StreamResult::SingleLineRefused:
+        return pick(language, SingleLineRefusedText(), QStringLiteral("請選擇連續左移時先去除回車符"),
+                    QStringLiteral("Remove the line breaks before choosing continuous left scrolling"));
+    case StreamResult::BadDocument:
+        return pick(language, QStringLiteral("节目内容无法读取: "), QStringLiteral("節目內容無法讀取: "),
+                    QStringLiteral("The program's content cannot be read: ")) +
+               r.detail;
+    case StreamResult::NoCard:
+        return pick(language, QStringLiteral("找不到节目所属的控制卡"), QStringLiteral("找不到節目所屬的控制卡"),
+                    QStringLiteral("The program's card does not exist"));
+    case StreamResult::PageTooLarge:
+        return pick(language, QStringLiteral("屏幕太大, 一页数据超出数据块: "),
+                    QStringLiteral("屏幕太大, 一頁數據超出數據塊: "),
+                    QStringLiteral("The screen is too large for one program block: ")) +
+               r.detail;
+    case StreamResult::BadCardWidth:
+        return pick(language, QStringLiteral("屏宽必须是8的倍数"), QStringLiteral("屏寬必須是8的倍數"),
+                    QStringLiteral("The card width must be a multiple of 8"));
+    case StreamResult::WrongKind:
+        return pick(language, QStringLiteral("此类节目不发送到控制卡"), QStringLiteral("此類節目不發送到控制卡"),
+                    QStringLiteral("This kind of program is not sent to the card"));
+    }
+    return {};
+}
+
+QByteArray EncodeCardText(const QString& text, QString* unencodable)
+{
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(text);
+    if (!encoder.hasError())
+        return bytes;
+    // Some characters have no GBK code: encode one by one to name them.
+    bytes.clear();
+    QString missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, width);
+        i += width - 1;
+        QStringEncoder one("GBK");
+        const QByteArray b = one.encode(ch);
+        if (one.hasError() || b.isEmpty()) {
+            bytes += '?';
+            if (!missing.contains(ch))
+                missing += ch;
+        } else {
+            bytes += b;
+        }
+    }
+    if (unencodable)
+        *unencodable = missing;
+    return bytes;
+}
+
+StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream)
+{
+    StreamResult result;
+    const auto row = store.program(programId);
+    if (!row) {
+        result.error = StreamResult::NoProgram;
+        return result;
+    }
+    if (row->item > kHighestProgramSlot) {
+        result.error = StreamResult::SlotOverLimit;
+        return result;
+    }
+    QTextDocument doc;
+    if (!loadContent(*row, &doc, &result))
+        return result;
+    const QByteArray text = cutGbk(EncodeCardText(PlainTextForCard(doc), &result.unencodable), kMaxTextBytes);
+
+    QByteArray block = newBlock(*row, char(row->font), 0);
+    block[kSlotAt] = char(row->item);
+    block[kPageModeAt] = 1;
+    block[kPageCountAt] = 1;
+    block[kPageNumberAt] = 1;
+    std::copy(text.cbegin(), text.cend(), block.begin() + kDataAt);
+    closeFrame(&block, int(text.size()));
+    stream->append(block);
+    result.blocks.append({row->item, 1, 1, int(text.size()) + kBlockFrameOverhead});
+    return result;
+}
+
+StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* stream)
+{
+    StreamResult result;
+    const auto row = store.program(programId);
+    if (!row) {
+        result.error = StreamResult::NoProgram;
+        return result;
+    }
+    const auto card = ReadCardGeometry(store, row->card);
+    if (!card || card->width <= 0 || card->height <= 0) {
+        result.error = StreamResult::NoCard;
+        return result;
+    }
+    const int plane = card->width * card->height / 8;
+    const int length = card->twoColour() ? plane * 2 : plane;
+    if (length + kBlockFrameOverhead > kBlockSize) {
+        // The frame length field and the block cannot carry it; a cut page would light garbage.
+        result.error = StreamResult::PageTooLarge;
+        result.detail = QStringLiteral("%1 × %2 %3, %4 + %5 > %6")
+                            .arg(card->width)
+                            .arg(card->height)
+                            .arg(card->twoColour() ? QStringLiteral("2") : QStringLiteral("1"))
+                            .arg(length)
+                            .arg(kBlockFrameOverhead)
+                            .arg(kBlockSize);
+        return result;
+    }
+    if (card->width % 8 != 0) {
+        result.error = StreamResult::BadCardWidth;
+        return result;
+    }
+    QTextDocument doc;
+    if (!loadContent(*row, &doc, &result))
+        return result;
+
+    PageSettings settings;
+    settings.width = card->width;
+    settings.height = card->height;
+    settings.marginLeft = row->marginLeft;
+    settings.marginRight = row->marginRight;
+    settings.marginTop = row->marginTop;
+    settings.marginBottom = row->marginBottom;
+    settings.valign = row->valign;
+    settings.singleLine = row->singleLine;
+    PageLayout layout(doc, settings);
+    if (!layout.layout()) {
+        result.error = StreamResult::SingleLineRefused;
+        return result;
+    }
+    const int pages = layout.pageCount();
+    QByteArray block = newBlock(*row, 0, 1);
+    block[kPageModeAt] = char(pages >= 2 ? 2 : 1);
+    block[kPageCountAt] = char(pages);
+    QByteArray planes;
+    for (int k = 0; k < pages; ++k) {
+        const int slot = row->item + k;
+        if (slot > kHighestProgramSlot) {
+            result.error = StreamResult::SlotOverLimit;
+            return result;
+        }
+        block[kSlotAt] = char(slot);
+        block[kPageNumberAt] = char(k + 1);
+        const QImage page = layout.renderPage(k, OffsetRule::LastPage);
+        BitmapToDots(page, card->width, card->height, row->threshold, card->twoColour(), &planes);
+        std::copy(planes.cbegin(), planes.cend(), block.begin() + kDataAt);
+        closeFrame(&block, length);
+        stream->append(block);
+        result.blocks.append({slot, k + 1, pages, length + kBlockFrameOverhead});
+    }
+    return result;
+}
+
+StreamResult BuildProgramStream(ProjectStore& store, int programId, QByteArray* stream)
+{
+    const auto row = store.program(programId);
+    if (!row) {
+        StreamResult r;
+        r.error = StreamResult::NoProgram;
+        return r;
+    }
+    if (row->filetype == TextFile)
+        return BuildTextStream(store, programId, stream);
+    if (row->filetype == PagesFile)
+        return BuildPageStream(store, programId, stream);
+    StreamResult r;
+    r.error = StreamResult::WrongKind;
+    return r;
+}
+
+} // namespace qv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+class ProjectStore;
+
+// Every program block is this long; its frame sits at the start, zeros after it.
+inline constexpr int kBlockSize = 16384;
+inline constexpr int kBlockFrameOverhead = 33;                         // header 30 + checksum 2 + tail 1
+inline constexpr int kMaxTextBytes = kBlockSize - kBlockFrameOverhead; // 16351
+inline constexpr int kHighestProgramSlot = 200;
+
+// A card's geometry as the stream builders need it.
+struct CardGeometryCode
+{
+    int width = 0;
+    int height = 0;
+    char colourCode = '1'; // '1' single colour, '2' two colours
+    bool twoColour() const { return colourCode == '2'; }
+};
+
+std::optional<CardGeometryCode> ReadCardGeometry(ProjectStore& store, int cardId);
+
+// One block appended to the stream.
+struct BlockInfo
+{
+    int slot = 0;
+    int page = 0;  // 1-based
+    int pages = 0; // the program's page count
+    int frameLength = 0;
+};
+
+// What a builder did. Blocks appended before a failure stay in the stream, as the transfer and the
+// export expect; `error` says why building stopped.
+struct StreamResult
+{
+    enum Error {
+        None,
+        NoProgram,         // "没有此消息"
+        SlotOverLimit,     // "编号超限"
+        SingleLineRefused, // "请选择连续左移时先去除回车符"
+        BadDocument,       // the stored content cannot be read
+        NoCard,            // the program's card is missing
+        PageTooLarge,      // the card's page data does not fit a block
+        BadCardWidth,      // width not a multiple of 8: the planes cannot be built
+        WrongKind,         // neither a text nor a page program
+    };
+    Error error = None;
+    QString detail; // technical detail for BadDocument / PageTooLarge
+    QList<BlockInfo> blocks;
+    QString unencodable; // characters GBK lacks, each once, in order of appearance (text programs)
+    bool ok() const { return error == None; }
+};
+
+// The operator's message for a failed build, in language 1, 2 or 3.
+QString DescribeStreamError(const StreamResult& result, int language);
+
+// Text in the card's 8-bit code page (GBK). Characters GBK lacks become '?' and are listed in
+// `unencodable` (each once).
+QByteArray EncodeCardText(const QString& text, QString* unencodable);
+
+// Appends the one block of a text program.
+StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream);
+// Appends one block per page of a page (rich-text) program.
+StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* stream);
+// Picks the builder by the program's `filetype` (0 text, 1 pages), as the selection send and the
+// export do; other kinds give WrongKind and append nothing.
+StreamResult BuildProgramStream(ProjectStore& store, int programId, QByteArray* stream);
+
+} // namespace qv

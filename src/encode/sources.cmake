@@ -1,0 +1,10 @@
+target_sources(qvcore PRIVATE
+  encode/dotmatrix.cpp encode/dotmatrix.h
+  encode/programstream.cpp encode/programstream.h
+)
+
+if(QUORVEX_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(bench_encode ${PROJECT_SOURCE_DIR}/bench/bench_encode.cpp)
+  target_link_libraries(bench_encode PRIVATE qvcore benchmark::benchmark)
+endif()

@@ -1,0 +1,142 @@
+#include "link.h"
+
+#include "ports.h"
+#include "transport.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLink, "qv.link", QtWarningMsg)
+
+namespace qv {
+
+namespace {
+constexpr int kTraceLimit = 300;
+const char kHex[] = "0123456789ABCDEF";
+} // namespace
+
+Link::Link(QObject* parent) : QObject(parent), m_dispatcher(new ReplyDispatcher(this)) {}
+
+Link::~Link()
+{
+    dropTransport();
+}
+
+void Link::dropTransport()
+{
+    if (!m_transport)
+        return;
+    Transport* old = m_transport;
+    m_transport = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->close();
+    // The transport may be the sender of the signal being handled right now.
+    old->deleteLater();
+}
+
+void Link::adopt(Transport* transport)
+{
+    m_transport = transport;
+    transport->setParent(this);
+    connect(transport, &Transport::bytesArrived, this, &Link::receive);
+    connect(transport, &Transport::failed, this, [this](const QString& reason) {
+        qCDebug(lcLink) << "port failed:" << m_portName << reason;
+        emit portFailed(m_portName, reason);
+    });
+}
+
+bool Link::openPort(const QString& port, int baud, QString* error)
+{
+    const bool wasOpen = isOpen();
+    dropTransport();
+    if (wasOpen)
+        emit portClosed();
+    m_portName = port;
+    m_baud = baud;
+    std::unique_ptr<Transport> t = MakeTransport(port, error);
+    if (!t)
+        return false;
+    if (!t->open(baud, error))
+        return false;
+    adopt(t.release());
+    qCDebug(lcLink) << "opened" << port << baud;
+    emit portOpened(port, baud);
+    return true;
+}
+
+void Link::setTransport(std::unique_ptr<Transport> transport, int baud)
+{
+    dropTransport();
+    m_baud = baud;
+    m_portName = transport ? transport->name() : QString();
+    if (transport) {
+        adopt(transport.release());
+        emit portOpened(m_portName, baud);
+    }
+}
+
+void Link::close()
+{
+    const bool wasOpen = isOpen();
+    dropTransport();
+    if (wasOpen)
+        emit portClosed();
+}
+
+bool Link::isOpen() const
+{
+    return m_transport && m_transport->isOpen();
+}
+
+void Link::SendFrame(const char* payload, int length, char letter)
+{
+    const QByteArray frame = BuildFrame(payload, length, letter);
+    if (m_transport)
+        m_transport->write(frame);
+    emit frameSent(frame);
+}
+
+void Link::SendFrame(const QByteArray& payload, char letter)
+{
+    SendFrame(payload.constData(), int(payload.size()), letter);
+}
+
+bool Link::writeRaw(const QByteArray& bytes)
+{
+    return m_transport && m_transport->write(bytes);
+}
+
+void Link::receive(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        const quint8 b = quint8(c);
+        m_trace += QLatin1Char(kHex[b >> 4]);
+        m_trace += QLatin1Char(kHex[b & 0x0F]);
+        m_trace += QLatin1Char('.');
+        m_receiver.Feed(b);
+        if (m_receiver.RxComplete) {
+            if (m_trace.size() > kTraceLimit)
+                m_trace.clear();
+            const QByteArray frame = m_receiver.frame();
+            // Cleared before anyone sees the frame, so a slot that throws or returns early can
+            // never leave the receiver refusing every later frame.
+            m_receiver.clear();
+            emit frameReceived(frame);
+            m_dispatcher->DispatchReply(frame);
+        }
+    }
+    emit receivedTraceChanged(m_trace);
+}
+
+void Link::clearReceivedTrace()
+{
+    m_trace.clear();
+    emit receivedTraceChanged(m_trace);
+}
+
+void Link::setComcap(const QString& text)
+{
+    m_comcap = text;
+    emit comcapChanged(text);
+}
+
+} // namespace qv

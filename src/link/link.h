@@ -1,0 +1,91 @@
+#pragma once
+
+#include "commands.h"
+#include "framecodec.h"
+#include "replydispatcher.h"
+#include "transport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace qv {
+
+// The one connection to a card: owns the transport, the frame receiver and the reply dispatcher.
+// Every frame goes out through SendFrame; every received byte through the receiver, and each
+// complete frame through the dispatcher. Writes are queued on the transport, so a frame is never
+// dropped because another one is still being written.
+class Link : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Link(QObject* parent = nullptr);
+    ~Link() override;
+
+    // Closes the current port and opens `port` (a serial device, tcp://host:port or the virtual
+    // card) at `baud`. False with a reason when it cannot be opened; the link is then closed.
+    bool openPort(const QString& port, int baud, QString* error = nullptr);
+    // Uses an already open transport (tests, tools).
+    void setTransport(std::unique_ptr<Transport> transport, int baud);
+    void close();
+    bool isOpen() const;
+    // The port last opened (or tried), and its rate.
+    QString portName() const { return m_portName; }
+    int baudRate() const { return m_baud; }
+    Transport* transport() const { return m_transport; }
+
+    // Builds one frame for `letter` with the first `length` bytes of `payload` and writes it.
+    // Without an open port the frame is lost, as a write error would lose it; the caller learns of
+    // success from the reply.
+    void SendFrame(const char* payload, int length, char letter);
+    void SendFrame(const QByteArray& payload, char letter);
+    void send(const Command& command) { SendFrame(command.payload, command.letter); }
+    // Writes bytes as they are (program data stream blocks, which carry their own frame).
+    bool writeRaw(const QByteArray& bytes);
+
+    ReplyDispatcher* dispatcher() const { return m_dispatcher; }
+    ReplyState& replyState() { return m_dispatcher->state(); }
+    const FrameReceiver& receiver() const { return m_receiver; }
+
+    // The received-bytes trace ("51.56.00." …), cleared when a frame completes after it grew past
+    // 300 characters, or on request (double-click on its pane).
+    QString receivedTrace() const { return m_trace; }
+    void clearReceivedTrace();
+
+    // The text of the `comcap` pane: port and rate.
+    QString comcap() const { return m_comcap; }
+    void setComcap(const QString& text);
+
+    // Keeps two port probes from running together.
+    bool ProbeRunning = false;
+
+    // Feeds bytes as if they had arrived on the port (the receive path of every transport).
+    void receive(const QByteArray& bytes);
+
+signals:
+    // Trace hook: every frame built by SendFrame, and every frame the receiver recognised.
+    void frameSent(const QByteArray& frame);
+    void frameReceived(const QByteArray& frame);
+    void receivedTraceChanged(const QString& text);
+    void comcapChanged(const QString& text);
+    void portOpened(const QString& port, int baud);
+    void portClosed();
+    // The open port failed (device unplugged, peer hung up) and is closed now; reported once.
+    void portFailed(const QString& port, const QString& reason);
+
+private:
+    void adopt(Transport* transport);
+    void dropTransport();
+
+    QPointer<Transport> m_transport;
+    ReplyDispatcher* m_dispatcher;
+    FrameReceiver m_receiver;
+    QString m_portName;
+    int m_baud = 0;
+    QString m_trace;
+    QString m_comcap;
+};
+
+} // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/storetypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace qv {
+
+class Link;
+class Transport;
+
+// ---- rate codes: the digit stored in 通信.速率 and sent with 'Q'
+// Rate for a code character ('1' 2400 … '7' 115200; anything else 115200).
+int RateForCode(int code);
+// "9600" … "115200" for the codes '3' to '7' offered in the dialog; empty otherwise.
+QString RateText(int code);
+// The code of a rate, or 0 when the rate has none.
+int CodeForRate(int baud);
+// Codes the dialog offers and the probe tries, fastest first.
+const QList<int>& OfferedRateCodes();
+
+// ---- port names
+// "virtual" on the command line and the dialog's "虚拟控制卡" both name the in-process card.
+bool IsVirtualPort(const QString& port);
+bool IsTcpPort(const QString& port);
+// What COM index `index` (0 is COM1) opens on this system: "COM1" on Windows, /dev/ttyS0 elsewhere.
+QString DeviceForComIndex(int index);
+// The port the settings name: the device when one is stored, else the COM index's device.
+QString PortOfSettings(const CommSettings& settings);
+// The port as the operator knows it: the stored device, or "COM" + number.
+QString PortLabel(const CommSettings& settings);
+// A port name's number after its first three characters ("COM3" → 3); 1 when there is none.
+int PortNumberFromName(const QString& name);
+// The `comcap` pane: "COM1, 57600"; codes without a rate text leave "COM1, ".
+QString ComcapText(const CommSettings& settings);
+
+// Serial ports present on this computer (system paths on Linux, "COM3" on Windows).
+QStringList HardwarePorts();
+// What the communication dialog offers besides COM1 … COM12: the hardware ports and, while a
+// virtual card is installed, "虚拟控制卡".
+QStringList OfferedPorts();
+
+// A closed transport for `port`: the virtual card, tcp://host:port, or a serial device. Null with
+// a reason when the virtual card is asked for but none is installed.
+std::unique_ptr<Transport> MakeTransport(const QString& port, QString* error);
+
+// ---- start-up open
+enum class StartupOutcome {
+    Opened,         // the stored port opened
+    OpenedOnlyPort, // it did not, and the one port present was opened instead
+    NoPort,         // it did not, and no port is present
+    SeveralPorts,   // it did not, and the operator must choose (also when the only port fails)
+};
+struct StartupResult
+{
+    StartupOutcome outcome = StartupOutcome::NoPort;
+    QString port;  // the port opened, or the one that failed
+    QString error; // why the stored port did not open
+};
+// Opens the port of `settings` at its rate; falls back on `present` as the start-up does.
+// Sets the link's comcap text from the settings.
+StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present);
+
+// Texts chosen in code by language number (1, 2, 3).
+QString PortLostText(int language, const QString& port, const QString& reason);
+
+} // namespace qv

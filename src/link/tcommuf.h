@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/storetypes.h"
+#include "ports.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace qv {
+
+class Link;
+class ProjectStore;
+class TestCOMThread;
+
+// The communication dialog ("通讯设置"): the port and rate of the link, the card's rate change
+// ('Q' then reopen) and the port probe. Created once at start-up; every opening reloads it from
+// the store, every closing ("确定", "取消" or the close box) saves what it shows.
+class Tcommuf : public QDialog
+{
+    Q_OBJECT
+public:
+    Tcommuf(ProjectStore* store, Link* link, QWidget* parent = nullptr);
+    ~Tcommuf() override;
+
+    // 串口通讯设置Click: reload from the store and show (modal, without blocking the caller).
+    void showSettings();
+    // The toolbar's "查找控制卡": show the dialog and start the probe at once.
+    void findCard();
+    // Loads 通信 into the controls.
+    void load();
+    // What the controls show, as the store keeps it.
+    CommSettings currentSettings() const;
+    // The port the `comsel` entry names (a device, a tcp:// address, the virtual card).
+    QString selectedPort() const;
+    int selectedRateCode() const;
+
+    // The localised port-error text (language row 40) and the language of texts chosen in code.
+    void setPortErrorText(const QString& text) { m_portErrorText = text; }
+    void setLanguage(int language) { m_language = language; }
+    // Where the probe looks; the ports present by default (tests give pseudo-terminals).
+    void setProbePorts(std::function<QStringList()> lister) { m_probePorts = std::move(lister); }
+
+    // Handlers, public so the main window's toolbar and tests can trigger them.
+    void comselChange();
+    void RzBitBtn3Click();
+    void RzBitBtn4Click();
+
+    QLabel* RzLabel1;
+    QListWidget* RzTabbedListBox1;
+    QGroupBox* RzGroupBox1;
+    QLabel* RzLabel4;
+    QComboBox* comsel;
+    QGroupBox* RzGroupBox2;
+    QLabel* RzLabel6;
+    QComboBox* RzComboBox3;
+    QPushButton* RzBitBtn3;
+    QLabel* RzLabel2;
+    QPushButton* RzBitBtn1;
+    QPushButton* RzBitBtn2;
+    QPushButton* RzBitBtn4;
+    QLabel* RzLabel3;
+
+    void done(int result) override;
+
+signals:
+    // The probe ended (found or not); for the toolbar and tests.
+    void probeFinished(bool found);
+
+private:
+    void selectPort(const QString& port);
+    void selectRateCode(int code);
+    void reopen(const QString& port, int baud, const QString& failureText);
+
+    ProjectStore* m_store;
+    Link* m_link;
+    CommSettings m_loaded;
+    QString m_portErrorText;
+    int m_language = 1;
+    std::function<QStringList()> m_probePorts;
+    TestCOMThread* m_probe = nullptr;
+};
+
+// The start-up open from the stored settings, with its messages: none when the stored port opens
+// or the only port present does; "未找到串口" when no port exists; "请选择串口" and the dialog
+// when several exist.
+StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
+                                 const QStringList& present = HardwarePorts());
+
+} // namespace qv

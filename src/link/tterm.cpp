@@ -1,0 +1,88 @@
+#include "tterm.h"
+
+#include "link.h"
+#include "tracetext.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTime>
+
+namespace qv {
+
+namespace {
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QPlainTextEdit* memo(QWidget* parent, const char* name)
+{
+    auto* m = named(new QPlainTextEdit(parent), name);
+    m->setReadOnly(true);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A trace left on for hours must not grow without end.
+    m->setMaximumBlockCount(5000);
+    return m;
+}
+} // namespace
+
+Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Tterm"));
+    setWindowTitle(QStringLiteral("term"));
+    setModal(false);
+
+    started = named(new QCheckBox(QStringLiteral("启用"), this), "started");
+    RzLabel1 = named(new QLabel(QStringLiteral("输出"), this), "RzLabel1");
+    RzCheckBox1 = named(new QCheckBox(QStringLiteral("十六进制"), this), "RzCheckBox1");
+    RzCheckBox1->setChecked(true);
+    RzMemo1 = memo(this, "RzMemo1");
+    RzBitBtn1 = named(new QPushButton(QStringLiteral("清除"), this), "RzBitBtn1");
+    RzLabel2 = named(new QLabel(QStringLiteral("输入"), this), "RzLabel2");
+    RzCheckBox2 = named(new QCheckBox(QStringLiteral("显示时间"), this), "RzCheckBox2");
+    RzCheckBox3 = named(new QCheckBox(QStringLiteral("十六进制"), this), "RzCheckBox3");
+    RzCheckBox3->setChecked(true);
+    RzMemo2 = memo(this, "RzMemo2");
+    RzBitBtn2 = named(new QPushButton(QStringLiteral("清除"), this), "RzBitBtn2");
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(started, 0, 0, 1, 3);
+    grid->addWidget(RzLabel1, 1, 0);
+    grid->addWidget(RzCheckBox1, 1, 1);
+    grid->addWidget(RzBitBtn1, 1, 2);
+    grid->addWidget(RzMemo1, 2, 0, 1, 3);
+    grid->addWidget(RzLabel2, 3, 0);
+    grid->addWidget(RzCheckBox2, 3, 1);
+    grid->addWidget(RzCheckBox3, 3, 2);
+    grid->addWidget(RzBitBtn2, 3, 3);
+    grid->addWidget(RzMemo2, 4, 0, 1, 4);
+    resize(560, 420);
+
+    connect(RzBitBtn1, &QPushButton::clicked, RzMemo1, &QPlainTextEdit::clear);
+    connect(RzBitBtn2, &QPushButton::clicked, RzMemo2, &QPlainTextEdit::clear);
+    connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
+    connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
+}
+
+void Tterm::onFrameSent(const QByteArray& frame)
+{
+    if (!started->isChecked())
+        return;
+    RzMemo1->appendPlainText(RzCheckBox1->isChecked() ? TraceHex(frame) : TraceRaw(frame));
+}
+
+void Tterm::onFrameReceived(const QByteArray& frame)
+{
+    if (!started->isChecked())
+        return;
+    QString line = DescribeReply(frame, RzCheckBox3->isChecked());
+    if (RzCheckBox2->isChecked())
+        line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
+    RzMemo2->appendPlainText(line);
+}
+
+} // namespace qv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qv {
+
+class Link;
+
+// The frame-trace window ("term"): one line per frame sent in "输出", one decoded line per frame
+// received in "输入", while "启用" is ticked. Created once, shown without blocking.
+class Tterm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tterm(Link* link, QWidget* parent = nullptr);
+
+    QCheckBox* started;
+    QCheckBox* RzCheckBox1; // 十六进制 (output)
+    QLabel* RzLabel1;       // 输出
+    QPlainTextEdit* RzMemo1;
+    QPushButton* RzBitBtn1; // 清除 (output)
+    QLabel* RzLabel2;       // 输入
+    QPlainTextEdit* RzMemo2;
+    QCheckBox* RzCheckBox2; // 显示时间 (input)
+    QCheckBox* RzCheckBox3; // 十六进制 (input)
+    QPushButton* RzBitBtn2; // 清除 (input)
+
+private:
+    void onFrameSent(const QByteArray& frame);
+    void onFrameReceived(const QByteArray& frame);
+};
+
+} // namespace qv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/mainform.h"
+#include "app/messages.h"
+#include "support/storefixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace qvtest {
+
+// Runs `act` on the modal dialog that the next exec() brings up, from inside its event loop.
+inline void onNextModal(std::function<void(QDialog*)> act, int tries = 50)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act), tries]() mutable {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog && tries > 0) {
+            onNextModal(std::move(act), tries - 1);
+            return;
+        }
+        QVERIFY2(dialog, "no modal dialog came up");
+        act(dialog);
+    });
+}
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    T* c = parent->findChild<T*>(QString::fromUtf8(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// An editor stand-in: records what it was opened with.
+struct FakeEditors
+{
+    QList<qv::EditorOpenArgs> opened;
+    qv::EditorFactory factory()
+    {
+        return [this](qv::TMainForm&, const qv::EditorOpenArgs& args) -> QWidget* {
+            opened.append(args);
+            auto* editor = new QWidget;
+            editor->setObjectName(QStringLiteral("TMDIChild"));
+            return editor;
+        };
+    }
+};
+
+// A store with its main window, shown as at start-up.
+struct MainFixture
+{
+    StoreFixture f;
+    std::unique_ptr<qv::TMainForm> main;
+
+    explicit MainFixture(int language = 1) { f.store->setLanguage(language); }
+    qv::ProjectStore& store() { return *f.store; }
+    qv::TMainForm& show()
+    {
+        qv::Messages::setSilent(true);
+        qv::Messages::takeShown();
+        main = std::make_unique<qv::TMainForm>(f.store.get());
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            qWarning("main window not exposed");
+        return *main;
+    }
+    QTreeWidget* tree() { return main->mtree; }
+    void select(QTreeWidgetItem* node)
+    {
+        tree()->setCurrentItem(node);
+        node->setSelected(true);
+    }
+    void doubleClick(QTreeWidgetItem* node)
+    {
+        tree()->scrollToItem(node);
+        const QRect r = tree()->visualItemRect(node);
+        // Item views want the press before the double-click, as a real mouse sends it.
+        QTest::mousePress(tree()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    void trigger(const char* command) { main->command(QString::fromUtf8(command))->trigger(); }
+};
+
+} // namespace qvtest

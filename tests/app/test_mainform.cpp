@@ -1,0 +1,549 @@
+#include "app/namingdialogs.h"
+#include "app/projectstore.h"
+#include "app/settingsdialogs.h"
+#include "mainformfixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimer>
+
+using namespace qv;
+using qvtest::MainFixture;
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void treeCaptions();
+    void laterCommandsAreDisabled();
+    void doubleClickBringsOpenEditorForward();
+    void newProgramOpensForTheSelectedCard();
+    void newProgramWithoutSelectionShowsHint();
+    void addCardPresetsFromTheLastCard();
+    void addGroupUnderACard();
+    void deleteCard();
+    void renameProgramKeepsSuffixAndRefusesCardName();
+    void moveIsTreeOnly();
+    void accessCode_data();
+    void accessCode();
+    void accessCodeComesFromTheStore();
+    void compactionKeepsEverything();
+    void failedCompactionLosesNothing();
+    void statusPanesClearOnDoubleClick();
+    void sidePanelFoldsAndIsLimited();
+};
+
+void TestMainForm::treeCaptions()
+{
+    MainFixture m;
+    const int empty = qvtest::addCard(m.store(), QStringLiteral("空卡"));
+    const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
+    const int text = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("欢迎"));
+    const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+    TMainForm& w = m.show();
+
+    QCOMPARE(w.mtree->topLevelItemCount(), 2);
+    QTreeWidgetItem* emptyNode = w.FindCardNode(empty);
+    QVERIFY(emptyNode);
+    QCOMPARE(emptyNode->text(0), QStringLiteral("空卡"));
+    QCOMPARE(emptyNode->childCount(), 0);
+
+    QTreeWidgetItem* textNode = w.FindProgramNode(text);
+    QVERIFY(textNode);
+    QCOMPARE(textNode->text(0), QStringLiteral("欢迎[1]1帧"));
+    QCOMPARE(textNode->childCount(), 0);
+    QCOMPARE(textNode->parent(), w.FindCardNode(card));
+
+    QTreeWidgetItem* richNode = w.FindProgramNode(rich);
+    QCOMPARE(richNode->text(0), QStringLiteral("新闻[4]3帧"));
+    QCOMPARE(richNode->childCount(), 3);
+    QCOMPARE(richNode->child(0)->text(0), QStringLiteral("第1页(4)"));
+    QCOMPARE(richNode->child(1)->text(0), QStringLiteral("第2页(5)"));
+    QCOMPARE(richNode->child(2)->text(0), QStringLiteral("第3页(6)"));
+    QCOMPARE(TMainForm::nodeKind(richNode->child(0)), int(TMainForm::PageNode));
+    QVERIFY(!w.FindProgramNode(9999));
+    QVERIFY(!w.FindCardNode(9999));
+    QCOMPARE(w.width(), 927);
+    QCOMPARE(w.height(), 612);
+    QCOMPARE(w.windowTitle(), QStringLiteral("quorvex"));
+}
+
+void TestMainForm::laterCommandsAreDisabled()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    // Windows of later work: present, named, not pretending to work.
+    for (const char* name :
+         {"DateView", "BtnUtilities", "Warning", "BtnInternet", "Reminder",  "Error",  "U1",           "串口通讯设置",
+          "N1",       "N11",          "N12",     "N13",         "N15",       "N14",    "删除消息",     "U2",
+          "N26",      "N28",          "N8",      "BtnMessage",  "BtnSearch", "BtnNew", "BtnViewIcons", "BtnInsertImage",
+          "BtnGif1"}) {
+        QAction* a = w.command(QString::fromUtf8(name));
+        QVERIFY2(a, name);
+        QVERIFY2(!a->isEnabled(), name);
+    }
+    for (const char* name : {"BtnFinish", "BtnExit", "N17", "N18", "N27", "N6", "N7", "N29", "N31", "English1",
+                             "WindowCascadeItem", "HelpAboutItem"})
+        QVERIFY2(w.command(QString::fromUtf8(name))->isEnabled(), name);
+    for (const char* hidden : {"BtnClose", "BtnInsertImage", "BtnGif1", "BtnMessage", "BtnSearch", "N3"})
+        QVERIFY2(!w.command(QString::fromUtf8(hidden))->isVisible(), hidden);
+    // An editor that arrives enables its command.
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+    QVERIFY(w.command(QStringLiteral("BtnNew"))->isEnabled());
+    QVERIFY(!w.command(QStringLiteral("BtnViewIcons"))->isEnabled());
+}
+
+void TestMainForm::doubleClickBringsOpenEditorForward()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
+    const int a = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("甲"));
+    const int b = qvtest::addProgram(m.store(), card, 2, 1, TextProgram, QStringLiteral("乙"));
+    TMainForm& w = m.show();
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+
+    m.doubleClick(w.FindProgramNode(a));
+    QCOMPARE(editors.opened.size(), 1);
+    QCOMPARE(editors.opened[0].mode, 1);
+    QCOMPARE(editors.opened[0].programId, a);
+    QCOMPARE(editors.opened[0].cardId, card);
+    QCOMPARE(editors.opened[0].cardName, QStringLiteral("站台"));
+    QWidget* first = w.FindEditorWindow(a);
+    QVERIFY(first);
+    QCOMPARE(first->windowTitle(), QStringLiteral("文本节目1"));
+
+    m.doubleClick(w.FindProgramNode(b));
+    QCOMPARE(editors.opened.size(), 2);
+    QCOMPARE(w.FindEditorWindow(b)->windowTitle(), QStringLiteral("文本节目2"));
+    QCOMPARE(w.mdiArea()->activeSubWindow()->widget(), w.FindEditorWindow(b));
+
+    w.mdiArea()->activeSubWindow()->showMinimized();
+    m.doubleClick(w.FindProgramNode(a));
+    QCOMPARE(editors.opened.size(), 2);
+    QCOMPARE(w.mdiArea()->subWindowList().size(), 2);
+    QCOMPARE(w.mdiArea()->activeSubWindow()->widget(), first);
+
+    // Pages and cards open nothing.
+    m.doubleClick(w.FindCardNode(card));
+    QCOMPARE(editors.opened.size(), 2);
+}
+
+void TestMainForm::newProgramOpensForTheSelectedCard()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("甲卡"));
+    const int card = qvtest::addCard(m.store(), QStringLiteral("乙卡"));
+    const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+    TMainForm& w = m.show();
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+    w.setEditorFactory(EditorKind::RichText, editors.factory());
+
+    m.select(w.FindProgramNode(rich)->child(1));
+    QCOMPARE(w.selectedCardId(), card);
+    QCOMPARE(w.selectedProgramId(), -1);
+    m.trigger("BtnNew");
+    QCOMPARE(editors.opened.size(), 1);
+    QCOMPARE(editors.opened[0].cardId, card);
+    QCOMPARE(editors.opened[0].mode, 0);
+    QCOMPARE(editors.opened[0].programId, -1);
+    QCOMPARE(editors.opened[0].caption, QStringLiteral("乙卡文本节目"));
+    QCOMPARE(w.mdiArea()->subWindowList().first()->widget()->property("Tag").toInt(), -1);
+
+    m.select(w.FindProgramNode(rich));
+    QCOMPARE(w.selectedProgramId(), rich);
+    m.trigger("BtnViewIcons");
+    QCOMPARE(editors.opened.size(), 2);
+    QCOMPARE(editors.opened[1].caption, QStringLiteral("乙卡->RTF"));
+}
+
+void TestMainForm::newProgramWithoutSelectionShowsHint()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+    w.mtree->clearSelection();
+    w.mtree->setCurrentItem(nullptr);
+    m.trigger("BtnNew");
+    QVERIFY(editors.opened.isEmpty());
+    QVERIFY(w.RzPanel1->isVisible());
+    QCOMPARE(w.RzPanel1Text->text(), QStringLiteral("请选择控制卡"));
+    QCOMPARE(w.RzPanel1->pos(), QPoint(120, 50));
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 3000);
+    // A click on the bubble hides it at once.
+    QTest::mouseClick(w.RzPanel1, Qt::LeftButton);
+    QVERIFY(!w.RzPanel1->isVisible());
+    QVERIFY(!w.Timer1->isActive());
+}
+
+void TestMainForm::addCardPresetsFromTheLastCard()
+{
+    MainFixture m;
+    NewCard last;
+    last.card = QStringLiteral("旧卡");
+    last.width = 192;
+    last.height = 64;
+    last.oe = 1;
+    last.color = 1;
+    last.turnover = true;
+    m.store().addCard(last);
+    TMainForm& w = m.show();
+
+    qvtest::onNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<TNcardform*>(d);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->pwidth->value(), 192);
+        QCOMPARE(dialog->pheight->value(), 64);
+        QCOMPARE(dialog->poe->currentIndex(), 1);
+        QCOMPARE(dialog->pcolor->currentIndex(), 1);
+        QVERIFY(dialog->RzCheckBox3->isChecked());
+        dialog->Edit1->setText(QStringLiteral("新屏"));
+        dialog->RzCheckBox1->setChecked(true);
+        dialog->BitBtn1->click();
+    });
+    m.trigger("BtnFinish");
+    const std::optional<CardRow> added = m.store().cardByName(QStringLiteral("新屏"));
+    QVERIFY(added);
+    QCOMPARE(added->width, 192);
+    QCOMPARE(added->height, 64);
+    QCOMPARE(added->oe, 1);
+    QCOMPARE(added->color, 1);
+    QVERIFY(added->turnover);
+    QVERIFY(added->showtime);
+    QVERIFY(added->use138);
+    QTreeWidgetItem* node = w.FindCardNode(added->id);
+    QVERIFY(node);
+    QCOMPARE(node->text(0), QStringLiteral("新屏"));
+
+    // The second time the name is what was typed last, which is now taken.
+    qvtest::onNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<TNcardform*>(d);
+        QCOMPARE(dialog->Edit1->text(), QStringLiteral("新屏"));
+        dialog->BitBtn1->click();
+        QVERIFY(dialog->isVisible());
+        dialog->BitBtn2->click();
+    });
+    m.trigger("BtnFinish");
+    QCOMPARE(Messages::takeShown(), QStringList{CardExistsText(QStringLiteral("新屏"))});
+    QCOMPARE(m.store().cardCount(), 2);
+}
+
+void TestMainForm::addGroupUnderACard()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    const int text = qvtest::addProgram(m.store(), card, 1, 1);
+    TMainForm& w = m.show();
+    // A program node is not a card: hint at (80, 50).
+    m.select(w.FindProgramNode(text));
+    m.trigger("BtnClose");
+    QVERIFY(w.RzPanel1->isVisible());
+    QCOMPARE(w.RzPanel1->pos(), QPoint(80, 50));
+
+    m.select(w.FindCardNode(card));
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<Tngpform*>(d)->OKBtn->click(); });
+    m.trigger("BtnClose");
+    QVERIFY(m.store().groupExists(card, QStringLiteral("节目组1")));
+    QTreeWidgetItem* group = w.FindCardNode(card)->child(1);
+    QCOMPARE(group->text(0), QStringLiteral("节目组1"));
+    QCOMPARE(TMainForm::nodeKind(group), int(TMainForm::GroupNode));
+    // A group answers no program command.
+    m.select(group);
+    QCOMPARE(w.selectedProgramId(), -1);
+    m.trigger("N27");
+    m.trigger("N6");
+    QCOMPARE(w.FindCardNode(card)->child(1), group);
+}
+
+void TestMainForm::deleteCard()
+{
+    MainFixture m;
+    const int a = qvtest::addCard(m.store(), QStringLiteral("A"));
+    qvtest::addProgram(m.store(), a, 1, 1);
+    TMainForm& w = m.show();
+
+    m.select(w.FindCardNode(a));
+    m.trigger("N18");
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("      至少保留一个屏!      ")});
+    QVERIFY(w.FindCardNode(a));
+    QCOMPARE(m.store().cardCount(), 1);
+
+    const int b = qvtest::addCard(m.store(), QStringLiteral("B"));
+    w.BuildTree();
+    m.select(w.FindCardNode(a));
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    m.trigger("N18");
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    确定删除此屏及其所有节目?      ")});
+    QCOMPARE(m.store().cardCount(), 2);
+
+    Messages::setNextAnswer(QMessageBox::Ok);
+    m.trigger("N18");
+    QCOMPARE(m.store().cardCount(), 1);
+    QVERIFY(m.store().programsOfCard(a).isEmpty());
+    QVERIFY(!w.FindCardNode(a));
+    QVERIFY(w.FindCardNode(b));
+}
+
+void TestMainForm::renameProgramKeepsSuffixAndRefusesCardName()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
+    const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+    TMainForm& w = m.show();
+    m.select(w.FindProgramNode(rich));
+
+    qvtest::onNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<Thintform*>(d);
+        QCOMPARE(dialog->RzEdit1->text(), QStringLiteral("新闻"));
+        dialog->RzEdit1->setText(QStringLiteral("站台"));
+        dialog->RzBitBtn1->click();
+        QVERIFY(dialog->isVisible());
+        dialog->RzEdit1->setText(QStringLiteral("快讯"));
+        dialog->RzBitBtn1->click();
+    });
+    m.trigger("N27");
+    QCOMPARE(Messages::takeShown(), QStringList{CardExistsText(QStringLiteral("站台"))});
+    QCOMPARE(w.FindProgramNode(rich)->text(0), QStringLiteral("快讯[4]3帧"));
+    QCOMPARE(w.FindProgramNode(rich)->childCount(), 3);
+    QCOMPARE(m.store().program(rich)->name, QStringLiteral("快讯"));
+
+    // A card renamed; cancel changes nothing.
+    m.select(w.FindCardNode(card));
+    qvtest::onNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<Thintform*>(d);
+        dialog->RzEdit1->setText(QStringLiteral("站台二"));
+        dialog->RzBitBtn1->click();
+    });
+    m.trigger("N17");
+    QCOMPARE(w.FindCardNode(card)->text(0), QStringLiteral("站台二"));
+    QCOMPARE(m.store().cardById(card)->card, QStringLiteral("站台二"));
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<Thintform*>(d)->RzBitBtn2->click(); });
+    m.trigger("N17");
+    QCOMPARE(m.store().cardById(card)->card, QStringLiteral("站台二"));
+}
+
+void TestMainForm::moveIsTreeOnly()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    const int p1 = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("一"));
+    const int p2 = qvtest::addProgram(m.store(), card, 2, 1, TextProgram, QStringLiteral("二"));
+    TMainForm& w = m.show();
+    QTreeWidgetItem* cardNode = w.FindCardNode(card);
+    m.select(w.FindProgramNode(p2));
+    m.trigger("N6");
+    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p2);
+    m.trigger("N6"); // already first
+    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p2);
+    m.trigger("N7");
+    QCOMPARE(TMainForm::nodeId(cardNode->child(1)), p2);
+    m.trigger("N6");
+    QCOMPARE(m.store().program(p2)->item, 2);
+    w.BuildTree();
+    cardNode = w.FindCardNode(card);
+    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p1);
+    QCOMPARE(TMainForm::nodeId(cardNode->child(1)), p2);
+}
+
+void TestMainForm::accessCode_data()
+{
+    QTest::addColumn<QStringList>("attempts");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("wrongMessages");
+    QTest::addRow("exact") << QStringList{"574"} << true << 0;
+    QTest::addRow("trailing blank") << QStringList{"574 "} << false << 1;
+    QTest::addRow("wrong then right") << QStringList{"575", "574"} << true << 1;
+    QTest::addRow("empty") << QStringList{""} << false << 1;
+}
+
+void TestMainForm::accessCode()
+{
+    QFETCH(QStringList, attempts);
+    QFETCH(bool, accepted);
+    QFETCH(int, wrongMessages);
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    qvtest::onNextModal([attempts](QDialog* d) {
+        auto* dialog = qobject_cast<Tpasswdf*>(d);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->RzEdit1->echoMode(), QLineEdit::Password);
+        QVERIFY(dialog->RzEdit1->text().isEmpty());
+        for (const QString& code : attempts) {
+            dialog->RzEdit1->setText(code);
+            dialog->RzBitBtn1->click();
+        }
+        // Still open after a wrong code: the operator gives up.
+        if (dialog->isVisible())
+            dialog->RzBitBtn2->click();
+    });
+    QCOMPARE(w.AskAccessCode(), accepted);
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), wrongMessages);
+    for (const QString& s : shown)
+        QCOMPARE(s, QStringLiteral("密码错误!"));
+    // Every opening asks again.
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<Tpasswdf*>(d)->RzBitBtn2->click(); });
+    QVERIFY(!w.AskAccessCode());
+}
+
+void TestMainForm::accessCodeComesFromTheStore()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    QVERIFY(m.store().setSetting(QStringLiteral("访问码"), QStringLiteral("0913")));
+    TMainForm& w = m.show();
+    for (const auto& [code, ok] : {std::pair{QStringLiteral("574"), false}, std::pair{QStringLiteral("0913"), true}}) {
+        qvtest::onNextModal([code](QDialog* d) {
+            auto* dialog = qobject_cast<Tpasswdf*>(d);
+            dialog->RzEdit1->setText(code);
+            dialog->RzBitBtn1->click();
+            if (dialog->isVisible())
+                dialog->RzBitBtn2->click();
+        });
+        QCOMPARE(w.AskAccessCode(), ok);
+    }
+}
+
+namespace {
+
+struct Snapshot
+{
+    QList<QStringList> rows;
+    static Snapshot take(ProjectStore& s)
+    {
+        Snapshot snap;
+        for (const CardRow& c : s.cards()) {
+            snap.rows.append({c.card, QString::number(c.width), QString::number(c.id)});
+            for (const ProgramRow& p : s.programsOfCard(c.id))
+                snap.rows.append({p.name, QString::number(p.item), QString::number(p.frame),
+                                  QString::fromLatin1(p.content.toHex())});
+        }
+        snap.rows.append(s.texts(QStringLiteral("主窗口"), 3));
+        return snap;
+    }
+};
+
+void fillAndThin(ProjectStore& s)
+{
+    const int a = qvtest::addCard(s, QStringLiteral("甲"));
+    const int b = qvtest::addCard(s, QStringLiteral("乙"));
+    for (int i = 0; i < 30; ++i) {
+        ProgramRow p;
+        p.card = i % 2 ? a : b;
+        p.item = i;
+        p.frame = 1;
+        p.type = TextProgram;
+        p.name = QStringLiteral("节目%1").arg(i);
+        p.content = QByteArray(30000 + i, char('A' + i % 20));
+        s.insertProgram(p, ProgramColumns::Text);
+    }
+    for (const ProgramRow& p : s.programsOfCard(a))
+        if (p.item % 3 == 1)
+            s.deleteProgram(p.id);
+}
+
+} // namespace
+
+void TestMainForm::compactionKeepsEverything()
+{
+    MainFixture m;
+    fillAndThin(m.store());
+    TMainForm& w = m.show();
+    const Snapshot before = Snapshot::take(m.store());
+    const qint64 sizeBefore = QFileInfo(m.f.path()).size();
+    w.command(QStringLiteral("N3"))->trigger();
+    QVERIFY(w.setform->isVisible());
+    QVERIFY(!w.setform->isModal());
+    QSignalSpy done(w.setform, &Tsetform::compacted);
+    w.setform->RzBitBtn3->click();
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toBool(), true);
+    QCOMPARE(Snapshot::take(m.store()).rows, before.rows);
+    QVERIFY(QFileInfo(m.f.path()).size() < sizeBefore);
+    QVERIFY(Messages::takeShown().isEmpty());
+    // The store still takes writes after the swap.
+    QVERIFY(qvtest::addCard(m.store(), QStringLiteral("丙")) > 0);
+
+    w.setform->RzBitBtn4->click();
+    QCOMPARE(
+        Messages::takeShown(),
+        QStringList{QStringLiteral("当节目很多,而且频繁进行删除、添加时,会使数据库产生碎片,点击此按钮可以清除碎片")});
+}
+
+void TestMainForm::failedCompactionLosesNothing()
+{
+    MainFixture m;
+    fillAndThin(m.store());
+    TMainForm& w = m.show();
+    const Snapshot before = Snapshot::take(m.store());
+    // Something in the way of the compacted copy makes the command fail.
+    QDir(m.f.dir.path()).mkpath(QStringLiteral("set.qvd.compact/blocker"));
+    QSignalSpy done(w.setform, &Tsetform::compacted);
+    w.setform->RzBitBtn3->click();
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(Snapshot::take(m.store()).rows, before.rows);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QVERIFY(qvtest::addCard(m.store(), QStringLiteral("丙")) > 0);
+}
+
+void TestMainForm::statusPanesClearOnDoubleClick()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    for (QLabel* l : {w.RzStatusPane1, w.RzStatusPane2, w.sucstates, w.loosstates}) {
+        l->setText(QStringLiteral("x"));
+        l->setProperty("Tag", 7);
+    }
+    QTest::mouseDClick(w.loosstates, Qt::LeftButton);
+    for (QLabel* l : {w.RzStatusPane2, w.sucstates, w.loosstates}) {
+        QVERIFY(l->text().isEmpty());
+        QCOMPARE(l->property("Tag").toInt(), 0);
+    }
+    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("x"));
+    QTest::mouseDClick(w.RzStatusPane1, Qt::LeftButton);
+    QVERIFY(w.RzStatusPane1->text().isEmpty());
+    QVERIFY(!w.RzClockStatus1->text().isEmpty());
+}
+
+void TestMainForm::sidePanelFoldsAndIsLimited()
+{
+    MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    auto* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
+    QVERIFY(split);
+    const int before = w.RzSizePanel1->width();
+    QVERIFY(before > 10);
+    QTest::mouseDClick(split->handle(1), Qt::LeftButton);
+    QCOMPARE(split->sizes().first(), 10);
+    QTest::mouseDClick(split->handle(1), Qt::LeftButton);
+    QCOMPARE(split->sizes().first(), before);
+    // A drag far to the right stops at 300 pixels.
+    QSplitterHandle* handle = split->handle(1);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseMove(handle, QPoint(500, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(500, 100));
+    QCOMPARE(split->sizes().first(), 300);
+}
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
