@@ -2,7 +2,7 @@
 
 #include "app/messages.h"
 #include "app/projectstore.h"
-#include "editors/document.h"
+#include "editors/documentformat.h"
 #include "editors/editorhost.h"
 #include "editors/pagelayout.h"
 #include "editors/textprogram.h"
@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QStringDecoder>
 #include <QTextStream>
 
 namespace qv {
@@ -391,7 +392,8 @@ void TMDIChild::Send()
     if (!Save())
         return;
     // The card draws text in its own code page; say which characters it will show as '?'.
-    const QString missing = CharactersMissingFromCodePage(PlainTextForCard(*rve->document()));
+    QString missing;
+    EncodeCardText(PlainTextForCard(*rve->document()), &missing);
     if (!missing.isEmpty()) {
         const QString text = tr3(m_language, "控制卡字库中没有以下字符，将显示为“?”：\n%1\n仍然发送吗？",
                                  "控制卡字庫中沒有以下字元，將顯示為“?”：\n%1\n仍然傳送嗎？",
@@ -412,16 +414,18 @@ void TMDIChild::Preview()
     }
     if (!Save())
         return;
-    PageLayoutOptions options;
-    options.width = CardWidth;
-    options.height = CardHeight;
+    PageSettings settings;
+    settings.width = CardWidth;
+    settings.height = CardHeight;
+    PageLayout layout(*rve->document(), settings);
     QString error;
-    const QList<QImage> pages = RenderPages(*rve->document(), options, &error);
-    if (pages.isEmpty()) {
-        if (!error.isEmpty())
-            Messages::warning(this, error);
+    if (!layout.layout(&error)) {
+        Messages::warning(this, error);
         return;
     }
+    const QList<QImage> pages = layout.renderPages(OffsetRule::EachPage);
+    if (pages.isEmpty())
+        return;
     const QString entry = mode2->currentData().toString();
     m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), pstop->value());
 }
@@ -458,7 +462,7 @@ bool TMDIChild::LoadTextFile(const QString& path)
     }
     const QByteArray bytes = f.readAll();
     // Text files come from Chinese Windows machines as often as from anywhere else.
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError()) {
         QStringDecoder gbk("GBK");

@@ -111,8 +111,7 @@ void Tsendallf::startTransfer()
         QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
-        if (const auto row = m_store->program(node->data(0, Qt::UserRole).toInt()))
-            stream += m_transfers->streamFor(*row, nullptr);
+        stream += m_transfers->streamFor(node->data(0, Qt::UserRole).toInt(), nullptr);
     }
     SendRVFThread* job = m_transfers->sendStream(std::move(stream), SendRVFThread::Dialog, 0);
     m_bytesLeft = job->wireBytes();

@@ -19,7 +19,7 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
       m_write(std::move(write)), m_screen(std::move(screen))
 {
     // Only whole blocks are sent.
-    m_blocks = int(m_stream.size() / kStreamBlockSize);
+    m_blocks = int(m_stream.size() / kBlockSize);
     for (int i = 0; i < m_blocks; ++i)
         m_wireTotal += frameOf(i).size();
     m_timeout.setSingleShot(true);
@@ -31,9 +31,9 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
 
 QByteArray SendRVFThread::frameOf(int block) const
 {
-    const qsizetype offset = qsizetype(block) * kStreamBlockSize;
+    const qsizetype offset = qsizetype(block) * kBlockSize;
     // A length beyond the block would read the next block's bytes; the block is the limit.
-    const int n = qBound(0, frameLength(m_stream, offset), kStreamBlockSize);
+    const int n = qBound(0, frameLength(m_stream, offset), kBlockSize);
     return m_stream.mid(offset, n);
 }
 
@@ -63,7 +63,7 @@ void SendRVFThread::endWithScreenOn()
 void SendRVFThread::writeNext()
 {
     const QByteArray frame = frameOf(m_next);
-    m_awaitedSlot = quint8(m_stream[qsizetype(m_next) * kStreamBlockSize + 11]);
+    m_awaitedSlot = quint8(m_stream[qsizetype(m_next) * kBlockSize + 11]);
     if (!m_write(frame)) {
         fail();
         return;

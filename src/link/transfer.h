@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encode/programstream.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
@@ -8,8 +10,6 @@
 
 namespace qv {
 
-// Program data streams are cut into blocks of this size, each starting with a complete frame.
-inline constexpr int kStreamBlockSize = 0x4000;
 
 // What the status bar shows of transfers: the last result, blocks acknowledged, transfers lost.
 // Survives from transfer to transfer until reset (a double-click on a pane, or a dialog send).

@@ -1,34 +1,32 @@
 #include "transferservice.h"
 
 #include "app/projectstore.h"
+#include "encode/programstream.h"
 
 namespace qv {
 
 TransferService::TransferService(ProjectStore* store, QObject* parent) : QObject(parent), m_store(store) {}
 
-QByteArray TransferService::streamFor(const ProgramRow& row, QString* error)
+QByteArray TransferService::streamFor(int programId, QString* error)
 {
     QByteArray stream;
-    const StreamBuilder* builder = row.filetype == TextFile    ? &textStream
-                                   : row.filetype == PagesFile ? &pageStream
-                                                               : nullptr;
-    if (!builder || !*builder)
-        return stream;
-    QString reason;
-    if (!(*builder)(row, &stream, &reason)) {
-        stream.clear();
-        if (error)
-            *error = reason;
-    }
+    const StreamResult result = BuildProgramStream(*m_store, programId, &stream);
+    if (!result.ok() && error)
+        *error = DescribeStreamError(result, language);
     return stream;
 }
 
 SendRVFThread* TransferService::sendProgram(int programId, QString* error)
 {
-    const auto row = m_store->program(programId);
-    if (!row || (row->type != TextProgram && row->type != RichTextProgram))
+    // The tree sends by kind: text programs one block, rich-text programs their pages.
+    const int type = m_store->programType(programId);
+    if (type != TextProgram && type != RichTextProgram)
         return nullptr;
-    QByteArray stream = streamFor(*row, error);
+    QByteArray stream;
+    const StreamResult result = type == TextProgram ? BuildTextStream(*m_store, programId, &stream)
+                                                    : BuildPageStream(*m_store, programId, &stream);
+    if (!result.ok() && error)
+        *error = DescribeStreamError(result, language);
     if (stream.isEmpty())
         return nullptr;
     return sendStream(std::move(stream), SendRVFThread::Single, programId);

@@ -10,7 +10,6 @@
 namespace qv {
 
 class ProjectStore;
-struct ProgramRow;
 
 // Starts program transfers and keeps what the status bar shows of them. The port side (raw block
 // writes, 'K' frames) and the stream builders are handed in, so the same service drives a serial
@@ -19,23 +18,20 @@ class TransferService : public QObject
 {
     Q_OBJECT
 public:
-    // Appends the blocks of one program to `stream`; false (nothing appended) with a reason when
-    // the builder refuses the program.
-    using StreamBuilder = std::function<bool(const ProgramRow&, QByteArray* stream, QString* error)>;
-
     TransferService(ProjectStore* store, QObject* parent = nullptr);
 
     SendRVFThread::WriteBlock writeBlock;
     SendRVFThread::SendScreen sendScreen;
-    StreamBuilder textStream; // filetype 0
-    StreamBuilder pageStream; // filetype 1
+    // Language of the builders' messages.
+    int language = 1;
 
     TransferStatus& status() { return m_status; }
     // Serial rate for time estimates; 0 when unknown.
     int baud = 0;
 
-    // The blocks of one stored program (by filetype); empty when it has none or was refused.
-    QByteArray streamFor(const ProgramRow& row, QString* error);
+    // The blocks of one stored program, by its filetype. A refused program adds the blocks built
+    // before the refusal (none for a text program) and says why in `error`.
+    QByteArray streamFor(int programId, QString* error);
     // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
     SendRVFThread* sendProgram(int programId, QString* error = nullptr);
     // Sends a prepared stream.

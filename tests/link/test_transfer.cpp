@@ -19,7 +19,7 @@ QByteArray stream(const QList<int>& slotNumbers, int extraBytes = 0)
         payload[1] = 0;
         payload[2] = char(slot);
         QByteArray block = qv::BuildFrame(payload, 'A');
-        block.append(qv::kStreamBlockSize - block.size(), '\0');
+        block.append(qv::kBlockSize - block.size(), '\0');
         s += block;
     }
     s.append(extraBytes, '\x55');
