@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -41,6 +43,10 @@ private slots:
     void failedCompactionLosesNothing();
     void statusPanesClearOnDoubleClick();
     void sidePanelFoldsAndIsLimited();
+    void contextMenusByNodeKind();
+    void windowMenuArrangesEditors();
+    void closingAsksEditorsFirst();
+    void aboutBoxAndCardDetails();
 };
 
 void TestMainForm::treeCaptions()
@@ -543,6 +549,133 @@ void TestMainForm::sidePanelFoldsAndIsLimited()
     QTest::mouseMove(handle, QPoint(500, 100));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(500, 100));
     QCOMPARE(split->sizes().first(), 300);
+}
+
+void TestMainForm::contextMenusByNodeKind()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    const int rich = qvtest::addProgram(m.store(), card, 4, 2, RichTextProgram);
+    TMainForm& w = m.show();
+    m.store().addGroup(card, QStringLiteral("组"));
+    w.FindCardNode(card)->addChild(new QTreeWidgetItem(QStringList(QStringLiteral("组"))));
+    w.FindCardNode(card)->child(1)->setData(0, TMainForm::kKindRole, int(TMainForm::GroupNode));
+
+    const auto rightClick = [&](QTreeWidgetItem* node) {
+        w.mtree->scrollToItem(node);
+        emit w.mtree->customContextMenuRequested(w.mtree->visualItemRect(node).center());
+    };
+    const auto closeMenus = [&] {
+        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+            menu->hide();
+    };
+    rightClick(w.FindCardNode(card));
+    QVERIFY(w.PopupMenu1->isVisible());
+    QCOMPARE(w.mtree->currentItem(), w.FindCardNode(card));
+    closeMenus();
+    rightClick(w.FindProgramNode(rich));
+    QVERIFY(w.PopupMenu3->isVisible());
+    QCOMPARE(w.selectedProgramId(), rich);
+    closeMenus();
+    // Pages and groups have no menu; the group menu never shows.
+    for (QTreeWidgetItem* node : {w.FindProgramNode(rich)->child(0), w.FindCardNode(card)->child(1)}) {
+        rightClick(node);
+        QCOMPARE(w.mtree->currentItem(), node);
+        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+            QVERIFY(!menu->isVisible());
+    }
+}
+
+void TestMainForm::windowMenuArrangesEditors()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+    m.select(w.FindCardNode(card));
+    m.trigger("BtnNew");
+    m.trigger("BtnNew");
+    const QList<QMdiSubWindow*> subs = w.mdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 2);
+    const QRect area = w.mdiArea()->viewport()->rect();
+
+    m.trigger("WindowTileItem");
+    QCOMPARE(subs[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    QCOMPARE(subs[1]->geometry().top(), area.height() / 2);
+    QCOMPARE(subs[1]->geometry().bottom(), area.bottom());
+    m.trigger("WindowTileItem2");
+    QCOMPARE(subs[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    QCOMPARE(subs[1]->geometry().right(), area.right());
+    m.trigger("WindowMinimizeItem");
+    QVERIFY(subs[0]->isMinimized() && subs[1]->isMinimized());
+}
+
+namespace {
+
+// An editor whose operator declines to close it.
+class StubbornEditor : public QWidget
+{
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (refuse)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+} // namespace
+
+void TestMainForm::closingAsksEditorsFirst()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    StubbornEditor* editor = nullptr;
+    w.setEditorFactory(EditorKind::Text, [&editor](TMainForm&, const EditorOpenArgs&) {
+        editor = new StubbornEditor;
+        return editor;
+    });
+    m.select(w.FindCardNode(card));
+    m.trigger("BtnNew");
+    QVERIFY(editor);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    editor->refuse = false;
+    QVERIFY(w.close());
+    QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+}
+
+void TestMainForm::aboutBoxAndCardDetails()
+{
+    MainFixture m;
+    NewCard c;
+    c.card = QStringLiteral("站台");
+    c.width = 160;
+    c.height = 32;
+    c.oe = 1;
+    c.color = 0;
+    const int card = m.store().addCard(c);
+    TMainForm& w = m.show();
+    qvtest::onNextModal([](QDialog* d) {
+        QCOMPARE(d->objectName(), QStringLiteral("TAboutBox"));
+        QCOMPARE(qvtest::child<QLabel>(d, "ProductName")->text(), QStringLiteral("quorvex"));
+        QVERIFY(qvtest::child<QLabel>(d, "Version")->text().contains(QStringLiteral("1.6")));
+        qvtest::child<QPushButton>(d, "OKButton")->click();
+    });
+    m.trigger("HelpAboutItem");
+
+    emit w.mtree->itemClicked(w.FindCardNode(card), 0);
+    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "cname")->text(), QStringLiteral("站台"));
+    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "cwidth")->text(), QStringLiteral("160"));
+    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "coe")->text(), QStringLiteral("正有效"));
+    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "ccolor")->text(), QStringLiteral("单色"));
+    QVERIFY(!w.RzPanel10->isVisible());
 }
 
 QTEST_MAIN(TestMainForm)
