@@ -476,6 +476,8 @@ void TMainForm::adoptForm(QWidget* form)
     Q_ASSERT(!form->objectName().isEmpty());
     const Qt::WindowFlags flags = form->windowFlags() | (form->isWindow() ? Qt::WindowFlags() : Qt::Window);
     form->setParent(this, flags);
+    if (m_shown)
+        applyLanguage(LanguageColumn(m_language), form->objectName());
 }
 
 QWidget* TMainForm::form(const QString& name) const
