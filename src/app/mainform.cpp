@@ -108,7 +108,7 @@ QAction* TMainForm::command(const QString& objectName) const
 void TMainForm::createActions()
 {
     const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
-    struct Spec
+    struct CommandDef
     {
         const char* name;
         const char* text;
@@ -116,7 +116,7 @@ void TMainForm::createActions()
         bool working;
     };
     // Toolbar commands; their order here is their order on the toolbar.
-    const Spec tools[] = {
+    const CommandDef tools[] = {
         {"BtnFinish", "添加屏", QStyle::SP_FileDialogNewFolder, true},
         {"BtnClose", "节目组", QStyle::SP_DirIcon, true},
         {"BtnNew", "文本", QStyle::SP_FileIcon, false},
@@ -133,12 +133,12 @@ void TMainForm::createActions()
         {"Error", "自动关机", QStyle::SP_BrowserStop, false},
         {"BtnExit", "退出", QStyle::SP_DialogCloseButton, true},
     };
-    for (const Spec& s : tools)
+    for (const CommandDef& s : tools)
         newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working)->setIcon(icon(s.icon));
     command(QStringLiteral("BtnNew"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
 
     // Menu and context-menu commands.
-    const Spec items[] = {
+    const CommandDef items[] = {
         {"U1", "保存到U盘", QStyle::SP_DriveFDIcon, false},
         {"FileExitItem", "退出", QStyle::SP_DialogCloseButton, true},
         {"N3", "软件设置", QStyle::SP_CustomBase, true},
@@ -172,7 +172,7 @@ void TMainForm::createActions()
         {"N7", "下移", QStyle::SP_CustomBase, true},
         {"N8", "删除节目...", QStyle::SP_CustomBase, false},
     };
-    for (const Spec& s : items) {
+    for (const CommandDef& s : items) {
         QAction* a = newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working);
         if (s.icon != QStyle::SP_CustomBase)
             a->setIcon(icon(s.icon));
