@@ -109,7 +109,8 @@ public:
     // ---- commands and dialogs
     QAction* command(const QString& objectName) const;
     // Makes `form` a window owned by the main window (objectName = its form name), so that the
-    // language reaches it and it lives as long as the main window.
+    // language reaches it and it lives as long as the main window. A form adopted after the
+    // language was applied gets its texts at once.
     void adoptForm(QWidget* form);
     QWidget* form(const QString& name) const;
     template <typename T> T* form(const QString& name) const { return qobject_cast<T*>(form(name)); }
@@ -184,6 +185,8 @@ private:
 
     // language (mainform_language.cpp)
     QObject* findTarget(const QString& form, const QString& control) const;
+    // All rows, or only the targets on one window.
+    void applyLanguage(const QString& column, const QString& onlyForm);
     void setLanguageTicks();
 
     ProjectStore* m_store;

@@ -110,6 +110,11 @@ QObject* TMainForm::findTarget(const QString& formName, const QString& control) 
 
 void TMainForm::ApplyLanguage(const QString& column)
 {
+    applyLanguage(column, QString());
+}
+
+void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
+{
     const int number = numberOfColumn(column);
     if (number == 0)
         return;
@@ -119,6 +124,8 @@ void TMainForm::ApplyLanguage(const QString& column)
         qCWarning(lcLanguage) << "the language table has" << texts.size() << "of" << kMainTextRows << "rows";
 
     for (const LanguageStep& step : PlanLanguage(texts)) {
+        if (!onlyForm.isEmpty() && step.form != onlyForm)
+            continue;
         if (step.kind == LanguageStep::SetKept && step.form == MainFormName()) {
             m_kept.insert(step.control, step.text);
             continue;

@@ -3,7 +3,7 @@ target_sources(qvcore PRIVATE
   app/languagetable.cpp app/languagetable.h
 )
 target_sources(qvui PRIVATE
-  app/mainform_tree.cpp app/mainform_language.cpp
+  app/mainform_tree.cpp app/mainform_language.cpp app/mainform_commands.cpp
   app/appforms.cpp app/appforms.h
   app/namingdialogs.cpp app/namingdialogs.h
   app/settingsdialogs.cpp app/settingsdialogs.h

@@ -12,12 +12,15 @@ namespace qv {
 
 namespace {
 
-QString code(quint8 b) { return b >= 0x20 && b < 0x7F ? QString(QChar(b)) : QString::number(b); }
+QString code(quint8 b)
+{
+    return b >= 0x20 && b < 0x7F ? QString(QChar(b)) : QString::number(b);
+}
 
 QJsonObject flashJson(const FlashImage& f)
 {
-    return {{"open", f.open},         {"complete", f.complete},       {"size", qint64(f.size)},
-            {"blocks", f.totalBlocks}, {"blockSize", f.blockSize},     {"received", qint64(f.data.size())},
+    return {{"open", f.open},          {"complete", f.complete},   {"size", qint64(f.size)},
+            {"blocks", f.totalBlocks}, {"blockSize", f.blockSize}, {"received", qint64(f.data.size())},
             {"nextBlock", f.nextBlock}};
 }
 
@@ -32,16 +35,17 @@ QString pageFile(int slot, int screen)
 QJsonObject CardStateJson(const VirtualCard& card)
 {
     const ScreenParams& s = card.screen();
-    QJsonObject screen{{"width", s.width()},          {"height", s.height()},       {"colour", code(s.colour)},
-                       {"inversion", code(s.inversion)}, {"oe", code(s.oe)},          {"scan", code(s.scan)},
-                       {"mirror", code(s.mirror)},    {"decoder", code(s.decoder)}};
+    QJsonObject screen{
+        {"width", s.width()}, {"height", s.height()}, {"colour", code(s.colour)}, {"inversion", code(s.inversion)},
+        {"oe", code(s.oe)},   {"scan", code(s.scan)}, {"mirror", code(s.mirror)}, {"decoder", code(s.decoder)}};
     QJsonArray speeds;
     for (int v : card.speedLevels())
         speeds.append(v);
     const ClockDisplay& c = card.clockDisplay();
-    QJsonObject clockDisplay{{"format", code(c.format)},     {"entry", code(c.entryEffect)}, {"exit", code(c.exitEffect)},
-                             {"colour", code(c.colour)},     {"speed", c.speed},             {"stay", c.stay},
-                             {"repeat", code(c.repeat)},     {"border", code(c.border)}};
+    QJsonObject clockDisplay{{"format", code(c.format)},   {"entry", code(c.entryEffect)},
+                             {"exit", code(c.exitEffect)}, {"colour", code(c.colour)},
+                             {"speed", c.speed},           {"stay", c.stay},
+                             {"repeat", code(c.repeat)},   {"border", code(c.border)}};
     const Brightness& b = card.brightness();
     QJsonArray segments;
     for (const BrightnessSegment& seg : b.segments)

@@ -7,9 +7,18 @@ namespace qv {
 
 namespace {
 
-bool isFlag(quint8 b) { return b == '0' || b == '1'; }
-bool isDigitIn(quint8 b, char low, char high) { return b >= quint8(low) && b <= quint8(high); }
-quint8 u8(const QByteArray& p, int i) { return quint8(p.at(i)); }
+bool isFlag(quint8 b)
+{
+    return b == '0' || b == '1';
+}
+bool isDigitIn(quint8 b, char low, char high)
+{
+    return b >= quint8(low) && b <= quint8(high);
+}
+quint8 u8(const QByteArray& p, int i)
+{
+    return quint8(p.at(i));
+}
 
 bool isScanCode(quint8 b)
 {
@@ -17,7 +26,10 @@ bool isScanCode(quint8 b)
     return b != 0 && codes.contains(char(b));
 }
 
-quint8 toBcd(int value) { return quint8((value / 10) << 4 | (value % 10)); }
+quint8 toBcd(int value)
+{
+    return quint8((value / 10) << 4 | (value % 10));
+}
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -56,9 +68,9 @@ QByteArray VirtualCard::readScreenParams()
 {
     const ScreenParams& s = m_screen;
     // Frame offsets 10-19 repeat the 'G' payload as stored; 20-22 are the firmware version.
-    return reply('g', bytes({s.widthBytes, s.heightRows8, s.colour, s.inversion, s.oe, s.scan, s.mirror, s.reserved7,
-                             s.reserved8, s.decoder, m_options.firmware[0], m_options.firmware[1],
-                             m_options.firmware[2]}));
+    return reply('g',
+                 bytes({s.widthBytes, s.heightRows8, s.colour, s.inversion, s.oe, s.scan, s.mirror, s.reserved7,
+                        s.reserved8, s.decoder, m_options.firmware[0], m_options.firmware[1], m_options.firmware[2]}));
 }
 
 QByteArray VirtualCard::onSpeeds(const QByteArray& p)
@@ -81,9 +93,15 @@ QByteArray VirtualCard::readSpeeds()
     return reply('m', bytes({m_speeds[0], m_speeds[1], m_speeds[2], m_speeds[3], m_speeds[4], 0, 0, 0, 0, 0}));
 }
 
-void VirtualCard::setTimeSource(TimeSource source) { m_source = std::move(source); }
+void VirtualCard::setTimeSource(TimeSource source)
+{
+    m_source = std::move(source);
+}
 
-QDateTime VirtualCard::now() const { return m_source().addMSecs(m_clockOffsetMs); }
+QDateTime VirtualCard::now() const
+{
+    return m_source().addMSecs(m_clockOffsetMs);
+}
 
 void VirtualCard::setClock(const QDateTime& time, int weekday)
 {
@@ -120,8 +138,8 @@ QByteArray VirtualCard::readClock()
     const QDateTime t = now();
     const QDate d = t.date();
     const QTime c = t.time();
-    return reply('h', bytes({toBcd((d.year() - 2000 + 100) % 100), d.month(), d.day(), c.hour(), c.minute(),
-                             c.second(), weekday()}));
+    return reply('h', bytes({toBcd((d.year() - 2000 + 100) % 100), d.month(), d.day(), c.hour(), c.minute(), c.second(),
+                             weekday()}));
 }
 
 QByteArray VirtualCard::onClockDisplay(const QByteArray& p)

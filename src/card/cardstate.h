@@ -15,7 +15,7 @@ inline constexpr int kCardMaxSlot = 200;
 struct CardPage
 {
     int slot = 0;
-    int pageMode = 1;    // 1 single page, 2 one of several
+    int pageMode = 1; // 1 single page, 2 one of several
     int pageCount = 1;
     int pageNumber = 1;
     quint8 entryEffect = 0;
@@ -36,9 +36,9 @@ struct CardPage
 // The 'G' parameters, kept as the card received them.
 struct ScreenParams
 {
-    int widthBytes = 8;    // width / 8
-    int heightRows8 = 4;   // height / 8
-    quint8 colour = '0';   // '0' single red, '1' two colours
+    int widthBytes = 8;  // width / 8
+    int heightRows8 = 4; // height / 8
+    quint8 colour = '0'; // '0' single red, '1' two colours
     quint8 inversion = '0';
     quint8 oe = '1';
     quint8 scan = '0';
@@ -102,8 +102,8 @@ struct FlashImage
     bool complete = false; // every block of the last download arrived
     quint32 size = 0;
     int totalBlocks = 0;
-    int blockSize = 0;     // data bytes of every block but the last
-    int nextBlock = 1;     // the block the card expects next
+    int blockSize = 0; // data bytes of every block but the last
+    int nextBlock = 1; // the block the card expects next
     QByteArray data;
 };
 

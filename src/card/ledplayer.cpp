@@ -29,7 +29,38 @@ bool LedPlayer::showingClock() const
     return !darkNow() && !m_scenes.empty() && m_scenes[size_t(m_index)].slot < 0;
 }
 
-int LedPlayer::stayMs() const { return m_scenes.empty() ? 0 : m_scenes[size_t(m_index)].stayMs; }
+int LedPlayer::stayMs() const
+{
+    return m_scenes.empty() ? 0 : m_scenes[size_t(m_index)].stayMs;
+}
+
+int LedPlayer::brightnessLevel() const
+{
+    if (!m_card)
+        return 250;
+    const Brightness& b = m_card->brightness();
+    if (b.mode != '3')
+        return b.fixedLevel; // automatic without a light sensor behaves as fixed
+    const QTime t = m_card->now().time();
+    const int now = t.hour() * 60 + t.minute();
+    int best = -1, bestStart = -1, latest = -1, latestStart = -1;
+    for (const BrightnessSegment& s : b.segments) {
+        if (s.hour == 255)
+            continue;
+        const int start = s.hour * 60 + s.minute;
+        if (start <= now && start >= bestStart) {
+            best = s.level;
+            bestStart = start;
+        }
+        if (start >= latestStart) {
+            latest = s.level;
+            latestStart = start;
+        }
+    }
+    if (best >= 0)
+        return best;
+    return latest >= 0 ? latest : b.fixedLevel;
+}
 
 void LedPlayer::setRunning(bool running)
 {

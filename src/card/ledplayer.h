@@ -22,7 +22,10 @@ public:
     bool showingClock() const;
     int sceneCount() const { return int(m_scenes.size()); }
     int currentScene() const { return m_index; }
-    int stayMs() const;      // how long the current scene stays
+    int stayMs() const; // how long the current scene stays
+    // Brightness level 1 … 250 the card drives its LEDs at now: the fixed level, or the level of
+    // the time segment that started last (segments wrap round midnight).
+    int brightnessLevel() const;
 
     // Moves to the next scene at once (the timer does this after the stay time).
     void advance();

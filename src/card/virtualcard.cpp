@@ -19,8 +19,7 @@ VirtualCard::VirtualCard(QObject* parent) : VirtualCard(VirtualCardOptions{}, pa
 
 VirtualCard::VirtualCard(const VirtualCardOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_source([] { return QDateTime::currentDateTime(); })
-{
-}
+{}
 
 int VirtualCard::RateForCode(int code)
 {

@@ -42,8 +42,8 @@ public:
 
     // The clock runs with the host's time source, offset by what 'H' set; tests replace the source.
     void setTimeSource(TimeSource source);
-    QDateTime now() const;     // the card's current clock
-    int weekday() const;       // 1 Sunday … 7 Saturday, as set by 'H' and advanced by the days since
+    QDateTime now() const; // the card's current clock
+    int weekday() const;   // 1 Sunday … 7 Saturday, as set by 'H' and advanced by the days since
     void setClock(const QDateTime& time, int weekday);
 
     const VirtualCardOptions& options() const { return m_options; }
@@ -61,7 +61,7 @@ public:
     const FlashImage& firmwareImage() const { return m_firmwareImage; }
     bool screenOn() const { return m_screenOn; }
     int outputTest() const { return m_outputTest; } // 0 none, '1' all high, '2' all low
-    int rateCode() const { return m_rate; }           // '1' … '7'
+    int rateCode() const { return m_rate; }         // '1' … '7'
     int restarts() const { return m_restarts; }
     int framesHandled() const { return m_frames; }
     int programBlocks() const { return m_programBlocks; }
@@ -71,11 +71,11 @@ public:
 
 signals:
     void pagesChanged();
-    void settingsChanged();   // screen, speeds, clock display, brightness, power, alarm, screen on/off
+    void settingsChanged(); // screen, speeds, clock display, brightness, power, alarm, screen on/off
     void clockSet();
-    void rateChanged(int baud);         // after the reply to 'Q' has been produced
+    void rateChanged(int baud); // after the reply to 'Q' has been produced
     void flashProgress(char letter, int block, int total);
-    void hangupRequested();             // --hangup-after: the carrier should close now
+    void hangupRequested(); // --hangup-after: the carrier should close now
     void frameHandled(char letter, bool answered);
 
 private:

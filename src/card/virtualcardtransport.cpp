@@ -71,9 +71,8 @@ VirtualCard* SharedVirtualCard()
 
 void InstallVirtualCard()
 {
-    SetVirtualCardFactory([]() -> std::unique_ptr<Transport> {
-        return std::make_unique<VirtualCardTransport>(SharedVirtualCard());
-    });
+    SetVirtualCardFactory(
+        []() -> std::unique_ptr<Transport> { return std::make_unique<VirtualCardTransport>(SharedVirtualCard()); });
 }
 
 } // namespace qv

@@ -51,11 +51,16 @@ void TVirtualScreen::paintEvent(QPaintEvent*)
     // An unlit LED is still visible as a dark dot, which is what shows the panel's grid.
     const QColor unlit(45, 12, 12);
     const int gap = dot >= 5 ? 1 : 0;
+    // Dim lit LEDs with the card's brightness, but never so far that a low level looks switched off.
+    const qreal light = qBound(0.3, m_player->brightnessLevel() / 250.0, 1.0);
+    auto dimmed = [light](QRgb c) {
+        return QColor(int(qRed(c) * light), int(qGreen(c) * light), int(qBlue(c) * light));
+    };
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = line[x];
-            painter.setBrush(c == led::kDark ? unlit : QColor(c));
+            painter.setBrush(c == led::kDark ? unlit : dimmed(c));
             const QRect cell(origin.x() + x * dot + gap, origin.y() + y * dot + gap, dot - 2 * gap, dot - 2 * gap);
             if (dot >= 5)
                 painter.drawEllipse(cell);

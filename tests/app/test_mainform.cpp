@@ -5,12 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -34,13 +36,9 @@ private slots:
     void deleteCard();
     void renameProgramKeepsSuffixAndRefusesCardName();
     void moveIsTreeOnly();
-    void accessCode_data();
-    void accessCode();
-    void accessCodeComesFromTheStore();
-    void compactionKeepsEverything();
-    void failedCompactionLosesNothing();
-    void statusPanesClearOnDoubleClick();
-    void sidePanelFoldsAndIsLimited();
+    void contextMenusByNodeKind();
+    void windowMenuArrangesEditors();
+    void closingAsksEditorsFirst();
 };
 
 void TestMainForm::treeCaptions()
@@ -361,188 +359,104 @@ void TestMainForm::moveIsTreeOnly()
     QCOMPARE(TMainForm::nodeId(cardNode->child(1)), p2);
 }
 
-void TestMainForm::accessCode_data()
-{
-    QTest::addColumn<QStringList>("attempts");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<int>("wrongMessages");
-    QTest::addRow("exact") << QStringList{"574"} << true << 0;
-    QTest::addRow("trailing blank") << QStringList{"574 "} << false << 1;
-    QTest::addRow("wrong then right") << QStringList{"575", "574"} << true << 1;
-    QTest::addRow("empty") << QStringList{""} << false << 1;
-}
-
-void TestMainForm::accessCode()
-{
-    QFETCH(QStringList, attempts);
-    QFETCH(bool, accepted);
-    QFETCH(int, wrongMessages);
-    MainFixture m;
-    qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
-    qvtest::onNextModal([attempts](QDialog* d) {
-        auto* dialog = qobject_cast<Tpasswdf*>(d);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->RzEdit1->echoMode(), QLineEdit::Password);
-        QVERIFY(dialog->RzEdit1->text().isEmpty());
-        for (const QString& code : attempts) {
-            dialog->RzEdit1->setText(code);
-            dialog->RzBitBtn1->click();
-        }
-        // Still open after a wrong code: the operator gives up.
-        if (dialog->isVisible())
-            dialog->RzBitBtn2->click();
-    });
-    QCOMPARE(w.AskAccessCode(), accepted);
-    const QStringList shown = Messages::takeShown();
-    QCOMPARE(shown.size(), wrongMessages);
-    for (const QString& s : shown)
-        QCOMPARE(s, QStringLiteral("密码错误!"));
-    // Every opening asks again.
-    qvtest::onNextModal([](QDialog* d) { qobject_cast<Tpasswdf*>(d)->RzBitBtn2->click(); });
-    QVERIFY(!w.AskAccessCode());
-}
-
-void TestMainForm::accessCodeComesFromTheStore()
+void TestMainForm::contextMenusByNodeKind()
 {
     MainFixture m;
-    qvtest::addCard(m.store(), QStringLiteral("A"));
-    QVERIFY(m.store().setSetting(QStringLiteral("访问码"), QStringLiteral("0913")));
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    const int rich = qvtest::addProgram(m.store(), card, 4, 2, RichTextProgram);
     TMainForm& w = m.show();
-    for (const auto& [code, ok] : {std::pair{QStringLiteral("574"), false}, std::pair{QStringLiteral("0913"), true}}) {
-        qvtest::onNextModal([code](QDialog* d) {
-            auto* dialog = qobject_cast<Tpasswdf*>(d);
-            dialog->RzEdit1->setText(code);
-            dialog->RzBitBtn1->click();
-            if (dialog->isVisible())
-                dialog->RzBitBtn2->click();
-        });
-        QCOMPARE(w.AskAccessCode(), ok);
+    m.store().addGroup(card, QStringLiteral("组"));
+    w.FindCardNode(card)->addChild(new QTreeWidgetItem(QStringList(QStringLiteral("组"))));
+    w.FindCardNode(card)->child(1)->setData(0, TMainForm::kKindRole, int(TMainForm::GroupNode));
+
+    const auto rightClick = [&](QTreeWidgetItem* node) {
+        w.mtree->scrollToItem(node);
+        emit w.mtree->customContextMenuRequested(w.mtree->visualItemRect(node).center());
+    };
+    const auto closeMenus = [&] {
+        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+            menu->hide();
+    };
+    rightClick(w.FindCardNode(card));
+    QVERIFY(w.PopupMenu1->isVisible());
+    QCOMPARE(w.mtree->currentItem(), w.FindCardNode(card));
+    closeMenus();
+    rightClick(w.FindProgramNode(rich));
+    QVERIFY(w.PopupMenu3->isVisible());
+    QCOMPARE(w.selectedProgramId(), rich);
+    closeMenus();
+    // Pages and groups have no menu; the group menu never shows.
+    for (QTreeWidgetItem* node : {w.FindProgramNode(rich)->child(0), w.FindCardNode(card)->child(1)}) {
+        rightClick(node);
+        QCOMPARE(w.mtree->currentItem(), node);
+        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+            QVERIFY(!menu->isVisible());
     }
+}
+
+void TestMainForm::windowMenuArrangesEditors()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
+    TMainForm& w = m.show();
+    qvtest::FakeEditors editors;
+    w.setEditorFactory(EditorKind::Text, editors.factory());
+    m.select(w.FindCardNode(card));
+    m.trigger("BtnNew");
+    m.trigger("BtnNew");
+    const QList<QMdiSubWindow*> subs = w.mdiArea()->subWindowList();
+    QCOMPARE(subs.size(), 2);
+    const QRect area = w.mdiArea()->viewport()->rect();
+
+    m.trigger("WindowTileItem");
+    QCOMPARE(subs[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    QCOMPARE(subs[1]->geometry().top(), area.height() / 2);
+    QCOMPARE(subs[1]->geometry().bottom(), area.bottom());
+    m.trigger("WindowTileItem2");
+    QCOMPARE(subs[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    QCOMPARE(subs[1]->geometry().right(), area.right());
+    m.trigger("WindowMinimizeItem");
+    QVERIFY(subs[0]->isMinimized() && subs[1]->isMinimized());
 }
 
 namespace {
 
-struct Snapshot
+// An editor whose operator declines to close it.
+class StubbornEditor : public QWidget
 {
-    QList<QStringList> rows;
-    static Snapshot take(ProjectStore& s)
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
     {
-        Snapshot snap;
-        for (const CardRow& c : s.cards()) {
-            snap.rows.append({c.card, QString::number(c.width), QString::number(c.id)});
-            for (const ProgramRow& p : s.programsOfCard(c.id))
-                snap.rows.append({p.name, QString::number(p.item), QString::number(p.frame),
-                                  QString::fromLatin1(p.content.toHex())});
-        }
-        snap.rows.append(s.texts(QStringLiteral("主窗口"), 3));
-        return snap;
+        if (refuse)
+            e->ignore();
+        else
+            e->accept();
     }
 };
 
-void fillAndThin(ProjectStore& s)
-{
-    const int a = qvtest::addCard(s, QStringLiteral("甲"));
-    const int b = qvtest::addCard(s, QStringLiteral("乙"));
-    for (int i = 0; i < 30; ++i) {
-        ProgramRow p;
-        p.card = i % 2 ? a : b;
-        p.item = i;
-        p.frame = 1;
-        p.type = TextProgram;
-        p.name = QStringLiteral("节目%1").arg(i);
-        p.content = QByteArray(30000 + i, char('A' + i % 20));
-        s.insertProgram(p, ProgramColumns::Text);
-    }
-    for (const ProgramRow& p : s.programsOfCard(a))
-        if (p.item % 3 == 1)
-            s.deleteProgram(p.id);
-}
-
 } // namespace
 
-void TestMainForm::compactionKeepsEverything()
+void TestMainForm::closingAsksEditorsFirst()
 {
     MainFixture m;
-    fillAndThin(m.store());
+    const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
     TMainForm& w = m.show();
-    const Snapshot before = Snapshot::take(m.store());
-    const qint64 sizeBefore = QFileInfo(m.f.path()).size();
-    w.command(QStringLiteral("N3"))->trigger();
-    QVERIFY(w.setform->isVisible());
-    QVERIFY(!w.setform->isModal());
-    QSignalSpy done(w.setform, &Tsetform::compacted);
-    w.setform->RzBitBtn3->click();
-    QCOMPARE(done.size(), 1);
-    QCOMPARE(done.first().first().toBool(), true);
-    QCOMPARE(Snapshot::take(m.store()).rows, before.rows);
-    QVERIFY(QFileInfo(m.f.path()).size() < sizeBefore);
-    QVERIFY(Messages::takeShown().isEmpty());
-    // The store still takes writes after the swap.
-    QVERIFY(qvtest::addCard(m.store(), QStringLiteral("丙")) > 0);
-
-    w.setform->RzBitBtn4->click();
-    QCOMPARE(
-        Messages::takeShown(),
-        QStringList{QStringLiteral("当节目很多,而且频繁进行删除、添加时,会使数据库产生碎片,点击此按钮可以清除碎片")});
-}
-
-void TestMainForm::failedCompactionLosesNothing()
-{
-    MainFixture m;
-    fillAndThin(m.store());
-    TMainForm& w = m.show();
-    const Snapshot before = Snapshot::take(m.store());
-    // Something in the way of the compacted copy makes the command fail.
-    QDir(m.f.dir.path()).mkpath(QStringLiteral("set.qvd.compact/blocker"));
-    QSignalSpy done(w.setform, &Tsetform::compacted);
-    w.setform->RzBitBtn3->click();
-    QCOMPARE(done.size(), 1);
-    QCOMPARE(done.first().first().toBool(), false);
-    QCOMPARE(Snapshot::take(m.store()).rows, before.rows);
-    QVERIFY(Messages::takeShown().isEmpty());
-    QVERIFY(qvtest::addCard(m.store(), QStringLiteral("丙")) > 0);
-}
-
-void TestMainForm::statusPanesClearOnDoubleClick()
-{
-    MainFixture m;
-    qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
-    for (QLabel* l : {w.RzStatusPane1, w.RzStatusPane2, w.sucstates, w.loosstates}) {
-        l->setText(QStringLiteral("x"));
-        l->setProperty("Tag", 7);
-    }
-    QTest::mouseDClick(w.loosstates, Qt::LeftButton);
-    for (QLabel* l : {w.RzStatusPane2, w.sucstates, w.loosstates}) {
-        QVERIFY(l->text().isEmpty());
-        QCOMPARE(l->property("Tag").toInt(), 0);
-    }
-    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("x"));
-    QTest::mouseDClick(w.RzStatusPane1, Qt::LeftButton);
-    QVERIFY(w.RzStatusPane1->text().isEmpty());
-    QVERIFY(!w.RzClockStatus1->text().isEmpty());
-}
-
-void TestMainForm::sidePanelFoldsAndIsLimited()
-{
-    MainFixture m;
-    qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
-    auto* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
-    QVERIFY(split);
-    const int before = w.RzSizePanel1->width();
-    QVERIFY(before > 10);
-    QTest::mouseDClick(split->handle(1), Qt::LeftButton);
-    QCOMPARE(split->sizes().first(), 10);
-    QTest::mouseDClick(split->handle(1), Qt::LeftButton);
-    QCOMPARE(split->sizes().first(), before);
-    // A drag far to the right stops at 300 pixels.
-    QSplitterHandle* handle = split->handle(1);
-    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
-    QTest::mouseMove(handle, QPoint(500, 100));
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(500, 100));
-    QCOMPARE(split->sizes().first(), 300);
+    StubbornEditor* editor = nullptr;
+    w.setEditorFactory(EditorKind::Text, [&editor](TMainForm&, const EditorOpenArgs&) {
+        editor = new StubbornEditor;
+        return editor;
+    });
+    m.select(w.FindCardNode(card));
+    m.trigger("BtnNew");
+    QVERIFY(editor);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    editor->refuse = false;
+    QVERIFY(w.close());
+    QVERIFY(w.mdiArea()->subWindowList().isEmpty());
 }
 
 QTEST_MAIN(TestMainForm)

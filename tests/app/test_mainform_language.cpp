@@ -166,6 +166,11 @@ void TestMainFormLanguage::rowThirtySixReachesEveryWindow()
     QCOMPARE(comm->property("PortErrorText").toString(), QStringLiteral("Cannot open the port!"));
     QCOMPARE(comm->windowTitle(), QStringLiteral("Communication Settings"));
     QCOMPARE(w.form(QStringLiteral("Tcommuf")), comm);
+
+    // A window adopted later takes the current language at once.
+    QDialog* del = standIn(w, "Tdelmsgf", {"RzBitBtn4"});
+    QCOMPARE(del->windowTitle(), QStringLiteral("Delete Program"));
+    QCOMPARE(captionOf(del, "RzBitBtn4"), QStringLiteral("Close"));
 }
 
 void TestMainFormLanguage::listsAndPagesOfOtherWindows()

@@ -7,9 +7,15 @@
 
 namespace cardtest {
 
-inline QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
+inline QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
 
-inline QByteArray frame(char letter, const QByteArray& payload) { return qv::BuildFrame(payload, letter); }
+inline QByteArray frame(char letter, const QByteArray& payload)
+{
+    return qv::BuildFrame(payload, letter);
+}
 
 // Splits reply bytes with the application's own receiver, so every reply we check is one the
 // application accepts (length, checksum, end mark).

@@ -17,7 +17,10 @@ using namespace cardtest;
 
 namespace {
 
-QString cardBinary() { return qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"); }
+QString cardBinary()
+{
+    return qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card");
+}
 
 // One running card and the client end of its line.
 class CardUnderTest

@@ -191,7 +191,7 @@ void TestLedRenderer::playerRunsSlotsInOrderWithStayTimes()
     // New pages do not restart the loop: it goes on from slot 9, shown since the first block.
     QCOMPARE(order, (QList<int>{9, -1, 2, 5}));
     QCOMPARE(stays, (QList<int>{2000, 4000, 1000, 7000})); // a stay of 0 still shows for a second
-    QCOMPARE(player.currentSlot(), 9);                      // and round again
+    QCOMPARE(player.currentSlot(), 9);                     // and round again
 
     card.feed(frame('D', hex("0205")));
     QCOMPARE(player.sceneCount(), 2);
@@ -207,6 +207,13 @@ void TestLedRenderer::playerGoesDarkWhenScreenOffOrPoweredDown()
     player.setRunning(false);
     card.feed(programFrame(0, 0, "ON"));
     QVERIFY(litPixels(player.image()).count > 0);
+
+    QCOMPARE(player.brightnessLevel(), 232);
+    card.feed(frame('U', hex("33061ef8130046ffffffffffff"))); // 06:30 level 248, 19:00 level 70
+    QCOMPARE(player.brightnessLevel(), 248);
+    host.setTime(QTime(3, 0));
+    QCOMPARE(player.brightnessLevel(), 70); // the evening segment lasts through the night
+    host.setTime(QTime(13, 0));
 
     card.feed(frame('K', "2"));
     QCOMPARE(litPixels(player.image()).count, 0);

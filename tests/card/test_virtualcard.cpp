@@ -20,7 +20,10 @@ struct FakeClock
     }
 };
 
-QByteArray gbk(const QString& text) { return QStringEncoder("GBK").encode(text); }
+QByteArray gbk(const QString& text)
+{
+    return QStringEncoder("GBK").encode(text);
+}
 
 // The reply as letter + payload in hex ("g 00 08 …"), or "" when the card stayed silent.
 QString describe(const QByteArray& bytes)
@@ -62,8 +65,7 @@ void TestVirtualCard::answersEveryCommand_data()
     QTest::addRow("G accepted") << QByteArrayList{} << g << "G 00";
     QTest::addRow("g reads G back") << QByteArrayList{g} << frame('g', hex("ff"))
                                     << "g 00 FE 40 31 31 30 71 31 0A 00 31 01 06 00";
-    QTest::addRow("G unknown scan code p ignored") << QByteArrayList{} << frame('G', hex("080430303170300a0030"))
-                                                   << "";
+    QTest::addRow("G unknown scan code p ignored") << QByteArrayList{} << frame('G', hex("080430303170300a0030")) << "";
     QTest::addRow("M accepted") << QByteArrayList{} << frame('M', hex("05060708090000000000")) << "M 00";
     QTest::addRow("m reads levels") << QByteArrayList{frame('M', hex("05060708090000000000"))} << frame('m', "2")
                                     << "m 00 05 06 07 08 09 00 00 00 00 00";
@@ -76,8 +78,8 @@ void TestVirtualCard::answersEveryCommand_data()
     QTest::addRow("i speed and stay as numbers")
         << QByteArrayList{frame('I', hex("32313231333533313000000000"))} << frame('i', hex("ff"))
         << "i 00 32 31 32 31 33 05 03 31 30 00 00 00 00";
-    QTest::addRow("i default clock display off") << QByteArrayList{} << frame('i', hex("ff"))
-                                                 << "i 00 30 31 31 31 31 05 03 31 30 00 00 00 00";
+    QTest::addRow("i default clock display off")
+        << QByteArrayList{} << frame('i', hex("ff")) << "i 00 30 31 31 31 31 05 03 31 30 00 00 00 00";
     QTest::addRow("I speed 0 ignored") << QByteArrayList{} << frame('I', hex("32313231333033313000000000")) << "";
     QTest::addRow("U fixed") << QByteArrayList{} << frame('U', hex("31e800000000000000000000")) << "U 00";
     QTest::addRow("u fixed") << QByteArrayList{frame('U', hex("31640000000000000000000000"))} << frame('u', hex("ff"))
@@ -88,8 +90,8 @@ void TestVirtualCard::answersEveryCommand_data()
     QTest::addRow("u segments") << QByteArrayList{frame('U', hex("33061ef8130046ffffffffffff"))}
                                 << frame('u', hex("ff")) << "u 00 33 06 1E F8 13 00 46 FF FF FF FF FF FF";
     QTest::addRow("U level 0 ignored") << QByteArrayList{} << frame('U', hex("31000000000000000000000000")) << "";
-    QTest::addRow("U segment hour 24 ignored") << QByteArrayList{} << frame('U', hex("33181ef8ffffffffffffffffff"))
-                                               << "";
+    QTest::addRow("U segment hour 24 ignored")
+        << QByteArrayList{} << frame('U', hex("33181ef8ffffffffffffffffff")) << "";
     QTest::addRow("U mode 4 ignored") << QByteArrayList{} << frame('U', hex("34000000000000000000000000")) << "";
     QTest::addRow("O accepted") << QByteArrayList{} << frame('O', hex("3108000c0000000000")) << "O 00";
     QTest::addRow("O minute 60 ignored") << QByteArrayList{} << frame('O', hex("31083c0c0000000000")) << "";
@@ -106,9 +108,9 @@ void TestVirtualCard::answersEveryCommand_data()
     QTest::addRow("D range") << QByteArrayList{} << frame('D', hex("0507")) << "D 00";
     QTest::addRow("D clear all") << QByteArrayList{} << frame('D', hex("00ff")) << "D 00";
     QTest::addRow("D reversed ignored") << QByteArrayList{} << frame('D', hex("0705")) << "";
-    QTest::addRow("A text block")
-        << QByteArrayList{}
-        << hex("515600230B00000041010105010101313130310505013100000000000000414202A2AA") << "A 00 05";
+    QTest::addRow("A text block") << QByteArrayList{}
+                                  << hex("515600230B00000041010105010101313130310505013100000000000000414202A2AA")
+                                  << "A 00 05";
     QTest::addRow("A slot 201 ignored") << QByteArrayList{} << programFrame(201, 0, "AB") << "";
     QTest::addRow("A content kind 2 ignored") << QByteArrayList{} << programFrame(3, 2, "AB") << "";
     QTest::addRow("r default block size") << QByteArrayList{} << frame('r', hex("00")) << "r 00 00 00 0C 00";
@@ -203,8 +205,8 @@ void TestVirtualCard::refusedSettingsLeaveStateAlone()
     card.feed(frame('G', hex("080430303130300a0030")));
     const qv::ScreenParams before = card.screen();
     QVERIFY(card.feed(frame('G', hex("000430303130300a0030"))).isEmpty()); // width 0
-    QVERIFY(card.feed(frame('G', hex("080432303130300a0030"))).isEmpty());   // colour '2'
-    QVERIFY(card.feed(frame('G', hex("0804"))).isEmpty());                   // too short
+    QVERIFY(card.feed(frame('G', hex("080432303130300a0030"))).isEmpty()); // colour '2'
+    QVERIFY(card.feed(frame('G', hex("0804"))).isEmpty());                 // too short
     QCOMPARE(card.screen().width(), before.width());
     QCOMPARE(card.screen().colour, before.colour);
     card.feed(frame('U', hex("31640000000000000000000000")));

@@ -32,15 +32,17 @@ void TestVirtualScreen::showsEachLedAsAVisibleDot()
     QCOMPARE(window.dotSize(), 10);
     const QImage shot = window.grab().toImage();
     auto centre = [&](int x, int y) { return QColor(shot.pixel(x * 10 + 5, y * 10 + 5)); };
-    QCOMPARE(centre(2, 1), QColor(Qt::red));
-    QVERIFY(centre(1, 1) != QColor(Qt::red));
-    QVERIFY(centre(3, 1) != QColor(Qt::red));
-    QVERIFY(centre(2, 0) != QColor(Qt::red));
+    QCOMPARE(centre(2, 1), QColor(232 * 255 / 250, 0, 0)); // at the card's default brightness
+    QCOMPARE(centre(1, 1).red() < 100, true);
+    QCOMPARE(centre(3, 1).red() < 100, true);
+    QCOMPARE(centre(2, 0).red() < 100, true);
     // Dots are separate: the cell's corner is background, not LED.
-    QVERIFY(QColor(shot.pixel(20, 10)) != QColor(Qt::red));
+    QCOMPARE(QColor(shot.pixel(20, 10)).red() < 100, true);
 
+    card.feed(frame('U', hex("31fa00000000000000000000")));
+    QCOMPARE(QColor(window.grab().toImage().pixel(25, 15)), QColor(Qt::red));
     card.feed(frame('K', "2"));
-    QVERIFY(QColor(window.grab().toImage().pixel(25, 15)) != QColor(Qt::red));
+    QCOMPARE(QColor(window.grab().toImage().pixel(25, 15)).red() < 100, true);
 }
 
 QTEST_MAIN(TestVirtualScreen)

@@ -69,8 +69,8 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
          QStringLiteral("K")},
         {QStringLiteral("ack-delay"), QStringLiteral("Hold every reply back for MS milliseconds."),
          QStringLiteral("MS")},
-        {QStringLiteral("corrupt-every"),
-         QStringLiteral("Flip one byte of every N-th reply, so its checksum fails."), QStringLiteral("N")},
+        {QStringLiteral("corrupt-every"), QStringLiteral("Flip one byte of every N-th reply, so its checksum fails."),
+         QStringLiteral("N")},
         {QStringLiteral("hangup-after"),
          QStringLiteral("Close the line and exit after handling N frames (their replies are still sent)."),
          QStringLiteral("N")},
@@ -78,8 +78,7 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
          QStringLiteral("Font-library block size the card announces in its 'r' reply (default 3072)."),
          QStringLiteral("B")},
         {QStringLiteral("firmware"),
-         QStringLiteral("Firmware version reported by 'g' (default 1.6.0), each part 0-255."),
-         QStringLiteral("X.Y.Z")},
+         QStringLiteral("Firmware version reported by 'g' (default 1.6.0), each part 0-255."), QStringLiteral("X.Y.Z")},
     });
     if (!p.parse(arguments)) {
         *message = p.errorText();

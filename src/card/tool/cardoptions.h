@@ -12,7 +12,7 @@ struct CardToolOptions
     bool pty = false;
     int tcpPort = -1; // -1: no TCP
     QString dumpDir;
-    int baud = 0;     // 0: no wire-time delays
+    int baud = 0; // 0: no wire-time delays
     int ackDelayMs = 0;
     VirtualCardOptions card;
 };

@@ -4,8 +4,8 @@
 #include "card/tool/cardline.h"
 #include "card/tool/cardoptions.h"
 
-#include <QGuiApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -86,7 +86,9 @@ int main(int argc, char* argv[])
         [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &c, 1);
         finish();
     });
-    struct sigaction sa{};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

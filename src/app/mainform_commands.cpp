@@ -1,0 +1,209 @@
+// The main window's commands: every toolbar button and menu item as a named action.
+#include "mainform.h"
+#include "settingsdialogs.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace qv {
+
+QAction* TMainForm::newAction(const QString& name, const QString& text, bool working)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    // Commands of windows that are not here yet stay visibly unavailable until they are wired.
+    a->setEnabled(working);
+    return a;
+}
+
+QAction* TMainForm::command(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::createActions()
+{
+    const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    struct CommandDef
+    {
+        const char* name;
+        const char* text;
+        QStyle::StandardPixmap icon;
+        bool working;
+    };
+    // Toolbar commands; their order here is their order on the toolbar.
+    const CommandDef tools[] = {
+        {"BtnFinish", "添加屏", QStyle::SP_FileDialogNewFolder, true},
+        {"BtnClose", "节目组", QStyle::SP_DirIcon, true},
+        {"BtnNew", "文本", QStyle::SP_FileIcon, false},
+        {"BtnViewIcons", "超文本", QStyle::SP_FileDialogDetailedView, false},
+        {"DateView", "较时", QStyle::SP_BrowserReload, false},
+        {"BtnInsertImage", "图片", QStyle::SP_DesktopIcon, false},
+        {"BtnGif1", "Gif动画", QStyle::SP_MediaPlay, false},
+        {"BtnMessage", "即时消息", QStyle::SP_MessageBoxInformation, false},
+        {"BtnUtilities", "屏参设置", QStyle::SP_ComputerIcon, false},
+        {"BtnSearch", "查找控制卡", QStyle::SP_FileDialogContentsView, false},
+        {"Warning", "报警信息", QStyle::SP_MessageBoxWarning, false},
+        {"BtnInternet", "终端", QStyle::SP_DriveNetIcon, false},
+        {"Reminder", "亮度", QStyle::SP_DialogApplyButton, false},
+        {"Error", "自动关机", QStyle::SP_BrowserStop, false},
+        {"BtnExit", "退出", QStyle::SP_DialogCloseButton, true},
+    };
+    for (const CommandDef& s : tools)
+        newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working)->setIcon(icon(s.icon));
+    command(QStringLiteral("BtnNew"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+
+    // Menu and context-menu commands.
+    const CommandDef items[] = {
+        {"U1", "保存到U盘", QStyle::SP_DriveFDIcon, false},
+        {"FileExitItem", "退出", QStyle::SP_DialogCloseButton, true},
+        {"N3", "软件设置", QStyle::SP_CustomBase, true},
+        {"串口通讯设置", "通讯设置", QStyle::SP_CustomBase, false},
+        {"N1", "屏参设置", QStyle::SP_CustomBase, false},
+        {"N11", "亮屏", QStyle::SP_CustomBase, false},
+        {"N12", "黑屏", QStyle::SP_CustomBase, false},
+        {"N13", "重启控制卡", QStyle::SP_CustomBase, false},
+        {"WindowCascadeItem", "折叠", QStyle::SP_CustomBase, true},
+        {"WindowTileItem", "水平排列", QStyle::SP_CustomBase, true},
+        {"WindowTileItem2", "垂直排列", QStyle::SP_CustomBase, true},
+        {"WindowMinimizeItem", "全部最小化", QStyle::SP_CustomBase, true},
+        {"N29", "简体中文", QStyle::SP_CustomBase, true},
+        {"N31", "繁體中文", QStyle::SP_CustomBase, true},
+        {"English1", "English", QStyle::SP_CustomBase, true},
+        {"HelpAboutItem", "关于...", QStyle::SP_CustomBase, true},
+        // card menu
+        {"N15", "发送所有节目", QStyle::SP_CustomBase, false},
+        {"N17", "重命名", QStyle::SP_CustomBase, true},
+        {"N14", "设置...", QStyle::SP_CustomBase, false},
+        {"N18", "移除本卡", QStyle::SP_CustomBase, true},
+        {"删除消息", "清空卡上所有信息", QStyle::SP_CustomBase, false},
+        {"U2", "发送到U盘", QStyle::SP_CustomBase, false},
+        // group menu
+        {"N22", "重命名", QStyle::SP_CustomBase, true},
+        // program menu
+        {"N26", "发送", QStyle::SP_CustomBase, false},
+        {"N27", "重命名", QStyle::SP_CustomBase, true},
+        {"N28", "设置编号", QStyle::SP_CustomBase, false},
+        {"N6", "上移", QStyle::SP_CustomBase, true},
+        {"N7", "下移", QStyle::SP_CustomBase, true},
+        {"N8", "删除节目...", QStyle::SP_CustomBase, false},
+    };
+    for (const CommandDef& s : items) {
+        QAction* a = newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working);
+        if (s.icon != QStyle::SP_CustomBase)
+            a->setIcon(icon(s.icon));
+    }
+
+    const auto on = [this](const char* name, auto&& slot) {
+        connect(command(QString::fromUtf8(name)), &QAction::triggered, this, slot);
+    };
+    on("BtnFinish", [this] { addCard(); });
+    on("BtnClose", [this] { addGroup(); });
+    on("BtnNew", [this] { newProgram(EditorKind::Text, TextProgramWord()); });
+    on("BtnViewIcons", [this] { newProgram(EditorKind::RichText, QStringLiteral("->RTF")); });
+    on("BtnInsertImage", [this] { newProgram(EditorKind::Image, QStringLiteral("->BMP")); });
+    on("BtnGif1", [this] { newProgram(EditorKind::Gif, QStringLiteral("->RTF")); });
+    on("BtnExit", [this] { close(); });
+    on("FileExitItem", [this] { close(); });
+    on("N3", [this] {
+        setform->show();
+        setform->raise();
+    });
+    on("WindowCascadeItem", [this] { m_mdi->cascadeSubWindows(); });
+    on("WindowTileItem", [this] { tileMdi(Qt::Horizontal); });
+    on("WindowTileItem2", [this] { tileMdi(Qt::Vertical); });
+    on("WindowMinimizeItem", [this] {
+        for (QMdiSubWindow* w : m_mdi->subWindowList())
+            w->showMinimized();
+    });
+    on("HelpAboutItem", [this] { showAbout(); });
+    on("N17", [this] { renameCard(); });
+    on("N27", [this] { renameProgram(); });
+    on("N22", [this] { renameGroup(); });
+    on("N18", [this] { deleteCard(); });
+    on("N6", [this] { moveProgram(-1); });
+    on("N7", [this] { moveProgram(+1); });
+
+    m_languageGroup = new QActionGroup(this);
+    m_languageGroup->setExclusive(true);
+    int number = 1;
+    for (const char* name : {"N29", "N31", "English1"}) {
+        QAction* a = command(QString::fromUtf8(name));
+        a->setCheckable(true);
+        a->setData(number++);
+        m_languageGroup->addAction(a);
+    }
+    connect(m_languageGroup, &QActionGroup::triggered, this, [this](QAction* a) { ChangeLanguage(a->data().toInt()); });
+}
+
+void TMainForm::createMenus()
+{
+    const auto menu = [](QWidget* parent, const char* name, const QString& title) {
+        auto* m = new QMenu(title, parent);
+        m->setObjectName(QString::fromUtf8(name));
+        return m;
+    };
+    const auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!*n)
+                m->addSeparator();
+            else
+                m->addAction(command(QString::fromUtf8(n)));
+        }
+    };
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = menu(this, "File1", QStringLiteral("文件"));
+    add(file, {"U1", "", "FileExitItem"});
+    QMenu* settings = menu(this, "N2", QStringLiteral("设置"));
+    add(settings, {"N3", "串口通讯设置", "N1"});
+    QMenu* screen = menu(this, "N10", QStringLiteral("屏幕控制"));
+    add(screen, {"N11", "N12", "N13"});
+    settings->addMenu(screen);
+    command(QStringLiteral("N3"))->setVisible(false);
+    QMenu* window = menu(this, "Window1", QStringLiteral("窗口"));
+    add(window, {"WindowCascadeItem", "WindowTileItem", "WindowTileItem2", "WindowMinimizeItem"});
+    QMenu* language = menu(this, "N16", QStringLiteral("语言"));
+    add(language, {"N29", "N31", "English1"});
+    QMenu* help = menu(this, "Help1", QStringLiteral("帮助"));
+    add(help, {"HelpAboutItem"});
+    for (QMenu* m : {file, settings, window, language, help})
+        bar->addMenu(m);
+
+    PopupMenu1 = menu(this, "PopupMenu1", {});
+    add(PopupMenu1, {"N15", "N17", "N14", "", "N18", "删除消息", "", "U2"});
+    PopupMenu2 = menu(this, "PopupMenu2", {});
+    add(PopupMenu2, {"N22"});
+    PopupMenu3 = menu(this, "PopupMenu3", {});
+    add(PopupMenu3, {"N26", "N27", "N28", "", "N6", "N7", "", "N8"});
+}
+
+void TMainForm::createToolbar()
+{
+    RzToolbar1 = addToolBar(QString());
+    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
+    RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    RzToolbar1->setMovable(false);
+    RzToolbar1->setIconSize(QSize(24, 24));
+    const char* order[] = {
+        "BtnFinish", "BtnClose", "",           "BtnNew",       "BtnViewIcons", "DateView", "BtnInsertImage",
+        "BtnGif1",   "",         "BtnMessage", "BtnUtilities", "BtnSearch",    "Warning",  "BtnInternet",
+        "Reminder",  "Error",    "",           "BtnExit"};
+    for (const char* n : order) {
+        if (!*n)
+            RzToolbar1->addSeparator();
+        else
+            RzToolbar1->addAction(command(QString::fromUtf8(n)));
+    }
+    for (const char* hidden : {"BtnClose", "BtnInsertImage", "BtnGif1", "BtnMessage", "BtnSearch"})
+        command(QString::fromUtf8(hidden))->setVisible(false);
+}
+
+} // namespace qv
