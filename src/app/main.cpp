@@ -1,3 +1,4 @@
+#include "appservices.h"
 #include "mainform.h"
 #include "projectstore.h"
 #include "storelocation.h"
@@ -23,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
-    qv::InstallFontSubstitutions();
+    qv::InstallApplicationFonts();
 
     const QStringList args = QApplication::arguments();
     const QString explicitStore = optionValue(args, QStringLiteral("--store"));
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
     }
 
     qv::TMainForm window(store.get());
+    new qv::AppServices(window);
     window.show();
     if (!grabFile.isEmpty()) {
         QTimer::singleShot(1500, &window, [&window, grabFile] {

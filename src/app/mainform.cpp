@@ -331,7 +331,9 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
     if (!editor)
         return nullptr;
     editor->setProperty("Tag", args.mode == 0 ? -1 : args.programId);
-    editor->setWindowTitle(args.caption);
+    // An editor that loaded its program already carries the program's own caption.
+    if (editor->windowTitle().isEmpty())
+        editor->setWindowTitle(args.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();

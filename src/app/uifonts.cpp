@@ -1,5 +1,7 @@
 #include "uifonts.h"
 
+#include "editors/cardfonts.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,8 +11,9 @@ Q_LOGGING_CATEGORY(lcFonts, "qv.app.fonts", QtWarningMsg)
 
 namespace qv {
 
-void InstallFontSubstitutions()
+void InstallApplicationFonts()
 {
+    InstallFontSubstitutions();
     const QStringList candidates = {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("WenQuanYi Bitmap Song"),
                                     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("AR PL UMing CN")};
     const QStringList families = QFontDatabase::families();
@@ -22,8 +25,7 @@ void InstallFontSubstitutions()
         qCWarning(lcFonts) << "no CJK font found; Chinese texts may not render";
         return;
     }
-    for (const char* name : {"宋体", "新宋体", "SimSun", "NSimSun", "黑体", "SimHei", "Microsoft YaHei"})
-        QFont::insertSubstitutions(QString::fromUtf8(name), present);
+    // Menus and dialogs fall back to a CJK font for the characters the default font lacks.
     QFont font = QApplication::font();
     QStringList fallbacks = font.families();
     for (const QString& f : present)

@@ -25,8 +25,10 @@ public:
     virtual void programSaved(int cardId, int programId, const QString& nodeCaption, bool inserted) = 0;
     // Hand a saved program to the transfer (one program).
     virtual void sendProgram(int programId) = 0;
-    // Play pages in the preview window.
-    virtual void showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay) = 0;
+    // Play pages in the preview window; the LED view converts them as the card `cardId` would,
+    // with `threshold`.
+    virtual void showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId,
+                             int threshold) = 0;
 };
 
 } // namespace qv

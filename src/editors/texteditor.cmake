@@ -5,3 +5,6 @@ target_sources(qvui PRIVATE
   editors/editorhost.h
   editors/texteditor.cpp editors/texteditor.h
 )
+target_sources(qvui PRIVATE
+  app/appservices.cpp app/appservices.h
+)

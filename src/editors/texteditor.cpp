@@ -427,7 +427,9 @@ void TMDIChild::Preview()
     if (pages.isEmpty())
         return;
     const QString entry = mode2->currentData().toString();
-    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), pstop->value());
+    // The card draws text programs itself; the LED view lights every pixel the editor's font inks.
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), pstop->value(), m_cardId,
+                        0);
 }
 
 void TMDIChild::MarkModified()

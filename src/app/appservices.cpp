@@ -1,0 +1,170 @@
+#include "appservices.h"
+
+#include "app/mainform.h"
+#include "app/messages.h"
+#include "app/projectstore.h"
+#include "editors/texteditor.h"
+#include "encode/dotmatrix.h"
+#include "encode/ledview.h"
+#include "encode/previewform.h"
+#include "encode/programstream.h"
+#include "link/commands.h"
+#include "link/link.h"
+#include "link/replydispatcher.h"
+#include "link/sendallform.h"
+#include "link/transferservice.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+namespace qv {
+
+AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
+{
+    m_link = new Link(this);
+    m_transfers = new TransferService(main.store(), this);
+    m_preview = new Tpreviewf(&main);
+    main.adoptForm(m_preview);
+    m_sendall = new Tsendallf(main.store(), m_transfers, main.language(), &main);
+    main.adoptForm(m_sendall);
+    wireEditors();
+    wireTransfer();
+}
+
+AppServices::~AppServices() = default;
+
+ProjectStore* AppServices::store() const { return m_main.store(); }
+QString AppServices::textProgramWord() const { return m_main.TextProgramWord(); }
+QString AppServices::framesWord() const { return m_main.FramesWord(); }
+
+void AppServices::wireEditors()
+{
+    m_main.setEditorFactory(EditorKind::Text, [this](TMainForm& main, const EditorOpenArgs& args) -> QWidget* {
+        auto* editor = new TMDIChild(this, main.language());
+        editor->ncard->setText(args.cardName);
+        editor->ncard->setProperty("Tag", args.cardId);
+        editor->itno->setProperty("Tag", args.programId);
+        if (args.mode == 1)
+            editor->LoadProgram(args.programId);
+        else
+            editor->OpenNew(args.cardId, args.cardName);
+        // After its first save the window belongs to the new program: keep its tag in step.
+        connect(editor, &TMDIChild::captionChanged, editor,
+                [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
+        return editor;
+    });
+}
+
+void AppServices::programSaved(int cardId, int programId, const QString&, bool)
+{
+    const auto row = store()->program(programId);
+    if (!row)
+        return;
+    m_main.showProgramNode(cardId, programId, row->name, row->item, row->frame, row->filetype);
+}
+
+void AppServices::sendProgram(int programId)
+{
+    QString error;
+    m_main.RzStatusPane2->clear();
+    if (!m_transfers->sendProgram(programId, &error) && !error.isEmpty())
+        Messages::information(&m_main, error);
+}
+
+void AppServices::showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId,
+                              int threshold)
+{
+    const auto geometry = ReadCardGeometry(*store(), cardId);
+    const bool twoColour = geometry && geometry->twoColour();
+    m_preview->setLedConverter([threshold, twoColour](const QImage& page) {
+        const QByteArray planes = BitmapToDots(page, threshold, twoColour);
+        return planes.isEmpty() ? QImage() : LitPageFromPlanes(planes, page.width(), page.height(), twoColour);
+    });
+    m_preview->play(pages, effect, speed, stay);
+}
+
+void AppServices::wireTransfer()
+{
+    m_transfers->language = m_main.language();
+    m_transfers->writeBlock = [this](const QByteArray& frame) { return m_link->writeRaw(frame); };
+    m_transfers->sendScreen = [this](char digit) {
+        m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
+    };
+    connect(m_link->dispatcher(), &ReplyDispatcher::acknowledged, m_transfers, &TransferService::acknowledge);
+    connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
+    connect(&m_main, &TMainForm::languageChanged, this, [this](int language) { m_transfers->language = language; });
+
+    connect(m_sendall, &Tsendallf::statusReset, this, [this] {
+        for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
+            pane->clear();
+    });
+    // A double-click on one of the three panes zeroes the counts (the window clears the panes).
+    for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
+        pane->installEventFilter(this);
+
+    if (QAction* a = m_main.command(QStringLiteral("N26"))) {
+        connect(a, &QAction::triggered, this, &AppServices::N26Click);
+        a->setEnabled(true);
+    }
+    if (QAction* a = m_main.command(QStringLiteral("N15"))) {
+        connect(a, &QAction::triggered, this, &AppServices::N15Click);
+        a->setEnabled(true);
+    }
+    connect(m_main.sendstatt, &QTimer::timeout, this, &AppServices::sendstattTimer);
+    m_main.sendstatt->start();
+}
+
+bool AppServices::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double-click on a transfer pane zeroes the counts behind all three.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == m_main.RzStatusPane2 || watched == m_main.sucstates || watched == m_main.loosstates))
+        m_transfers->status().reset();
+    return QObject::eventFilter(watched, event);
+}
+
+void AppServices::trackProgress(SendRVFThread* job)
+{
+    // A single send shows its progress in the status bar too.
+    if (job->blockCount() == 0)
+        return;
+    connect(job, &SendRVFThread::progress, this, [this](int done, int count, qint64, int percent) {
+        m_main.RzStatusPane1->setText(QStringLiteral("%1/%2  %3%").arg(done).arg(count).arg(percent));
+    });
+}
+
+void AppServices::N26Click()
+{
+    const int programId = m_main.selectedProgramId();
+    if (programId < 0)
+        return;
+    sendProgram(programId);
+}
+
+void AppServices::N15Click()
+{
+    const QTreeWidgetItem* card = m_main.selectedCardNode();
+    if (!card || TMainForm::nodeKind(card) != TMainForm::CardNode)
+        return;
+    m_sendall->setWindowTitle(QStringLiteral("发送节目"));
+    if (!m_sendall->Fill(TMainForm::nodeId(card), m_main.FramesWord()))
+        return;
+    m_sendall->exec();
+}
+
+void AppServices::sendstattTimer()
+{
+    TransferStatus& status = m_transfers->status();
+    if (status.result == TransferStatus::Success)
+        m_main.RzStatusPane2->setText(m_main.TransferOkText());
+    else if (status.result == TransferStatus::Failure)
+        m_main.RzStatusPane2->setText(m_main.TransferFailText());
+    status.result = TransferStatus::None;
+    m_main.loosstates->setText(QStringLiteral("lose: ") + QString::number(status.loseCount));
+    m_main.sucstates->setText(QStringLiteral("ok: ") + QString::number(status.okCount));
+}
+
+} // namespace qv

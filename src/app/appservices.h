@@ -1,0 +1,62 @@
+#pragma once
+
+#include "editors/editorhost.h"
+
+#include <QObject>
+
+namespace qv {
+
+class Link;
+class SendRVFThread;
+class TMainForm;
+class TransferService;
+class Tpreviewf;
+class Tsendallf;
+
+// The services the main window's commands reach: the link to the card, program transfers, the
+// preview, and the editors. Created once beside the main window; connects its commands.
+class AppServices : public QObject, public EditorHost
+{
+    Q_OBJECT
+public:
+    explicit AppServices(TMainForm& main);
+    ~AppServices() override;
+
+    TMainForm& main() const { return m_main; }
+    Link* link() const { return m_link; }
+    TransferService* transfers() const { return m_transfers; }
+    Tpreviewf* preview() const { return m_preview; }
+    Tsendallf* sendall() const { return m_sendall; }
+
+    // ---- EditorHost
+    ProjectStore* store() const override;
+    QString textProgramWord() const override;
+    QString framesWord() const override;
+    void programSaved(int cardId, int programId, const QString& nodeCaption, bool inserted) override;
+    void sendProgram(int programId) override;
+    void showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId,
+                     int threshold) override;
+
+    // "发送" on a program node.
+    void N26Click();
+    // "发送所有节目" on a card node.
+    void N15Click();
+    // The 100 ms status refresh of the transfer panes.
+    void sendstattTimer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void wireEditors();
+    void wireTransfer();
+    void trackProgress(SendRVFThread* job);
+
+    TMainForm& m_main;
+    Link* m_link = nullptr;
+    TransferService* m_transfers = nullptr;
+    Tpreviewf* m_preview = nullptr;
+    Tsendallf* m_sendall = nullptr;
+};
+
+} // namespace qv
