@@ -1,0 +1,316 @@
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/mainformfixture.h"
+#include "editors/documentformat.h"
+#include "editors/texteditor.h"
+#include "encode/previewform.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QSpinBox>
+#include <QTextDocument>
+#include <QTextEdit>
+
+using namespace qv;
+using qvtest::MainFixture;
+
+namespace {
+
+struct EditorFixture : MainFixture
+{
+    AppServices* services = nullptr;
+    int card = -1;
+
+    EditorFixture()
+    {
+        card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32);
+    }
+    TMainForm& start()
+    {
+        TMainForm& w = show();
+        services = new AppServices(w);
+        return w;
+    }
+    // A new text program for the card, as the "文本" button opens it.
+    TMDIChild* newEditor()
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnNew");
+        auto* editor = qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+        if (!editor)
+            qFatal("no text editor opened");
+        return editor;
+    }
+    // Types text the way an input method delivers Chinese.
+    static void type(TMDIChild* editor, const QString& text)
+    {
+        editor->rve->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(editor->rve, &commit);
+    }
+    QList<ProgramRow> programs() { return store().programsOfCard(card); }
+};
+
+} // namespace
+
+class TestTextEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstSaveWritesTheRowAndTheNode();
+    void secondProgramGoesBehindTheFirst();
+    void fullCardRefusesAndStoresNothing();
+    void modifiedMarkOnceAndCtrlS();
+    void everySettingMarksModified();
+    void closeAnswers();
+    void reopenedProgramKeepsItsSlot();
+    void unknownCodeShowsNoSelection();
+    void textFiles();
+    void previewNeedsASavedProgram();
+};
+
+void TestTextEditor::firstSaveWritesTheRowAndTheNode()
+{
+    EditorFixture f;
+    TMainForm& w = f.start();
+    TMDIChild* e = f.newEditor();
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台") + w.TextProgramWord());
+    EditorFixture::type(e, QStringLiteral("欢迎光临 Welcome"));
+    e->mode2->setCurrentIndex(3);
+    e->colorsel->setCurrentIndex(2);
+    e->ftsel->setCurrentIndex(1);
+    e->sp2->setValue(9);
+    QVERIFY(e->Save());
+
+    const QList<ProgramRow> rows = f.programs();
+    QCOMPARE(rows.size(), 1);
+    const ProgramRow& p = rows.first();
+    QCOMPARE(p.item, 0);
+    QCOMPARE(p.frame, 1);
+    QCOMPARE(p.type, int(TextProgram));
+    QCOMPARE(p.filetype, int(TextFile));
+    QCOMPARE(p.name, w.TextProgramWord());
+    QCOMPARE(p.dmode, int('3'));
+    QCOMPARE(p.fmode, int('1')); // the exit list starts on its second entry
+    QCOMPARE(p.border, int('0'));
+    QCOMPARE(p.font, int('1'));
+    QCOMPARE(p.color, 2);
+    QCOMPARE(p.speed, 9);
+    QCOMPARE(p.laststop, 5);
+    QCOMPARE(p.repeat, 1);
+    QTextDocument stored;
+    QString error;
+    QVERIFY2(LoadDocument(p.content, &stored, &error), qPrintable(error));
+    QCOMPARE(PlainTextForCard(stored), QStringLiteral("欢迎光临 Welcome"));
+
+    QCOMPARE(e->Tag(), p.id);
+    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台-> ") + p.name);
+    QTreeWidgetItem* node = w.FindProgramNode(p.id);
+    QVERIFY(node);
+    QCOMPARE(node->text(0), p.name + QStringLiteral("[0]1") + w.FramesWord());
+    QCOMPARE(w.FindEditorWindow(p.id), e);
+
+    // A second save updates the same row.
+    EditorFixture::type(e, QStringLiteral("!"));
+    QVERIFY(e->Save());
+    QCOMPARE(f.programs().size(), 1);
+}
+
+void TestTextEditor::secondProgramGoesBehindTheFirst()
+{
+    EditorFixture f;
+    qvtest::addProgram(f.store(), f.card, 0, 1);
+    qvtest::addProgram(f.store(), f.card, 2, 1);
+    f.start();
+    TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("A"));
+    QVERIFY(e->Save());
+    QCOMPARE(e->itno->text(), QStringLiteral("1"));
+}
+
+void TestTextEditor::fullCardRefusesAndStoresNothing()
+{
+    EditorFixture f;
+    qvtest::addProgram(f.store(), f.card, 0, 200, RichTextProgram);
+    f.start();
+    TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("满"));
+    Messages::takeShown();
+    QVERIFY(!e->Save());
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("节目已满!")});
+    QCOMPARE(f.programs().size(), 1);
+    QCOMPARE(e->Tag(), -1);
+    QVERIFY(e->isModified());
+}
+
+void TestTextEditor::modifiedMarkOnceAndCtrlS()
+{
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    const QString title = e->windowTitle();
+    EditorFixture::type(e, QStringLiteral("一"));
+    EditorFixture::type(e, QStringLiteral("二"));
+    QCOMPARE(e->windowTitle(), title + QStringLiteral("※"));
+
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(f.programs().size(), 1);
+    QVERIFY(!e->isModified());
+    QVERIFY(!e->windowTitle().endsWith(QStringLiteral("※")));
+
+    EditorFixture::type(e, QStringLiteral("三"));
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!e->isModified());
+    QTextDocument stored;
+    QVERIFY(LoadDocument(f.programs().first().content, &stored, nullptr));
+    QCOMPARE(stored.toPlainText(), QStringLiteral("一二三"));
+}
+
+void TestTextEditor::everySettingMarksModified()
+{
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    QVERIFY(e->Save());
+    const std::function<void()> changes[] = {
+        [e] { e->sp2->setValue(e->sp2->value() + 1); }, // the speed counts as a change too
+        [e] { e->cpb1->setValue(0); },
+        [e] { e->rpt->setValue(3); },
+        [e] { e->mode2->setCurrentIndex(2); },
+        [e] { e->lmode2->setCurrentIndex(3); },
+        [e] { e->around->setCurrentIndex(1); },
+        [e] { e->colorsel->setCurrentIndex(1); },
+        [e] { e->ftsel->setCurrentIndex(1); },
+    };
+    for (const auto& change : changes) {
+        QVERIFY(e->Save());
+        QVERIFY(!e->isModified());
+        change();
+        QVERIFY(e->isModified());
+    }
+}
+
+void TestTextEditor::closeAnswers()
+{
+    EditorFixture f;
+    TMainForm& w = f.start();
+    TMDIChild* e = f.newEditor();
+    QMdiSubWindow* sub = w.mdiArea()->activeSubWindow();
+    EditorFixture::type(e, QStringLiteral("留"));
+
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    sub->close();
+    QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(e->rve->toPlainText(), QStringLiteral("留"));
+    QVERIFY(Messages::takeShown().contains(e->SavePrompt()));
+
+    Messages::setNextAnswer(QMessageBox::No);
+    sub->close();
+    QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 0);
+    QCOMPARE(f.programs().size(), 0);
+
+    // Yes on a full card: the refusal is shown and the window closes without storing.
+    qvtest::addProgram(f.store(), f.card, 0, 200, RichTextProgram);
+    TMDIChild* full = f.newEditor();
+    EditorFixture::type(full, QStringLiteral("满"));
+    Messages::takeShown();
+    Messages::setNextAnswer(QMessageBox::Yes);
+    w.mdiArea()->activeSubWindow()->close();
+    QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 0);
+    QVERIFY(Messages::takeShown().contains(QStringLiteral("节目已满!")));
+    QCOMPARE(f.programs().size(), 1);
+}
+
+void TestTextEditor::reopenedProgramKeepsItsSlot()
+{
+    EditorFixture f;
+    const int id = qvtest::addProgram(f.store(), f.card, 7, 1, TextProgram, QStringLiteral("旧名"));
+    TMainForm& w = f.start();
+    f.doubleClick(w.FindProgramNode(id));
+    auto* e = qobject_cast<TMDIChild*>(w.FindEditorWindow(id));
+    QVERIFY(e);
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台-> 旧名"));
+    QCOMPARE(e->itno->text(), QStringLiteral("7"));
+    e->RzEdit1->setText(QStringLiteral("新名"));
+    QVERIFY(e->Save());
+    QCOMPARE(w.FindProgramNode(id)->text(0), QStringLiteral("新名[7]1") + w.FramesWord());
+    QCOMPARE(f.store().program(id)->item, 7);
+    QCOMPARE(f.programs().size(), 1);
+}
+
+void TestTextEditor::unknownCodeShowsNoSelection()
+{
+    EditorFixture f;
+    ProgramRow p;
+    p.card = f.card;
+    p.item = 0;
+    p.frame = 1;
+    p.type = TextProgram;
+    p.dmode = 'Y'; // not in the entry list
+    p.fmode = '3';
+    const int id = f.store().insertProgram(p, ProgramColumns::Text);
+    TMainForm& w = f.start();
+    f.doubleClick(w.FindProgramNode(id));
+    auto* e = qobject_cast<TMDIChild*>(w.FindEditorWindow(id));
+    QVERIFY(e);
+    QCOMPARE(e->mode2->currentIndex(), -1);
+    QCOMPARE(e->lmode2->currentData().toString(), QStringLiteral("3"));
+    QVERIFY(e->Save());
+    QCOMPARE(f.store().program(id)->dmode, 0);
+}
+
+void TestTextEditor::textFiles()
+{
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    QTemporaryDir dir;
+    const QString gbk = dir.filePath(QStringLiteral("gbk.txt"));
+    {
+        QFile file(gbk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("bbb6d3adb9e2c1d90d0a4f4b")); // 欢迎光临 CR LF OK, in GBK
+    }
+    Messages::setNextFileName(gbk);
+    e->RzBitBtn8->click();
+    QCOMPARE(e->rve->toPlainText(), QStringLiteral("欢迎光临\nOK"));
+    QVERIFY(e->isModified());
+
+    e->rve->setPlainText(QString(100, u'字') + QStringLiteral("\n短"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Messages::setNextFileName(out);
+    e->RzBitBtn9->click();
+    QFile written(out + QStringLiteral(".txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(written.readAll()).split(u'\n');
+    QCOMPARE(lines.at(0), QString(80, u'字'));
+    QCOMPARE(lines.at(1), QString(20, u'字'));
+    QCOMPARE(lines.at(2), QStringLiteral("短"));
+}
+
+void TestTextEditor::previewNeedsASavedProgram()
+{
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    Messages::takeShown();
+    e->RzBitBtn1->click();
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("请先保存数据!")});
+    QVERIFY(!f.services->preview()->isVisible());
+
+    EditorFixture::type(e, QStringLiteral("预览"));
+    QVERIFY(e->Save());
+    e->RzBitBtn1->click();
+    QVERIFY(f.services->preview()->isVisible());
+    QCOMPARE(f.services->preview()->displaySize(), QSize(128, 32));
+}
+
+QTEST_MAIN(TestTextEditor)
+#include "test_texteditor.moc"
