@@ -94,6 +94,7 @@ void AppServices::wireTransfer()
         m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
     };
     connect(m_link->dispatcher(), &ReplyDispatcher::acknowledged, m_transfers, &TransferService::acknowledge);
+    connect(m_link, &Link::portFailed, m_transfers, &TransferService::portLost);
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
     connect(&m_main, &TMainForm::languageChanged, this, [this](int language) { m_transfers->language = language; });
 

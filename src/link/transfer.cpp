@@ -92,6 +92,12 @@ void SendRVFThread::acknowledge(quint16 slot)
         finish(true);
 }
 
+void SendRVFThread::abort()
+{
+    if (m_running && m_awaitedSlot >= 0)
+        fail();
+}
+
 void SendRVFThread::fail()
 {
     m_timeout.stop();

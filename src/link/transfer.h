@@ -41,6 +41,8 @@ public:
     void start();
     // The dispatcher saw an acknowledgement ('A') for `slot`.
     void acknowledge(quint16 slot);
+    // The port is gone: no acknowledgement can come any more.
+    void abort();
 
     int blockCount() const { return m_blocks; }
     int itemId() const { return m_itemId; }

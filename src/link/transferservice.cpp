@@ -60,3 +60,15 @@ void TransferService::acknowledge(quint16 slot)
 }
 
 } // namespace qv
+
+namespace qv {
+
+void TransferService::portLost()
+{
+    const QList<QPointer<SendRVFThread>> jobs = m_jobs;
+    for (const QPointer<SendRVFThread>& job : jobs)
+        if (job)
+            job->abort();
+}
+
+} // namespace qv

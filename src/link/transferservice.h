@@ -41,6 +41,8 @@ public:
 
     // The dispatcher's acknowledgements go to the running transfers.
     void acknowledge(quint16 slot);
+    // The port failed: the running transfers end now instead of at their time-outs.
+    void portLost();
 
     int ackTimeoutMs = 5000;
     int finalPauseMs = 200;

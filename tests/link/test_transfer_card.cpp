@@ -1,0 +1,257 @@
+// Program transfer end to end: the application's editor, send dialog and link against the
+// standalone virtual card on a real pseudo-terminal.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/mainformfixture.h"
+#include "editors/texteditor.h"
+#include "link/link.h"
+#include "link/sendallform.h"
+#include "link/transferservice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+using namespace qv;
+
+namespace {
+
+// quorvex-card on a pseudo-terminal; its state is read from the dump it writes when stopped.
+struct Card
+{
+    QTemporaryDir dumpDir;
+    QProcess process;
+    QString path;
+
+    explicit Card(const QStringList& extra = {})
+    {
+        process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
+                      QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), dumpDir.path()} + extra);
+        if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
+            path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~Card()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    QJsonObject stop()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(5000);
+        }
+        QFile f(dumpDir.filePath(QStringLiteral("state.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    static QJsonObject slot(const QJsonObject& state, int number)
+    {
+        for (const QJsonValue& v : state.value(QStringLiteral("slots")).toArray())
+            if (v.toObject().value(QStringLiteral("slot")).toInt() == number)
+                return v.toObject();
+        return {};
+    }
+};
+
+struct Session : qvtest::MainFixture
+{
+    AppServices* services = nullptr;
+    int card = -1;
+    QList<QByteArray> sent; // frames built by the application, in order
+
+    Session() { card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16); }
+    TMainForm& start(const QString& port)
+    {
+        TMainForm& w = show();
+        services = new AppServices(w);
+        services->sendall()->blankPauseMs = 50;
+        services->transfers()->finalPauseMs = 50;
+        QObject::connect(services->link(), &Link::frameSent, services, [this](const QByteArray& f) { sent.append(f); });
+        QString error;
+        if (!services->link()->openPort(port, 57600, &error))
+            qWarning("cannot open %s: %s", qPrintable(port), qPrintable(error));
+        return w;
+    }
+    TMDIChild* newEditor(const QString& text)
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnNew");
+        auto* e = qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+        e->rve->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(e->rve, &commit);
+        return e;
+    }
+    TransferStatus& status() { return services->transfers()->status(); }
+    QString screenFrames() const
+    {
+        QString letters;
+        for (const QByteArray& f : sent)
+            if (f.size() > 9 && f.at(8) == 'K')
+                letters += QLatin1Char(f.at(9));
+        return letters;
+    }
+    // Three saved text programs in slots 0, 1, 2.
+    void threePrograms()
+    {
+        for (const char* text : {"一", "二", "三"}) {
+            TMDIChild* e = newEditor(QString::fromUtf8(text));
+            e->Save();
+        }
+    }
+};
+
+} // namespace
+
+class TestTransferCard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void editorSendArrivesInItsSlot();
+    void dialogSendsThreeWithTheScreenBlanked();
+    void droppedAcknowledgementStopsTheDialogSend();
+    void lateAcknowledgementOfAnotherSlotDoesNotCount();
+    void vanishedPortEndsTheTransfer();
+};
+
+void TestTransferCard::editorSendArrivesInItsSlot()
+{
+    Card card;
+    QVERIFY(!card.path.isEmpty());
+    Session s;
+    TMainForm& w = s.start(card.path);
+    TMDIChild* e = s.newEditor(QStringLiteral("欢迎光临 Welcome"));
+    e->mode2->setCurrentIndex(e->mode2->findData(QStringLiteral("3")));
+    e->lmode2->setCurrentIndex(e->lmode2->findData(QStringLiteral("5")));
+    e->around->setCurrentIndex(e->around->findData(QStringLiteral("6")));
+    e->colorsel->setCurrentIndex(1);
+    e->ftsel->setCurrentIndex(1);
+    e->sp2->setValue(7);
+    e->cpb1->setValue(9);
+    e->rpt->setValue(2);
+    e->RzBitBtn14->click();
+    QTRY_COMPARE_WITH_TIMEOUT(s.status().okCount, 1, 5000);
+    QTRY_COMPARE(w.RzStatusPane2->text(), w.TransferOkText());
+    QCOMPARE(w.sucstates->text(), QStringLiteral("ok: 1"));
+    QCOMPARE(w.loosstates->text(), QStringLiteral("lose: 0"));
+
+    const QJsonObject slot = Card::slot(card.stop(), 0);
+    QCOMPARE(slot.value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
+    QCOMPARE(slot.value(QStringLiteral("text")).toString(), QStringLiteral("欢迎光临 Welcome"));
+    QCOMPARE(slot.value(QStringLiteral("entryEffect")).toString(), QStringLiteral("3"));
+    QCOMPARE(slot.value(QStringLiteral("exitEffect")).toString(), QStringLiteral("5"));
+    QCOMPARE(slot.value(QStringLiteral("border")).toString(), QStringLiteral("6"));
+    QCOMPARE(slot.value(QStringLiteral("font")).toString(), QStringLiteral("1"));
+    QCOMPARE(slot.value(QStringLiteral("speed")).toInt(), 7);
+    QCOMPARE(slot.value(QStringLiteral("stay")).toInt(), 9);
+    QCOMPARE(slot.value(QStringLiteral("repeat")).toInt(), 2);
+}
+
+void TestTransferCard::dialogSendsThreeWithTheScreenBlanked()
+{
+    Card card;
+    Session s;
+    TMainForm& w = s.start(card.path);
+    s.threePrograms();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    QCOMPARE(d->RzCheckTree1->topLevelItemCount(), 3);
+    d->RzBitBtn4->click();
+    QVERIFY(!d->RzBitBtn4->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QTRY_COMPARE(d->progress->value(), 100);
+    QTRY_COMPARE(w.sucstates->text(), QStringLiteral("ok: 3"));
+    QCOMPARE(s.screenFrames(), QStringLiteral("21"));
+
+    const QJsonObject state = card.stop();
+    QCOMPARE(state.value(QStringLiteral("programBlocks")).toInt(), 3);
+    QVERIFY(state.value(QStringLiteral("screenOn")).toBool());
+    for (int slot = 0; slot < 3; ++slot)
+        QVERIFY(!Card::slot(state, slot).isEmpty());
+}
+
+void TestTransferCard::droppedAcknowledgementStopsTheDialogSend()
+{
+    Card card({QStringLiteral("--drop-ack"), QStringLiteral("2")});
+    Session s;
+    TMainForm& w = s.start(card.path);
+    s.services->transfers()->ackTimeoutMs = 800;
+    s.threePrograms();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    d->RzBitBtn4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QCOMPARE(s.status().okCount, 1);
+    QCOMPARE(s.status().loseCount, 1);
+    QTRY_COMPARE(w.RzStatusPane2->text(), w.TransferFailText());
+    QCOMPARE(s.screenFrames(), QStringLiteral("21"));
+
+    const QJsonObject state = card.stop();
+    QCOMPARE(state.value(QStringLiteral("programBlocks")).toInt(), 2); // the third was never written
+    QVERIFY(Card::slot(state, 2).isEmpty());
+}
+
+void TestTransferCard::lateAcknowledgementOfAnotherSlotDoesNotCount()
+{
+    Card card({QStringLiteral("--ack-delay"), QStringLiteral("600")});
+    Session s;
+    s.start(card.path);
+    s.threePrograms();
+    const QList<ProgramRow> rows = s.store().programsOfCard(s.card);
+
+    // The first send gives up before the card answers …
+    s.services->transfers()->ackTimeoutMs = 300;
+    s.services->sendProgram(rows[0].id);
+    QTRY_COMPARE_WITH_TIMEOUT(s.status().loseCount, 1, 3000);
+    // … and its late answer for slot 0 arrives while slot 1 is awaited.
+    s.services->transfers()->ackTimeoutMs = 3000;
+    QElapsedTimer clock;
+    clock.start();
+    SendRVFThread* job = s.services->transfers()->sendProgram(rows[1].id);
+    QVERIFY(job);
+    QSignalSpy done(job, &SendRVFThread::finished);
+    QVERIFY(done.wait(5000));
+    QVERIFY(done.first().first().toBool());
+    QVERIFY2(clock.elapsed() >= 500, "the stray answer for slot 0 was taken for slot 1");
+    QCOMPARE(s.status().okCount, 1);
+}
+
+void TestTransferCard::vanishedPortEndsTheTransfer()
+{
+    // The card hangs up after the screen-off frame and the first block.
+    Card card({QStringLiteral("--hangup-after"), QStringLiteral("2")});
+    Session s;
+    s.start(card.path);
+    s.services->transfers()->ackTimeoutMs = 5000;
+    s.threePrograms();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, s.main->FramesWord()));
+    QElapsedTimer clock;
+    clock.start();
+    d->RzBitBtn4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QVERIFY(d->RzCheckTree1->isEnabled());
+    QCOMPARE(s.status().loseCount, 1);
+    QVERIFY(s.status().okCount <= 1);
+    QVERIFY2(clock.elapsed() < 4000, "the transfer waited for a port that is gone");
+}
+
+QTEST_MAIN(TestTransferCard)
+#include "test_transfer_card.moc"
