@@ -119,6 +119,16 @@ Tcommuf::~Tcommuf() = default;
 
 void Tcommuf::load()
 {
+    // Adapters come and go while the application runs: offer what is present now.
+    const QStringList present = OfferedPorts();
+    RzTabbedListBox1->clear();
+    RzTabbedListBox1->addItems(present);
+    {
+        const QScopedValueRollback<bool> quiet(m_selecting, true);
+        for (const QString& port : present)
+            if (comsel->findText(port) < 0)
+                comsel->addItem(port);
+    }
     m_loaded = m_store->commSettings();
     selectPort(m_loaded.device.isEmpty() ? QStringLiteral("COM%1").arg(m_loaded.port + 1) : m_loaded.device);
     selectRateCode(m_loaded.rateCode);

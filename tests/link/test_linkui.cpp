@@ -125,7 +125,13 @@ void TestLinkUi::commufLoadsAndSavesEvenOnCancel()
     QCOMPARE(rate->currentText(), QStringLiteral("57600"));
     QCOMPARE(comsel->itemText(11), QStringLiteral("COM12"));
 
+    // A virtual card installed after the dialog was built is offered at the next opening.
+    qv::SetVirtualCardFactory([] { return std::unique_ptr<qv::Transport>(); });
     dialog.showSettings();
+    qv::SetVirtualCardFactory(nullptr);
+    QVERIFY(comsel->findText(qv::kVirtualCardPort) > 11);
+    QCOMPARE(child<QListWidget>(&dialog, "RzTabbedListBox1")->findItems(qv::kVirtualCardPort, Qt::MatchExactly).size(),
+             1);
     QVERIFY(dialog.isVisible());
     QCOMPARE(comsel->currentText(), QStringLiteral("COM4"));
     QCOMPARE(rate->currentText(), QStringLiteral("19200"));
