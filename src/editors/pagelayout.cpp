@@ -254,10 +254,12 @@ std::pair<int, int> PageLayout::inkOf(const QFont& font, char32_t ch)
     return ink;
 }
 
-QList<PageLayout::Band> PageLayout::lineBands()
+QList<PageLayout::Line> PageLayout::lineBands()
 {
-    QList<Band> bands;
+    QList<Line> bands;
     QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    // Large documents are laid out lazily; asking for the page count finishes the layout.
+    m_doc->pageCount();
     const QFont base = m_doc->defaultFont();
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
@@ -318,29 +320,46 @@ QList<PageLayout::Band> PageLayout::lineBands()
                 std::tie(above, below) = inkOf(font, U'国');
             }
             const int base = int(std::lround(baseline));
-            bands.append({base - above, base + below});
+            bands.append({{base - above, base + below}, b, i});
         }
     }
-    std::sort(bands.begin(), bands.end(), [](const Band& x, const Band& y) { return x.top < y.top; });
+    std::stable_sort(bands.begin(), bands.end(), [](const Line& x, const Line& y) { return x.band.top < y.band.top; });
     return bands;
 }
 
 void PageLayout::paginate()
 {
     m_bands.clear();
-    const QList<Band> lines = lineBands();
-    // Lines whose ink overlaps stay together.
+    m_lines = lineBands();
+    // Lines whose ink overlaps stay together. A slight overlap (a descender reaching into the
+    // row where the next line's tallest glyphs start, as 16-pixel Latin text does at a 16-row
+    // pitch) still allows a page break there: the upper line gives up the shared rows and the
+    // lower page redraws them with its own line only, so nothing bleeds across the break.
     QList<Band> clusters;
-    for (const Band& b : lines) {
-        if (!clusters.isEmpty() && b.top < clusters.last().bottom)
-            clusters.last().bottom = std::max(clusters.last().bottom, b.bottom);
-        else
-            clusters.append(b);
+    for (const Line& line : std::as_const(m_lines)) {
+        const Band& b = line.band;
+        if (!clusters.isEmpty() && b.top < clusters.last().bottom) {
+            Band& last = clusters.last();
+            const int overlap = last.bottom - b.top;
+            const int smaller = std::min(last.bottom - last.top, b.bottom - b.top);
+            if (overlap * 4 > smaller || b.bottom <= last.bottom) {
+                last.bottom = std::max(last.bottom, b.bottom);
+                continue;
+            }
+            last.bottom = b.top;
+            clusters.append({b.top, b.bottom, overlap});
+            continue;
+        }
+        clusters.append(b);
     }
     const int H = m_pageContentHeight;
     for (const Band& c : clusters) {
         if (!m_bands.isEmpty() && c.bottom - m_bands.last().top <= H) {
             m_bands.last().bottom = c.bottom;
+            continue;
+        }
+        if (c.bottom - c.top <= H) {
+            m_bands.append(c);
             continue;
         }
         // Taller than a page (a font bigger than the card, or descenders below a full-height line):
@@ -394,6 +413,23 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
     context.clip = clip;
     context.palette.setColor(QPalette::Text, kDefaultText);
     m_doc->documentLayout()->draw(&painter, context);
+
+    if (band.shared > 0) {
+        // Rows the previous page's last line also inks: cleared and drawn again from this
+        // page's own lines only.
+        const QRectF shared(clip.left(), band.top, clip.width(), band.shared);
+        painter.setClipRect(shared);
+        painter.fillRect(shared, Qt::black);
+        painter.setPen(kDefaultText);
+        QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+        for (const Line& line : m_lines) {
+            if (line.band.top < band.top)
+                continue;
+            if (line.band.top >= band.top + band.shared)
+                break;
+            line.block.layout()->lineAt(line.index).draw(&painter, layout->blockBoundingRect(line.block).topLeft());
+        }
+    }
     return image;
 }
 
