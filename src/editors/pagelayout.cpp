@@ -111,6 +111,7 @@ void PageLayout::prepare(const QTextDocument& source)
     m_doc->rootFrame()->setFrameFormat(root);
 
     QFont base = m_doc->defaultFont();
+    const QString baseFamily = base.family();
     const int basePixels =
         base.pixelSize() > 0 ? base.pixelSize()
                              : (base.pointSizeF() > 0 ? int(std::lround(base.pointSizeF() * 96 / 72)) : kDefaultPixels);
@@ -140,7 +141,7 @@ void PageLayout::prepare(const QTextDocument& source)
         const int pixels = FormatPixelSize(f, basePixels);
         f.clearProperty(QTextFormat::FontPointSize);
         f.setProperty(QTextFormat::FontPixelSize, pixels);
-        f.setFontFamilies(QStringList{CardFontFamily(family.isEmpty() ? base.family() : family, pixels)});
+        f.setFontFamilies(QStringList{CardFontFamily(family.isEmpty() ? baseFamily : family, pixels)});
         f.setFontStyleStrategy(QFont::NoAntialias);
         return f;
     };
@@ -331,31 +332,33 @@ void PageLayout::paginate()
 {
     m_bands.clear();
     m_lines = lineBands();
-    // Lines whose ink overlaps stay together. A slight overlap (a descender reaching into the
-    // row where the next line's tallest glyphs start, as 16-pixel Latin text does at a 16-row
-    // pitch) still allows a page break there: the upper line gives up the shared rows and the
-    // lower page redraws them with its own line only, so nothing bleeds across the break.
+    // Lines whose ink overlaps stay together while they fit one page. Otherwise (a descender
+    // reaching into the rows where the next line's tallest glyphs start, a big font under a
+    // small one) a page break may fall between them: both pages keep their rows, and the shared
+    // rows are drawn on each page from that page's own lines only, so nothing is cut and nothing
+    // bleeds across the break.
+    const int H = m_pageContentHeight;
     QList<Band> clusters;
     for (const Line& line : std::as_const(m_lines)) {
         const Band& b = line.band;
         if (!clusters.isEmpty() && b.top < clusters.last().bottom) {
             Band& last = clusters.last();
-            const int overlap = last.bottom - b.top;
-            const int smaller = std::min(last.bottom - last.top, b.bottom - b.top);
-            if (overlap * 4 > smaller || b.bottom <= last.bottom) {
+            const int merged = std::max(last.bottom, b.bottom) - last.top;
+            if (merged <= H || b.bottom <= last.bottom) {
                 last.bottom = std::max(last.bottom, b.bottom);
                 continue;
             }
-            last.bottom = b.top;
-            clusters.append({b.top, b.bottom, overlap});
+            const int overlap = last.bottom - b.top;
+            last.sharedBottom = overlap;
+            clusters.append({b.top, b.bottom, overlap, 0});
             continue;
         }
         clusters.append(b);
     }
-    const int H = m_pageContentHeight;
     for (const Band& c : clusters) {
         if (!m_bands.isEmpty() && c.bottom - m_bands.last().top <= H) {
             m_bands.last().bottom = c.bottom;
+            m_bands.last().sharedBottom = c.sharedBottom;
             continue;
         }
         if (c.bottom - c.top <= H) {
@@ -367,7 +370,8 @@ void PageLayout::paginate()
         // rather than shown alone on a page of its own.
         const int slices = std::max(1, (c.bottom - c.top + H / 2) / H);
         for (int k = 0; k < slices; ++k)
-            m_bands.append({c.top + k * H, std::min(c.bottom, c.top + (k + 1) * H)});
+            m_bands.append({c.top + k * H, std::min(c.bottom, c.top + (k + 1) * H), k == 0 ? c.sharedTop : 0,
+                            k == slices - 1 ? c.sharedBottom : 0});
     }
     if (m_bands.isEmpty())
         m_bands.append({0, 0});
@@ -414,22 +418,27 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
     context.palette.setColor(QPalette::Text, kDefaultText);
     m_doc->documentLayout()->draw(&painter, context);
 
-    if (band.shared > 0) {
-        // Rows the previous page's last line also inks: cleared and drawn again from this
-        // page's own lines only.
-        const QRectF shared(clip.left(), band.top, clip.width(), band.shared);
-        painter.setClipRect(shared);
-        painter.fillRect(shared, Qt::black);
+    // Rows that a neighbouring page's line also inks: cleared and drawn again from this page's
+    // own lines only (a line belongs to the page its ink starts on).
+    auto redrawOwn = [&](qreal from, qreal to) {
+        const QRectF rows(clip.left(), from, clip.width(), to - from);
+        painter.setClipRect(rows);
+        painter.fillRect(rows, Qt::black);
         painter.setPen(kDefaultText);
         QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+        const int ownEnd = band.bottom - band.sharedBottom; // where the next page's first line starts
         for (const Line& line : m_lines) {
-            if (line.band.top < band.top)
-                continue;
-            if (line.band.top >= band.top + band.shared)
+            if (line.band.top >= ownEnd)
                 break;
+            if (line.band.top < band.top || line.band.bottom <= from || line.band.top >= to)
+                continue;
             line.block.layout()->lineAt(line.index).draw(&painter, layout->blockBoundingRect(line.block).topLeft());
         }
-    }
+    };
+    if (band.sharedTop > 0)
+        redrawOwn(band.top, band.top + band.sharedTop);
+    if (band.sharedBottom > 0)
+        redrawOwn(band.bottom - band.sharedBottom, band.bottom);
     return image;
 }
 

@@ -82,7 +82,8 @@ private:
     {
         int top;
         int bottom;
-        int shared = 0; // top rows that the line above also inks (its descenders)
+        int sharedTop = 0;    // top rows that the previous page's last line also inks
+        int sharedBottom = 0; // bottom rows that the next page's first line also inks
     };
     struct Line
     {

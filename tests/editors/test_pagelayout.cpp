@@ -147,8 +147,31 @@ void TestPageLayout::pagesCutNoRowAndBleedNothing()
     QVERIFY(two.layout());
     QCOMPARE(two.pageCount(), 2);
     QCOMPARE(litPixels(two.renderPage(1, qv::OffsetRule::EachPage)), single[2]);
-    const int first = litPixels(two.renderPage(0, qv::OffsetRule::EachPage));
-    QVERIFY(first <= single[4] && first >= single[4] - 10);
+    QCOMPARE(litPixels(two.renderPage(0, qv::OffsetRule::EachPage)), single[4]);
+
+    // A line of big text under a small one: each keeps its own page, whole.
+    QTextDocument big;
+    setParagraphs(&big, {QStringLiteral("day"), QStringLiteral("大字")});
+    QTextCursor c(&big);
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontPointSize(21); // 28 LEDs
+    c.mergeCharFormat(f);
+    QTextDocument bigAlone;
+    bigAlone.setHtml(QStringLiteral("<span style=\"font-size:21pt\">大字</span>"));
+    qv::ApplyEditorDefaults(&bigAlone);
+    QTextCursor a(&bigAlone);
+    a.select(QTextCursor::Document);
+    a.mergeCharFormat(f);
+    qv::PageLayout alone(bigAlone, card(64, 32));
+    QVERIFY(alone.layout());
+    QCOMPARE(alone.pageCount(), 1);
+    qv::PageLayout mixed2(big, card(64, 32));
+    QVERIFY(mixed2.layout());
+    QCOMPARE(mixed2.pageCount(), 2);
+    QCOMPARE(litPixels(mixed2.renderPage(1, qv::OffsetRule::EachPage)),
+             litPixels(alone.renderPage(0, qv::OffsetRule::EachPage)));
 }
 
 void TestPageLayout::drawnWithoutAntialiasing()
