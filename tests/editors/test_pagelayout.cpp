@@ -231,6 +231,17 @@ void TestPageLayout::singleLineRefusesLineBreaksUnlessTheCardIsTall()
     QCOMPARE(qv::PageLayout::CountPages(doc, s, &error), -1);
     QCOMPARE(error, QStringLiteral("请选择连续左移时先去除回车符"));
 
+    // One line needing exactly 255 card widths is the longest that succeeds.
+    qv::PageSettings narrow = card(32, 16);
+    narrow.singleLine = true;
+    QTextDocument longest;
+    setParagraphs(&longest, {QString(510, QChar(0x56FD))}); // 510 × 16 = 255 × 32
+    QCOMPARE(qv::PageLayout::CountPages(longest, narrow, &error), 255);
+    QTextDocument tooLong;
+    setParagraphs(&tooLong, {QString(511, QChar(0x56FD))});
+    QCOMPARE(qv::PageLayout::CountPages(tooLong, narrow, &error), -1);
+    QCOMPARE(error, qv::SingleLineRefusedText());
+
     // Tall enough for both lines: fits once the longer paragraph fits the width (9 × 16 = 144).
     s.height = 32;
     error.clear();
