@@ -247,8 +247,15 @@ int programAddRich(Context& ctx)
     doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
     doc.setHtml(decodeText(file.readAll()));
     // Web pages space paragraphs apart by default; an LED page has no rows to spare for that.
+    // Text without a colour of its own takes the editor's "Normal text" red, so the stored
+    // document looks the same in the editor as on the card.
     QTextCursor cursor(&doc);
+    QList<std::pair<int, int>> uncoloured;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                uncoloured.append({it.fragment().position(), it.fragment().length()});
+        }
         QTextBlockFormat f = b.blockFormat();
         if (f.topMargin() == 0 && f.bottomMargin() == 0)
             continue;
@@ -256,6 +263,13 @@ int programAddRich(Context& ctx)
         f.setBottomMargin(0);
         cursor.setPosition(b.position());
         cursor.setBlockFormat(f);
+    }
+    QTextCharFormat red;
+    red.setForeground(QColor(255, 0, 0));
+    for (const auto& [position, length] : uncoloured) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(red);
     }
 
     PageSettings settings;

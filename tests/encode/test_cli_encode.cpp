@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -62,7 +63,6 @@ void TestCliEncode::addTextWritesTheEditorsRow()
     const QStringList second = r.out.trimmed().split(u'\t');
     QCOMPARE(second[1], QStringLiteral("1")); // the allocator's first free slot
 
-    qvtest::StoreFixture check; // a fixture only for its test mode; the CLI's store is read below
     qv::StoreError error;
     auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
     QVERIFY(s);
