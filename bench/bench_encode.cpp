@@ -45,7 +45,7 @@ QByteArray longDocument(int width, int height)
     QTextDocument doc;
     qv::ApplyEditorDefaults(&doc);
     QTextCursor c(&doc);
-    const int linesPerPage = std::max(1, height / 18);
+    const int linesPerPage = std::max(1, height / 16); // 16-LED lines at a 16-row pitch
     const int charsPerLine = std::max(1, width / 16);
     const QString line = QString(charsPerLine, QChar(0x4E2D));
     for (int i = 0; i < 200 * linesPerPage; ++i) {

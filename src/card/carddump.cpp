@@ -34,7 +34,7 @@ QString pageFile(int slot, int screen)
 
 QJsonObject CardStateJson(const VirtualCard& card)
 {
-    const ScreenParams& s = card.screen();
+    const CardScreenParams& s = card.screen();
     QJsonObject screen{
         {"width", s.width()}, {"height", s.height()}, {"colour", code(s.colour)}, {"inversion", code(s.inversion)},
         {"oe", code(s.oe)},   {"scan", code(s.scan)}, {"mirror", code(s.mirror)}, {"decoder", code(s.decoder)}};

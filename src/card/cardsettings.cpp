@@ -45,7 +45,7 @@ QByteArray VirtualCard::onScreenParams(const QByteArray& p)
 {
     if (p.size() < 10)
         return {};
-    ScreenParams s;
+    CardScreenParams s;
     s.widthBytes = u8(p, 0);
     s.heightRows8 = u8(p, 1);
     s.colour = u8(p, 2);
@@ -66,7 +66,7 @@ QByteArray VirtualCard::onScreenParams(const QByteArray& p)
 
 QByteArray VirtualCard::readScreenParams()
 {
-    const ScreenParams& s = m_screen;
+    const CardScreenParams& s = m_screen;
     // Frame offsets 10-19 repeat the 'G' payload as stored; 20-22 are the firmware version.
     return reply('g',
                  bytes({s.widthBytes, s.heightRows8, s.colour, s.inversion, s.oe, s.scan, s.mirror, s.reserved7,
@@ -220,7 +220,7 @@ QByteArray VirtualCard::onPower(const QByteArray& p)
 {
     if (p.size() < 9 || !isFlag(u8(p, 0)))
         return {};
-    PowerSchedule s;
+    CardPowerSchedule s;
     s.automatic = u8(p, 0) == '1';
     for (int i = 0; i < 8; ++i) {
         s.times[i] = u8(p, 1 + i);

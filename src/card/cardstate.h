@@ -34,7 +34,7 @@ struct CardPage
 };
 
 // The 'G' parameters, kept as the card received them.
-struct ScreenParams
+struct CardScreenParams
 {
     int widthBytes = 8;  // width / 8
     int heightRows8 = 4; // height / 8
@@ -81,7 +81,7 @@ struct Brightness
     std::array<BrightnessSegment, 4> segments{};
 };
 
-struct PowerSchedule
+struct CardPowerSchedule
 {
     bool automatic = false;
     std::array<quint8, 8> times{}; // on h, on m, off h, off m for group 1, then group 2

@@ -81,7 +81,7 @@ void LedPlayer::rebuild()
     // Stay where we were when the slot still exists, so a settings change does not restart the loop.
     const int slot = m_scenes.empty() ? -2 : m_scenes[size_t(m_index)].slot;
     m_scenes.clear();
-    const ScreenParams& screen = m_card->screen();
+    const CardScreenParams& screen = m_card->screen();
     for (const auto& [number, page] : m_card->pages()) {
         const int stay = qMax(1, page.stay) * 1000;
         for (const QImage& image : led::RenderPage(page, screen))
@@ -103,7 +103,7 @@ bool LedPlayer::darkNow() const
 {
     if (!m_card || !m_card->screenOn())
         return true;
-    const PowerSchedule& power = m_card->power();
+    const CardPowerSchedule& power = m_card->power();
     if (!power.automatic)
         return false;
     // Outside every switch-on window of the schedule the panel stays dark.
@@ -127,7 +127,7 @@ void LedPlayer::show()
 {
     if (!m_card)
         return;
-    const ScreenParams& screen = m_card->screen();
+    const CardScreenParams& screen = m_card->screen();
     if (darkNow() || m_scenes.empty()) {
         m_image = QImage(screen.width(), screen.height(), QImage::Format_RGB32);
         m_image.fill(led::kDark);

@@ -138,7 +138,7 @@ QImage RenderClock(const QDateTime& time, const ClockDisplay& display, int width
     return DrawLines(lines, CardFont(dots), dots, width, height, colour, top);
 }
 
-QList<QImage> RenderPage(const CardPage& page, const ScreenParams& screen)
+QList<QImage> RenderPage(const CardPage& page, const CardScreenParams& screen)
 {
     const bool two = screen.twoColour();
     if (page.isText())

@@ -33,7 +33,7 @@ QList<QImage> RenderText(const QString& text, int width, int height, quint8 font
 QImage RenderClock(const QDateTime& time, const ClockDisplay& display, int width, int height, bool twoColour);
 
 // Every screen a stored page shows, in order.
-QList<QImage> RenderPage(const CardPage& page, const ScreenParams& screen);
+QList<QImage> RenderPage(const CardPage& page, const CardScreenParams& screen);
 
 } // namespace led
 } // namespace qv

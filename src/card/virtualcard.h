@@ -51,11 +51,11 @@ public:
 
     // State as the card holds it.
     const std::map<int, CardPage>& pages() const { return m_pages; }
-    const ScreenParams& screen() const { return m_screen; }
+    const CardScreenParams& screen() const { return m_screen; }
     const std::array<int, 5>& speedLevels() const { return m_speeds; }
     const ClockDisplay& clockDisplay() const { return m_clockDisplay; }
     const Brightness& brightness() const { return m_brightness; }
-    const PowerSchedule& power() const { return m_power; }
+    const CardPowerSchedule& power() const { return m_power; }
     const AlarmText& alarm() const { return m_alarm; }
     const FlashImage& font() const { return m_font; }
     const FlashImage& firmwareImage() const { return m_firmwareImage; }
@@ -108,11 +108,11 @@ private:
     int m_weekdayAtBase = 0; // 0: follow the calendar
 
     std::map<int, CardPage> m_pages;
-    ScreenParams m_screen;
+    CardScreenParams m_screen;
     std::array<int, 5> m_speeds{1, 1, 1, 5, 3};
     ClockDisplay m_clockDisplay;
     Brightness m_brightness;
-    PowerSchedule m_power;
+    CardPowerSchedule m_power;
     AlarmText m_alarm;
     FlashImage m_font;
     FlashImage m_firmwareImage;

@@ -1,18 +1,13 @@
-// Encoding commands: programs added as the editors' first save adds them, bit planes, program
-// streams and page pictures. No card needed.
+// Program commands of the editors: text and rich-text programs added exactly as the editors'
+// first save adds them. No card needed.
 #include "cli.h"
 
 #include "app/projectstore.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
-#include "encode/dotmatrix.h"
-#include "encode/programstream.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,18 +19,6 @@ namespace qv::cli {
 namespace {
 
 const QString kProgramFull = QStringLiteral("节目已满!");
-
-QString hexBytes(const char* data, qsizetype n)
-{
-    QString s;
-    s.reserve(n * 3);
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i)
-            s += u' ';
-        s += QString::asprintf("%02X", uchar(data[i]));
-    }
-    return s;
-}
 
 // A file's text: UTF-8, or GBK when it is not valid UTF-8 (text files saved on Chinese systems).
 QString decodeText(const QByteArray& bytes)
@@ -264,8 +247,15 @@ int programAddRich(Context& ctx)
     doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
     doc.setHtml(decodeText(file.readAll()));
     // Web pages space paragraphs apart by default; an LED page has no rows to spare for that.
+    // Text without a colour of its own takes the editor's "Normal text" red, so the stored
+    // document looks the same in the editor as on the card.
     QTextCursor cursor(&doc);
+    QList<std::pair<int, int>> uncoloured;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                uncoloured.append({it.fragment().position(), it.fragment().length()});
+        }
         QTextBlockFormat f = b.blockFormat();
         if (f.topMargin() == 0 && f.bottomMargin() == 0)
             continue;
@@ -273,6 +263,13 @@ int programAddRich(Context& ctx)
         f.setBottomMargin(0);
         cursor.setPosition(b.position());
         cursor.setBlockFormat(f);
+    }
+    QTextCharFormat red;
+    red.setForeground(QColor(255, 0, 0));
+    for (const auto& [position, length] : uncoloured) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(red);
     }
 
     PageSettings settings;
@@ -301,154 +298,6 @@ int programAddRich(Context& ctx)
     return ExitOk;
 }
 
-int dots(Context& ctx)
-{
-    int width = 0, height = 0, threshold = 0;
-    QString error;
-    if (!ctx.args.intValue(QStringLiteral("width"), &width, &error) ||
-        !ctx.args.intValue(QStringLiteral("height"), &height, &error) ||
-        !ctx.args.intValue(QStringLiteral("threshold"), &threshold, &error))
-        return ctx.fail(ExitUsage, error);
-    if (threshold < 0 || threshold > 255)
-        return ctx.fail(ExitUsage, QStringLiteral("--threshold must be 0 to 255"));
-    if (ctx.args.positional().size() != 1)
-        return ctx.fail(ExitUsage, QStringLiteral("dots takes one picture file"));
-    QImageReader reader(ctx.args.positional().first());
-    const QImage image = reader.read();
-    if (image.isNull())
-        return ctx.fail(ExitStore, QStringLiteral("cannot read %1: %2").arg(reader.fileName(), reader.errorString()));
-    if (width <= 0 || width % 8 != 0)
-        return ctx.fail(ExitRefused, QStringLiteral("the width must be a positive multiple of 8"));
-    const bool two = ctx.args.has(QStringLiteral("two-colour"));
-    QByteArray planes;
-    if (!BitmapToDots(image, width, height, threshold, two, &planes))
-        return ctx.fail(ExitRefused, QStringLiteral("the picture is %1 × %2, not %3 × %4")
-                                         .arg(image.width())
-                                         .arg(image.height())
-                                         .arg(width)
-                                         .arg(height));
-    // One line per row of a plane: the red plane's rows, then the green plane's.
-    const int rowBytes = width / 8;
-    for (qsizetype at = 0; at < planes.size(); at += rowBytes)
-        ctx.out << hexBytes(planes.constData() + at, rowBytes) << u'\n';
-    return ExitOk;
-}
-
-int statusFor(const StreamResult& r)
-{
-    switch (r.error) {
-    case StreamResult::None:
-        return ExitOk;
-    case StreamResult::NoProgram:
-        return ExitUsage;
-    case StreamResult::BadDocument:
-        return ExitStore;
-    default:
-        return ExitRefused;
-    }
-}
-
-// The program named by --program, built with the builder of its kind (as sending it from the tree).
-bool buildProgram(Context& ctx, ProjectStore* store, int* id, QByteArray* stream, StreamResult* result, int* status)
-{
-    QString error;
-    if (!ctx.args.intValue(QStringLiteral("program"), id, &error)) {
-        *status = ctx.fail(ExitUsage, error);
-        return false;
-    }
-    switch (store->programType(*id)) {
-    case 0:
-        *status = ctx.fail(ExitUsage, QStringLiteral("no program with id %1").arg(*id));
-        return false;
-    case TextProgram:
-        *result = BuildTextStream(*store, *id, stream);
-        break;
-    case RichTextProgram:
-        *result = BuildPageStream(*store, *id, stream);
-        break;
-    default:
-        result->error = StreamResult::WrongKind;
-        break;
-    }
-    if (!result->unencodable.isEmpty())
-        ctx.err << QStringLiteral("GBK 无法表示, 已替换为 '?': ") << result->unencodable << Qt::endl;
-    return true;
-}
-
-int streamCommand(Context& ctx)
-{
-    ProjectStore* store = ctx.store();
-    if (!store)
-        return ExitStore;
-    int id = 0, status = 0;
-    QByteArray stream;
-    StreamResult result;
-    if (!buildProgram(ctx, store, &id, &stream, &result, &status))
-        return status;
-    for (const BlockInfo& b : result.blocks)
-        ctx.row({QString::number(b.slot), QString::number(b.page), QString::number(b.pages),
-                 QString::number(b.frameLength)});
-    // A partial stream is what the transfer would send; it is written all the same.
-    if (ctx.args.has(QStringLiteral("out"))) {
-        QSaveFile file(ctx.args.value(QStringLiteral("out")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit())
-            return ctx.fail(ExitStore, QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-    }
-    if (!result.ok())
-        return ctx.fail(statusFor(result), DescribeStreamError(result, ctx.language()));
-    return ExitOk;
-}
-
-int pagesCommand(Context& ctx)
-{
-    ProjectStore* store = ctx.store();
-    if (!store)
-        return ExitStore;
-    int id = 0;
-    QString error;
-    if (!ctx.args.intValue(QStringLiteral("program"), &id, &error))
-        return ctx.fail(ExitUsage, error);
-    if (!ctx.args.has(QStringLiteral("out")))
-        return ctx.fail(ExitUsage, QStringLiteral("option --out is required"));
-    const auto row = store->program(id);
-    if (!row)
-        return ctx.fail(ExitUsage, QStringLiteral("no program with id %1").arg(id));
-    StreamResult result;
-    if (row->type != RichTextProgram) {
-        result.error = StreamResult::WrongKind;
-        return ctx.fail(ExitRefused, DescribeStreamError(result, ctx.language()));
-    }
-    const auto card = ReadCardGeometry(*store, row->card);
-    if (!card) {
-        result.error = StreamResult::NoCard;
-        return ctx.fail(ExitRefused, DescribeStreamError(result, ctx.language()));
-    }
-    QTextDocument doc;
-    ApplyEditorDefaults(&doc);
-    if (!row->content.isEmpty() && !LoadDocument(row->content, &doc, &error)) {
-        result.error = StreamResult::BadDocument;
-        result.detail = error;
-        return ctx.fail(ExitStore, DescribeStreamError(result, ctx.language()));
-    }
-    PageSettings settings{card->width,    card->height,      row->marginLeft, row->marginRight,
-                          row->marginTop, row->marginBottom, row->valign,     row->singleLine};
-    PageLayout layout(doc, settings);
-    if (!layout.layout(&error))
-        return ctx.fail(ExitRefused, error);
-    const QDir dir(ctx.args.value(QStringLiteral("out")));
-    if (!dir.mkpath(QStringLiteral(".")))
-        return ctx.fail(ExitStore, QStringLiteral("cannot create %1").arg(dir.path()));
-    for (int k = 0; k < layout.pageCount(); ++k) {
-        const QString name = dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1));
-        QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || !layout.renderPage(k, OffsetRule::LastPage).save(&file, "PNG") ||
-            !file.commit())
-            return ctx.fail(ExitStore, QStringLiteral("cannot write %1").arg(name));
-    }
-    ctx.row({QString::number(layout.pageCount())});
-    return ExitOk;
-}
-
 void addEncodeCommands(QList<Command>& c)
 {
     const QSet<QString> common = {QStringLiteral("card"),  QStringLiteral("name"),   QStringLiteral("entry"),
@@ -472,26 +321,6 @@ void addEncodeCommands(QList<Command>& c)
                                      QStringLiteral("margins")},
               {QStringLiteral("single-line")},
               programAddRich});
-    c.append({QStringLiteral("dots"),
-              QStringLiteral("--width W --height H --threshold T [--two-colour] IMAGE"),
-              QStringLiteral("the bit planes of a picture as the card receives them, one line per plane row"),
-              {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("threshold")},
-              {QStringLiteral("two-colour")},
-              dots});
-    c.append({QStringLiteral("stream"),
-              QStringLiteral("--program ID [--out FILE]"),
-              QStringLiteral("builds the program data stream (whole 16384-byte blocks) into FILE; prints per block: "
-                             "slot page pages frame-length"),
-              {QStringLiteral("program"), QStringLiteral("out")},
-              {},
-              streamCommand});
-    c.append({QStringLiteral("pages"),
-              QStringLiteral("--program ID --out DIR"),
-              QStringLiteral("writes the pages as they are converted for the card (PNG, one pixel per LED); prints "
-                             "their count"),
-              {QStringLiteral("program"), QStringLiteral("out")},
-              {},
-              pagesCommand});
 }
 
 const bool registered = RegisterCommands(20, addEncodeCommands);

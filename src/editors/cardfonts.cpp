@@ -38,7 +38,9 @@ void InstallFontSubstitutions()
 
 QString CardFontFamily(const QString& family, int pixelSize)
 {
-    if (!family.isEmpty() && !mappedFamilies().contains(family))
+    // The card fonts themselves are chosen again by size: the bitmap font has no 32-pixel glyphs.
+    const bool cardFont = family == kBitmapSong || family == kZenHei;
+    if (!family.isEmpty() && !cardFont && !mappedFamilies().contains(family))
         return family;
     return pixelSize >= 12 && pixelSize <= 16 ? kBitmapSong : kZenHei;
 }

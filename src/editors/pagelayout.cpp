@@ -111,6 +111,7 @@ void PageLayout::prepare(const QTextDocument& source)
     m_doc->rootFrame()->setFrameFormat(root);
 
     QFont base = m_doc->defaultFont();
+    const QString baseFamily = base.family();
     const int basePixels =
         base.pixelSize() > 0 ? base.pixelSize()
                              : (base.pointSizeF() > 0 ? int(std::lround(base.pointSizeF() * 96 / 72)) : kDefaultPixels);
@@ -140,7 +141,7 @@ void PageLayout::prepare(const QTextDocument& source)
         const int pixels = FormatPixelSize(f, basePixels);
         f.clearProperty(QTextFormat::FontPointSize);
         f.setProperty(QTextFormat::FontPixelSize, pixels);
-        f.setFontFamilies(QStringList{CardFontFamily(family.isEmpty() ? base.family() : family, pixels)});
+        f.setFontFamilies(QStringList{CardFontFamily(family.isEmpty() ? baseFamily : family, pixels)});
         f.setFontStyleStrategy(QFont::NoAntialias);
         return f;
     };
@@ -254,10 +255,12 @@ std::pair<int, int> PageLayout::inkOf(const QFont& font, char32_t ch)
     return ink;
 }
 
-QList<PageLayout::Band> PageLayout::lineBands()
+QList<PageLayout::Line> PageLayout::lineBands()
 {
-    QList<Band> bands;
+    QList<Line> bands;
     QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    // Large documents are laid out lazily; asking for the page count finishes the layout.
+    m_doc->pageCount();
     const QFont base = m_doc->defaultFont();
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
@@ -318,29 +321,48 @@ QList<PageLayout::Band> PageLayout::lineBands()
                 std::tie(above, below) = inkOf(font, U'国');
             }
             const int base = int(std::lround(baseline));
-            bands.append({base - above, base + below});
+            bands.append({{base - above, base + below}, b, i});
         }
     }
-    std::sort(bands.begin(), bands.end(), [](const Band& x, const Band& y) { return x.top < y.top; });
+    std::stable_sort(bands.begin(), bands.end(), [](const Line& x, const Line& y) { return x.band.top < y.band.top; });
     return bands;
 }
 
 void PageLayout::paginate()
 {
     m_bands.clear();
-    const QList<Band> lines = lineBands();
-    // Lines whose ink overlaps stay together.
-    QList<Band> clusters;
-    for (const Band& b : lines) {
-        if (!clusters.isEmpty() && b.top < clusters.last().bottom)
-            clusters.last().bottom = std::max(clusters.last().bottom, b.bottom);
-        else
-            clusters.append(b);
-    }
+    m_lines = lineBands();
+    // Lines whose ink overlaps stay together while they fit one page. Otherwise (a descender
+    // reaching into the rows where the next line's tallest glyphs start, a big font under a
+    // small one) a page break may fall between them: both pages keep their rows, and the shared
+    // rows are drawn on each page from that page's own lines only, so nothing is cut and nothing
+    // bleeds across the break.
     const int H = m_pageContentHeight;
+    QList<Band> clusters;
+    for (const Line& line : std::as_const(m_lines)) {
+        const Band& b = line.band;
+        if (!clusters.isEmpty() && b.top < clusters.last().bottom) {
+            Band& last = clusters.last();
+            const int merged = std::max(last.bottom, b.bottom) - last.top;
+            if (merged <= H || b.bottom <= last.bottom) {
+                last.bottom = std::max(last.bottom, b.bottom);
+                continue;
+            }
+            const int overlap = last.bottom - b.top;
+            last.sharedBottom = overlap;
+            clusters.append({b.top, b.bottom, overlap, 0});
+            continue;
+        }
+        clusters.append(b);
+    }
     for (const Band& c : clusters) {
         if (!m_bands.isEmpty() && c.bottom - m_bands.last().top <= H) {
             m_bands.last().bottom = c.bottom;
+            m_bands.last().sharedBottom = c.sharedBottom;
+            continue;
+        }
+        if (c.bottom - c.top <= H) {
+            m_bands.append(c);
             continue;
         }
         // Taller than a page (a font bigger than the card, or descenders below a full-height line):
@@ -348,7 +370,8 @@ void PageLayout::paginate()
         // rather than shown alone on a page of its own.
         const int slices = std::max(1, (c.bottom - c.top + H / 2) / H);
         for (int k = 0; k < slices; ++k)
-            m_bands.append({c.top + k * H, std::min(c.bottom, c.top + (k + 1) * H)});
+            m_bands.append({c.top + k * H, std::min(c.bottom, c.top + (k + 1) * H), k == 0 ? c.sharedTop : 0,
+                            k == slices - 1 ? c.sharedBottom : 0});
     }
     if (m_bands.isEmpty())
         m_bands.append({0, 0});
@@ -394,6 +417,28 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
     context.clip = clip;
     context.palette.setColor(QPalette::Text, kDefaultText);
     m_doc->documentLayout()->draw(&painter, context);
+
+    // Rows that a neighbouring page's line also inks: cleared and drawn again from this page's
+    // own lines only (a line belongs to the page its ink starts on).
+    auto redrawOwn = [&](qreal from, qreal to) {
+        const QRectF rows(clip.left(), from, clip.width(), to - from);
+        painter.setClipRect(rows);
+        painter.fillRect(rows, Qt::black);
+        painter.setPen(kDefaultText);
+        QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+        const int ownEnd = band.bottom - band.sharedBottom; // where the next page's first line starts
+        for (const Line& line : m_lines) {
+            if (line.band.top >= ownEnd)
+                break;
+            if (line.band.top < band.top || line.band.bottom <= from || line.band.top >= to)
+                continue;
+            line.block.layout()->lineAt(line.index).draw(&painter, layout->blockBoundingRect(line.block).topLeft());
+        }
+    };
+    if (band.sharedTop > 0)
+        redrawOwn(band.top, band.top + band.sharedTop);
+    if (band.sharedBottom > 0)
+        redrawOwn(band.bottom - band.sharedBottom, band.bottom);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -81,12 +82,20 @@ private:
     {
         int top;
         int bottom;
+        int sharedTop = 0;    // top rows that the previous page's last line also inks
+        int sharedBottom = 0; // bottom rows that the next page's first line also inks
+    };
+    struct Line
+    {
+        Band band;
+        QTextBlock block;
+        int index;
     };
     void prepare(const QTextDocument& source);
     void setWidth(int width);
     // Cuts the laid-out document into pages between lines, from the ink of every line.
     void paginate();
-    QList<Band> lineBands();
+    QList<Line> lineBands();
     std::pair<int, int> inkOf(const QFont& font, char32_t ch);
 
     PageSettings m_settings;
@@ -95,6 +104,7 @@ private:
     int m_pages = 0;
     int m_layoutWidth = 0;
     int m_pageContentHeight = 1;                                // H - top - bottom, at least 1
+    QList<Line> m_lines;                                        // every laid-out line, by its ink's top
     QList<Band> m_bands;                                        // document rows of each laid-out page, without margins
     QHash<QString, QHash<char32_t, std::pair<int, int>>> m_ink; // per font: rows above / below the baseline
 };

@@ -221,11 +221,11 @@ StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* str
     if (length + kBlockFrameOverhead > kBlockSize) {
         // The frame length field and the block cannot carry it; a cut page would light garbage.
         result.error = StreamResult::PageTooLarge;
-        result.detail = QStringLiteral("%1 × %2 %3, %4 + %5 > %6")
+        result.detail = QStringLiteral("%1×%2, %3 × %4 + %5 > %6")
                             .arg(card->width)
                             .arg(card->height)
-                            .arg(card->twoColour() ? QStringLiteral("2") : QStringLiteral("1"))
-                            .arg(length)
+                            .arg(card->twoColour() ? 2 : 1)
+                            .arg(plane)
                             .arg(kBlockFrameOverhead)
                             .arg(kBlockSize);
         return result;

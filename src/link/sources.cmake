@@ -15,3 +15,9 @@ target_sources(qvui PRIVATE
   link/tterm.cpp link/tterm.h
   link/tcommuf.cpp link/tcommuf.h
 )
+
+if(QUORVEX_BENCH)
+  find_package(benchmark REQUIRED)
+  add_executable(bench_link ${PROJECT_SOURCE_DIR}/bench/bench_link.cpp)
+  target_link_libraries(bench_link PRIVATE qvcore benchmark::benchmark util)
+endif()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,6 +49,8 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     // A typed device path or tcp://host:port becomes an entry of its own.
     comsel->setEditable(true);
     comsel->setInsertPolicy(QComboBox::InsertAtBottom);
+    // The completer would report the same Return a second time, reopening the port twice.
+    comsel->setCompleter(nullptr);
     for (int i = 0; i < kComPorts; ++i)
         comsel->addItem(QStringLiteral("COM%1").arg(i + 1), i);
     for (const QString& port : OfferedPorts())
@@ -91,8 +94,17 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     grid->addWidget(RzBitBtn1, 5, 1);
     grid->addWidget(RzBitBtn2, 5, 2);
 
+    // Return confirms a typed port; it must never also press "发送" (changing the card's rate).
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3, RzBitBtn4})
+        b->setAutoDefault(false);
+
     SendButton::bind(RzBitBtn3, m_link->dispatcher(), 'Q');
-    connect(comsel, &QComboBox::activated, this, &Tcommuf::comselChange);
+    // A pick from the list, or a typed port confirmed with Return (which adds it as an entry).
+    // Return reaches the editor twice; only the first one changes the entry.
+    connect(comsel, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_selecting)
+            comselChange();
+    });
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::RzBitBtn3Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::RzBitBtn4Click);
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
@@ -107,6 +119,16 @@ Tcommuf::~Tcommuf() = default;
 
 void Tcommuf::load()
 {
+    // Adapters come and go while the application runs: offer what is present now.
+    const QStringList present = OfferedPorts();
+    RzTabbedListBox1->clear();
+    RzTabbedListBox1->addItems(present);
+    {
+        const QScopedValueRollback<bool> quiet(m_selecting, true);
+        for (const QString& port : present)
+            if (comsel->findText(port) < 0)
+                comsel->addItem(port);
+    }
     m_loaded = m_store->commSettings();
     selectPort(m_loaded.device.isEmpty() ? QStringLiteral("COM%1").arg(m_loaded.port + 1) : m_loaded.device);
     selectRateCode(m_loaded.rateCode);
@@ -126,6 +148,7 @@ void Tcommuf::findCard()
 
 void Tcommuf::selectPort(const QString& port)
 {
+    const QScopedValueRollback<bool> quiet(m_selecting, true);
     if (port.startsWith(QStringLiteral("COM"))) {
         const int n = PortNumberFromName(port);
         if (n >= 1 && n <= kComPorts && port == QStringLiteral("COM%1").arg(n)) {

@@ -85,6 +85,7 @@ private:
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
     TestCOMThread* m_probe = nullptr;
+    bool m_selecting = false; // the dialog itself is choosing an entry
 };
 
 // The start-up open from the stored settings, with its messages: none when the stored port opens

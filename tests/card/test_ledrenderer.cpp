@@ -141,9 +141,9 @@ void TestLedRenderer::textUsesTheCardFontAndColour()
     qv::CardPage page;
     page.data = "Hi";
     page.colour = '2';
-    qv::ScreenParams single;
+    qv::CardScreenParams single;
     QCOMPARE(litPixels(led::RenderPage(page, single).first()).colours, QSet<QRgb>{led::kRed});
-    qv::ScreenParams twoColour;
+    qv::CardScreenParams twoColour;
     twoColour.colour = '1';
     QCOMPARE(litPixels(led::RenderPage(page, twoColour).first()).colours, QSet<QRgb>{led::kGreen});
 }

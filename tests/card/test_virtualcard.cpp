@@ -203,7 +203,7 @@ void TestVirtualCard::refusedSettingsLeaveStateAlone()
 {
     VirtualCard card;
     card.feed(frame('G', hex("080430303130300a0030")));
-    const qv::ScreenParams before = card.screen();
+    const qv::CardScreenParams before = card.screen();
     QVERIFY(card.feed(frame('G', hex("000430303130300a0030"))).isEmpty()); // width 0
     QVERIFY(card.feed(frame('G', hex("080432303130300a0030"))).isEmpty()); // colour '2'
     QVERIFY(card.feed(frame('G', hex("0804"))).isEmpty());                 // too short

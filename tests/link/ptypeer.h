@@ -25,6 +25,7 @@ public:
     std::function<QByteArray(const QByteArray& frame, int baud)> respond;
     QByteArray received;
     QList<QByteArray> frames;
+    QList<int> bauds; // the rate in force when each frame arrived
 
     PtyPeer()
     {
@@ -104,6 +105,7 @@ private:
                     const QByteArray frame = m_rx.frame();
                     m_rx.clear();
                     frames.append(frame);
+                    bauds.append(baud());
                     if (respond)
                         write(respond(frame, baud()));
                 }

@@ -72,8 +72,7 @@ void TestFrameCodec::receives_data()
     QTest::addRow("two frames back to back") << (k + a) << QList<QByteArray>{k, a};
     // The payload state always takes one byte: a frame without even a status byte is not a reply.
     QTest::addRow("empty payload is no reply") << (qv::BuildFrame(QByteArray(), 'h') + a) << QList<QByteArray>{a};
-    QTest::addRow("frame split by a stray magic")
-        << (k.left(6) + hex("5156") + a) << QList<QByteArray>{};
+    QTest::addRow("frame split by a stray magic") << (k.left(6) + hex("5156") + a) << QList<QByteArray>{};
     QTest::addRow("missing end mark") << (k.left(k.size() - 1) + hex("00") + a) << QList<QByteArray>{a};
     QTest::addRow("length 513") << (hex("515602010B000000") + QByteArray(600, '\x01') + k) << QList<QByteArray>{k};
     const QByteArray longest = qv::BuildFrame(QByteArray(500, '\x07'), 'B');

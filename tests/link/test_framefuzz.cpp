@@ -46,24 +46,24 @@ private:
         case 1:
             s += frame();
             break;
-        case 2: {  // one byte changed
+        case 2: { // one byte changed
             QByteArray f = frame();
             f[pick(0, int(f.size()) - 1)] = char(byte());
             s += f;
             break;
         }
-        case 3: {  // cut short
+        case 3: { // cut short
             const QByteArray f = frame();
             s += f.left(pick(1, int(f.size()) - 1));
             break;
         }
-        case 4: {  // magic with any length, then whatever follows
+        case 4: { // magic with any length, then whatever follows
             s += "QV";
             s += char(pick(0, 9) < 6 ? 0 : byte());
             s += char(byte());
             break;
         }
-        case 5: {  // header claiming a length around the limits
+        case 5: { // header claiming a length around the limits
             static const int lengths[] = {0, 1, 3, 9, 11, 12, 13, 14, 511, 512, 513, 0xFFFF};
             const int n = lengths[pick(0, 11)];
             s += "QV";
@@ -71,7 +71,7 @@ private:
             s += char(n & 0xFF);
             break;
         }
-        default: {  // garbage, often full of magic bytes and end marks
+        default: { // garbage, often full of magic bytes and end marks
             const int n = pick(1, 40);
             for (int i = 0; i < n; ++i) {
                 const int k = pick(0, 5);
@@ -119,8 +119,7 @@ void TestFrameFuzz::randomStreamsStayInsideTheBuffer()
         bytes += s.size();
         for (char c : s) {
             rx.Feed(quint8(c));
-            if (rx.RxState < 0 || rx.RxState > 12 || rx.RxIndex > qv::kRxBufferSize ||
-                rx.RxLength > qv::kRxBufferSize)
+            if (rx.RxState < 0 || rx.RxState > 12 || rx.RxIndex > qv::kRxBufferSize || rx.RxLength > qv::kRxBufferSize)
                 QFAIL(qPrintable(QStringLiteral("receiver out of bounds at stream %1: state %2 index %3 length %4")
                                      .arg(i)
                                      .arg(rx.RxState)
@@ -137,8 +136,9 @@ void TestFrameFuzz::randomStreamsStayInsideTheBuffer()
             rx.clear();
             ++frames;
             if (!validFrame(f))
-                QFAIL(qPrintable(QStringLiteral("invalid frame reported at stream %1: %2").arg(i).arg(
-                    QString::fromLatin1(f.toHex(' ')))));
+                QFAIL(qPrintable(QStringLiteral("invalid frame reported at stream %1: %2")
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(f.toHex(' ')))));
         }
     }
     qInfo("fed %d streams, %lld bytes; %lld frames recognised", streams, bytes, frames);

@@ -8,3 +8,5 @@ qv_test(test_framefuzz SOURCES link/test_framefuzz.cpp ${PROJECT_SOURCE_DIR}/src
         LIBS quorvex_common Qt6::Core)
 target_include_directories(test_framefuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(test_framefuzz PRIVATE _GLIBCXX_ASSERTIONS)
+qv_test(test_probe SOURCES link/test_probe.cpp link/ptypeer.h LIBS qvcore util)
+qv_test(test_linkui SOURCES link/test_linkui.cpp link/ptypeer.h LIBS qvui util)

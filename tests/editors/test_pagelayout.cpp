@@ -1,0 +1,339 @@
+#include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// Paragraphs of "宋体" 12 pt (16 LEDs) text, the editors' default style.
+void setParagraphs(QTextDocument* doc, const QStringList& paragraphs)
+{
+    qv::ApplyEditorDefaults(doc);
+    QTextCursor c(doc);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i)
+            c.insertBlock();
+        c.insertText(paragraphs[i]);
+    }
+}
+
+qv::PageSettings card(int w, int h)
+{
+    qv::PageSettings s;
+    s.width = w;
+    s.height = h;
+    return s;
+}
+
+int litPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) != qRgb(0, 0, 0);
+    return n;
+}
+
+// Bounding box of the lit pixels.
+QRect inkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(0, 0, 0))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+class TestPageLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void verticalOffset_data();
+    void verticalOffset();
+    void normalModeCountsPages_data();
+    void normalModeCountsPages();
+    void pagesCutNoRowAndBleedNothing();
+    void drawnWithoutAntialiasing();
+    void singleLineWidensByCardWidths();
+    void singleLineRefusesLineBreaksUnlessTheCardIsTall();
+    void alignmentPlacesContent();
+    void marginsMoveContentAndMayBeNegative();
+    void bigPicturesAreScaledToThePage();
+    void tenThousandParagraphs();
+};
+
+void TestPageLayout::verticalOffset_data()
+{
+    QTest::addColumn<int>("valign");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("content");
+    QTest::addColumn<int>("y");
+    QTest::addRow("top") << 0 << 16 << 13 << 0;
+    QTest::addRow("centre 16/13") << 1 << 16 << 13 << 1;
+    QTest::addRow("bottom 16/13") << 2 << 16 << 13 << 3;
+    QTest::addRow("centre 16/10") << 1 << 16 << 10 << 3;
+    QTest::addRow("centre, content taller: truncates toward zero") << 1 << 16 << 19 << -1;
+    QTest::addRow("unknown value is top") << 7 << 16 << 10 << 0;
+}
+
+void TestPageLayout::verticalOffset()
+{
+    QFETCH(int, valign);
+    QFETCH(int, height);
+    QFETCH(int, content);
+    QFETCH(int, y);
+    QCOMPARE(qv::VerticalOffset(valign, height, content), y);
+}
+
+void TestPageLayout::normalModeCountsPages_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<int>("pages");
+    // Four 16-LED characters fill a 64-LED line exactly.
+    QTest::addRow("one line per 16-row page") << 16 << 5 << 5;
+    QTest::addRow("two lines per 32-row page") << 32 << 5 << 3;
+    QTest::addRow("empty document is one blank page") << 16 << 0 << 1;
+}
+
+void TestPageLayout::normalModeCountsPages()
+{
+    QFETCH(int, height);
+    QFETCH(int, paragraphs);
+    QFETCH(int, pages);
+    QTextDocument doc;
+    setParagraphs(&doc, QStringList(paragraphs, QStringLiteral("欢迎光临")));
+    QString error;
+    QCOMPARE(qv::PageLayout::CountPages(doc, card(64, height), &error), pages);
+    QVERIFY(error.isEmpty());
+}
+
+void TestPageLayout::pagesCutNoRowAndBleedNothing()
+{
+    // Each paragraph drawn alone is the reference: the pages together must show every lit LED
+    // of every line, no more and no less.
+    const QStringList lines = {QStringLiteral("欢迎光临"), QStringLiteral("本店今日"), QStringLiteral("鬱龍靈疆"),
+                               QStringLiteral("特价商品"), QStringLiteral("Hygiene")};
+    QList<int> single;
+    for (const QString& l : lines) {
+        QTextDocument one;
+        setParagraphs(&one, {l});
+        qv::PageLayout layout(one, card(64, 16));
+        QVERIFY(layout.layout());
+        QCOMPARE(layout.pageCount(), 1);
+        single.append(litPixels(layout.renderPage(0, qv::OffsetRule::EachPage)));
+    }
+    QTextDocument doc;
+    setParagraphs(&doc, lines);
+    qv::PageLayout layout(doc, card(64, 16));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), lines.size());
+    for (int p = 0; p < layout.pageCount(); ++p)
+        QCOMPARE(litPixels(layout.renderPage(p, qv::OffsetRule::EachPage)), single[p]);
+
+    // Latin descenders reach one row into the next line's tallest CJK glyphs at a 16-row pitch:
+    // the next page must still show its line whole, with nothing of the line above.
+    QTextDocument mixed;
+    setParagraphs(&mixed, {QStringLiteral("Hygiene"), QStringLiteral("鬱龍靈疆")});
+    qv::PageLayout two(mixed, card(64, 16));
+    QVERIFY(two.layout());
+    QCOMPARE(two.pageCount(), 2);
+    QCOMPARE(litPixels(two.renderPage(1, qv::OffsetRule::EachPage)), single[2]);
+    QCOMPARE(litPixels(two.renderPage(0, qv::OffsetRule::EachPage)), single[4]);
+
+    // A line of big text under a small one: each keeps its own page, whole.
+    QTextDocument big;
+    setParagraphs(&big, {QStringLiteral("day"), QStringLiteral("大字")});
+    QTextCursor c(&big);
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setFontPointSize(21); // 28 LEDs
+    c.mergeCharFormat(f);
+    QTextDocument bigAlone;
+    bigAlone.setHtml(QStringLiteral("<span style=\"font-size:21pt\">大字</span>"));
+    qv::ApplyEditorDefaults(&bigAlone);
+    QTextCursor a(&bigAlone);
+    a.select(QTextCursor::Document);
+    a.mergeCharFormat(f);
+    qv::PageLayout alone(bigAlone, card(64, 32));
+    QVERIFY(alone.layout());
+    QCOMPARE(alone.pageCount(), 1);
+    qv::PageLayout mixed2(big, card(64, 32));
+    QVERIFY(mixed2.layout());
+    QCOMPARE(mixed2.pageCount(), 2);
+    QCOMPARE(litPixels(mixed2.renderPage(1, qv::OffsetRule::EachPage)),
+             litPixels(alone.renderPage(0, qv::OffsetRule::EachPage)));
+}
+
+void TestPageLayout::drawnWithoutAntialiasing()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, {QStringLiteral("欢迎 Welcome 光临 8:00"), QStringLiteral("绿色")});
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat green;
+    green.setForeground(QColor(0, 255, 0));
+    green.setFontPointSize(20);
+    c.mergeCharFormat(green);
+    qv::PageLayout layout(doc, card(128, 32));
+    QVERIFY(layout.layout());
+    QSet<QRgb> colours;
+    for (const QImage& page : layout.renderPages(qv::OffsetRule::EachPage)) {
+        QCOMPARE(page.size(), QSize(128, 32));
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                colours.insert(page.pixel(x, y));
+    }
+    QCOMPARE(colours, (QSet<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0)}));
+}
+
+void TestPageLayout::singleLineWidensByCardWidths()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, {QStringLiteral("一二三四五六七八九十")}); // 160 LEDs = 2.5 × 64
+    qv::PageSettings s = card(64, 16);
+    s.singleLine = true;
+    qv::PageLayout layout(doc, s);
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 3);
+    QCOMPARE(layout.layoutWidth(), 192);
+    const QList<QImage> slices = layout.renderPages(qv::OffsetRule::LastPage);
+    QCOMPARE(slices.size(), 3);
+    QVERIFY(litPixels(slices[0]) > 0 && litPixels(slices[1]) > 0);
+    // The third slice holds the last two characters; its right half stays black.
+    const QRect last = inkBox(slices[2]);
+    QVERIFY2(last.right() < 32, qPrintable(QStringLiteral("ink up to x=%1").arg(last.right())));
+
+    QTextDocument shortDoc;
+    setParagraphs(&shortDoc, {QStringLiteral("短")});
+    qv::PageLayout one(shortDoc, s);
+    QVERIFY(one.layout());
+    QCOMPARE(one.pageCount(), 1);
+}
+
+void TestPageLayout::singleLineRefusesLineBreaksUnlessTheCardIsTall()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, {QStringLiteral("第一段文字很长很长"), QStringLiteral("第二段")});
+    qv::PageSettings s = card(64, 16);
+    s.singleLine = true;
+    QString error;
+    QCOMPARE(qv::PageLayout::CountPages(doc, s, &error), -1);
+    QCOMPARE(error, QStringLiteral("请选择连续左移时先去除回车符"));
+
+    // One line needing exactly 255 card widths is the longest that succeeds.
+    qv::PageSettings narrow = card(32, 16);
+    narrow.singleLine = true;
+    QTextDocument longest;
+    setParagraphs(&longest, {QString(510, QChar(0x56FD))}); // 510 × 16 = 255 × 32
+    QCOMPARE(qv::PageLayout::CountPages(longest, narrow, &error), 255);
+    QTextDocument tooLong;
+    setParagraphs(&tooLong, {QString(511, QChar(0x56FD))});
+    QCOMPARE(qv::PageLayout::CountPages(tooLong, narrow, &error), -1);
+    QCOMPARE(error, qv::SingleLineRefusedText());
+
+    // Tall enough for both lines: fits once the longer paragraph fits the width (9 × 16 = 144).
+    s.height = 32;
+    error.clear();
+    QCOMPARE(qv::PageLayout::CountPages(doc, s, &error), 3);
+    QVERIFY(error.isEmpty());
+}
+
+void TestPageLayout::alignmentPlacesContent()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, {QStringLiteral("国国")});
+    int heights[3] = {};
+    int tops[3] = {};
+    for (int valign = 0; valign < 3; ++valign) {
+        qv::PageSettings s = card(64, 32);
+        s.valign = valign;
+        qv::PageLayout layout(doc, s);
+        QVERIFY(layout.layout());
+        const QRect box = inkBox(layout.renderPage(0, qv::OffsetRule::EachPage));
+        heights[valign] = layout.contentHeight(0);
+        tops[valign] = box.top();
+        QCOMPARE(layout.offset(0, qv::OffsetRule::EachPage), qv::VerticalOffset(valign, 32, heights[valign]));
+    }
+    QCOMPARE(heights[0], heights[2]);
+    const int h = heights[0];
+    QVERIFY(h > 0 && h <= 16);
+    QCOMPARE(tops[1] - tops[0], (32 - h) / 2);
+    QCOMPARE(tops[2] - tops[0], 32 - h);
+}
+
+void TestPageLayout::marginsMoveContentAndMayBeNegative()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, {QStringLiteral("国")});
+    auto box = [&](int l, int t) {
+        qv::PageSettings s = card(64, 32);
+        s.marginLeft = l;
+        s.marginTop = t;
+        qv::PageLayout layout(doc, s);
+        layout.layout();
+        return inkBox(layout.renderPage(0, qv::OffsetRule::EachPage));
+    };
+    const QRect plain = box(0, 0);
+    QCOMPARE(box(8, 0).left(), plain.left() + 8);
+    QCOMPARE(box(0, 5).top(), plain.top() + 5);
+    QCOMPARE(box(-4, 0).left(), std::max(0, plain.left() - 4));
+    QVERIFY(box(-100, -100).isEmpty()); // drawn entirely outside the page, and no crash
+
+    // A negative right margin widens the line: more characters fit on a 64-LED page.
+    QTextDocument wide;
+    setParagraphs(&wide, {QStringLiteral("一二三四五六")});
+    qv::PageSettings s = card(64, 16);
+    QCOMPARE(qv::PageLayout::CountPages(wide, s, nullptr), 2);
+    s.marginRight = -32;
+    QCOMPARE(qv::PageLayout::CountPages(wide, s, nullptr), 1);
+}
+
+void TestPageLayout::bigPicturesAreScaledToThePage()
+{
+    QTextDocument doc;
+    qv::ApplyEditorDefaults(&doc);
+    QImage huge(6000, 4000, QImage::Format_RGB32);
+    huge.fill(QColor(255, 255, 0));
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("huge")), huge);
+    QTextCursor c(&doc);
+    QTextImageFormat image;
+    image.setName(QStringLiteral("huge"));
+    c.insertImage(image);
+    c.insertBlock();
+    c.insertText(QStringLiteral("后"));
+    qv::PageLayout layout(doc, card(64, 16));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 2);
+    const QRect box = inkBox(layout.renderPage(0, qv::OffsetRule::EachPage));
+    QVERIFY(box.width() <= 64 && box.height() <= 16);
+    QVERIFY(box.width() >= 16); // scaled, not dropped: 6000 × 4000 to at most 24 × 16
+    // The caller's document still has the picture at its own size.
+    QVERIFY(!doc.begin().begin().fragment().charFormat().hasProperty(QTextFormat::ImageWidth));
+}
+
+void TestPageLayout::tenThousandParagraphs()
+{
+    QTextDocument doc;
+    setParagraphs(&doc, QStringList(10000, QStringLiteral("欢迎光临")));
+    QElapsedTimer timer;
+    timer.start();
+    qv::PageLayout layout(doc, card(64, 16));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 10000);
+    QVERIFY(litPixels(layout.renderPage(9999, qv::OffsetRule::LastPage)) > 0);
+    qInfo("10000 paragraphs laid out and last page drawn in %lld ms", timer.elapsed());
+}
+
+QTEST_MAIN(TestPageLayout)
+#include "test_pagelayout.moc"

@@ -1,0 +1,220 @@
+#include "editors/documentformat.h"
+#include "support/clirunner.h"
+#include "support/storefixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+using qvtest::runCli;
+
+class TestCliEncode : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void addTextWritesTheEditorsRow();
+    void addRichStoresPagesAndStreams();
+    void singleLineAndFullCardAreRefused();
+    void dotsPrintsPlanes();
+    void streamOfABrokenDocumentFails();
+
+private:
+    QStringList store() const { return {QStringLiteral("--store"), path(QStringLiteral("set.qvd"))}; }
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString addCard(int w, int h, const QString& name = QStringLiteral("A"))
+    {
+        const auto r = runCli(store() + QStringList{"card", "add", "--name", name, "--width", QString::number(w),
+                                                    "--height", QString::number(h)});
+        return r.out.trimmed();
+    }
+    void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCliEncode::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestCliEncode::addTextWritesTheEditorsRow()
+{
+    const QString card = addCard(64, 16);
+    auto r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", "欢迎AB"});
+    QCOMPARE(r.status, 0);
+    const QStringList fields = r.out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 2);
+    QCOMPARE(fields[1], QStringLiteral("0")); // empty card: slot 0
+
+    writeFile(QStringLiteral("t.txt"), QByteArray("Line1\r\nLine2"));
+    r = runCli(store() + QStringList{"program", "add-text", "--card",   card, "--text-file", path("t.txt"),
+                                     "--entry", "2",        "--exit",   "3",  "--border",    "6",
+                                     "--font",  "1",        "--colour", "2",  "--speed",     "9",
+                                     "--stay",  "0",        "--repeat", "3",  "--name",      "通知"});
+    QCOMPARE(r.status, 0);
+    const QStringList second = r.out.trimmed().split(u'\t');
+    QCOMPARE(second[1], QStringLiteral("1")); // the allocator's first free slot
+
+    qv::StoreError error;
+    auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+    QVERIFY(s);
+    const auto first = s->program(fields[0].toInt());
+    QVERIFY(first);
+    QCOMPARE(first->name, QStringLiteral("Text Program")); // the main window's word, store language English
+    QCOMPARE(first->type, 1);
+    QCOMPARE(first->filetype, 0);
+    QCOMPARE(first->frame, 1);
+    QCOMPARE(first->dmode, int('0'));
+    QCOMPARE(first->fmode, int('1'));
+    QCOMPARE(first->border, int('0'));
+    QCOMPARE(first->font, int('0'));
+    QCOMPARE(first->sides, int('0'));
+    QCOMPARE(first->speed, 5);
+    QCOMPARE(first->laststop, 5);
+    QCOMPARE(first->repeat, 1);
+    QCOMPARE(first->pagestop, 1);
+    QTextDocument doc;
+    QVERIFY(qv::LoadDocument(first->content, &doc, nullptr));
+    QCOMPARE(qv::PlainTextForCard(doc), QStringLiteral("欢迎AB"));
+
+    const auto other = s->program(second[0].toInt());
+    QCOMPARE(other->name, QStringLiteral("通知"));
+    QCOMPARE(other->dmode, int('2'));
+    QCOMPARE(other->fmode, int('3'));
+    QCOMPARE(other->border, int('6'));
+    QCOMPARE(other->font, int('1'));
+    QCOMPARE(other->color, 2);
+    QCOMPARE(other->speed, 9);
+    QCOMPARE(other->laststop, 0);
+    QCOMPARE(other->repeat, 3);
+    QVERIFY(qv::LoadDocument(other->content, &doc, nullptr));
+    QCOMPARE(qv::PlainTextForCard(doc), QStringLiteral("Line1\r\nLine2"));
+    s.reset();
+
+    r = runCli(store() + QStringList{"stream", "--program", second[0]});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("1\t1\t1\t45\n")); // 12 bytes of text + 33
+}
+
+void TestCliEncode::addRichStoresPagesAndStreams()
+{
+    const QString card = addCard(64, 16);
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));
+    QVERIFY(picture.save(path("pic.png")));
+    writeFile(QStringLiteral("p.html"),
+              QStringLiteral("<html><body><p>欢迎光临</p><p style=\"color:#00ff00\">本店今日</p>"
+                             "<p><img src=\"pic.png\"></p></body></html>")
+                  .toUtf8());
+    auto r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"),
+                                          "--threshold", "40", "--margins", "0,0,0,0", "--align", "2"});
+    QCOMPARE(r.status, 0);
+    const QStringList fields = r.out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields[1], QStringLiteral("0"));
+    QCOMPARE(fields[2], QStringLiteral("3")); // two lines and the picture, one 16-row page each
+
+    r = runCli(store() + QStringList{"stream", "--program", fields[0], "--out", path("s.bin")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("0\t1\t3\t161\n1\t2\t3\t161\n2\t3\t3\t161\n"));
+    QCOMPARE(QFileInfo(path("s.bin")).size(), 3 * 16384);
+
+    r = runCli(store() + QStringList{"pages", "--program", fields[0], "--out", path("pages")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("3\n"));
+    const QStringList files = QDir(path("pages")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 3);
+    const QImage third(QDir(path("pages")).filePath(fields[0] + QStringLiteral("_3.png")));
+    QCOMPARE(third.size(), QSize(64, 16));
+    QCOMPARE(third.pixelColor(8, 8), QColor(0, 255, 0)); // the picture, scaled to the page
+
+    // The stored row is the rich-text editor's: type 2, pages, the options given, defaults otherwise.
+    qv::StoreError error;
+    auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+    const auto row = s->program(fields[0].toInt());
+    QCOMPARE(row->type, 2);
+    QCOMPARE(row->filetype, 1);
+    QCOMPARE(row->frame, 3);
+    QCOMPARE(row->name, QStringLiteral("RTF"));
+    QCOMPARE(row->threshold, 40);
+    QCOMPARE(row->valign, 2);
+    QCOMPARE(row->speed, 5);
+    QCOMPARE(row->fmode, int('1'));
+    QVERIFY(!row->singleLine);
+}
+
+void TestCliEncode::singleLineAndFullCardAreRefused()
+{
+    const QString card = addCard(64, 16);
+    writeFile(QStringLiteral("two.html"), QStringLiteral("<p>第一段</p><p>第二段</p>").toUtf8());
+    auto r = runCli(store() +
+                    QStringList{"program", "add-rich", "--card", card, "--html", path("two.html"), "--entry", "f"});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("请选择连续左移时先去除回车符")), qPrintable(r.err));
+
+    writeFile(QStringLiteral("one.html"), QStringLiteral("<p>一二三四五六七八九十</p>").toUtf8());
+    r = runCli(store() +
+               QStringList{"program", "add-rich", "--card", card, "--html", path("one.html"), "--entry", "f"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.trimmed().split(u'\t').value(2), QStringLiteral("3"));
+
+    // Slots 3 .. 199 taken: a new program has no room.
+    qv::StoreError error;
+    {
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qvtest::addProgram(*s, card.toInt(), 3, 197);
+    }
+    r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", "x"});
+    QCOMPARE(r.status, 3);
+    QVERIFY(r.err.contains(QStringLiteral("节目已满!")));
+    r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", "x", "--entry", "?"});
+    QCOMPARE(r.status, 2);
+}
+
+void TestCliEncode::dotsPrintsPlanes()
+{
+    QImage image(16, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(15, 1, qRgb(255, 255, 0));
+    QVERIFY(image.save(path("d.png")));
+    auto r = runCli({"dots", "--width", "16", "--height", "2", "--threshold", "30", "--two-colour", path("d.png")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("7F FF\nFF FE\nFF FF\nFF FE\n"));
+    r = runCli({"dots", "--width", "16", "--height", "3", "--threshold", "30", path("d.png")});
+    QCOMPARE(r.status, 3);
+    r = runCli({"dots", "--width", "16", "--height", "2", "--threshold", "30", path("missing.png")});
+    QCOMPARE(r.status, 4);
+}
+
+void TestCliEncode::streamOfABrokenDocumentFails()
+{
+    const QString card = addCard(64, 16);
+    int id = 0;
+    {
+        qv::StoreError error;
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qv::ProgramRow p;
+        p.card = card.toInt();
+        p.type = qv::RichTextProgram;
+        p.filetype = qv::PagesFile;
+        p.content = QByteArray("QVDC\x00\x09", 6);
+        id = s->insertProgram(p, qv::ProgramColumns::RichText);
+    }
+    const auto r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
+    QCOMPARE(r.status, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("cannot be read")), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(runCli(store() + QStringList{"stream", "--program", "777"}).status, 2);
+}
+
+QTEST_MAIN(TestCliEncode)
+#include "test_cli_encode.moc"

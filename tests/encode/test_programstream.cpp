@@ -1,0 +1,368 @@
+#include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+#include "encode/dotmatrix.h"
+#include "encode/programstream.h"
+#include "link/framecodec.h"
+#include "support/storefixture.h"
+
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using qvtest::StoreFixture;
+
+namespace {
+
+QByteArray documentOf(const QStringList& paragraphs)
+{
+    QTextDocument doc;
+    qv::ApplyEditorDefaults(&doc);
+    QTextCursor c(&doc);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i)
+            c.insertBlock();
+        c.insertText(paragraphs[i]);
+    }
+    return qv::SaveDocument(doc);
+}
+
+int addText(qv::ProjectStore& s, int card, int slot, const QString& text)
+{
+    qv::ProgramRow p;
+    p.name = QStringLiteral("文本");
+    p.card = card;
+    p.item = slot;
+    p.frame = 1;
+    p.type = qv::TextProgram;
+    p.filetype = qv::TextFile;
+    p.dmode = '1';
+    p.fmode = '1';
+    p.font = '0';
+    p.color = 0;
+    p.speed = 5;
+    p.laststop = 5;
+    p.repeat = 1;
+    p.border = '1';
+    p.content = documentOf(text.split(u'\n'));
+    return s.insertProgram(p, qv::ProgramColumns::Text);
+}
+
+int addPages(qv::ProjectStore& s, int card, int slot, const QByteArray& content, bool singleLine = false,
+             int valign = 1)
+{
+    qv::ProgramRow p;
+    p.name = QStringLiteral("RTF");
+    p.card = card;
+    p.item = slot;
+    p.type = qv::RichTextProgram;
+    p.filetype = qv::PagesFile;
+    p.dmode = '2';
+    p.fmode = '1';
+    p.border = '0';
+    p.color = 1;
+    p.speed = 9;
+    p.laststop = 3;
+    p.repeat = 2;
+    p.threshold = 30;
+    p.valign = valign;
+    p.singleLine = singleLine;
+    p.content = content;
+    return s.insertProgram(p, qv::ProgramColumns::RichText);
+}
+
+int frameLength(const QByteArray& stream, int block)
+{
+    const auto* b = reinterpret_cast<const uchar*>(stream.constData()) + block * qv::kBlockSize;
+    return b[2] << 8 | b[3];
+}
+
+// The frame at the start of a block passes the link's own receiver: magic, length, sum, tail.
+bool receiverAccepts(const QByteArray& stream, int block)
+{
+    qv::FrameReceiver rx;
+    const int n = frameLength(stream, block);
+    for (int i = 0; i < n; ++i) {
+        rx.Feed(uchar(stream[block * qv::kBlockSize + i]));
+        if (rx.RxComplete)
+            return i == n - 1 && rx.letter() == 'A';
+    }
+    return false;
+}
+
+quint16 storedSum(const QByteArray& block, int length)
+{
+    return quint16(uchar(block[30 + length]) << 8 | uchar(block[31 + length]));
+}
+
+} // namespace
+
+class TestProgramStream : public QObject
+{
+    Q_OBJECT
+private slots:
+    void textBlockVector();
+    void emptyText();
+    void longTextIsCutToOneBlock();
+    void textOutsideGbkBecomesQuestionMarks();
+    void textRefusals();
+    void pageProgramBlocks_data();
+    void pageProgramBlocks();
+    void pagesStopAboveSlot200();
+    void pageDataIsTheRenderedPage();
+    void singleLineProgram();
+    void tooLargeForABlock();
+    void damagedDocumentIsReportedAndKept();
+    void cardGeometry();
+};
+
+void TestProgramStream::textBlockVector()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    const int id = addText(*f.store, card, 5, QStringLiteral("AB"));
+    QByteArray stream("prefix");
+    const auto r = qv::BuildTextStream(*f.store, id, &stream);
+    QVERIFY(r.ok());
+    QCOMPARE(stream.size(), 6 + qv::kBlockSize); // appended to what the caller had
+    const QByteArray block = stream.mid(6);
+    QCOMPARE(block.left(35).toHex(' ').toUpper(),
+             QByteArray("51 56 00 23 0B 00 00 00 41 01 01 05 01 01 01 31 31 30 31 05 05 01 31 00 00 00 00 00 00 00 "
+                        "41 42 02 A2 AA"));
+    QCOMPARE(block.mid(35), QByteArray(qv::kBlockSize - 35, '\0'));
+    QCOMPARE(r.blocks.size(), 1);
+    QCOMPARE(r.blocks[0].slot, 5);
+    QCOMPARE(r.blocks[0].frameLength, 35);
+}
+
+void TestProgramStream::emptyText()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
+    QByteArray stream;
+    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString()), &stream).ok());
+    QCOMPARE(frameLength(stream, 0), 33);
+    QCOMPARE(storedSum(stream, 0), qv::FrameSum(stream.constData(), 30));
+    QCOMPARE(uchar(stream[32]), uchar(0xAA));
+    QVERIFY(receiverAccepts(stream, 0));
+}
+
+void TestProgramStream::longTextIsCutToOneBlock()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
+    QByteArray stream;
+    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString(20000, u'x')), &stream).ok());
+    QCOMPARE(stream.size(), qv::kBlockSize);
+    QCOMPARE(frameLength(stream, 0), qv::kBlockSize);
+    QCOMPARE(stream.mid(30, 16351), QByteArray(16351, 'x'));
+    QCOMPARE(uchar(stream[qv::kBlockSize - 1]), uchar(0xAA));
+    QCOMPARE(storedSum(stream, 16351), qv::FrameSum(stream.constData(), 30 + 16351));
+
+    // Two bytes a character: an odd limit never splits one (the card would show half a glyph).
+    stream.clear();
+    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 1, QString(9000, QChar(0x4E2D))), &stream).ok());
+    QCOMPARE(frameLength(stream, 0), 16350 + 33);
+    QCOMPARE(stream.mid(16378, 2), QByteArray("\xD6\xD0"));
+}
+
+void TestProgramStream::textOutsideGbkBecomesQuestionMarks()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
+    QByteArray stream;
+    const QString text = QStringLiteral("中A\U0001F600B\u0905\U0001F600\nC");
+    const auto r = qv::BuildTextStream(*f.store, addText(*f.store, card, 0, text), &stream);
+    QVERIFY(r.ok());
+    QCOMPARE(r.unencodable, QStringLiteral("\U0001F600\u0905"));
+    const int length = frameLength(stream, 0) - 33;
+    QCOMPARE(stream.mid(30, length), QByteArray("\xD6\xD0"
+                                                "A?B??\r\nC"));
+}
+
+void TestProgramStream::textRefusals()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
+    QByteArray stream;
+    auto r = qv::BuildTextStream(*f.store, 999, &stream);
+    QCOMPARE(r.error, qv::StreamResult::NoProgram);
+    QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("没有此消息"));
+    r = qv::BuildTextStream(*f.store, addText(*f.store, card, 201, QStringLiteral("A")), &stream);
+    QCOMPARE(r.error, qv::StreamResult::SlotOverLimit);
+    QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("编号超限"));
+    QVERIFY(stream.isEmpty());
+    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 200, QStringLiteral("A")), &stream).ok());
+}
+
+void TestProgramStream::pageProgramBlocks_data()
+{
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("frame");
+    QTest::addRow("single colour, 3 pages") << 0 << 3 << 161;
+    QTest::addRow("two colours, 3 pages") << 1 << 3 << 289;
+    QTest::addRow("one page") << 0 << 1 << 161;
+}
+
+void TestProgramStream::pageProgramBlocks()
+{
+    QFETCH(int, colour);
+    QFETCH(int, lines);
+    QFETCH(int, frame);
+    StoreFixture f;
+    qv::NewCard c;
+    c.card = QStringLiteral("A");
+    c.width = 64;
+    c.height = 16;
+    c.color = colour;
+    const int card = f.store->addCard(c);
+    const int id = addPages(*f.store, card, 10, documentOf(QStringList(lines, QStringLiteral("欢迎光临"))));
+    QByteArray stream;
+    const auto r = qv::BuildPageStream(*f.store, id, &stream);
+    QVERIFY(r.ok());
+    QCOMPARE(stream.size(), lines * qv::kBlockSize);
+    for (int k = 0; k < lines; ++k) {
+        const QByteArray b = stream.mid(k * qv::kBlockSize, qv::kBlockSize);
+        QCOMPARE(frameLength(stream, k), frame);
+        QCOMPARE(int(b[11]), 10 + k);
+        QCOMPARE(int(b[12]), lines >= 2 ? 2 : 1);
+        QCOMPARE(int(b[13]), lines);
+        QCOMPARE(int(b[14]), k + 1);
+        // entry, exit, no font, colour digit, speed, stay, repeat, border, dot-matrix page
+        QCOMPARE(b.mid(15, 15).toHex(' ').toUpper(), QByteArray("32 31 00 32 09 03 02 30 01 00 00 00 00 00 00"));
+        QCOMPARE(b.mid(frame), QByteArray(qv::kBlockSize - frame, '\0'));
+        QVERIFY(receiverAccepts(stream, k));
+        QCOMPARE(r.blocks[k].slot, 10 + k);
+        QCOMPARE(r.blocks[k].pages, lines);
+    }
+}
+
+void TestProgramStream::pagesStopAboveSlot200()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    const int id = addPages(*f.store, card, 199, documentOf(QStringList(3, QStringLiteral("欢迎光临"))));
+    QByteArray stream;
+    const auto r = qv::BuildPageStream(*f.store, id, &stream);
+    QCOMPARE(r.error, qv::StreamResult::SlotOverLimit);
+    QCOMPARE(r.blocks.size(), 2);
+    QCOMPARE(stream.size(), 2 * qv::kBlockSize);
+    QCOMPARE(uchar(stream[11]), uchar(199));
+    QCOMPARE(uchar(stream[qv::kBlockSize + 11]), uchar(200));
+}
+
+void TestProgramStream::pageDataIsTheRenderedPage()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 32);
+    const QByteArray content =
+        documentOf({QStringLiteral("一二三四"), QStringLiteral("五六七八"), QStringLiteral("九")});
+    const int id = addPages(*f.store, card, 0, content, false, 1);
+    QByteArray stream;
+    QVERIFY(qv::BuildPageStream(*f.store, id, &stream).ok());
+    QCOMPARE(stream.size(), 2 * qv::kBlockSize);
+
+    QTextDocument doc;
+    QVERIFY(qv::LoadDocument(content, &doc, nullptr));
+    qv::PageSettings s;
+    s.width = 64;
+    s.height = 32;
+    s.valign = 1;
+    qv::PageLayout layout(doc, s);
+    QVERIFY(layout.layout());
+    // One offset for every page, from the last page (one line: centred) -- but the full first
+    // page is never pushed off the card.
+    QCOMPARE(layout.offset(1, qv::OffsetRule::LastPage), (32 - layout.contentHeight(1)) / 2);
+    QCOMPARE(layout.offset(0, qv::OffsetRule::LastPage), 32 - layout.contentHeight(0));
+    for (int k = 0; k < 2; ++k) {
+        const QByteArray dots = qv::BitmapToDots(layout.renderPage(k, qv::OffsetRule::LastPage), 30, false);
+        QCOMPARE(stream.mid(k * qv::kBlockSize + 30, 256), dots);
+        QVERIFY(dots.count(char(0xFF)) < 256); // something is lit
+    }
+}
+
+void TestProgramStream::singleLineProgram()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    QByteArray stream;
+    auto r = qv::BuildPageStream(
+        *f.store, addPages(*f.store, card, 0, documentOf({QStringLiteral("一二三四五六七八九十")}), true), &stream);
+    QVERIFY(r.ok());
+    QCOMPARE(r.blocks.size(), 3);
+    QCOMPARE(int(stream[2 * qv::kBlockSize + 13]), 3);
+
+    stream.clear();
+    r = qv::BuildPageStream(
+        *f.store, addPages(*f.store, card, 10, documentOf({QStringLiteral("一"), QStringLiteral("二")}), true),
+        &stream);
+    QCOMPARE(r.error, qv::StreamResult::SingleLineRefused);
+    QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("请选择连续左移时先去除回车符"));
+    QVERIFY(stream.isEmpty());
+}
+
+void TestProgramStream::tooLargeForABlock()
+{
+    StoreFixture f;
+    qv::NewCard c;
+    c.card = QStringLiteral("wide");
+    c.width = 1024;
+    c.height = 64;
+    c.color = 1;
+    const int two = f.store->addCard(c);
+    QByteArray stream;
+    const auto r =
+        qv::BuildPageStream(*f.store, addPages(*f.store, two, 0, documentOf({QStringLiteral("A")})), &stream);
+    QCOMPARE(r.error, qv::StreamResult::PageTooLarge);
+    QVERIFY(qv::DescribeStreamError(r, 3).contains(QStringLiteral("16384")));
+    QVERIFY(stream.isEmpty());
+
+    // The same size in one colour is 8192 bytes a page and fits.
+    c.card = QStringLiteral("single");
+    c.color = 0;
+    const int one = f.store->addCard(c);
+    QVERIFY(qv::BuildPageStream(*f.store, addPages(*f.store, one, 0, documentOf({QStringLiteral("A")})), &stream).ok());
+    QCOMPARE(frameLength(stream, 0), 8192 + 33);
+}
+
+void TestProgramStream::damagedDocumentIsReportedAndKept()
+{
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    const QByteArray good = documentOf({QStringLiteral("好")});
+    const QByteArray bad = good.left(good.size() - 3);
+    const int broken = addPages(*f.store, card, 0, bad);
+    const int fine = addPages(*f.store, card, 1, good);
+    const int brokenText = addPages(*f.store, card, 2, QByteArray("{\\rtf1 foreign}"));
+    QByteArray stream;
+    auto r = qv::BuildPageStream(*f.store, broken, &stream);
+    QCOMPARE(r.error, qv::StreamResult::BadDocument);
+    QVERIFY2(qv::DescribeStreamError(r, 3).contains(QStringLiteral("truncated")),
+             qPrintable(qv::DescribeStreamError(r, 3)));
+    r = qv::BuildProgramStream(*f.store, brokenText, &stream);
+    QCOMPARE(r.error, qv::StreamResult::BadDocument);
+    QVERIFY(stream.isEmpty());
+    QVERIFY(qv::BuildProgramStream(*f.store, fine, &stream).ok());
+    QCOMPARE(stream.size(), qv::kBlockSize);
+    QCOMPARE(f.store->program(broken)->content, bad); // never rewritten
+}
+
+void TestProgramStream::cardGeometry()
+{
+    StoreFixture f;
+    qv::NewCard c;
+    c.card = QStringLiteral("A");
+    c.width = 192;
+    c.height = 48;
+    c.color = 1;
+    const auto g = qv::ReadCardGeometry(*f.store, f.store->addCard(c));
+    QVERIFY(g);
+    QCOMPARE(g->width, 192);
+    QCOMPARE(g->height, 48);
+    QCOMPARE(g->colourCode, '2');
+    QVERIFY(g->twoColour());
+    QVERIFY(!qv::ReadCardGeometry(*f.store, 4242));
+}
+
+QTEST_MAIN(TestProgramStream)
+#include "test_programstream.moc"

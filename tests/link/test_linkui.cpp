@@ -1,0 +1,358 @@
+// The communication dialog, the trace window and the send-button colours, driven offscreen by
+// object name, against a real store and pseudo-terminal peers.
+#include "app/messages.h"
+#include "link/link.h"
+#include "link/sendbutton.h"
+#include "link/tcommuf.h"
+#include "link/tterm.h"
+#include "ptypeer.h"
+#include "support/storefixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+using qv::Messages;
+using qvtest::PtyPeer;
+using qvtest::Reply;
+
+namespace {
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+void answerAt(PtyPeer& peer, int baud)
+{
+    peer.respond = [baud](const QByteArray& frame, int at) -> QByteArray {
+        if (frame.at(8) == 'g' && at == baud)
+            return Reply('g', QByteArray::fromHex("08043030313030 0A00 30 010203"));
+        if (frame.at(8) == 'Q')
+            return Reply('Q', {});
+        return {};
+    };
+}
+
+// Types a port into the editable chooser and presses Return, as an operator would.
+void typePort(QComboBox* comsel, const QString& port)
+{
+    comsel->lineEdit()->setText(port);
+    QTest::keyClick(comsel->lineEdit(), Qt::Key_Return);
+}
+
+} // namespace
+
+class TestLinkUi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Messages::setSilent(true);
+        Messages::takeShown();
+    }
+
+    void ttermTracesFramesOnlyWhenEnabled();
+    void commufLoadsAndSavesEvenOnCancel();
+    void commufTypedPortOpensAndIsStored();
+    void commufPortChangeFailureShowsLocalisedText();
+    void commufRateChangeSendsQThenReopens();
+    void commufProbeFindsCard();
+    void commufProbeFindsNothing();
+    void startupOpenPaths();
+    void lostPortShowsOneMessage();
+    void sendButtonTurnsWhiteOnlyForItsReply();
+};
+
+void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
+{
+    qv::Link link;
+    qv::Tterm term(&link);
+    QCOMPARE(term.objectName(), QStringLiteral("Tterm"));
+    QCOMPARE(term.windowTitle(), QStringLiteral("term"));
+    auto* out = child<QPlainTextEdit>(&term, "RzMemo1");
+    auto* in = child<QPlainTextEdit>(&term, "RzMemo2");
+    QVERIFY(!child<QCheckBox>(&term, "started")->isChecked());
+    QVERIFY(child<QCheckBox>(&term, "RzCheckBox1")->isChecked());
+
+    link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
+    QVERIFY(out->toPlainText().isEmpty());
+
+    child<QCheckBox>(&term, "started")->setChecked(true);
+    link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
+    QCOMPARE(out->toPlainText(), QStringLiteral("51 56 00 0D 0B 00 00 00 4B 31 01 3B AA "));
+    child<QCheckBox>(&term, "RzCheckBox1")->setChecked(false);
+    link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
+    QCOMPARE(out->document()->lastBlock().text(), QStringLiteral("QV\\x00\\x0D\\x0B\\x00\\x00\\x00K1\\x01;\\xAA"));
+    QCOMPARE(out->document()->blockCount(), 2);
+
+    link.receive(Reply('K', "2", 1) + QByteArray::fromHex("5156"));
+    QCOMPARE(in->toPlainText(), QStringLiteral("K status=01 data=32"));
+    child<QCheckBox>(&term, "RzCheckBox3")->setChecked(false);
+    link.receive(Reply('h', QByteArray::fromHex("2403")).mid(2));
+    link.receive(Reply('A', QByteArray::fromHex("5C07")));
+    QCOMPARE(in->document()->lastBlock().text(), QStringLiteral("A status=00 data=\\\\\\x07"));
+
+    QTest::mouseClick(child<QPushButton>(&term, "RzBitBtn1"), Qt::LeftButton);
+    QVERIFY(out->toPlainText().isEmpty());
+    QTest::mouseClick(child<QPushButton>(&term, "RzBitBtn2"), Qt::LeftButton);
+    QVERIFY(in->toPlainText().isEmpty());
+}
+
+void TestLinkUi::commufLoadsAndSavesEvenOnCancel()
+{
+    qvtest::StoreFixture f;
+    f.store->setCommSettings({3, '4', {}});
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    QCOMPARE(dialog.objectName(), QStringLiteral("Tcommuf"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("通讯设置"));
+    QVERIFY(!child<QListWidget>(&dialog, "RzTabbedListBox1")->isEnabled());
+    auto* comsel = child<QComboBox>(&dialog, "comsel");
+    auto* rate = child<QComboBox>(&dialog, "RzComboBox3");
+    QCOMPARE(rate->currentText(), QStringLiteral("57600"));
+    QCOMPARE(comsel->itemText(11), QStringLiteral("COM12"));
+
+    // A virtual card installed after the dialog was built is offered at the next opening.
+    qv::SetVirtualCardFactory([] { return std::unique_ptr<qv::Transport>(); });
+    dialog.showSettings();
+    qv::SetVirtualCardFactory(nullptr);
+    QVERIFY(comsel->findText(qv::kVirtualCardPort) > 11);
+    QCOMPARE(child<QListWidget>(&dialog, "RzTabbedListBox1")->findItems(qv::kVirtualCardPort, Qt::MatchExactly).size(),
+             1);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(comsel->currentText(), QStringLiteral("COM4"));
+    QCOMPARE(rate->currentText(), QStringLiteral("19200"));
+    comsel->setCurrentIndex(5);
+    rate->setCurrentIndex(rate->findText(QStringLiteral("9600")));
+    QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn2"), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+    qv::CommSettings saved = f.store->commSettings();
+    QCOMPARE(saved.port, 5);
+    QCOMPARE(saved.rateCode, int('3'));
+    QVERIFY(saved.device.isEmpty());
+
+    // The close box saves too.
+    dialog.showSettings();
+    rate->setCurrentIndex(rate->findText(QStringLiteral("115200")));
+    dialog.close();
+    QCOMPARE(f.store->commSettings().rateCode, int('7'));
+}
+
+void TestLinkUi::commufTypedPortOpensAndIsStored()
+{
+    qvtest::StoreFixture f;
+    PtyPeer peer;
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.showSettings();
+    typePort(child<QComboBox>(&dialog, "comsel"), peer.path());
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), peer.path());
+    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QVERIFY(Messages::takeShown().isEmpty());
+    // Return only confirmed the port: no button of the dialog went off with it.
+    QTest::qWait(300);
+    QVERIFY(peer.frames.isEmpty());
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn1"), Qt::LeftButton);
+    QCOMPARE(f.store->commSettings().device, peer.path());
+
+    // Reopened from the store, the typed port is shown again.
+    qv::Tcommuf again(f.store.get(), &link);
+    again.load();
+    QCOMPARE(child<QComboBox>(&again, "comsel")->currentText(), peer.path());
+    QCOMPARE(again.selectedPort(), peer.path());
+}
+
+void TestLinkUi::commufPortChangeFailureShowsLocalisedText()
+{
+    qvtest::StoreFixture f;
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.setPortErrorText(QStringLiteral("Cannot open the port!"));
+    dialog.showSettings();
+    typePort(child<QComboBox>(&dialog, "comsel"), QStringLiteral("/dev/quorvex-missing"));
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("Cannot open the port!")});
+    QVERIFY(!link.isOpen());
+    dialog.reject();
+}
+
+void TestLinkUi::commufRateChangeSendsQThenReopens()
+{
+    qvtest::StoreFixture f;
+    PtyPeer peer;
+    answerAt(peer, 0);
+    f.store->setCommSettings({0, '6', peer.path()});
+    qv::Link link;
+    QVERIFY(link.openPort(peer.path(), 57600));
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.showSettings();
+    auto* rate = child<QComboBox>(&dialog, "RzComboBox3");
+    auto* send = child<QPushButton>(&dialog, "RzBitBtn3");
+    rate->setCurrentIndex(rate->findText(QStringLiteral("19200")));
+    QSignalSpy opened(&link, &qv::Link::portOpened);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY(qv::SendButton::isSent(send));
+    QVERIFY(opened.wait(2000));
+    QCOMPARE(peer.frames.value(0), QByteArray::fromHex("5156000D0B0000005134 0144AA"));
+    QCOMPARE(link.baudRate(), 19200);
+    QCOMPARE(peer.baud(), 19200);
+    QTRY_VERIFY(!qv::SendButton::isSent(send));
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    // The port cannot be reopened: the fixed text of the rate change.
+    typePort(child<QComboBox>(&dialog, "comsel"), QStringLiteral("/dev/quorvex-missing"));
+    Messages::takeShown();
+    QTest::mouseClick(send, Qt::LeftButton);
+    QStringList shown;
+    QTRY_VERIFY((shown += Messages::takeShown()).size() >= 1);
+    QCOMPARE(shown, QStringList{QStringLiteral(" 打开端口错误!         ")});
+    dialog.reject();
+}
+
+void TestLinkUi::commufProbeFindsCard()
+{
+    qvtest::StoreFixture f;
+    PtyPeer card;
+    answerAt(card, 57600);
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.setProbePorts([&] { return QStringList{card.path()}; });
+    auto* button = child<QPushButton>(&dialog, "RzBitBtn4");
+    auto* result = child<QLabel>(&dialog, "RzLabel3");
+    QSignalSpy done(&dialog, &qv::Tcommuf::probeFinished);
+    dialog.findCard();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(button->isVisible());
+    QVERIFY(!button->isEnabled());
+    QVERIFY(done.wait(3000));
+    QCOMPARE(done.first().at(0).toBool(), true);
+    QCOMPARE(result->text(), QStringLiteral("在 ") + card.path() + QStringLiteral(" 检测到控制卡,波特率为:57600"));
+    QVERIFY(button->isEnabled());
+    QCOMPARE(child<QComboBox>(&dialog, "comsel")->currentText(), card.path());
+    QCOMPARE(child<QComboBox>(&dialog, "RzComboBox3")->currentText(), QStringLiteral("57600"));
+    QCOMPARE(link.comcap(), QStringLiteral("串口:") + card.path() + QStringLiteral(", 57600"));
+    // The result reaches the store when the dialog closes.
+    QCOMPARE(f.store->commSettings().device, QString());
+    dialog.accept();
+    QCOMPARE(f.store->commSettings().device, card.path());
+    QCOMPARE(f.store->commSettings().rateCode, int('6'));
+}
+
+void TestLinkUi::commufProbeFindsNothing()
+{
+    qvtest::StoreFixture f;
+    PtyPeer silent;
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.setProbePorts([&] { return QStringList{silent.path()}; });
+    QSignalSpy done(&dialog, &qv::Tcommuf::probeFinished);
+    dialog.showSettings();
+    QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
+    QVERIFY(done.wait(3000));
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(), QStringLiteral("没有检测到控制卡"));
+    QVERIFY(child<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
+    dialog.reject();
+}
+
+void TestLinkUi::startupOpenPaths()
+{
+    qvtest::StoreFixture f;
+    PtyPeer peer;
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    const QString missing = QStringLiteral("/dev/quorvex-missing");
+
+    f.store->setCommSettings({0, '6', peer.path()});
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {}), qv::StartupOutcome::Opened);
+    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    f.store->setCommSettings({2, '3', missing});
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {}), qv::StartupOutcome::NoPort);
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    打开端口错误! 未找到串口    ")});
+    QVERIFY(!link.isOpen());
+
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {peer.path()}),
+             qv::StartupOutcome::OpenedOnlyPort);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(link.portName(), peer.path());
+    QCOMPARE(link.baudRate(), 9600);
+    // The stored settings stay as they were until the operator closes the dialog.
+    QCOMPARE(f.store->commSettings().device, missing);
+
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1", missing + "2"}),
+             qv::StartupOutcome::SeveralPorts);
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    打开端口错误! 请选择串口   ")});
+    QVERIFY(dialog.isVisible());
+    dialog.reject();
+
+    // The only port present does not open either: the operator must choose.
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1"}),
+             qv::StartupOutcome::SeveralPorts);
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    打开端口错误! 请选择串口   ")});
+    dialog.reject();
+}
+
+void TestLinkUi::lostPortShowsOneMessage()
+{
+    qvtest::StoreFixture f;
+    auto peer = std::make_unique<PtyPeer>();
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.setLanguage(3);
+    QVERIFY(link.openPort(peer->path(), 57600));
+    QSignalSpy failed(&link, &qv::Link::portFailed);
+    peer->hangUp();
+    QVERIFY(failed.wait(2000));
+    QTest::qWait(200);
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().startsWith(QStringLiteral("The port ") + peer->path()));
+
+    // It opens again from the dialog once the device is back.
+    PtyPeer back;
+    dialog.showSettings();
+    typePort(child<QComboBox>(&dialog, "comsel"), back.path());
+    QVERIFY(link.isOpen());
+    dialog.reject();
+}
+
+void TestLinkUi::sendButtonTurnsWhiteOnlyForItsReply()
+{
+    qv::ReplyDispatcher d;
+    QPushButton off(QStringLiteral("黑屏"));
+    QPushButton params(QStringLiteral("发送"));
+    qv::SendButton::bind(&off, &d, 'K', '2');
+    qv::SendButton::bind(&params, &d, 'G');
+    qv::SendButton::markSent(&off);
+    qv::SendButton::markSent(&params);
+    QVERIFY(off.styleSheet().contains(QStringLiteral("#a6caf0")));
+    d.DispatchReply(Reply('K', "2", 1));
+    d.DispatchReply(Reply('K', "1"));
+    QVERIFY(qv::SendButton::isSent(&off));
+    d.DispatchReply(Reply('K', "2"));
+    QVERIFY(!qv::SendButton::isSent(&off));
+    QVERIFY(off.styleSheet().contains(QStringLiteral("#ffffff")));
+    QVERIFY(qv::SendButton::isSent(&params));
+    d.DispatchReply(Reply('G', {}));
+    QVERIFY(!qv::SendButton::isSent(&params));
+}
+
+QTEST_MAIN(TestLinkUi)
+#include "test_linkui.moc"

@@ -1,0 +1,118 @@
+// The port probe over pseudo-terminals: a card that answers only at 57600 on the second port.
+#include "link/link.h"
+#include "link/ports.h"
+#include "link/testcomthread.h"
+#include "ptypeer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using qvtest::PtyPeer;
+
+namespace {
+
+// A card that answers 'g' only when the port runs at `baud`.
+void answerAt(PtyPeer& peer, int baud)
+{
+    peer.respond = [baud](const QByteArray& frame, int at) -> QByteArray {
+        if (frame.at(8) != 'g' || at != baud)
+            return {};
+        return qvtest::Reply('g', QByteArray::fromHex("08043030313030 0A00 30 010203"));
+    };
+}
+
+} // namespace
+
+class TestProbe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void findsCardOnSecondPortAt57600();
+    void reportsNothingFound();
+    void oneProbeAtATime();
+    void passesOverPortsThatDoNotOpen();
+};
+
+void TestProbe::findsCardOnSecondPortAt57600()
+{
+    PtyPeer silent;
+    PtyPeer card;
+    answerAt(card, 57600);
+    qv::Link link;
+    qv::TestCOMThread probe(&link, {silent.path(), card.path()});
+    QSignalSpy found(&probe, &qv::TestCOMThread::found);
+    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
+    QSignalSpy finished(&probe, &qv::TestCOMThread::finished);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(probe.start());
+    QVERIFY(finished.wait(5000));
+    const qint64 elapsed = clock.elapsed();
+
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().at(0).toString(), card.path());
+    QCOMPARE(found.first().at(1).toInt(), int('6'));
+    // All five rates of the first port, then 115200 and 57600 of the second.
+    QCOMPARE(trying.size(), 7);
+    QCOMPARE(trying.at(4).at(1).toInt(), int('3'));
+    QCOMPARE(trying.at(5).at(0).toString(), card.path());
+    QVERIFY2(elapsed >= 6 * qv::TestCOMThread::kWaitMs - 20, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 6 * qv::TestCOMThread::kWaitMs + 1500, qPrintable(QString::number(elapsed)));
+    // Every try asked for the screen parameters; the link stays on the card's port and rate.
+    QCOMPARE(silent.frames.size(), 5);
+    QCOMPARE(silent.frames.first(), QByteArray::fromHex("5156000D0B00000067FF0225AA"));
+    QCOMPARE(link.portName(), card.path());
+    QCOMPARE(link.baudRate(), 57600);
+    QVERIFY(link.isOpen());
+    QVERIFY(link.replyState().CardAnswered);
+    QVERIFY(!link.ProbeRunning);
+}
+
+void TestProbe::reportsNothingFound()
+{
+    PtyPeer card;
+    answerAt(card, 4800); // a rate the probe never tries
+    qv::Link link;
+    qv::TestCOMThread probe(&link, {card.path()});
+    QSignalSpy notFound(&probe, &qv::TestCOMThread::notFound);
+    QVERIFY(probe.start());
+    QVERIFY(notFound.wait(3000));
+    QCOMPARE(card.frames.size(), 5);
+    // Left open on the last port and rate tried.
+    QCOMPARE(link.baudRate(), 9600);
+    QVERIFY(!link.ProbeRunning);
+}
+
+void TestProbe::oneProbeAtATime()
+{
+    PtyPeer card;
+    qv::Link link;
+    qv::TestCOMThread first(&link, {card.path()});
+    qv::TestCOMThread second(&link, {card.path()});
+    QVERIFY(first.start());
+    QVERIFY(!second.start());
+    first.cancel();
+    QVERIFY(!link.ProbeRunning);
+    QVERIFY(second.start());
+    second.cancel();
+}
+
+void TestProbe::passesOverPortsThatDoNotOpen()
+{
+    PtyPeer card;
+    answerAt(card, 115200);
+    qv::Link link;
+    qv::TestCOMThread probe(&link, {QStringLiteral("/dev/quorvex-missing"), card.path()});
+    QSignalSpy found(&probe, &qv::TestCOMThread::found);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(probe.start());
+    QVERIFY(found.wait(3000));
+    // A port that cannot be opened costs no waiting.
+    QVERIFY(clock.elapsed() < 3 * qv::TestCOMThread::kWaitMs);
+    QCOMPARE(found.first().at(1).toInt(), int('7'));
+}
+
+QTEST_GUILESS_MAIN(TestProbe)
+#include "test_probe.moc"
