@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/messages.h"
 #include "app/projectstore.h"
+#include "card/virtualcardtransport.h"
 #include "editors/texteditor.h"
 #include "encode/dotmatrix.h"
 #include "encode/ledview.h"
@@ -24,6 +25,8 @@ namespace qv {
 
 AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
 {
+    // The virtual card is offered as a port like any other.
+    InstallVirtualCard();
     m_link = new Link(this);
     m_transfers = new TransferService(main.store(), this);
     m_preview = new Tpreviewf(&main);

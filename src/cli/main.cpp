@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include "card/virtualcardtransport.h"
+
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvex"));
+    // `--port virtual` reaches a card inside this process.
+    qv::InstallVirtualCard();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return qv::cli::Run(QCoreApplication::arguments().mid(1), out, err);
