@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "app/projectstore.h"
 #include "card/virtualcardtransport.h"
+#include "card/virtualscreen.h"
 #include "editors/texteditor.h"
 #include "encode/dotmatrix.h"
 #include "encode/ledview.h"
@@ -11,6 +12,9 @@
 #include "encode/programstream.h"
 #include "link/commands.h"
 #include "link/link.h"
+#include "link/ports.h"
+#include "link/tcommuf.h"
+#include "link/tterm.h"
 #include "link/replydispatcher.h"
 #include "link/sendallform.h"
 #include "link/transferservice.h"
@@ -28,6 +32,10 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     // The virtual card is offered as a port like any other.
     InstallVirtualCard();
     m_link = new Link(this);
+    m_term = new Tterm(m_link, &main);
+    main.adoptForm(m_term);
+    m_commu = new Tcommuf(main.store(), m_link, &main);
+    main.adoptForm(m_commu);
     m_transfers = new TransferService(main.store(), this);
     m_preview = new Tpreviewf(&main);
     main.adoptForm(m_preview);
@@ -35,6 +43,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     main.adoptForm(m_sendall);
     wireEditors();
     wireTransfer();
+    wireLink();
 }
 
 AppServices::~AppServices() = default;
@@ -123,12 +132,68 @@ void AppServices::wireTransfer()
 
 bool AppServices::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_main.RzStatusPane1)
+        m_link->clearReceivedTrace();
     // A double-click on a transfer pane zeroes the counts behind all three.
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == m_main.RzStatusPane2 || watched == m_main.sucstates || watched == m_main.loosstates))
         m_transfers->status().reset();
     return QObject::eventFilter(watched, event);
 }
+
+void AppServices::wireLink()
+{
+    connect(&m_main, &TMainForm::firstShowing, this, &AppServices::openPortAtStart);
+    m_commu->setLanguage(m_main.language());
+    connect(&m_main, &TMainForm::languageChanged, m_commu, &Tcommuf::setLanguage);
+
+    QLabel* comcap = m_main.comcap;
+    comcap->setToolTip(QStringLiteral("双击选择"));
+    connect(m_link, &Link::comcapChanged, comcap, &QLabel::setText);
+    connect(m_link, &Link::receivedTraceChanged, m_main.RzStatusPane1, &QLabel::setText);
+    connect(m_link->dispatcher(), &ReplyDispatcher::replyTextRequested, this,
+            [this] { m_main.RzStatusPane2->setText(m_main.ReplyText()); });
+    m_main.RzStatusPane1->installEventFilter(this);
+
+    auto enable = [this](const char* name, auto&& slot) {
+        QAction* a = m_main.command(QString::fromUtf8(name));
+        if (!a)
+            return;
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("串口通讯设置", [this] { m_commu->showSettings(); });
+    enable("BtnInternet", [this] {
+        m_term->show();
+        m_term->raise();
+    });
+    // The probe is offered from the toolbar too.
+    enable("BtnSearch", [this] { m_commu->findCard(); });
+    if (QAction* search = m_main.command(QStringLiteral("BtnSearch")))
+        search->setVisible(true);
+    enable("N11", [this] {
+        m_main.RzStatusPane2->clear();
+        m_link->send(cmd::ScreenControl(cmd::Screen::On));
+    });
+    enable("N12", [this] {
+        m_main.RzStatusPane2->clear();
+        m_link->send(cmd::ScreenControl(cmd::Screen::Off));
+    });
+    enable("N13", [this] { m_link->send(cmd::ScreenControl(cmd::Screen::Restart)); });
+    enable("删除消息", [this] { m_link->send(cmd::ClearAllSlots()); });
+
+    // The virtual card's screen: shown whenever the link opens the virtual card.
+    m_screen = new TVirtualScreen(SharedVirtualCard(), &m_main);
+    m_screen->setWindowFlag(Qt::Window);
+    connect(m_link, &Link::portOpened, this, [this](const QString& port, int) {
+        if (IsVirtualPort(port)) {
+            m_screen->show();
+            m_screen->raise();
+        }
+    });
+}
+
+void AppServices::openPortAtStart() { OpenPortAtStartup(&m_main, m_link, store(), m_commu); }
 
 void AppServices::trackProgress(SendRVFThread* job)
 {

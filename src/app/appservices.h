@@ -7,6 +7,9 @@
 namespace qv {
 
 class Link;
+class TVirtualScreen;
+class Tcommuf;
+class Tterm;
 class SendRVFThread;
 class TMainForm;
 class TransferService;
@@ -27,6 +30,9 @@ public:
     TransferService* transfers() const { return m_transfers; }
     Tpreviewf* preview() const { return m_preview; }
     Tsendallf* sendall() const { return m_sendall; }
+    Tcommuf* commu() const { return m_commu; }
+    Tterm* term() const { return m_term; }
+    TVirtualScreen* virtualScreen() const { return m_screen; }
 
     // ---- EditorHost
     ProjectStore* store() const override;
@@ -50,6 +56,8 @@ protected:
 private:
     void wireEditors();
     void wireTransfer();
+    void wireLink();
+    void openPortAtStart();
     void trackProgress(SendRVFThread* job);
 
     TMainForm& m_main;
@@ -57,6 +65,9 @@ private:
     TransferService* m_transfers = nullptr;
     Tpreviewf* m_preview = nullptr;
     Tsendallf* m_sendall = nullptr;
+    Tcommuf* m_commu = nullptr;
+    Tterm* m_term = nullptr;
+    TVirtualScreen* m_screen = nullptr;
 };
 
 } // namespace qv

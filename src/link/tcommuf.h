@@ -25,6 +25,8 @@ class TestCOMThread;
 class Tcommuf : public QDialog
 {
     Q_OBJECT
+    // Kept by the language table (row 40) like every kept text.
+    Q_PROPERTY(QString PortErrorText READ portErrorText WRITE setPortErrorText)
 public:
     Tcommuf(ProjectStore* store, Link* link, QWidget* parent = nullptr);
     ~Tcommuf() override;
@@ -43,6 +45,7 @@ public:
 
     // The localised port-error text (language row 40) and the language of texts chosen in code.
     void setPortErrorText(const QString& text) { m_portErrorText = text; }
+    QString portErrorText() const { return m_portErrorText; }
     void setLanguage(int language) { m_language = language; }
     // Where the probe looks; the ports present by default (tests give pseudo-terminals).
     void setProbePorts(std::function<QStringList()> lister) { m_probePorts = std::move(lister); }

@@ -1,0 +1,2 @@
+qv_test(test_appservices SOURCES app/test_appservices.cpp LIBS qvui)
+target_include_directories(test_appservices PRIVATE ${PROJECT_SOURCE_DIR}/tests/app)

@@ -1,0 +1,101 @@
+// The whole application without hardware: the stored port is the virtual card.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "card/virtualcard.h"
+#include "card/virtualcardtransport.h"
+#include "card/virtualscreen.h"
+#include "editors/texteditor.h"
+#include "link/link.h"
+#include "link/tterm.h"
+#include "link/transferservice.h"
+#include "mainformfixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTextEdit>
+
+using namespace qv;
+
+class TestAppServices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void virtualCardFromStartToScreen();
+    void screenCommandsAndTrace();
+};
+
+void TestAppServices::virtualCardFromStartToScreen()
+{
+    qvtest::MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("门口"), 64, 16);
+    CommSettings comm = m.store().commSettings();
+    comm.device = kVirtualCardPort;
+    comm.rateCode = '7';
+    QVERIFY(m.store().setCommSettings(comm));
+
+    Messages::setSilent(true);
+    Messages::takeShown();
+    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    auto* services = new AppServices(*m.main);
+    m.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m.main.get()));
+
+    QVERIFY(services->link()->isOpen());
+    QCOMPARE(services->link()->portName(), kVirtualCardPort);
+    QVERIFY(m.main->comcap->text().contains(QStringLiteral("115200")));
+    QVERIFY(services->virtualScreen()->isVisible());
+    QVERIFY(Messages::takeShown().isEmpty()); // no port warnings
+
+    m.select(m.main->FindCardNode(card));
+    m.trigger("BtnNew");
+    auto* editor = qobject_cast<TMDIChild*>(m.main->mdiArea()->activeSubWindow()->widget());
+    QVERIFY(editor);
+    editor->rve->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("欢迎光临 Welcome"));
+    QCoreApplication::sendEvent(editor->rve, &commit);
+    editor->RzBitBtn14->click();
+    QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 1"));
+    QCOMPARE(m.main->RzStatusPane2->text(), m.main->TransferOkText());
+
+    const auto& pages = SharedVirtualCard()->pages();
+    QVERIFY(pages.count(0) == 1);
+    QCOMPARE(pages.at(0).text(), QStringLiteral("欢迎光临 Welcome"));
+
+    // The tree's "发送" sends the selected program the same way.
+    m.select(m.main->FindProgramNode(editor->Tag()));
+    m.trigger("N26");
+    QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 2"));
+}
+
+void TestAppServices::screenCommandsAndTrace()
+{
+    qvtest::MainFixture m;
+    qvtest::addCard(m.store(), QStringLiteral("门口"));
+    CommSettings comm = m.store().commSettings();
+    comm.device = kVirtualCardPort;
+    m.store().setCommSettings(comm);
+    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    auto* services = new AppServices(*m.main);
+    Messages::setSilent(true);
+    m.main->show();
+    QVERIFY(services->link()->isOpen());
+
+    m.trigger("N12");
+    QTRY_VERIFY(!SharedVirtualCard()->screenOn());
+    QTRY_COMPARE(m.main->RzStatusPane2->text(), m.main->ReplyText());
+    m.trigger("N11");
+    QTRY_VERIFY(SharedVirtualCard()->screenOn());
+    QVERIFY(!m.main->RzStatusPane1->text().isEmpty()); // the received bytes
+
+    m.trigger("BtnInternet");
+    QVERIFY(services->term()->isVisible());
+    QVERIFY(m.main->command(QStringLiteral("BtnSearch"))->isVisible());
+    QVERIFY(m.main->command(QStringLiteral("串口通讯设置"))->isEnabled());
+}
+
+QTEST_MAIN(TestAppServices)
+#include "test_appservices.moc"
