@@ -31,13 +31,20 @@ void BitmapToDotsSpeed(benchmark::State& state)
     }
     QByteArray out;
     for (auto _ : state) {
-        qv::BitmapToDots(page, w, h, 30, true, &out);
+        qv::BitmapToDots(page, w, h, 30, state.range(2) != 0, &out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["MPixel/s"] =
         benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BitmapToDotsSpeed)->Args({64, 16})->Args({256, 64})->Args({1024, 64})->Unit(benchmark::kMicrosecond);
+// width, height, two colours
+BENCHMARK(BitmapToDotsSpeed)
+    ->Args({64, 16, 0})
+    ->Args({256, 64, 0})
+    ->Args({1024, 64, 0})
+    ->Args({256, 64, 1})
+    ->Args({1024, 64, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // A rich-text program that lays out into 200 pages on a card of the given size.
 QByteArray longDocument(int width, int height)

@@ -1,5 +1,7 @@
 #include "documentformat.h"
 
+#include "formatstream.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -53,7 +55,9 @@ private:
     void element(const QTextBlock& block, QTextFrame* child)
     {
         if (block.isValid()) {
-            m_out << quint8(Tag::Block) << QTextFormat(block.blockFormat()) << QTextFormat(block.charFormat());
+            m_out << quint8(Tag::Block);
+            WriteFormat(m_out, block.blockFormat());
+            WriteFormat(m_out, block.charFormat());
             QList<std::pair<QString, QTextCharFormat>> fragments;
             for (auto f = block.begin(); !f.atEnd(); ++f) {
                 const QTextFragment fragment = f.fragment();
@@ -64,20 +68,23 @@ private:
                     keepImage(fragment.charFormat().toImageFormat().name());
             }
             m_out << quint32(fragments.size());
-            for (const auto& [text, format] : fragments)
-                m_out << text << QTextFormat(format);
+            for (const auto& [text, format] : fragments) {
+                m_out << text;
+                WriteFormat(m_out, format);
+            }
             return;
         }
         if (auto* table = qobject_cast<QTextTable*>(child)) {
-            m_out << quint8(Tag::Table) << QTextFormat(table->format()) << qint32(table->rows())
-                  << qint32(table->columns());
+            m_out << quint8(Tag::Table);
+            WriteFormat(m_out, table->format());
+            m_out << qint32(table->rows()) << qint32(table->columns());
             for (int r = 0; r < table->rows(); ++r) {
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
                     if (cell.row() != r || cell.column() != c)
                         continue; // covered by a span
-                    m_out << qint32(r) << qint32(c) << qint32(cell.rowSpan()) << qint32(cell.columnSpan())
-                          << QTextFormat(cell.format());
+                    m_out << qint32(r) << qint32(c) << qint32(cell.rowSpan()) << qint32(cell.columnSpan());
+                    WriteFormat(m_out, cell.format());
                     for (auto it = cell.begin(); !it.atEnd(); ++it)
                         element(it.currentBlock(), it.currentFrame());
                     m_out << quint8(End);
@@ -87,7 +94,8 @@ private:
             return;
         }
         if (child) {
-            m_out << quint8(Tag::Frame) << QTextFormat(child->frameFormat());
+            m_out << quint8(Tag::Frame);
+            WriteFormat(m_out, child->frameFormat());
             frame(child);
         }
     }
@@ -142,8 +150,11 @@ public:
             if (tag == Tag::Block) {
                 QTextFormat blockFormat, charFormat;
                 quint32 count = 0;
-                m_in >> blockFormat >> charFormat >> count;
-                if (!ok())
+                if (!ReadFormat(m_in, &blockFormat) || !ReadFormat(m_in, &charFormat))
+                    return damaged();
+                m_in >> count;
+                if (!ok() || !kind(blockFormat, blockFormat.isBlockFormat()) ||
+                    !kind(charFormat, charFormat.isCharFormat()))
                     return false;
                 if (fresh) {
                     cursor.setBlockFormat(blockFormat.toBlockFormat());
@@ -154,8 +165,10 @@ public:
                 for (quint32 i = 0; i < count; ++i) {
                     QString text;
                     QTextFormat format;
-                    m_in >> text >> format;
-                    if (!ok())
+                    m_in >> text;
+                    if (!ReadFormat(m_in, &format))
+                        return damaged();
+                    if (!ok() || !kind(format, format.isCharFormat()))
                         return false;
                     cursor.insertText(text, format.toCharFormat());
                 }
@@ -166,8 +179,9 @@ public:
                 fresh = true;
             } else if (tag == Tag::Frame) {
                 QTextFormat format;
-                m_in >> format;
-                if (!ok())
+                if (!ReadFormat(m_in, &format))
+                    return damaged();
+                if (!ok() || !kind(format, format.isFrameFormat() && !format.isTableFormat()))
                     return false;
                 QTextFrame* frame = cursor.insertFrame(format.toFrameFormat());
                 QTextCursor inner = frame->firstCursorPosition();
@@ -199,6 +213,16 @@ public:
         return ok();
     }
 
+    // A format of the kind the element needs, without the object index of the document it was
+    // saved from; anything else is damage (the layout cannot create objects from it).
+    bool kind(QTextFormat& f, bool expected)
+    {
+        f.clearProperty(QTextFormat::ObjectIndex);
+        return expected || fail(QStringLiteral("a format of the wrong kind"));
+    }
+
+    bool damaged() { return ok() && fail(QStringLiteral("the document is damaged (a format)")); }
+
     bool ok()
     {
         if (m_in.status() != QDataStream::Ok && m_error.isEmpty())
@@ -218,8 +242,10 @@ private:
     {
         QTextFormat format;
         qint32 rows = 0, columns = 0;
-        m_in >> format >> rows >> columns;
-        if (!ok())
+        if (!ReadFormat(m_in, &format))
+            return damaged();
+        m_in >> rows >> columns;
+        if (!ok() || !kind(format, format.isTableFormat()))
             return false;
         if (rows < 1 || columns < 1 || qint64(rows) * columns > 100000)
             return fail(QStringLiteral("a table of %1 × %2 cells").arg(rows).arg(columns));
@@ -233,8 +259,10 @@ private:
                 break;
             qint32 c = 0, rowSpan = 1, columnSpan = 1;
             QTextFormat cellFormat;
-            m_in >> c >> rowSpan >> columnSpan >> cellFormat;
-            if (!ok())
+            m_in >> c >> rowSpan >> columnSpan;
+            if (!ReadFormat(m_in, &cellFormat))
+                return damaged();
+            if (!ok() || !kind(cellFormat, cellFormat.isCharFormat()))
                 return false;
             if (r < 0 || r >= rows || c < 0 || c >= columns || rowSpan < 1 || columnSpan < 1 || r + rowSpan > rows ||
                 c + columnSpan > columns)
@@ -258,7 +286,9 @@ private:
 
 void writeDocument(QDataStream& out, const QTextDocument& doc)
 {
-    out << doc.defaultFont() << doc.documentMargin() << QTextFormat(doc.rootFrame()->frameFormat());
+    WriteFont(out, doc.defaultFont());
+    out << doc.documentMargin();
+    WriteFormat(out, doc.rootFrame()->frameFormat());
     Writer writer(out, doc);
     writer.frame(doc.rootFrame());
     writer.images();
@@ -332,12 +362,18 @@ bool LoadDocument(const QByteArray& blob, QTextDocument* document, QString* erro
     QFont font;
     qreal margin = 0;
     QTextFormat rootFormat;
-    in >> font >> margin >> rootFormat;
+    const bool settingsRead =
+        ReadFont(in, &font) && (in >> margin).status() == QDataStream::Ok && ReadFormat(in, &rootFormat);
+    if (!settingsRead)
+        return refuse(QStringLiteral("the document is damaged (document settings)"));
     scratch.setDefaultFont(font);
     scratch.setDocumentMargin(margin);
     Reader reader(in, &scratch);
     if (!reader.ok())
         return refuse(reader.error());
+    if (!rootFormat.isFrameFormat() || rootFormat.isTableFormat())
+        return refuse(QStringLiteral("the document is damaged (root frame)"));
+    rootFormat.clearProperty(QTextFormat::ObjectIndex);
     scratch.rootFrame()->setFrameFormat(rootFormat.toFrameFormat());
     scratch.setUndoRedoEnabled(false);
     QTextCursor cursor(&scratch);
@@ -355,7 +391,10 @@ bool LoadDocument(const QByteArray& blob, QTextDocument* document, QString* erro
     // differently.
     QDataStream again(payload);
     again.setVersion(kStreamVersion);
-    again >> font >> margin >> rootFormat;
+    ReadFont(again, &font);
+    again >> margin;
+    ReadFormat(again, &rootFormat);
+    rootFormat.clearProperty(QTextFormat::ObjectIndex);
     Reader second(again, document);
     QTextCursor target(document);
     const bool undo = document->isUndoRedoEnabled();

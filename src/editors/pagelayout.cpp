@@ -459,4 +459,17 @@ int PageLayout::CountPages(const QTextDocument& document, const PageSettings& se
     return layout.pageCount();
 }
 
+int CountPages(const QTextDocument& document, const PageSettings& settings, QString* error)
+{
+    return PageLayout::CountPages(document, settings, error);
+}
+
+QList<QImage> RenderPages(const QTextDocument& document, const PageSettings& settings, OffsetRule rule, QString* error)
+{
+    PageLayout layout(document, settings);
+    if (!layout.layout(error))
+        return {};
+    return layout.renderPages(rule);
+}
+
 } // namespace qv

@@ -109,4 +109,12 @@ private:
     QHash<QString, QHash<char32_t, std::pair<int, int>>> m_ink; // per font: rows above / below the baseline
 };
 
+// The page count, or -1 with SingleLineRefusedText() (what the editors' save needs).
+int CountPages(const QTextDocument& document, const PageSettings& settings, QString* error = nullptr);
+
+// Every page, placed by `rule`; empty with the message when single-line mode cannot fit the
+// document (the editors' preview uses EachPage, the card gets LastPage).
+QList<QImage> RenderPages(const QTextDocument& document, const PageSettings& settings, OffsetRule rule,
+                          QString* error = nullptr);
+
 } // namespace qv

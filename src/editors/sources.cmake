@@ -1,5 +1,6 @@
 target_sources(qvcore PRIVATE
   editors/documentformat.cpp editors/documentformat.h
+  editors/formatstream.cpp editors/formatstream.h
   editors/cardfonts.cpp editors/cardfonts.h
   editors/pagelayout.cpp editors/pagelayout.h
 )

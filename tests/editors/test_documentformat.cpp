@@ -1,6 +1,8 @@
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -73,6 +75,7 @@ private slots:
     void badBlobsAreRefused_data();
     void badBlobsAreRefused();
     void plainTextForCard();
+    void alteredPayloadsAreReadOrRefused();
 };
 
 void TestDocumentFormat::roundTripKeepsProperties()
@@ -192,6 +195,33 @@ void TestDocumentFormat::plainTextForCard()
     QCOMPARE(qv::PlainTextForCard(plain), QStringLiteral("A\r\nB"));
     QTextDocument empty;
     QCOMPARE(qv::PlainTextForCard(empty), QString());
+}
+
+void TestDocumentFormat::alteredPayloadsAreReadOrRefused()
+{
+    // Damage behind a valid checksum (a blob written by something else that also knows the
+    // header): every outcome must be a document or a reason, never a crash or a half-filled target.
+    QTextDocument doc;
+    fillRich(&doc);
+    const QByteArray good = qv::SaveDocument(doc);
+    QRandomGenerator rng(20261213);
+    int refused = 0;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray payload = good.mid(26);
+        const int flips = 1 + rng.bounded(4);
+        for (int k = 0; k < flips; ++k)
+            payload[rng.bounded(int(payload.size()))] = char(rng.bounded(256));
+        const QByteArray blob = good.left(10) + QCryptographicHash::hash(payload, QCryptographicHash::Md5) + payload;
+        QTextDocument target;
+        target.setPlainText(QStringLiteral("keep me"));
+        QString error;
+        if (!qv::LoadDocument(blob, &target, &error)) {
+            ++refused;
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(target.toPlainText(), QStringLiteral("keep me"));
+        }
+    }
+    QVERIFY(refused > 0);
 }
 
 QTEST_MAIN(TestDocumentFormat)

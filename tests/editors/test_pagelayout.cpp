@@ -207,7 +207,7 @@ void TestPageLayout::singleLineWidensByCardWidths()
     QVERIFY(layout.layout());
     QCOMPARE(layout.pageCount(), 3);
     QCOMPARE(layout.layoutWidth(), 192);
-    const QList<QImage> slices = layout.renderPages(qv::OffsetRule::LastPage);
+    const QList<QImage> slices = qv::RenderPages(doc, s, qv::OffsetRule::LastPage);
     QCOMPARE(slices.size(), 3);
     QVERIFY(litPixels(slices[0]) > 0 && litPixels(slices[1]) > 0);
     // The third slice holds the last two characters; its right half stays black.
