@@ -5,3 +5,9 @@ target_sources(qvcore PRIVATE
 target_sources(qvui PRIVATE
   link/sendallform.cpp link/sendallform.h
 )
+
+if(QUORVEX_BENCH)
+  add_executable(bench_transfer ${PROJECT_SOURCE_DIR}/bench/bench_transfer.cpp)
+  target_link_libraries(bench_transfer PRIVATE qvcore)
+  add_dependencies(bench_transfer quorvex-card)
+endif()
