@@ -1,5 +1,7 @@
 #include "projectstore.h"
 
+#include "texts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,15 +23,6 @@ namespace qv {
 namespace {
 
 constexpr char kSqliteMagic[] = "SQLite format 3";
-
-QString tr3(int language, const char* zhHans, const char* zhHant, const char* en)
-{
-    switch (language) {
-    case 1: return QString::fromUtf8(zhHans);
-    case 2: return QString::fromUtf8(zhHant);
-    default: return QString::fromUtf8(en);
-    }
-}
 
 // Qt binds a null QString as SQL NULL; an empty name or time is still text.
 QVariant text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
@@ -422,31 +415,31 @@ QString DescribeStoreError(const StoreError& e, int language)
     switch (e.kind) {
     case StoreError::None: return {};
     case StoreError::NotAStore:
-        text = tr3(language, "“%1”不是 quorvex 项目文件，文件未作任何改动。",
+        text = Tr3(language, "“%1”不是 quorvex 项目文件，文件未作任何改动。",
                    "“%1”不是 quorvex 專案檔案，檔案未作任何改動。",
                    "“%1” is not a quorvex project store; the file was left unchanged.");
         break;
     case StoreError::Damaged:
-        text = tr3(language, "项目文件“%1”已损坏，无法打开，文件未作任何改动。",
+        text = Tr3(language, "项目文件“%1”已损坏，无法打开，文件未作任何改动。",
                    "專案檔案“%1”已損壞，無法開啟，檔案未作任何改動。",
                    "The project store “%1” is damaged and cannot be opened; the file was left unchanged.");
         break;
     case StoreError::NewerVersion:
-        text = tr3(language, "项目文件“%1”来自更新版本的 quorvex，文件未作任何改动。",
+        text = Tr3(language, "项目文件“%1”来自更新版本的 quorvex，文件未作任何改动。",
                    "專案檔案“%1”來自較新版本的 quorvex，檔案未作任何改動。",
                    "The project store “%1” was written by a newer quorvex; the file was left unchanged.");
         break;
     case StoreError::Locked:
-        text = tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。",
+        text = Tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。",
                    "專案檔案“%1”正被另一個 quorvex 程式使用。",
                    "The project store “%1” is in use by another quorvex process.");
         break;
     case StoreError::CannotCreate:
-        text = tr3(language, "无法创建项目文件“%1”。", "無法建立專案檔案“%1”。",
+        text = Tr3(language, "无法创建项目文件“%1”。", "無法建立專案檔案“%1”。",
                    "The project store “%1” could not be created.");
         break;
     case StoreError::CannotOpen:
-        text = tr3(language, "无法打开项目文件“%1”。", "無法開啟專案檔案“%1”。",
+        text = Tr3(language, "无法打开项目文件“%1”。", "無法開啟專案檔案“%1”。",
                    "The project store “%1” could not be opened.");
         break;
     }

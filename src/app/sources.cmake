@@ -2,6 +2,7 @@ target_sources(qvcore PRIVATE
   app/projectstore.cpp app/projectstore.h app/storetypes.h
   app/slotmodel.cpp app/slotmodel.h
   app/storelocation.cpp app/storelocation.h
+  app/texts.h
 )
 qt_add_resources(qvcore qvdata
   PREFIX /

@@ -1,5 +1,7 @@
 #include "virtualcard.h"
 
+#include "link/ports.h"
+
 #include "link/framecodec.h"
 
 #include <QLoggingCategory>
@@ -21,25 +23,7 @@ VirtualCard::VirtualCard(const VirtualCardOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_source([] { return QDateTime::currentDateTime(); })
 {}
 
-int VirtualCard::RateForCode(int code)
-{
-    switch (code) {
-    case '1':
-        return 2400;
-    case '2':
-        return 4800;
-    case '3':
-        return 9600;
-    case '4':
-        return 19200;
-    case '5':
-        return 38400;
-    case '6':
-        return 57600;
-    default:
-        return 115200;
-    }
-}
+int VirtualCard::RateForCode(int code) { return qv::RateForCode(code); }
 
 QByteArray VirtualCard::feed(const QByteArray& bytes)
 {

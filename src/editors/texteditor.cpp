@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/projectstore.h"
+#include "app/texts.h"
 #include "editors/documentformat.h"
 #include "editors/editorhost.h"
 #include "editors/pagelayout.h"
@@ -31,11 +32,6 @@ namespace qv {
 namespace {
 
 const char* const kMark = "※";
-
-QString tr3(int language, const char* zhHans, const char* zhHant, const char* en)
-{
-    return QString::fromUtf8(language == 1 ? zhHans : language == 2 ? zhHant : en);
-}
 
 const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
 
@@ -70,7 +66,7 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     setObjectName(QStringLiteral("TMDIChild"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(450, 290);
-    m_savePrompt = tr3(language, "是否保存节目?", "是否保存節目?", "Save File?");
+    m_savePrompt = Tr3(language, "是否保存节目?", "是否保存節目?", "Save File?");
     buildControls();
     m_loading = true;
     fillLists();
@@ -173,7 +169,7 @@ void TMDIChild::buildControls()
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".txt");
         if (!SaveTextFile(path))
-            Messages::warning(this, tr3(m_language, "无法写入文件", "無法寫入檔案", "The file could not be written") +
+            Messages::warning(this, Tr3(m_language, "无法写入文件", "無法寫入檔案", "The file could not be written") +
                                         QStringLiteral(": ") + path);
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
@@ -229,15 +225,15 @@ void TMDIChild::fillLists()
                               {"下雪", "下雪", "Snow"},
                               {"下雨", "下雨", "Rain"}};
     for (int i = 0; i < 5; ++i)
-        s2side->addItem(tr3(m_language, sides[i][0], sides[i][1], sides[i][2]), QString::number(i));
+        s2side->addItem(Tr3(m_language, sides[i][0], sides[i][1], sides[i][2]), QString::number(i));
     s2side->setCurrentIndex(0);
 
     const char* colours[][3] = {{"红", "紅", "Red"}, {"绿", "綠", "Green"}, {"黄", "黃", "Yellow"}};
     for (int i = 0; i < 3; ++i)
-        colorsel->addItem(swatch(kColours[i]), tr3(m_language, colours[i][0], colours[i][1], colours[i][2]));
+        colorsel->addItem(swatch(kColours[i]), Tr3(m_language, colours[i][0], colours[i][1], colours[i][2]));
     colorsel->setCurrentIndex(0);
-    ftsel->addItem(tr3(m_language, "宋体16点", "簡體16點", "Font16"), QStringLiteral("0"));
-    ftsel->addItem(tr3(m_language, "宋体32点", "簡體32點", "Font32"), QStringLiteral("1"));
+    ftsel->addItem(Tr3(m_language, "宋体16点", "簡體16點", "Font16"), QStringLiteral("0"));
+    ftsel->addItem(Tr3(m_language, "宋体32点", "簡體32點", "Font32"), QStringLiteral("1"));
     ftsel->setCurrentIndex(0);
 }
 
@@ -395,7 +391,7 @@ void TMDIChild::Send()
     QString missing;
     EncodeCardText(PlainTextForCard(*rve->document()), &missing);
     if (!missing.isEmpty()) {
-        const QString text = tr3(m_language, "控制卡字库中没有以下字符，将显示为“?”：\n%1\n仍然发送吗？",
+        const QString text = Tr3(m_language, "控制卡字库中没有以下字符，将显示为“?”：\n%1\n仍然发送吗？",
                                  "控制卡字庫中沒有以下字元，將顯示為“?”：\n%1\n仍然傳送嗎？",
                                  "The card has no glyphs for these characters; they will show as “?”:\n%1\n"
                                  "Send anyway?")

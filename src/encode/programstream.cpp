@@ -1,6 +1,7 @@
 #include "programstream.h"
 
 #include "app/projectstore.h"
+#include "app/texts.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"
@@ -26,11 +27,6 @@ enum : int {
     kKindAt = 23,
     kDataAt = 30,
 };
-
-QString pick(int language, const QString& simplified, const QString& traditional, const QString& english)
-{
-    return language == 2 ? traditional : language == 3 ? english : simplified;
-}
 
 // A zero block with the fixed head and the program's display fields.
 QByteArray newBlock(const ProgramRow& row, char font, char kind)
@@ -116,31 +112,31 @@ QString DescribeStreamError(const StreamResult& r, int language)
     case StreamResult::None:
         return {};
     case StreamResult::NoProgram:
-        return pick(language, QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"),
+        return Tr3(language, QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"),
                     QStringLiteral("No such program"));
     case StreamResult::SlotOverLimit:
-        return pick(language, QStringLiteral("编号超限"), QStringLiteral("編號超限"),
+        return Tr3(language, QStringLiteral("编号超限"), QStringLiteral("編號超限"),
                     QStringLiteral("Program number beyond 200"));
     case StreamResult::SingleLineRefused:
-        return pick(language, SingleLineRefusedText(), QStringLiteral("請選擇連續左移時先去除回車符"),
+        return Tr3(language, SingleLineRefusedText(), QStringLiteral("請選擇連續左移時先去除回車符"),
                     QStringLiteral("Remove the line breaks before choosing continuous left scrolling"));
     case StreamResult::BadDocument:
-        return pick(language, QStringLiteral("节目内容无法读取: "), QStringLiteral("節目內容無法讀取: "),
+        return Tr3(language, QStringLiteral("节目内容无法读取: "), QStringLiteral("節目內容無法讀取: "),
                     QStringLiteral("The program's content cannot be read: ")) +
                r.detail;
     case StreamResult::NoCard:
-        return pick(language, QStringLiteral("找不到节目所属的控制卡"), QStringLiteral("找不到節目所屬的控制卡"),
+        return Tr3(language, QStringLiteral("找不到节目所属的控制卡"), QStringLiteral("找不到節目所屬的控制卡"),
                     QStringLiteral("The program's card does not exist"));
     case StreamResult::PageTooLarge:
-        return pick(language, QStringLiteral("屏幕太大, 一页数据超出数据块: "),
+        return Tr3(language, QStringLiteral("屏幕太大, 一页数据超出数据块: "),
                     QStringLiteral("屏幕太大, 一頁數據超出數據塊: "),
                     QStringLiteral("The screen is too large for one program block: ")) +
                r.detail;
     case StreamResult::BadCardWidth:
-        return pick(language, QStringLiteral("屏宽必须是8的倍数"), QStringLiteral("屏寬必須是8的倍數"),
+        return Tr3(language, QStringLiteral("屏宽必须是8的倍数"), QStringLiteral("屏寬必須是8的倍數"),
                     QStringLiteral("The card width must be a multiple of 8"));
     case StreamResult::WrongKind:
-        return pick(language, QStringLiteral("此类节目不发送到控制卡"), QStringLiteral("此類節目不發送到控制卡"),
+        return Tr3(language, QStringLiteral("此类节目不发送到控制卡"), QStringLiteral("此類節目不發送到控制卡"),
                     QStringLiteral("This kind of program is not sent to the card"));
     }
     return {};

@@ -1,6 +1,7 @@
 #include "sendallform.h"
 
 #include "app/projectstore.h"
+#include "app/texts.h"
 #include "link/transferservice.h"
 
 #include <QHBoxLayout>
@@ -12,13 +13,6 @@
 #include <QVBoxLayout>
 
 namespace qv {
-
-namespace {
-QString tr3(int language, const char* zhHans, const char* zhHant, const char* en)
-{
-    return QString::fromUtf8(language == 1 ? zhHans : language == 2 ? zhHant : en);
-}
-} // namespace
 
 Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_transfers(transfers), m_language(language)
@@ -137,7 +131,7 @@ void Tsendallf::showEstimate()
         return;
     }
     const int s = qMax(1, int(seconds + 0.5));
-    estimate->setText(tr3(m_language, "剩余时间约 %1 秒", "剩餘時間約 %1 秒", "About %1 s left").arg(s));
+    estimate->setText(Tr3(m_language, "剩余时间约 %1 秒", "剩餘時間約 %1 秒", "About %1 s left").arg(s));
 }
 
 } // namespace qv

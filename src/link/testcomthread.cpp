@@ -14,6 +14,8 @@ TestCOMThread::TestCOMThread(Link* link, const QStringList& ports, QObject* pare
     : QObject(parent), m_link(link), m_ports(ports)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the card gets its full 200 ms on every port.
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kWaitMs);
     connect(&m_timer, &QTimer::timeout, this, &TestCOMThread::onTimeout);
     connect(m_link->dispatcher(), &ReplyDispatcher::cardAnswered, this, &TestCOMThread::onAnswered);

@@ -23,6 +23,7 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
     for (int i = 0; i < m_blocks; ++i)
         m_wireTotal += frameOf(i).size();
     m_timeout.setSingleShot(true);
+    m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         qCInfo(lcTransfer) << "no acknowledgement for slot" << m_awaitedSlot;
         fail();

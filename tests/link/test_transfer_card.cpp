@@ -200,7 +200,9 @@ void TestTransferCard::droppedAcknowledgementStopsTheDialogSend()
     QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
     QCOMPARE(s.status().okCount, 1);
     QCOMPARE(s.status().loseCount, 1);
-    QTRY_COMPARE(w.RzStatusPane2->text(), w.TransferFailText());
+    // The pane shows the failure until the card's answer to the closing 'K' '1' replaces it with
+    // the reply text, so only the counts are certain here.
+    QTRY_COMPARE(w.loosstates->text(), QStringLiteral("lose: 1"));
     QCOMPARE(s.screenFrames(), QStringLiteral("21"));
 
     const QJsonObject state = card.stop();
