@@ -13,6 +13,10 @@
 
 namespace qv {
 
+namespace {
+constexpr qint64 kWakeSlackNs = 500'000;
+} // namespace
+
 CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent)
     : QObject(parent), m_card(card), m_baud(baud), m_ackDelayMs(ackDelayMs)
 {
@@ -134,7 +138,10 @@ void CardLine::pump()
 {
     if (m_closed)
         return;
-    const qint64 now = m_clock.nsecsElapsed();
+    // The timer wakes on whole milliseconds; a byte due within half of one counts as arrived, so
+    // rounding does not add a millisecond to every exchange.
+    const qint64 realNow = m_clock.nsecsElapsed();
+    const qint64 now = realNow + kWakeSlackNs;
     QByteArray ready;
     while (!m_in.empty() && m_in.front().due <= now) {
         ready += m_in.front().bytes;
@@ -143,7 +150,7 @@ void CardLine::pump()
     if (!ready.isEmpty()) {
         const QByteArray replies = m_card->feed(ready);
         if (!replies.isEmpty()) {
-            const qint64 start = now + qint64(m_ackDelayMs) * 1'000'000;
+            const qint64 start = realNow + qint64(m_ackDelayMs) * 1'000'000;
             if (m_baud <= 0) {
                 m_out.push_back({start, replies});
             } else {
@@ -187,7 +194,7 @@ void CardLine::schedule()
     if (next < 0)
         return;
     const qint64 waitNs = qMax<qint64>(0, next - m_clock.nsecsElapsed());
-    m_timer.start(int((waitNs + 999'999) / 1'000'000));
+    m_timer.start(int((waitNs + 500'000) / 1'000'000));
 }
 
 void CardLine::writeNow(const QByteArray& bytes)
