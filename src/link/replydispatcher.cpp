@@ -217,8 +217,10 @@ QString ClockText(const ClockReading& r, int language, const QString& clockLabel
 {
     static const char* const kNames[7] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
     QString weekday = QString::number(r.weekday);
-    if (language == 3 && r.weekday >= 0 && r.weekday < 7)
-        weekday = QString::fromLatin1(kNames[r.weekday]);
+    // The card keeps the weekday the clock command gave it: 1 Sunday to 7 Saturday. Naming byte 16
+    // from 0 would call every Sunday "Mon"; a card that counts from 0 still gets Sunday for 0.
+    if (language == 3 && r.weekday >= 0 && r.weekday <= 7)
+        weekday = QString::fromLatin1(kNames[r.weekday == 0 ? 0 : r.weekday - 1]);
     return clockLabel + u' ' + QString::number(r.year) + u'-' + QString::number(r.month) + u'-' +
            QString::number(r.day) + QStringLiteral("  ") + QString::number(r.hour) + u':' + QString::number(r.minute) +
            u':' + QString::number(r.second) + u' ' + weekdayLabel + u' ' + weekday;

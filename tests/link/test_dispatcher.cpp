@@ -116,7 +116,7 @@ void TestDispatcher::dispatches_data()
                        << -1;
     QTest::addRow("P '1'") << reply('P', hex("0031")) << QStringList{"white P1", "output 1", "ReplyText"} << -1;
     QTest::addRow("P '3' no button") << reply('P', hex("0033")) << QStringList{"output 3", "ReplyText"} << -1;
-    QTest::addRow("h 2024") << reply('h', hex("00240305140709 02"))
+    QTest::addRow("h 2024") << reply('h', hex("00240305140709 03"))
                             << QStringList{"Clock 2024-3-5  20:7:9 Day Tues", "white h"} << -1;
     QTest::addRow("i") << reply('i', QByteArray::fromHex("00") + "2" + "31" + hex("01") + "2" + hex("0503") + "1" + "5")
                        << QStringList{"display 2 3 1 2 5 3 1 5", "white i", "ReplyText"} << -1;
@@ -175,8 +175,10 @@ void TestDispatcher::clockText_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("text");
     QTest::addRow("year 0x09, Chinese") << hex("09010203040506") << 1 << "时间 2009-1-2  3:4:5 星期 6";
-    QTest::addRow("Sunday in English") << hex("24123123595900") << 3 << "时间 2024-18-49  35:89:89 星期 Sun";
-    QTest::addRow("weekday 7 has no name") << hex("24010101010107") << 3 << "时间 2024-1-1  1:1:1 星期 7";
+    QTest::addRow("weekday 0 in English") << hex("24123123595900") << 3 << "时间 2024-18-49  35:89:89 星期 Sun";
+    QTest::addRow("Sunday as the clock command numbers it") << hex("24010101010101") << 3 << "时间 2024-1-1  1:1:1 星期 Sun";
+    QTest::addRow("Saturday as the clock command numbers it") << hex("24010101010107") << 3 << "时间 2024-1-1  1:1:1 星期 Sat";
+    QTest::addRow("weekday 8 has no name") << hex("24010101010108") << 3 << "时间 2024-1-1  1:1:1 星期 8";
     QTest::addRow("weekday 200") << hex("240101010101C8") << 3 << "时间 2024-1-1  1:1:1 星期 200";
 }
 
