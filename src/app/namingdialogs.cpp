@@ -134,7 +134,10 @@ void TNcardform::BitBtn1Click()
 {
     // The name is compared as typed: an empty name is a name like any other.
     const QString name = Edit1->text();
-    if (m_store->cardByName(name)) {
+    const std::optional<bool> taken = m_store->cardNameExists(name);
+    if (!taken)
+        return; // the store could not say: stay open, there is nothing the operator can change
+    if (*taken) {
         Messages::information(this, CardExistsText(name));
         Edit1->setFocus();
         return;
@@ -165,7 +168,10 @@ Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_st
 void Tngpform::OKBtnClick()
 {
     const QString name = Edit1->text();
-    if (m_store->groupExists(m_cardId, name)) {
+    const std::optional<bool> taken = m_store->groupNameExists(m_cardId, name);
+    if (!taken)
+        return;
+    if (*taken) {
         Messages::information(this, GroupExistsText(name));
         Edit1->setFocus();
         return;
@@ -202,7 +208,10 @@ void Thintform::RzBitBtn1Click()
         return;
     }
     // Whatever gets the name, it may not be a card's: programs and groups included.
-    if (m_store->cardByName(name)) {
+    const std::optional<bool> taken = m_store->cardNameExists(name);
+    if (!taken)
+        return;
+    if (*taken) {
         Messages::information(this, CardExistsText(name));
         RzEdit1->setFocus();
         return;

@@ -612,6 +612,17 @@ std::optional<CardRow> ProjectStore::cardByName(const QString& name)
     return readCard(q);
 }
 
+std::optional<bool> ProjectStore::cardNameExists(const QString& name)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"id\" FROM \"cards\" WHERE \"card\" = :c")))
+        return std::nullopt;
+    q.bindValue(QStringLiteral(":c"), text(name));
+    if (!exec(q))
+        return std::nullopt;
+    return q.next();
+}
+
 std::optional<CardGeometry> ProjectStore::cardGeometry(int id)
 {
     QSqlQuery q;
@@ -925,14 +936,18 @@ int ProjectStore::addGroup(int cardId, const QString& name)
     return q.lastInsertId().toInt();
 }
 
-bool ProjectStore::groupExists(int cardId, const QString& name)
+bool ProjectStore::groupExists(int cardId, const QString& name) { return groupNameExists(cardId, name).value_or(false); }
+
+std::optional<bool> ProjectStore::groupNameExists(int cardId, const QString& name)
 {
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("SELECT \"id\" FROM \"gp\" WHERE \"name\" = :c AND \"cardno\" = :a")))
-        return false;
+        return std::nullopt;
     q.bindValue(QStringLiteral(":c"), text(name));
     q.bindValue(QStringLiteral(":a"), cardId);
-    return exec(q) && q.next();
+    if (!exec(q))
+        return std::nullopt;
+    return q.next();
 }
 
 bool ProjectStore::renameGroup(int id, const QString& name)

@@ -61,6 +61,8 @@ public:
     std::optional<CardRow> lastCard();
     std::optional<CardRow> cardById(int id);
     std::optional<CardRow> cardByName(const QString& name);
+    // Whether a card has this name; nullopt when the store could not be asked.
+    std::optional<bool> cardNameExists(const QString& name);
     std::optional<CardGeometry> cardGeometry(int id);
     int cardCount();
     // New card's id, or -1.
@@ -96,6 +98,8 @@ public:
     // ---- groups
     int addGroup(int cardId, const QString& name);
     bool groupExists(int cardId, const QString& name);
+    // Whether the card has a group of this name; nullopt when the store could not be asked.
+    std::optional<bool> groupNameExists(int cardId, const QString& name);
     bool renameGroup(int id, const QString& name);
     QList<GroupRow> groups(int cardId);
 

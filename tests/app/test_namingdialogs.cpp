@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace qv;
@@ -38,6 +40,7 @@ private slots:
     void rename_data();
     void rename();
     void startingFields();
+    void storeFailureKeepsDialogsOpenSilently();
 };
 
 void TestNamingDialogs::newCard_data()
@@ -133,4 +136,34 @@ void TestNamingDialogs::startingFields()
 }
 
 QTEST_MAIN(TestNamingDialogs)
+
+void TestNamingDialogs::storeFailureKeepsDialogsOpenSilently()
+{
+    qvtest::StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("站台"));
+    // Another hand breaks the tables under the running store: every check now fails.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("breaker"));
+        db.setDatabaseName(f.path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE gp")));
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE cards")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
+
+    TNcardform newCard(f.store.get());
+    newCard.Edit1->setText(QStringLiteral("新名"));
+    QVERIFY(!pressOk(newCard, newCard.BitBtn1));
+    QVERIFY(newCard.isVisible());
+    Tngpform group(f.store.get());
+    group.setCardId(card);
+    QVERIFY(!pressOk(group, group.OKBtn));
+    Thintform rename(f.store.get());
+    rename.RzEdit1->setText(QStringLiteral("新名"));
+    QVERIFY(!pressOk(rename, rename.RzBitBtn1));
+    QVERIFY(Messages::takeShown().isEmpty());
+}
+
 #include "test_namingdialogs.moc"
