@@ -152,29 +152,56 @@ void PageLayout::prepare(const QTextDocument& source)
         int length;
         QTextCharFormat format;
     };
+    // Runs of equal formats are set in one cursor operation: a long document of one style costs
+    // one change instead of one per fragment (each change is a document edit).
     QList<Change> fragments;
     QList<std::pair<int, QTextCharFormat>> blocks;
+    QTextFrame* runFrame = nullptr;
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         blocks.append({b.position(), cardFormat(b.charFormat())});
+        // Runs stay inside one frame and never enter a table: a selection across table cells
+        // would become a cell selection.
+        const QTextCursor at(b);
+        QTextFrame* frame = at.currentTable() ? nullptr : at.currentFrame();
+        const bool joinable = frame && frame == runFrame;
+        runFrame = frame;
+        bool first = true;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            fragments.append({fr.position(), fr.length(), cardFormat(fr.charFormat())});
+            QTextCharFormat format = cardFormat(fr.charFormat());
+            // Across a paragraph break the separator joins the run; its own format is the
+            // block's char format, set again below.
+            const bool canJoin = !first || joinable;
+            first = false;
+            if (canJoin && !fragments.isEmpty() && fragments.last().format == format &&
+                fr.position() - (fragments.last().position + fragments.last().length) <= 1) {
+                fragments.last().length = fr.position() + fr.length() - fragments.last().position;
+                continue;
+            }
+            fragments.append({fr.position(), fr.length(), std::move(format)});
         }
     }
     QTextCursor cursor(m_doc.get());
     cursor.beginEditBlock();
-    for (const auto& [position, format] : blocks) {
-        cursor.setPosition(position);
-        cursor.setBlockCharFormat(format);
-    }
     for (const Change& c : fragments) {
         cursor.setPosition(c.position);
         cursor.setPosition(c.position + c.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(c.format);
     }
+    for (const auto& [position, format] : blocks) {
+        cursor.setPosition(position);
+        cursor.setBlockCharFormat(format);
+    }
     // Lines follow each other at the font's pixel size times the paragraph's line spacing, as on
     // the card's own fonts: two lines of 16-pixel text fill a 32-row card. The fonts' own line
     // boxes (ascent + descent + leading) are taller than their ink and would waste rows.
+    struct BlockRun
+    {
+        int first;
+        int last;
+        QTextBlockFormat format;
+    };
+    QList<BlockRun> runs;
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         int pixels = FormatPixelSize(b.charFormat(), basePixels);
         bool hasText = false;
@@ -190,8 +217,20 @@ void PageLayout::prepare(const QTextDocument& source)
         QTextBlockFormat bf = b.blockFormat();
         const qreal percent = bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() : 100.0;
         bf.setLineHeight(std::max(1.0, std::round(pixels * percent / 100.0)), QTextBlockFormat::FixedHeight);
-        cursor.setPosition(b.position());
-        cursor.setBlockFormat(bf);
+        // Blocks of one table cell or frame are contiguous only within it; a run never crosses
+        // into another frame.
+        if (!runs.isEmpty() && runs.last().format == bf && b.previous().isValid() &&
+            QTextCursor(b.previous()).currentFrame() == QTextCursor(b).currentFrame() &&
+            QTextCursor(b.previous()).currentTable() == QTextCursor(b).currentTable() && !QTextCursor(b).currentTable()) {
+            runs.last().last = b.position();
+            continue;
+        }
+        runs.append({b.position(), b.position(), bf});
+    }
+    for (const BlockRun& r : runs) {
+        cursor.setPosition(r.first);
+        cursor.setPosition(r.last, QTextCursor::KeepAnchor);
+        cursor.setBlockFormat(r.format);
     }
     cursor.endEditBlock();
 }
