@@ -50,7 +50,6 @@ AppServices::~AppServices() = default;
 
 ProjectStore* AppServices::store() const { return m_main.store(); }
 QString AppServices::textProgramWord() const { return m_main.TextProgramWord(); }
-QString AppServices::framesWord() const { return m_main.FramesWord(); }
 
 void AppServices::wireEditors()
 {
@@ -70,7 +69,7 @@ void AppServices::wireEditors()
     });
 }
 
-void AppServices::programSaved(int cardId, int programId, const QString&, bool)
+void AppServices::programSaved(int cardId, int programId)
 {
     const auto row = store()->program(programId);
     if (!row)
@@ -107,6 +106,8 @@ void AppServices::wireTransfer()
     };
     connect(m_link->dispatcher(), &ReplyDispatcher::acknowledged, m_transfers, &TransferService::acknowledge);
     connect(m_link, &Link::portFailed, m_transfers, &TransferService::portLost);
+    // The send dialog's time left is reckoned at the rate the port runs at.
+    connect(m_link, &Link::portOpened, m_transfers, [this](const QString&, int baud) { m_transfers->baud = baud; });
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
     connect(&m_main, &TMainForm::languageChanged, this, [this](int language) { m_transfers->language = language; });
 

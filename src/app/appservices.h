@@ -37,8 +37,7 @@ public:
     // ---- EditorHost
     ProjectStore* store() const override;
     QString textProgramWord() const override;
-    QString framesWord() const override;
-    void programSaved(int cardId, int programId, const QString& nodeCaption, bool inserted) override;
+    void programSaved(int cardId, int programId) override;
     void sendProgram(int programId) override;
     void showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId,
                      int threshold) override;

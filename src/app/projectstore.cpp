@@ -805,6 +805,12 @@ QList<SlotEntry> ProjectStore::slotTable(int cardId, int excludeId)
     return collect(q, readSlot);
 }
 
+int ProjectStore::newProgramSlot(int cardId, int pages)
+{
+    const QList<SlotEntry> table = slotTable(cardId);
+    return table.isEmpty() ? 0 : AllocateSlot(table, int(table.size()), pages);
+}
+
 QList<SlotEntry> ProjectStore::slotsAfter(int cardId, int slot)
 {
     QSqlQuery q;
@@ -935,8 +941,6 @@ int ProjectStore::addGroup(int cardId, const QString& name)
         return -1;
     return q.lastInsertId().toInt();
 }
-
-bool ProjectStore::groupExists(int cardId, const QString& name) { return groupNameExists(cardId, name).value_or(false); }
 
 std::optional<bool> ProjectStore::groupNameExists(int cardId, const QString& name)
 {

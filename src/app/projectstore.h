@@ -79,6 +79,9 @@ public:
     std::optional<ProgramRow> program(int id);
     // `type` of the program, or 0 when it does not exist.
     int programType(int id);
+    // First slot for a new program of `pages` pages: 0 on a card without programs, otherwise the
+    // allocator's first fit; negative when the card has no room.
+    int newProgramSlot(int cardId, int pages);
     // The card's (item, frame) pairs in slot order, without `excludeId` when given.
     QList<SlotEntry> slotTable(int cardId, int excludeId = -1);
     // Programs of the card starting after `slot`.
@@ -97,7 +100,6 @@ public:
 
     // ---- groups
     int addGroup(int cardId, const QString& name);
-    bool groupExists(int cardId, const QString& name);
     // Whether the card has a group of this name; nullopt when the store could not be asked.
     std::optional<bool> groupNameExists(int cardId, const QString& name);
     bool renameGroup(int id, const QString& name);

@@ -111,14 +111,6 @@ std::optional<CardRow> cardOption(Context& ctx, ProjectStore* store, int* status
 }
 
 // First slot for a new program of `pages` pages: 0 on an empty card, else the allocator's choice.
-int newSlot(ProjectStore* store, int card, int pages)
-{
-    const QList<SlotEntry> table = store->slotTable(card);
-    if (table.isEmpty())
-        return 0;
-    return AllocateSlot(table, int(table.size()), pages);
-}
-
 int programAddText(Context& ctx)
 {
     const bool hasText = ctx.args.has(QStringLiteral("text"));
@@ -178,7 +170,7 @@ int programAddText(Context& ctx)
     cursor.insertText(text, style);
     row.content = SaveDocument(doc);
 
-    row.item = newSlot(store, card->id, 1);
+    row.item = store->newProgramSlot(card->id, 1);
     if (row.item < 0)
         return ctx.fail(ExitRefused, kProgramFull);
     const int id = store->insertProgram(row, ProgramColumns::Text);
@@ -288,7 +280,7 @@ int programAddRich(Context& ctx)
     row.frame = pages;
     row.content = SaveDocument(doc);
 
-    row.item = newSlot(store, card->id, pages);
+    row.item = store->newProgramSlot(card->id, pages);
     if (row.item < 0)
         return ctx.fail(ExitRefused, kProgramFull);
     const int id = store->insertProgram(row, ProgramColumns::RichText);

@@ -19,10 +19,9 @@ public:
 
     virtual ProjectStore* store() const = 0;
     virtual QString textProgramWord() const = 0;
-    virtual QString framesWord() const = 0;
 
-    // A program was saved: add (inserted) or retitle its node in the card tree.
-    virtual void programSaved(int cardId, int programId, const QString& nodeCaption, bool inserted) = 0;
+    // A program was saved: add or retitle its node in the card tree.
+    virtual void programSaved(int cardId, int programId) = 0;
     // Hand a saved program to the transfer (one program).
     virtual void sendProgram(int programId) = 0;
     // Play pages in the preview window; the LED view converts them as the card `cardId` would,

@@ -376,9 +376,7 @@ bool TMDIChild::Save()
     m_slot = result.slot;
     itno->setText(QString::number(m_slot));
     setCaption(m_cardName + QStringLiteral("-> ") + v.name);
-    m_host->programSaved(m_cardId, m_programId,
-                         v.name + u'[' + QString::number(m_slot) + QStringLiteral("]1") + m_host->framesWord(),
-                         result.inserted);
+    m_host->programSaved(m_cardId, m_programId);
     clearModified();
     return true;
 }

@@ -31,8 +31,7 @@ TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, i
 {
     TextSaveResult result;
     if (programId < 0) {
-        const QList<SlotEntry> table = store.slotTable(cardId);
-        slot = table.isEmpty() ? 0 : AllocateSlot(table, int(table.size()), 1);
+        slot = store.newProgramSlot(cardId, 1);
         if (slot < 0) {
             result.status = TextSaveResult::Full;
             return result;

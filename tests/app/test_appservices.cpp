@@ -46,6 +46,7 @@ void TestAppServices::virtualCardFromStartToScreen()
     QVERIFY(services->link()->isOpen());
     QCOMPARE(services->link()->portName(), kVirtualCardPort);
     QVERIFY(m.main->comcap->text().contains(QStringLiteral("115200")));
+    QCOMPARE(services->transfers()->baud, 115200); // the send dialog reckons its time left at this rate
     QVERIFY(services->virtualScreen()->isVisible());
     QVERIFY(Messages::takeShown().isEmpty()); // no port warnings
 

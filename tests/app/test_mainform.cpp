@@ -257,7 +257,7 @@ void TestMainForm::addGroupUnderACard()
     m.select(w.FindCardNode(card));
     qvtest::onNextModal([](QDialog* d) { qobject_cast<Tngpform*>(d)->OKBtn->click(); });
     m.trigger("BtnClose");
-    QVERIFY(m.store().groupExists(card, QStringLiteral("节目组1")));
+    QVERIFY(m.store().groupNameExists(card, QStringLiteral("节目组1")).value_or(false));
     QTreeWidgetItem* group = w.FindCardNode(card)->child(1);
     QCOMPARE(group->text(0), QStringLiteral("节目组1"));
     QCOMPARE(TMainForm::nodeKind(group), int(TMainForm::GroupNode));

@@ -332,8 +332,8 @@ void TestProjectStore::groups()
     const int b = qvtest::addCard(s, QStringLiteral("B"));
     const int g = s.addGroup(a, QStringLiteral("节目组1"));
     QVERIFY(g > 0);
-    QVERIFY(s.groupExists(a, QStringLiteral("节目组1")));
-    QVERIFY(!s.groupExists(b, QStringLiteral("节目组1")));
+    QVERIFY(s.groupNameExists(a, QStringLiteral("节目组1")).value_or(false));
+    QVERIFY(s.groupNameExists(b, QStringLiteral("节目组1")) == false);
     QVERIFY(s.renameGroup(g, QStringLiteral("晚班")));
     QCOMPARE(s.groups(a).at(0).name, QStringLiteral("晚班"));
 }
