@@ -9,12 +9,12 @@
 #include "link/replydispatcher.h"
 #include "link/transferservice.h"
 
-#include <QGuiApplication>
-#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <cstdio>
 
@@ -53,7 +53,7 @@ Run sendOnce(const QByteArray& stream, const QStringList& cardOptions)
     }
     qv::TransferService transfers(nullptr);
     transfers.writeBlock = [&](const QByteArray& frame) { return link.writeRaw(frame); };
-    transfers.sendScreen = [](char) {};
+    transfers.sendScreen = [](char) { return true; };
     QObject::connect(link.dispatcher(), &qv::ReplyDispatcher::acknowledged, &transfers,
                      &qv::TransferService::acknowledge);
 
@@ -72,7 +72,8 @@ Run sendOnce(const QByteArray& stream, const QStringList& cardOptions)
     if (qEnvironmentVariableIsSet("QV_BENCH_MARKS"))
         for (qsizetype i = 1; i < marks.size(); ++i)
             if (marks[i] - marks[i - 1] > 45)
-                std::printf("  block %lld: %.2f ms at %.0f ms\n", static_cast<long long>(i), marks[i] - marks[i - 1], marks[i]);
+                std::printf("  block %lld: %.2f ms at %.0f ms\n", static_cast<long long>(i), marks[i] - marks[i - 1],
+                            marks[i]);
     card.terminate();
     card.waitForFinished(5000);
     return run;

@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/messages.h"
 #include "app/projectstore.h"
+#include "app/texts.h"
 #include "card/virtualcardtransport.h"
 #include "card/virtualscreen.h"
 #include "editors/texteditor.h"
@@ -13,11 +14,11 @@
 #include "link/commands.h"
 #include "link/link.h"
 #include "link/ports.h"
-#include "link/tcommuf.h"
-#include "link/tterm.h"
 #include "link/replydispatcher.h"
 #include "link/sendallform.h"
+#include "link/tcommuf.h"
 #include "link/transferservice.h"
+#include "link/tterm.h"
 
 #include <QAction>
 #include <QEvent>
@@ -48,8 +49,14 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
 
 AppServices::~AppServices() = default;
 
-ProjectStore* AppServices::store() const { return m_main.store(); }
-QString AppServices::textProgramWord() const { return m_main.TextProgramWord(); }
+ProjectStore* AppServices::store() const
+{
+    return m_main.store();
+}
+QString AppServices::textProgramWord() const
+{
+    return m_main.TextProgramWord();
+}
 
 void AppServices::wireEditors()
 {
@@ -85,8 +92,7 @@ void AppServices::sendProgram(int programId)
         Messages::information(&m_main, error);
 }
 
-void AppServices::showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId,
-                              int threshold)
+void AppServices::showPreview(const QList<QImage>& pages, QChar effect, int speed, int stay, int cardId, int threshold)
 {
     const auto geometry = ReadCardGeometry(*store(), cardId);
     const bool twoColour = geometry && geometry->twoColour();
@@ -102,14 +108,17 @@ void AppServices::wireTransfer()
     m_transfers->language = m_main.language();
     m_transfers->writeBlock = [this](const QByteArray& frame) { return m_link->writeRaw(frame); };
     m_transfers->sendScreen = [this](char digit) {
-        m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
+        return m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
     };
     connect(m_link->dispatcher(), &ReplyDispatcher::acknowledged, m_transfers, &TransferService::acknowledge);
     connect(m_link, &Link::portFailed, m_transfers, &TransferService::portLost);
     // The send dialog's time left is reckoned at the rate the port runs at.
     connect(m_link, &Link::portOpened, m_transfers, [this](const QString&, int baud) { m_transfers->baud = baud; });
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
-    connect(&m_main, &TMainForm::languageChanged, this, [this](int language) { m_transfers->language = language; });
+    connect(&m_main, &TMainForm::languageChanged, this, [this](int language) {
+        m_transfers->language = language;
+        m_sendall->setLanguage(language);
+    });
 
     connect(m_sendall, &Tsendallf::statusReset, this, [this] {
         for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
@@ -151,6 +160,21 @@ void AppServices::wireLink()
     QLabel* comcap = m_main.comcap;
     comcap->setToolTip(QStringLiteral("双击选择"));
     connect(m_link, &Link::comcapChanged, comcap, &QLabel::setText);
+    // The pane's colour tells whether the port is open, closed (never opened, or closed by a
+    // failed open) or lost while in use; a double-click leads to reconnecting.
+    auto paint = [comcap](const QString& state) {
+        comcap->setProperty("portState", state);
+        comcap->setStyleSheet(state == u"open"   ? QStringLiteral("color: darkgreen;")
+                              : state == u"lost" ? QStringLiteral("color: white; background: red;")
+                                                 : QStringLiteral("color: gray;"));
+    };
+    paint(QStringLiteral("closed"));
+    connect(m_link, &Link::portOpened, comcap, [paint] { paint(QStringLiteral("open")); });
+    connect(m_link, &Link::portClosed, comcap, [paint] { paint(QStringLiteral("closed")); });
+    connect(m_link, &Link::portFailed, comcap, [this, paint](const QString& port, const QString& reason) {
+        paint(QStringLiteral("lost"));
+        m_link->setComcap(PortLostText(m_main.language(), port, reason));
+    });
     connect(m_link, &Link::receivedTraceChanged, m_main.RzStatusPane1, &QLabel::setText);
     connect(m_link->dispatcher(), &ReplyDispatcher::replyTextRequested, this,
             [this] { m_main.RzStatusPane2->setText(m_main.ReplyText()); });
@@ -180,8 +204,24 @@ void AppServices::wireLink()
         m_main.RzStatusPane2->clear();
         m_link->send(cmd::ScreenControl(cmd::Screen::Off));
     });
-    enable("N13", [this] { m_link->send(cmd::ScreenControl(cmd::Screen::Restart)); });
-    enable("删除消息", [this] { m_link->send(cmd::ClearAllSlots()); });
+    // Both interrupt what the sign shows (a restart) or wipe it (every program gone): ask first.
+    enable("N13", [this] {
+        if (Messages::question(&m_main, Tr3(m_main.language(), "重启控制卡？显示屏将中断显示，直到控制卡重新启动。",
+                                            "重新啟動控制卡？顯示屏將中斷顯示，直到控制卡重新啟動。",
+                                            "Restart the card? The sign stops showing until the card has started "
+                                            "again.")) != QMessageBox::Ok)
+            return;
+        m_link->send(cmd::ScreenControl(cmd::Screen::Restart));
+    });
+    enable("删除消息", [this] {
+        if (Messages::question(&m_main,
+                               Tr3(m_main.language(), "清空卡上所有信息？控制卡上的全部节目都将被删除，无法恢复。",
+                                   "清除卡上所有資訊？控制卡上的全部節目都將被刪除，無法復原。",
+                                   "Clear everything on the card? Every program stored on the card is "
+                                   "erased; this cannot be undone.")) != QMessageBox::Ok)
+            return;
+        m_link->send(cmd::ClearAllSlots());
+    });
 
     // The virtual card's screen: shown whenever the link opens the virtual card.
     m_screen = new TVirtualScreen(SharedVirtualCard(), &m_main);
@@ -194,15 +234,26 @@ void AppServices::wireLink()
     });
 }
 
-void AppServices::openPortAtStart() { OpenPortAtStartup(&m_main, m_link, store(), m_commu); }
+void AppServices::openPortAtStart()
+{
+    OpenPortAtStartup(&m_main, m_link, store(), m_commu);
+}
 
 void AppServices::trackProgress(SendRVFThread* job)
 {
-    // A single send shows its progress in the status bar too.
+    // Every send shows its progress in a pane of its own: the received-bytes pane changes with
+    // every acknowledgement and would overwrite it at once.
     if (job->blockCount() == 0)
         return;
-    connect(job, &SendRVFThread::progress, this, [this](int done, int count, qint64, int percent) {
-        m_main.RzStatusPane1->setText(QStringLiteral("%1/%2  %3%").arg(done).arg(count).arg(percent));
+    QLabel* pane = m_main.sendprogress;
+    pane->setText(QStringLiteral("0/%1  0%").arg(job->blockCount()));
+    pane->show();
+    connect(job, &SendRVFThread::progress, pane, [pane](int done, int count, qint64, int percent) {
+        pane->setText(QStringLiteral("%1/%2  %3%").arg(done).arg(count).arg(percent));
+    });
+    connect(job, &SendRVFThread::finished, pane, [pane] {
+        pane->clear();
+        pane->hide();
     });
 }
 

@@ -159,6 +159,8 @@ void TMainForm::createStatusBar()
     RzStatusPane1 = pane("RzStatusPane1", 200, false, 1);
     comcap = pane("comcap", 140, true, 0);
     RzStatusPane2 = pane("RzStatusPane2", 120, true, 0);
+    sendprogress = pane("sendprogress", 90, false, 0);
+    sendprogress->hide();
     sucstates = pane("sucstates", 70, false, 0);
     loosstates = pane("loosstates", 70, false, 0);
     RzClockStatus1 = pane("RzClockStatus1", 140, false, 0);

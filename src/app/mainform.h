@@ -132,6 +132,7 @@ public:
     QLabel* RzStatusPane1 = nullptr;
     QLabel* comcap = nullptr;
     QLabel* RzStatusPane2 = nullptr;
+    QLabel* sendprogress = nullptr; // blocks sent of the running transfer; hidden between sends
     QLabel* sucstates = nullptr;
     QLabel* loosstates = nullptr;
     QLabel* RzClockStatus1 = nullptr;

@@ -12,8 +12,6 @@ namespace qv::cli {
 
 namespace {
 
-constexpr int kReplyWaitMs = 3000;
-
 int paramsCommand(Context& ctx)
 {
     if (ctx.args.positional() != QStringList{QStringLiteral("read")})
@@ -70,13 +68,15 @@ int clockCommand(Context& ctx)
 
 void addAdminCommands(QList<Command>& c)
 {
-    c.append({QStringLiteral("params"), QStringLiteral("read"),
+    c.append({QStringLiteral("params"),
+              QStringLiteral("read"),
               QStringLiteral("reads the card's screen parameters: width height colour inversion oe scan mirror "
                              "decoder version"),
               {},
               {},
               paramsCommand});
-    c.append({QStringLiteral("clock"), QStringLiteral("set|read"),
+    c.append({QStringLiteral("clock"),
+              QStringLiteral("set|read"),
               QStringLiteral("sets the card's clock to this computer's time, or reads it as the clock dialog shows it"),
               {},
               {},

@@ -42,3 +42,20 @@ std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status)
 }
 
 } // namespace qv::cli
+
+namespace qv::cli {
+
+bool FlushCardLink(Context& ctx, Link& link, const QString& what)
+{
+    // Whatever is still queued gets its wire time at the open rate, and the usual grace on top.
+    const qint64 queued = link.transport() ? link.transport()->bytesToWrite() : 0;
+    const int baud = link.baudRate() > 0 ? link.baudRate() : 9600;
+    const int msecs = 5000 + int(queued * 10 * 1000 / baud);
+    QString reason;
+    if (link.flush(msecs, &reason))
+        return true;
+    ctx.err << QStringLiteral("%1 could not be written to %2: %3").arg(what, link.portName(), reason) << Qt::endl;
+    return false;
+}
+
+} // namespace qv::cli

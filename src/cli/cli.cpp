@@ -11,14 +11,14 @@ const QList<int> kRates = {9600, 19200, 38400, 57600, 115200};
 
 QString toolUsage()
 {
-    QString text = QStringLiteral(
-        "usage: quorvex-cli [--store FILE] [--port DEV] [--rate BAUD] [--lang 1|2|3] COMMAND [ARGS]\n"
-        "       quorvex-cli --version | --help | COMMAND --help\n\n"
-        "  --store FILE   the project store (default: the one the application uses)\n"
-        "  --port DEV     a serial device, tcp://HOST:PORT or virtual (default: the stored port)\n"
-        "  --rate BAUD    9600, 19200, 38400, 57600 or 115200 (default: the stored rate)\n"
-        "  --lang N       language of messages: 1 简体中文, 2 繁體中文, 3 English\n\n"
-        "commands:\n");
+    QString text =
+        QStringLiteral("usage: quorvex-cli [--store FILE] [--port DEV] [--rate BAUD] [--lang 1|2|3] COMMAND [ARGS]\n"
+                       "       quorvex-cli --version | --help | COMMAND --help\n\n"
+                       "  --store FILE   the project store (default: the one the application uses)\n"
+                       "  --port DEV     a serial device, tcp://HOST:PORT or virtual (default: the stored port)\n"
+                       "  --rate BAUD    9600, 19200, 38400, 57600 or 115200 (default: the stored rate)\n"
+                       "  --lang N       language of messages: 1 简体中文, 2 繁體中文, 3 English\n\n"
+                       "commands:\n");
     for (const Command& c : Commands())
         text += QStringLiteral("  %1 %2\n      %3\n").arg(c.name, c.usage, c.summary);
     text += QStringLiteral("\nexit status: 0 done, 1 the card did not answer or a transfer failed, 2 usage error,\n"
@@ -64,7 +64,10 @@ int Context::fail(int code, const QString& message)
     return code;
 }
 
-void Context::row(const QStringList& fields) { out << fields.join(u'\t') << u'\n'; }
+void Context::row(const QStringList& fields)
+{
+    out << fields.join(u'\t') << u'\n';
+}
 
 namespace {
 QList<std::pair<int, void (*)(QList<Command>&)>>& registry()
@@ -127,6 +130,9 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         if (name == u"--store") {
             global.store = value;
         } else if (name == u"--port") {
+            // An empty name is a mistake in a script, never a reason to use the stored port.
+            if (value.trimmed().isEmpty())
+                return usageError(QStringLiteral("--port needs a port: a serial device, tcp://HOST:PORT or virtual"));
             global.port = value;
         } else if (name == u"--rate") {
             if (!ParseInt(value, &n) || !kRates.contains(n))

@@ -14,8 +14,6 @@ namespace qv::cli {
 
 namespace {
 
-constexpr int kReplyWaitMs = 3000;
-
 QString hexLine(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());

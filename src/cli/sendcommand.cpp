@@ -15,30 +15,57 @@ namespace qv::cli {
 
 namespace {
 
-// Runs one transfer to its end, reporting progress on stderr.
-bool runTransfer(Context& ctx, TransferService& transfers, SendRVFThread* job, const QString& what)
+QString describeFailure(const SendRVFThread& job)
 {
-    if (!job)
-        return false;
+    switch (job.failure()) {
+    case SendRVFThread::Failure::NoAck:
+        return QStringLiteral("block %1 (slot %2) was not acknowledged")
+            .arg(job.failedBlock() + 1)
+            .arg(job.failedSlot());
+    case SendRVFThread::Failure::WriteFailed:
+        return QStringLiteral("block %1 (slot %2) could not be written to the port")
+            .arg(job.failedBlock() + 1)
+            .arg(job.failedSlot());
+    case SendRVFThread::Failure::PortLost:
+        return QStringLiteral("the port was lost while block %1 (slot %2) awaited its acknowledgement")
+            .arg(job.failedBlock() + 1)
+            .arg(job.failedSlot());
+    case SendRVFThread::Failure::None:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+// What one transfer ended with.
+struct TransferOutcome
+{
     bool ok = false;
+    bool screenRestored = false;
+};
+
+// Runs one transfer to its end, reporting progress on stderr.
+TransferOutcome runTransfer(Context& ctx, TransferService& transfers, SendRVFThread* job, const QString& what)
+{
+    TransferOutcome outcome;
+    if (!job)
+        return outcome;
     QEventLoop loop;
-    QObject::connect(job, &SendRVFThread::progress, &loop,
-                     [&](int done, int count, qint64 bytes, int percent) {
-                         QString line = QStringLiteral("%1: block %2/%3  %4%").arg(what).arg(done).arg(count).arg(percent);
-                         const double left = transfers.wireSeconds(job->wireBytes() - bytes);
-                         if (left > 0.5)
-                             line += QStringLiteral("  about %1 s left").arg(qRound(left));
-                         ctx.err << line << Qt::endl;
-                     });
+    QObject::connect(job, &SendRVFThread::progress, &loop, [&](int done, int count, qint64 bytes, int percent) {
+        QString line = QStringLiteral("%1: block %2/%3  %4%").arg(what).arg(done).arg(count).arg(percent);
+        const double left = transfers.wireSeconds(job->wireBytes() - bytes);
+        if (left > 0.5)
+            line += QStringLiteral("  about %1 s left").arg(qRound(left));
+        ctx.err << line << Qt::endl;
+    });
     QObject::connect(job, &SendRVFThread::finished, &loop, [&](bool result) {
-        ok = result;
+        outcome.ok = result;
+        outcome.screenRestored = job->screenRestored();
+        if (!result)
+            ctx.err << QStringLiteral("%1: %2").arg(what, describeFailure(*job)) << Qt::endl;
         loop.quit();
     });
-    if (job->isRunning())
-        loop.exec();
-    else
-        ok = transfers.status().result == TransferStatus::Success;
-    return ok;
+    loop.exec();
+    return outcome;
 }
 
 int sendCommand(Context& ctx)
@@ -79,11 +106,12 @@ int sendCommand(Context& ctx)
     transfers.language = ctx.language();
     transfers.baud = link->baudRate();
     transfers.writeBlock = [&](const QByteArray& frame) { return link->writeRaw(frame); };
-    transfers.sendScreen = [&](char digit) { link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit))); };
+    transfers.sendScreen = [&](char digit) { return link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit))); };
     QObject::connect(link->dispatcher(), &ReplyDispatcher::acknowledged, &transfers, &TransferService::acknowledge);
     QObject::connect(link.get(), &Link::portFailed, &transfers, &TransferService::portLost);
 
     bool refusedAny = false;
+    bool screenLeftDark = false;
     if (card >= 0 && store->programsOfCard(card).isEmpty()) {
         // The send dialog does nothing for a card without programs; neither does this.
         ctx.err << QStringLiteral("card %1 has no programs").arg(card) << Qt::endl;
@@ -97,12 +125,35 @@ int sendCommand(Context& ctx)
             if (!refused.isEmpty())
                 ctx.err << QStringLiteral("program %1: %2").arg(p.id).arg(refused) << Qt::endl;
         }
-        transfers.sendScreen('2');
+        if (!transfers.sendScreen('2'))
+            return ctx.fail(ExitCardFailed,
+                            QStringLiteral("cannot write to %1: the port is closed").arg(link->portName()));
         QEventLoop pause;
         QTimer::singleShot(1000, &pause, &QEventLoop::quit);
         pause.exec();
-        runTransfer(ctx, transfers, transfers.sendStream(stream, SendRVFThread::Dialog, 0),
-                    QStringLiteral("card %1").arg(card));
+        // The card confirms the screen-on with a 'K' reply; listen from now on, it may come at once.
+        bool screenOnConfirmed = false;
+        QObject::connect(link->dispatcher(), &ReplyDispatcher::screenControlReplied, link.get(),
+                         [&](int replyStatus, char digit) {
+                             if (digit == '1' && replyStatus == 0)
+                                 screenOnConfirmed = true;
+                         });
+        const TransferOutcome outcome =
+            runTransfer(ctx, transfers, transfers.sendStream(stream, SendRVFThread::Dialog, 0),
+                        QStringLiteral("card %1").arg(card));
+        // A sign left dark is the worst outcome of all: make sure the screen-on has left this
+        // process and reached the card before saying anything went well.
+        screenLeftDark = !outcome.screenRestored || !FlushCardLink(ctx, *link, QStringLiteral("the screen-on frame"));
+        if (!screenLeftDark && !screenOnConfirmed)
+            WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
+        if (!screenLeftDark && !screenOnConfirmed) {
+            ctx.err << QStringLiteral("the card did not confirm that its screen is on again") << Qt::endl;
+            screenLeftDark = true;
+        } else if (!outcome.screenRestored) {
+            ctx.err << QStringLiteral("the screen-on frame could not be written: the screen of card %1 stays dark")
+                           .arg(card)
+                    << Qt::endl;
+        }
     } else {
         for (int id : programs) {
             QString refused;
@@ -117,23 +168,26 @@ int sendCommand(Context& ctx)
             }
             runTransfer(ctx, transfers, job, QStringLiteral("program %1").arg(id));
         }
+        FlushCardLink(ctx, *link, QStringLiteral("the last block"));
     }
     const TransferStatus& result = transfers.status();
     ctx.row({QStringLiteral("ok"), QString::number(result.okCount), QStringLiteral("lose"),
              QString::number(result.loseCount)});
-    if (result.loseCount > 0)
+    if (result.loseCount > 0 || screenLeftDark)
         return ExitCardFailed;
     return refusedAny ? ExitRefused : ExitOk;
 }
 
 void addSendCommand(QList<Command>& c)
 {
-    c.append({QStringLiteral("send"), QStringLiteral("(--program ID ... | --card ID)"),
-              QStringLiteral("sends programs one by one, or every program of a card with the screen blanked; "
-                             "prints ok N lose M (exit 1 when a block was not acknowledged, 3 when a program was refused)"),
-              {QStringLiteral("program"), QStringLiteral("card")},
-              {},
-              sendCommand});
+    c.append(
+        {QStringLiteral("send"),
+         QStringLiteral("(--program ID ... | --card ID)"),
+         QStringLiteral("sends programs one by one, or every program of a card with the screen blanked; "
+                        "prints ok N lose M (exit 1 when a block was not acknowledged, 3 when a program was refused)"),
+         {QStringLiteral("program"), QStringLiteral("card")},
+         {},
+         sendCommand});
 }
 
 const bool registered = RegisterCommands(31, addSendCommand);

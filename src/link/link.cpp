@@ -82,27 +82,46 @@ void Link::close()
         emit portClosed();
 }
 
+void Link::closeOn(const QString& port, int baud)
+{
+    close();
+    m_portName = port;
+    m_baud = baud;
+}
+
 bool Link::isOpen() const
 {
     return m_transport && m_transport->isOpen();
 }
 
-void Link::SendFrame(const char* payload, int length, char letter)
+bool Link::SendFrame(const char* payload, int length, char letter)
 {
     const QByteArray frame = BuildFrame(payload, length, letter);
-    if (m_transport)
-        m_transport->write(frame);
+    const bool written = m_transport && m_transport->write(frame);
     emit frameSent(frame);
+    return written;
 }
 
-void Link::SendFrame(const QByteArray& payload, char letter)
+bool Link::SendFrame(const QByteArray& payload, char letter)
 {
-    SendFrame(payload.constData(), int(payload.size()), letter);
+    return SendFrame(payload.constData(), int(payload.size()), letter);
 }
 
 bool Link::writeRaw(const QByteArray& bytes)
 {
-    return m_transport && m_transport->write(bytes);
+    const bool written = m_transport && m_transport->write(bytes);
+    emit blockSent(bytes);
+    return written;
+}
+
+bool Link::flush(int msecs, QString* error)
+{
+    if (!isOpen()) {
+        if (error)
+            *error = QStringLiteral("the port is not open");
+        return false;
+    }
+    return m_transport->flush(msecs, error);
 }
 
 void Link::receive(const QByteArray& bytes)

@@ -30,6 +30,8 @@ public:
     // Uses an already open transport (tests, tools).
     void setTransport(std::unique_ptr<Transport> transport, int baud);
     void close();
+    // Closes and keeps `port` at `baud` as the port in use, as a failed open would leave it.
+    void closeOn(const QString& port, int baud);
     bool isOpen() const;
     // The port last opened (or tried), and its rate.
     QString portName() const { return m_portName; }
@@ -37,13 +39,16 @@ public:
     Transport* transport() const { return m_transport; }
 
     // Builds one frame for `letter` with the first `length` bytes of `payload` and writes it.
-    // Without an open port the frame is lost, as a write error would lose it; the caller learns of
-    // success from the reply.
-    void SendFrame(const char* payload, int length, char letter);
-    void SendFrame(const QByteArray& payload, char letter);
-    void send(const Command& command) { SendFrame(command.payload, command.letter); }
+    // False when there is no open port to take it (the frame is lost); true only says the frame
+    // was queued: the card's reply says whether it arrived.
+    bool SendFrame(const char* payload, int length, char letter);
+    bool SendFrame(const QByteArray& payload, char letter);
+    bool send(const Command& command) { return SendFrame(command.payload, command.letter); }
     // Writes bytes as they are (program data stream blocks, which carry their own frame).
     bool writeRaw(const QByteArray& bytes);
+    // Waits (at most `msecs`) until everything written has left this process. A command-line run
+    // calls it before it exits, so its last frame is never lost with the process.
+    bool flush(int msecs, QString* error = nullptr);
 
     ReplyDispatcher* dispatcher() const { return m_dispatcher; }
     ReplyState& replyState() { return m_dispatcher->state(); }
@@ -67,6 +72,8 @@ public:
 signals:
     // Trace hook: every frame built by SendFrame, and every frame the receiver recognised.
     void frameSent(const QByteArray& frame);
+    // A program data stream block's frame, written as it is (kept apart: it is kilobytes long).
+    void blockSent(const QByteArray& frame);
     void frameReceived(const QByteArray& frame);
     void receivedTraceChanged(const QString& text);
     void comcapChanged(const QString& text);

@@ -4,7 +4,10 @@
 #include "serialtransport.h"
 #include "transport.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -90,17 +93,39 @@ QString ComcapText(const CommSettings& s)
     return PortLabel(s) + QStringLiteral(", ") + RateText(s.rateCode);
 }
 
+QList<PortInfo> HardwarePortInfos()
+{
+    QList<PortInfo> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        const QString port = info.portName();
+#else
+        const QString port = info.systemLocation();
+#endif
+        QString description = info.description();
+        if (!info.manufacturer().isEmpty() && !description.contains(info.manufacturer()))
+            description =
+                description.isEmpty() ? info.manufacturer() : description + QStringLiteral(", ") + info.manufacturer();
+        ports.append({port, description});
+    }
+    // Adapters first: a USB serial adapter is what an operator plugs a card into today.
+    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+        return !a.description.isEmpty() && b.description.isEmpty();
+    });
+    return ports;
+}
+
 QStringList HardwarePorts()
 {
     QStringList ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        ports << info.portName();
-#else
-        ports << info.systemLocation();
-#endif
-    }
+    for (const PortInfo& info : HardwarePortInfos())
+        ports << info.port;
     return ports;
+}
+
+QString PortInfoText(const PortInfo& info)
+{
+    return info.description.isEmpty() ? info.port : info.port + QStringLiteral(" — ") + info.description;
 }
 
 QStringList OfferedPorts()
@@ -150,6 +175,44 @@ StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const Q
     }
     r.outcome = StartupOutcome::SeveralPorts;
     return r;
+}
+
+QString PortNotOpenText(int language, const QString& port, const QString& reason, bool absent)
+{
+    if (absent) {
+        switch (language) {
+        case 2:
+            return QStringLiteral("找不到連接埠 %1").arg(port);
+        case 3:
+            return QStringLiteral("Port %1 not found").arg(port);
+        default:
+            return QStringLiteral("未找到端口 %1").arg(port);
+        }
+    }
+    switch (language) {
+    case 2:
+        return QStringLiteral("無法開啟連接埠 %1: %2").arg(port, reason);
+    case 3:
+        return QStringLiteral("Port %1 cannot be opened: %2").arg(port, reason);
+    default:
+        return QStringLiteral("无法打开端口 %1: %2").arg(port, reason);
+    }
+}
+
+bool PortExists(const QString& port)
+{
+    if (IsVirtualPort(port))
+        return bool(GetVirtualCardFactory());
+    if (IsTcpPort(port))
+        return true;
+#ifdef Q_OS_WIN
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        if (info.portName().compare(port, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+#else
+    return QFileInfo::exists(port.startsWith(u'/') ? port : QStringLiteral("/dev/") + port);
+#endif
 }
 
 QString PortLostText(int language, const QString& port, const QString& reason)

@@ -40,6 +40,16 @@ QString ComcapText(const CommSettings& settings);
 
 // Serial ports present on this computer (system paths on Linux, "COM3" on Windows).
 QStringList HardwarePorts();
+// The same ports with what the system says of each ("USB-Serial Controller", "FT232R USB UART"),
+// empty where it says nothing.
+struct PortInfo
+{
+    QString port;
+    QString description;
+};
+QList<PortInfo> HardwarePortInfos();
+// "/dev/ttyUSB0 — FT232R USB UART", or the port alone.
+QString PortInfoText(const PortInfo& info);
 // What the communication dialog offers besides COM1 … COM12: the hardware ports and, while a
 // virtual card is installed, "虚拟控制卡".
 QStringList OfferedPorts();
@@ -67,5 +77,10 @@ StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const Q
 
 // Texts chosen in code by language number (1, 2, 3).
 QString PortLostText(int language, const QString& port, const QString& reason);
+// The port pane when the port could not be opened: "port X not found" when the device is absent,
+// else the reason.
+QString PortNotOpenText(int language, const QString& port, const QString& reason, bool absent);
+// Whether `port` names something that exists now (a device node, the virtual card, a TCP address).
+bool PortExists(const QString& port);
 
 } // namespace qv

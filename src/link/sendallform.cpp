@@ -1,7 +1,9 @@
 #include "sendallform.h"
 
+#include "app/messages.h"
 #include "app/projectstore.h"
 #include "app/texts.h"
+#include "encode/programstream.h"
 #include "link/transferservice.h"
 
 #include <QHBoxLayout>
@@ -11,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -91,21 +95,44 @@ void Tsendallf::RzBitBtn4Click()
     emit statusReset();
     RzCheckTree1->setEnabled(false);
     RzBitBtn4->setEnabled(false);
-    if (m_transfers->sendScreen)
-        m_transfers->sendScreen('2');
+    if (!m_transfers->sendScreen || !m_transfers->sendScreen('2')) {
+        // Nothing can reach the card: say so now instead of blanking nothing and timing out.
+        enableControls();
+        Messages::warning(this, Tr3(m_language, "端口未打开，无法发送。请在“通讯设置”中选择端口。",
+                                    "連接埠未開啟，無法傳送。請在「通訊設定」中選擇連接埠。",
+                                    "The port is not open, so nothing can be sent. Choose a port in the "
+                                    "communication settings."));
+        return;
+    }
     QTimer::singleShot(blankPauseMs, this, &Tsendallf::startTransfer);
+}
+
+void Tsendallf::enableControls()
+{
+    RzBitBtn4->setEnabled(true);
+    RzCheckTree1->setEnabled(true);
 }
 
 void Tsendallf::startTransfer()
 {
     m_progress = 0;
     progress->setValue(0);
+    m_parts.clear();
+    m_refused.clear();
     QByteArray stream;
     for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
-        stream += m_transfers->streamFor(node->data(0, Qt::UserRole).toInt(), nullptr);
+        const int id = node->data(0, Qt::UserRole).toInt();
+        QString error;
+        const QByteArray blocks = m_transfers->streamFor(id, &error);
+        const auto row = m_store->program(id);
+        const QString name = row ? row->name : node->text(0);
+        if (!error.isEmpty())
+            m_refused << QStringLiteral("%1: %2").arg(name, error);
+        m_parts.append({name, int(stream.size() / kBlockSize), int(blocks.size() / kBlockSize)});
+        stream += blocks;
     }
     SendRVFThread* job = m_transfers->sendStream(std::move(stream), SendRVFThread::Dialog, 0);
     m_bytesLeft = job->wireBytes();
@@ -115,12 +142,72 @@ void Tsendallf::startTransfer()
         m_bytesLeft = job->wireBytes() - done;
         showEstimate();
     });
-    connect(job, &SendRVFThread::finished, this, [this] {
-        RzBitBtn4->setEnabled(true);
-        RzCheckTree1->setEnabled(true);
+    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
+        enableControls();
         m_bytesLeft = -1;
         estimate->clear();
+        reportEnd(*job, ok);
     });
+}
+
+QString Tsendallf::describeFailure(const SendRVFThread& job) const
+{
+    // Which program, and which of its blocks, the transfer stopped at.
+    QString program;
+    int block = job.failedBlock() + 1, blocks = job.blockCount();
+    for (const Part& part : m_parts) {
+        if (job.failedBlock() >= part.firstBlock && job.failedBlock() < part.firstBlock + part.blocks) {
+            program = part.name;
+            block = job.failedBlock() - part.firstBlock + 1;
+            blocks = part.blocks;
+            break;
+        }
+    }
+    const QString where = Tr3(m_language, "节目“%1”第 %2/%3 块（槽位 %4）", "節目「%1」第 %2/%3 塊（槽位 %4）",
+                              "block %2/%3 of program “%1” (slot %4)")
+                              .arg(program)
+                              .arg(block)
+                              .arg(blocks)
+                              .arg(job.failedSlot());
+    switch (job.failure()) {
+    case SendRVFThread::Failure::NoAck:
+        return Tr3(m_language, "发送失败：%1 没有收到控制卡的应答。", "傳送失敗：%1 沒有收到控制卡的回應。",
+                   "Sending failed: the card did not acknowledge %1.")
+            .arg(where);
+    case SendRVFThread::Failure::WriteFailed:
+        return Tr3(m_language, "发送失败：%1 无法写入端口。", "傳送失敗：%1 無法寫入連接埠。",
+                   "Sending failed: %1 could not be written to the port.")
+            .arg(where);
+    case SendRVFThread::Failure::PortLost:
+    case SendRVFThread::Failure::None:
+        break;
+    }
+    return Tr3(m_language, "发送失败：等待 %1 的应答时端口断开。", "傳送失敗：等待 %1 的回應時連接埠中斷。",
+               "Sending failed: the port was lost while waiting for the card to acknowledge %1.")
+        .arg(where);
+}
+
+void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
+{
+    QStringList lines;
+    if (ok)
+        lines << Tr3(m_language, "发送完成：%1 个节目，%2 块，全部收到应答。",
+                     "傳送完成：%1 個節目，%2 塊，全部收到回應。",
+                     "Sent: %1 programs, %2 blocks, every one acknowledged.")
+                     .arg(std::count_if(m_parts.cbegin(), m_parts.cend(), [](const Part& p) { return p.blocks > 0; }))
+                     .arg(job.blockCount());
+    else
+        lines << describeFailure(job);
+    if (!job.screenRestored())
+        lines << Tr3(m_language, "无法发送亮屏命令：显示屏仍为黑屏。", "無法傳送亮屏命令：顯示屏仍為黑屏。",
+                     "The screen-on command could not be sent: the screen stays dark.");
+    if (!m_refused.isEmpty())
+        lines << Tr3(m_language, "以下节目未发送：", "以下節目未傳送：", "These programs were not sent:") << m_refused;
+    const QString text = lines.join(u'\n');
+    if (ok && job.screenRestored() && m_refused.isEmpty())
+        Messages::information(this, text);
+    else
+        Messages::warning(this, text);
 }
 
 void Tsendallf::showEstimate()

@@ -29,13 +29,14 @@ public:
 
     // The pause between blanking the screen and the first block; tests shorten it.
     int blankPauseMs = 1000;
+    void setLanguage(int language) { m_language = language; }
 
     QTreeWidget* RzCheckTree1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr; // 全选
     QPushButton* RzBitBtn3 = nullptr; // 全不选
     QPushButton* RzBitBtn4 = nullptr; // 发   送
     QProgressBar* progress = nullptr;
-    QLabel* estimate = nullptr;       // time left, from the rate and the bytes still to go
+    QLabel* estimate = nullptr; // time left, from the rate and the bytes still to go
     QTimer* Timer1 = nullptr;
 
 signals:
@@ -43,9 +44,22 @@ signals:
     void statusReset();
 
 private:
+    // One program's share of the stream being sent.
+    struct Part
+    {
+        QString name;
+        int firstBlock = 0;
+        int blocks = 0;
+    };
     void setChecked(bool checked);
     void startTransfer();
     void showEstimate();
+    void enableControls();
+    void reportEnd(const SendRVFThread& job, bool ok);
+    QString describeFailure(const SendRVFThread& job) const;
+
+    QList<Part> m_parts;
+    QStringList m_refused; // programs the builders refused, with the reason
 
     ProjectStore* m_store;
     TransferService* m_transfers;

@@ -1,8 +1,13 @@
 #include "serialtransport.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTransport, "qv.link.transport", QtWarningMsg)
 
@@ -67,6 +72,37 @@ bool SerialTransport::write(const QByteArray& bytes)
     if (!m_port->isOpen())
         return false;
     return m_port->write(bytes) == bytes.size();
+}
+
+bool SerialTransport::flush(int msecs, QString* error)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (m_port->isOpen() && m_port->bytesToWrite() > 0) {
+        if (!m_port->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))) && deadline.hasExpired())
+            break;
+        if (m_port->error() != QSerialPort::NoError && m_port->error() != QSerialPort::TimeoutError)
+            break;
+    }
+    if (!m_port->isOpen() || m_port->bytesToWrite() > 0) {
+        if (error)
+            *error = !m_port->isOpen() ? QStringLiteral("the port is closed")
+                     : m_port->error() != QSerialPort::NoError && m_port->error() != QSerialPort::TimeoutError
+                         ? m_port->errorString()
+                         : QStringLiteral("the device took no more data (%1 bytes left unwritten)")
+                               .arg(m_port->bytesToWrite());
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // The driver still holds the bytes in its own queue; a real UART needs them sent before the
+    // descriptor closes, or a hang-up on close can cut the tail.
+    ::tcdrain(int(m_port->handle()));
+#endif
+    return true;
+}
+
+qint64 SerialTransport::bytesToWrite() const
+{
+    return m_port->isOpen() ? m_port->bytesToWrite() : 0;
 }
 
 bool SerialTransport::setBaudRate(int baud)
@@ -179,6 +215,28 @@ bool TcpTransport::write(const QByteArray& bytes)
     if (!isOpen())
         return false;
     return m_socket->write(bytes) == bytes.size();
+}
+
+bool TcpTransport::flush(int msecs, QString* error)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (isOpen() && m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))) && deadline.hasExpired())
+            break;
+    }
+    if (!isOpen() || m_socket->bytesToWrite() > 0) {
+        if (error)
+            *error = !isOpen() ? QStringLiteral("the connection is closed")
+                               : QStringLiteral("the device server took no more data (%1 bytes left unwritten)")
+                                     .arg(m_socket->bytesToWrite());
+        return false;
+    }
+    return true;
+}
+
+qint64 TcpTransport::bytesToWrite() const
+{
+    return isOpen() ? m_socket->bytesToWrite() : 0;
 }
 
 void TcpTransport::onError(QAbstractSocket::SocketError)

@@ -22,6 +22,8 @@ public:
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray& bytes) override;
+    bool flush(int msecs, QString* error) override;
+    qint64 bytesToWrite() const override;
     bool setBaudRate(int baud) override;
     QString name() const override { return m_device; }
     int baudRate() const;
@@ -50,6 +52,8 @@ public:
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray& bytes) override;
+    bool flush(int msecs, QString* error) override;
+    qint64 bytesToWrite() const override;
     QString name() const override { return m_url; }
 
     // How long open() waits for the connection.

@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/projectstore.h"
+#include "app/texts.h"
 #include "link.h"
 #include "sendbutton.h"
 #include "testcomthread.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,7 @@ namespace qv {
 namespace {
 constexpr int kComPorts = 12;
 constexpr int kRateSwitchDelayMs = 200;
+constexpr int kPortRole = Qt::UserRole;
 
 template <typename T> T* named(T* widget, const char* name)
 {
@@ -40,8 +43,6 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
 
     RzLabel1 = named(new QLabel(QStringLiteral("本机存在的串口"), this), "RzLabel1");
     RzTabbedListBox1 = named(new QListWidget(this), "RzTabbedListBox1");
-    RzTabbedListBox1->addItems(OfferedPorts());
-    RzTabbedListBox1->setEnabled(false);
 
     RzGroupBox1 = named(new QGroupBox(QStringLiteral("端口"), this), "RzGroupBox1");
     RzLabel4 = named(new QLabel(QStringLiteral("串口"), RzGroupBox1), "RzLabel4");
@@ -51,10 +52,9 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     comsel->setInsertPolicy(QComboBox::InsertAtBottom);
     // The completer would report the same Return a second time, reopening the port twice.
     comsel->setCompleter(nullptr);
-    for (int i = 0; i < kComPorts; ++i)
-        comsel->addItem(QStringLiteral("COM%1").arg(i + 1), i);
-    for (const QString& port : OfferedPorts())
-        comsel->addItem(port);
+    // Return on the port already chosen changes no entry; it still means "open it again".
+    comsel->lineEdit()->installEventFilter(this);
+    listPorts();
     auto* portRow = new QHBoxLayout(RzGroupBox1);
     portRow->addWidget(RzLabel4);
     portRow->addWidget(comsel, 1);
@@ -107,6 +107,9 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::RzBitBtn3Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::RzBitBtn4Click);
+    // A port of the list is chosen with a click.
+    connect(RzTabbedListBox1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { choosePort(item->data(kPortRole).toString()); });
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     // One message per lost port; the operator reopens it from here.
@@ -117,21 +120,54 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
 
 Tcommuf::~Tcommuf() = default;
 
+void Tcommuf::listPorts()
+{
+    // Only what is there: the ports present (adapters with their names first), then the virtual
+    // card. Anything else the operator types, and it stays as an entry of its own.
+    QList<PortInfo> present = HardwarePortInfos();
+    if (GetVirtualCardFactory())
+        present.append({kVirtualCardPort, {}});
+    RzTabbedListBox1->clear();
+    const QScopedValueRollback<bool> quiet(m_selecting, true);
+    for (const PortInfo& info : present) {
+        auto* item = new QListWidgetItem(PortInfoText(info), RzTabbedListBox1);
+        item->setData(kPortRole, info.port);
+        item->setToolTip(info.description);
+        int at = comsel->findText(info.port);
+        if (at < 0) {
+            comsel->addItem(info.port);
+            at = comsel->count() - 1;
+        }
+        comsel->setItemData(at, info.description, Qt::ToolTipRole);
+    }
+}
+
 void Tcommuf::load()
 {
     // Adapters come and go while the application runs: offer what is present now.
-    const QStringList present = OfferedPorts();
-    RzTabbedListBox1->clear();
-    RzTabbedListBox1->addItems(present);
-    {
-        const QScopedValueRollback<bool> quiet(m_selecting, true);
-        for (const QString& port : present)
-            if (comsel->findText(port) < 0)
-                comsel->addItem(port);
-    }
+    listPorts();
     m_loaded = m_store->commSettings();
-    selectPort(m_loaded.device.isEmpty() ? QStringLiteral("COM%1").arg(m_loaded.port + 1) : m_loaded.device);
+    selectPort(PortOfSettings(m_loaded));
     selectRateCode(m_loaded.rateCode);
+}
+
+void Tcommuf::choosePort(const QString& port)
+{
+    selectPort(port);
+    comselChange();
+}
+
+bool Tcommuf::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == comsel->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QString typed = comsel->lineEdit()->text().trimmed();
+        // The entry will not change, so nothing else reopens the port: do it here.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !typed.isEmpty() &&
+            typed == comsel->itemText(comsel->currentIndex()))
+            comselChange();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tcommuf::showSettings()
@@ -149,13 +185,6 @@ void Tcommuf::findCard()
 void Tcommuf::selectPort(const QString& port)
 {
     const QScopedValueRollback<bool> quiet(m_selecting, true);
-    if (port.startsWith(QStringLiteral("COM"))) {
-        const int n = PortNumberFromName(port);
-        if (n >= 1 && n <= kComPorts && port == QStringLiteral("COM%1").arg(n)) {
-            comsel->setCurrentIndex(n - 1);
-            return;
-        }
-    }
     int at = comsel->findText(port);
     if (at < 0) {
         comsel->addItem(port);
@@ -173,9 +202,6 @@ void Tcommuf::selectRateCode(int code)
 
 QString Tcommuf::selectedPort() const
 {
-    const int at = comsel->currentIndex();
-    if (at >= 0 && at < kComPorts && comsel->itemText(at) == comsel->currentText())
-        return DeviceForComIndex(at);
     return comsel->currentText().trimmed();
 }
 
@@ -187,12 +213,16 @@ int Tcommuf::selectedRateCode() const
 CommSettings Tcommuf::currentSettings() const
 {
     CommSettings s = m_loaded;
-    const int at = comsel->currentIndex();
-    if (at >= 0 && at < kComPorts && comsel->itemText(at) == comsel->currentText()) {
-        s.port = at;
-        s.device.clear();
-    } else {
-        s.device = comsel->currentText().trimmed();
+    const QString port = selectedPort();
+    // COM1 … COM12 keep their number, as the store has always kept them; anything else is kept
+    // by its name.
+    s.device = port;
+    for (int i = 0; i < kComPorts; ++i) {
+        if (port == DeviceForComIndex(i)) {
+            s.port = i;
+            s.device.clear();
+            break;
+        }
     }
     if (const int code = selectedRateCode())
         s.rateCode = code;
@@ -234,6 +264,7 @@ void Tcommuf::RzBitBtn3Click()
 void Tcommuf::RzBitBtn4Click()
 {
     RzLabel3->clear();
+    m_restoredText.clear();
     RzBitBtn4->setEnabled(false);
     m_link->replyState().CardAnswered = false;
     if (m_link->ProbeRunning) {
@@ -251,9 +282,23 @@ void Tcommuf::RzBitBtn4Click()
         RzBitBtn4->setEnabled(true);
         emit probeFinished(true);
     });
+    connect(m_probe, &TestCOMThread::restored, this, [this](const QString& port, int baud, bool reopened) {
+        if (port.isEmpty())
+            m_restoredText.clear();
+        else if (reopened)
+            m_restoredText = Tr3(m_language, "已恢复原来的端口 %1, %2", "已恢復原來的連接埠 %1, %2",
+                                 "Back on the port in use before: %1, %2")
+                                 .arg(port)
+                                 .arg(baud);
+        else
+            m_restoredText = Tr3(m_language, "原来的端口 %1 仍未打开", "原來的連接埠 %1 仍未開啟",
+                                 "The port in use before, %1, is still not open")
+                                 .arg(port);
+    });
     connect(m_probe, &TestCOMThread::notFound, this, [this] {
         RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
-        RzLabel3->setText(QStringLiteral("没有检测到控制卡"));
+        RzLabel3->setText(m_restoredText.isEmpty() ? QStringLiteral("没有检测到控制卡")
+                                                   : QStringLiteral("没有检测到控制卡") + u'\n' + m_restoredText);
         RzBitBtn4->setEnabled(true);
         emit probeFinished(false);
     });
@@ -270,7 +315,24 @@ void Tcommuf::done(int result)
 StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
                                  const QStringList& present)
 {
-    const StartupResult r = OpenFromSettings(*link, store->commSettings(), present);
+    const CommSettings settings = store->commSettings();
+    const StartupResult r = OpenFromSettings(*link, settings, present);
+    const QString stored = PortOfSettings(settings);
+    const int baud = RateForCode(settings.rateCode);
+    switch (r.outcome) {
+    case StartupOutcome::Opened:
+        break;
+    case StartupOutcome::OpenedOnlyPort:
+        // The pane names the port really in use, never the stored one that is missing.
+        link->setComcap(r.port + QStringLiteral(", ") + RateText(settings.rateCode));
+        break;
+    case StartupOutcome::NoPort:
+    case StartupOutcome::SeveralPorts:
+        // Closed on the stored port: the probe tries it first, and typing it again reopens it.
+        link->closeOn(stored, baud);
+        link->setComcap(PortNotOpenText(dialog->language(), stored, r.error, !PortExists(stored)));
+        break;
+    }
     switch (r.outcome) {
     case StartupOutcome::NoPort:
         Messages::warning(parent, QStringLiteral("    打开端口错误! 未找到串口    "));

@@ -47,6 +47,7 @@ public:
     void setPortErrorText(const QString& text) { m_portErrorText = text; }
     QString portErrorText() const { return m_portErrorText; }
     void setLanguage(int language) { m_language = language; }
+    int language() const { return m_language; }
     // Where the probe looks; the ports present by default (tests give pseudo-terminals).
     void setProbePorts(std::function<QStringList()> lister) { m_probePorts = std::move(lister); }
 
@@ -72,11 +73,17 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The probe ended (found or not); for the toolbar and tests.
     void probeFinished(bool found);
 
 private:
+    void listPorts();
+    // Selects `port` and opens it, as picking it from the list does.
+    void choosePort(const QString& port);
     void selectPort(const QString& port);
     void selectRateCode(int code);
     void reopen(const QString& port, int baud, const QString& failureText);
@@ -88,6 +95,7 @@ private:
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
     TestCOMThread* m_probe = nullptr;
+    QString m_restoredText;   // where the last probe that found nothing left the link
     bool m_selecting = false; // the dialog itself is choosing an entry
 };
 

@@ -9,10 +9,12 @@ namespace qv {
 
 class Link;
 
-// The port probe: for each port, for each offered rate from 115200 down to 9600, open the port,
-// ask for the screen parameters ('g' FF) and wait up to 200 ms for the card's answer. Event-driven:
-// an answer moves on at once, a silent rate costs its 200 ms. Leaves the link open on the port
-// and rate of the card found, or on the last port and rate tried.
+// The port probe: ask for the screen parameters ('g' FF) and wait up to 200 ms for the card's
+// answer, first on the port the link uses now (its own rate first), then on every other port at
+// every offered rate from 115200 down to 9600. A virtual card or a TCP device server has no rate
+// of its own and is asked once. Event-driven: an answer moves on at once, a silent rate costs its
+// 200 ms. Leaves the link on the port and rate where a card answered; when none did, the link is
+// put back on the port and rate it had before (reopened if it was open).
 class TestCOMThread : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ signals:
     void trying(const QString& port, int rateCode);
     void found(const QString& port, int rateCode);
     void notFound();
+    // After notFound: the link is back on `port` at `baud`; `reopened` false when that port was
+    // in use before but could not be opened again (or there was no port before).
+    void restored(const QString& port, int baud, bool reopened);
     // After found or notFound.
     void finished();
 
@@ -40,11 +45,26 @@ private:
     void onAnswered();
     void onTimeout();
     void finish(bool success);
+    void restore();
+
+    struct Attempt
+    {
+        QString port;
+        int code;
+    };
+    struct Before
+    {
+        QString port;
+        int baud = 0;
+        bool open = false;
+        QString comcap;
+    };
 
     Link* m_link;
     QStringList m_ports;
-    int m_portIndex = 0;
-    int m_codeIndex = 0;
+    QList<Attempt> m_attempts;
+    int m_next = 0;
+    Before m_before;
     bool m_running = false;
     QTimer m_timer;
 };

@@ -48,3 +48,20 @@ QString DescribeReply(const QByteArray& frame, bool hex)
 }
 
 } // namespace qv
+
+namespace qv {
+
+QString DescribeBlock(const QByteArray& frame)
+{
+    // Header bytes of a block: letter at 8, slot at 11, page count at 13, page number at 14.
+    if (frame.size() < 15)
+        return QStringLiteral("%1 length=%2").arg(TraceRaw(frame.left(9).mid(8))).arg(frame.size());
+    return QStringLiteral("%1 slot=%2 page=%3/%4 length=%5")
+        .arg(TraceRaw(frame.mid(8, 1)))
+        .arg(quint8(frame[11]))
+        .arg(quint8(frame[14]))
+        .arg(quint8(frame[13]))
+        .arg(frame.size());
+}
+
+} // namespace qv

@@ -26,7 +26,9 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
     m_timeout.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         qCInfo(lcTransfer) << "no acknowledgement for slot" << m_awaitedSlot;
-        fail();
+        // Registered before the end is reported, so whatever starts next already knows.
+        emit blockTimedOut(m_awaitedSlot, m_timeout.interval());
+        fail(Failure::NoAck);
     });
 }
 
@@ -38,10 +40,24 @@ QByteArray SendRVFThread::frameOf(int block) const
     return m_stream.mid(offset, n);
 }
 
+int SendRVFThread::blockTimeoutMs(int frameBytes) const
+{
+    if (baud <= 0)
+        return ackTimeoutMs;
+    return ackTimeoutMs + int((qint64(frameBytes) * 10 * 1000 + baud - 1) / baud);
+}
+
 void SendRVFThread::start()
 {
     m_running = true;
     m_next = 0;
+    QTimer::singleShot(0, this, &SendRVFThread::begin);
+}
+
+void SendRVFThread::begin()
+{
+    if (!m_running)
+        return;
     if (m_blocks == 0) {
         // Nothing to send; the dialog still turns the screen it blanked back on.
         if (m_mode == Dialog)
@@ -56,7 +72,7 @@ void SendRVFThread::start()
 void SendRVFThread::endWithScreenOn()
 {
     QTimer::singleShot(finalPauseMs, this, [this] {
-        m_screen('1');
+        m_screenRestored = m_screen('1');
         finish(true);
     });
 }
@@ -66,11 +82,11 @@ void SendRVFThread::writeNext()
     const QByteArray frame = frameOf(m_next);
     m_awaitedSlot = quint8(m_stream[qsizetype(m_next) * kBlockSize + 11]);
     if (!m_write(frame)) {
-        fail();
+        fail(Failure::WriteFailed);
         return;
     }
     m_wireDone += frame.size();
-    m_timeout.start(ackTimeoutMs);
+    m_timeout.start(blockTimeoutMs(int(frame.size())));
 }
 
 void SendRVFThread::acknowledge(quint16 slot)
@@ -96,17 +112,20 @@ void SendRVFThread::acknowledge(quint16 slot)
 void SendRVFThread::abort()
 {
     if (m_running && m_awaitedSlot >= 0)
-        fail();
+        fail(Failure::PortLost);
 }
 
-void SendRVFThread::fail()
+void SendRVFThread::fail(Failure why)
 {
     m_timeout.stop();
+    m_failure = why;
+    m_failedBlock = m_next;
+    m_failedSlot = m_next < m_blocks ? quint8(m_stream[qsizetype(m_next) * kBlockSize + 11]) : -1;
     m_awaitedSlot = -1;
     m_status->result = TransferStatus::Failure;
     ++m_status->loseCount;
     if (m_mode == Dialog)
-        m_screen('1');
+        m_screenRestored = m_screen('1');
     finish(false);
 }
 

@@ -10,7 +10,6 @@
 
 namespace qv {
 
-
 // What the status bar shows of transfers: the last result, blocks acknowledged, transfers lost.
 // Survives from transfer to transfer until reset (a double-click on a pane, or a dialog send).
 struct TransferStatus
@@ -32,12 +31,16 @@ public:
     enum Mode { Single = 1, Dialog = 2 };
     // Writes one block's frame to the port as it is; false when the port is gone.
     using WriteBlock = std::function<bool(const QByteArray&)>;
-    // Sends 'K' with a digit through the frame builder.
-    using SendScreen = std::function<void(char digit)>;
+    // Sends 'K' with a digit through the frame builder; false when it could not be written.
+    using SendScreen = std::function<bool(char digit)>;
+    // Why a transfer ended without success.
+    enum class Failure { None, NoAck, WriteFailed, PortLost };
 
-    SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write,
-                  SendScreen screen, QObject* parent = nullptr);
+    SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write, SendScreen screen,
+                  QObject* parent = nullptr);
 
+    // Starts from the event loop, so the caller can connect to every signal first even when the
+    // very first write fails.
     void start();
     // The dispatcher saw an acknowledgement ('A') for `slot`.
     void acknowledge(quint16 slot);
@@ -49,20 +52,35 @@ public:
     bool isRunning() const { return m_running; }
     // Bytes that go on the wire for the whole stream (frames only, no padding).
     qint64 wireBytes() const { return m_wireTotal; }
+    // After a failure: why, the block (0-based) and the slot it was sent for.
+    Failure failure() const { return m_failure; }
+    int failedBlock() const { return m_failedBlock; }
+    int failedSlot() const { return m_failedSlot; }
+    // Dialog mode: whether the final screen-on frame could be written (false before it was tried).
+    bool screenRestored() const { return m_screenRestored; }
+    // The time limit of one block: the card's 5 s after the whole block is on the wire, and the
+    // wire time at `baud` (10 bits a byte) when the rate is known.
+    int blockTimeoutMs(int frameBytes) const;
 
     // Waiting times; tests shorten them.
     int ackTimeoutMs = 5000;
     int finalPauseMs = 200;
+    // Rate of the port the blocks go out on; 0 when unknown (a TCP server, the virtual card).
+    int baud = 0;
 
 signals:
     // After each acknowledged block: blocks done, bytes written so far, percent for the dialog.
     void progress(int blocksDone, int blockCount, qint64 wireBytesDone, int percent);
+    // A block's time limit (`limitMs`) passed without its acknowledgement; the card may still
+    // answer it late.
+    void blockTimedOut(int slot, int limitMs);
     // The transfer ended (all blocks acknowledged, or the first one that was not).
     void finished(bool ok);
 
 private:
+    void begin();
     void writeNext();
-    void fail();
+    void fail(Failure why);
     void finish(bool ok);
     void endWithScreenOn();
     QByteArray frameOf(int block) const;
@@ -79,6 +97,10 @@ private:
     qint64 m_wireTotal = 0;
     qint64 m_wireDone = 0;
     bool m_running = false;
+    Failure m_failure = Failure::None;
+    int m_failedBlock = -1;
+    int m_failedSlot = -1;
+    bool m_screenRestored = false;
     QTimer m_timeout;
 };
 

@@ -37,6 +37,8 @@ SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mod
     auto* job = new SendRVFThread(std::move(stream), mode, itemId, &m_status, writeBlock, sendScreen, this);
     job->ackTimeoutMs = ackTimeoutMs;
     job->finalPauseMs = finalPauseMs;
+    job->baud = baud;
+    connect(job, &SendRVFThread::blockTimedOut, this, &TransferService::expectLateAcknowledgement);
     connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
         m_jobs.removeAll(job);
         job->deleteLater();
@@ -48,10 +50,35 @@ SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mod
     return job;
 }
 
-double TransferService::wireSeconds(qint64 bytes) const { return baud > 0 ? double(bytes) * 10.0 / baud : -1.0; }
+double TransferService::wireSeconds(qint64 bytes) const
+{
+    return baud > 0 ? double(bytes) * 10.0 / baud : -1.0;
+}
+
+void TransferService::expectLateAcknowledgement(int slot, int withinMs)
+{
+    m_late[slot].append(QDeadlineTimer(withinMs));
+}
+
+int TransferService::lateAcknowledgementsExpected(int slot)
+{
+    auto it = m_late.find(slot);
+    if (it == m_late.end())
+        return 0;
+    it->removeIf([](const QDeadlineTimer& t) { return t.hasExpired(); });
+    if (it->isEmpty()) {
+        m_late.erase(it);
+        return 0;
+    }
+    return int(it->size());
+}
 
 void TransferService::acknowledge(quint16 slot)
 {
+    if (lateAcknowledgementsExpected(slot) > 0) {
+        m_late[slot].removeFirst();
+        return;
+    }
     // A job that finishes here leaves the list; walk a copy.
     const QList<QPointer<SendRVFThread>> jobs = m_jobs;
     for (const QPointer<SendRVFThread>& job : jobs)

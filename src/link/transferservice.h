@@ -2,6 +2,8 @@
 
 #include "link/transfer.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -39,8 +41,13 @@ public:
     // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
     double wireSeconds(qint64 bytes) const;
 
-    // The dispatcher's acknowledgements go to the running transfers.
+    // The dispatcher's acknowledgements go to the running transfers. A card answers in order, so
+    // the first acknowledgement for a slot after one of its blocks timed out is that block's late
+    // answer: it is swallowed, never counted for a later block of the same slot. A late answer
+    // that never comes stops being expected after as long again as the block's own limit.
     void acknowledge(quint16 slot);
+    // Late answers still expected for `slot`.
+    int lateAcknowledgementsExpected(int slot);
     // The port failed: the running transfers end now instead of at their time-outs.
     void portLost();
 
@@ -53,8 +60,11 @@ signals:
 
 private:
     ProjectStore* m_store;
+    void expectLateAcknowledgement(int slot, int withinMs);
+
     TransferStatus m_status;
     QList<QPointer<SendRVFThread>> m_jobs;
+    QHash<int, QList<QDeadlineTimer>> m_late;
 };
 
 } // namespace qv

@@ -24,6 +24,17 @@ public:
     virtual bool isOpen() const = 0;
     // Queues all of `bytes` for writing; false when the transport is closed.
     virtual bool write(const QByteArray& bytes) = 0;
+    // Waits until every byte queued by write() has left this process for the medium (the serial
+    // driver, the socket), at most `msecs`. A process that is about to exit calls it, or its last
+    // frames would die in our own buffer. False with a reason when they could not be written.
+    virtual bool flush(int msecs, QString* error)
+    {
+        Q_UNUSED(msecs);
+        Q_UNUSED(error);
+        return true;
+    }
+    // Bytes written but not yet handed to the medium.
+    virtual qint64 bytesToWrite() const { return 0; }
     // Changes the rate of an open transport (a serial port); true where the medium has none.
     virtual bool setBaudRate(int baud) { return baud > 0; }
     // What the operator knows the transport by: "/dev/ttyUSB0", "tcp://host:4001", "虚拟控制卡".

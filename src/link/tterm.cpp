@@ -65,6 +65,7 @@ Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
     connect(RzBitBtn1, &QPushButton::clicked, RzMemo1, &QPlainTextEdit::clear);
     connect(RzBitBtn2, &QPushButton::clicked, RzMemo2, &QPlainTextEdit::clear);
     connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
+    connect(link, &Link::blockSent, this, &Tterm::onBlockSent);
     connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
 }
 
@@ -73,6 +74,13 @@ void Tterm::onFrameSent(const QByteArray& frame)
     if (!started->isChecked())
         return;
     RzMemo1->appendPlainText(RzCheckBox1->isChecked() ? TraceHex(frame) : TraceRaw(frame));
+}
+
+void Tterm::onBlockSent(const QByteArray& frame)
+{
+    if (!started->isChecked())
+        return;
+    RzMemo1->appendPlainText(DescribeBlock(frame));
 }
 
 void Tterm::onFrameReceived(const QByteArray& frame)

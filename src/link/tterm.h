@@ -11,7 +11,8 @@ namespace qv {
 
 class Link;
 
-// The frame-trace window ("term"): one line per frame sent in "输出", one decoded line per frame
+// The frame-trace window ("term"): one line per frame sent in "输出" (a program block as a summary
+// line: it is kilobytes long), one decoded line per frame
 // received in "输入", while "启用" is ticked. Created once, shown without blocking.
 class Tterm : public QDialog
 {
@@ -32,6 +33,7 @@ public:
 
 private:
     void onFrameSent(const QByteArray& frame);
+    void onBlockSent(const QByteArray& frame);
     void onFrameReceived(const QByteArray& frame);
 };
 

@@ -1,6 +1,7 @@
 // The communication dialog, the trace window and the send-button colours, driven offscreen by
 // object name, against a real store and pseudo-terminal peers.
 #include "app/messages.h"
+#include "card/virtualcardtransport.h"
 #include "link/link.h"
 #include "link/sendbutton.h"
 #include "link/tcommuf.h"
@@ -73,6 +74,7 @@ private slots:
     void commufProbeFindsNothing();
     void startupOpenPaths();
     void lostPortShowsOneMessage();
+    void commufReconnectsAndListIsClickable();
     void sendButtonTurnsWhiteOnlyForItsReply();
 };
 
@@ -96,7 +98,15 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
     child<QCheckBox>(&term, "RzCheckBox1")->setChecked(false);
     link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
     QCOMPARE(out->document()->lastBlock().text(), QStringLiteral("QV\\x00\\x0D\\x0B\\x00\\x00\\x00K1\\x01;\\xAA"));
-    QCOMPARE(out->document()->blockCount(), 2);
+    // A program block is kilobytes long: one summary line, whether or not a port takes it.
+    QByteArray header(30, '\0');
+    header[11] = char(7);
+    header[13] = char(3);
+    header[14] = char(2);
+    QByteArray block = qv::BuildFrame(header.mid(9) + QByteArray(4096, '\xFF'), 'A');
+    link.writeRaw(block);
+    QCOMPARE(out->document()->lastBlock().text(), QStringLiteral("A slot=7 page=2/3 length=%1").arg(block.size()));
+    QCOMPARE(out->document()->blockCount(), 3);
 
     link.receive(Reply('K', "2", 1) + QByteArray::fromHex("5156"));
     QCOMPARE(in->toPlainText(), QStringLiteral("K status=01 data=32"));
@@ -119,23 +129,25 @@ void TestLinkUi::commufLoadsAndSavesEvenOnCancel()
     qv::Tcommuf dialog(f.store.get(), &link);
     QCOMPARE(dialog.objectName(), QStringLiteral("Tcommuf"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("通讯设置"));
-    QVERIFY(!child<QListWidget>(&dialog, "RzTabbedListBox1")->isEnabled());
     auto* comsel = child<QComboBox>(&dialog, "comsel");
     auto* rate = child<QComboBox>(&dialog, "RzComboBox3");
     QCOMPARE(rate->currentText(), QStringLiteral("57600"));
-    QCOMPARE(comsel->itemText(11), QStringLiteral("COM12"));
+    // Only ports that exist are offered: no list of COM names that may not be there.
+    for (int i = 0; i < comsel->count(); ++i)
+        QVERIFY2(qv::HardwarePorts().contains(comsel->itemText(i)), qPrintable(comsel->itemText(i)));
 
     // A virtual card installed after the dialog was built is offered at the next opening.
     qv::SetVirtualCardFactory([] { return std::unique_ptr<qv::Transport>(); });
     dialog.showSettings();
     qv::SetVirtualCardFactory(nullptr);
-    QVERIFY(comsel->findText(qv::kVirtualCardPort) > 11);
+    QVERIFY(comsel->findText(qv::kVirtualCardPort) >= 0);
     QCOMPARE(child<QListWidget>(&dialog, "RzTabbedListBox1")->findItems(qv::kVirtualCardPort, Qt::MatchExactly).size(),
              1);
     QVERIFY(dialog.isVisible());
-    QCOMPARE(comsel->currentText(), QStringLiteral("COM4"));
+    // The stored COM number is shown as the device it opens.
+    QCOMPARE(comsel->currentText(), qv::DeviceForComIndex(3));
     QCOMPARE(rate->currentText(), QStringLiteral("19200"));
-    comsel->setCurrentIndex(5);
+    comsel->lineEdit()->setText(qv::DeviceForComIndex(5));
     rate->setCurrentIndex(rate->findText(QStringLiteral("9600")));
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn2"), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
@@ -264,7 +276,22 @@ void TestLinkUi::commufProbeFindsNothing()
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
     QVERIFY(done.wait(3000));
     QCOMPARE(done.first().at(0).toBool(), false);
+    // No port was in use before: nothing to put back.
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(), QStringLiteral("没有检测到控制卡"));
+    QVERIFY(!link.isOpen());
+
+    // With a port in use, the label says the link is back on it.
+    PtyPeer inUse;
+    QVERIFY(link.openPort(inUse.path(), 9600));
+    dialog.setLanguage(3);
+    done.clear();
+    QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
+             QStringLiteral("没有检测到控制卡\nBack on the port in use before: ") + inUse.path() +
+                 QStringLiteral(", 9600"));
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), inUse.path());
     QVERIFY(child<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
     dialog.reject();
 }
@@ -286,12 +313,26 @@ void TestLinkUi::startupOpenPaths()
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {}), qv::StartupOutcome::NoPort);
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    打开端口错误! 未找到串口    ")});
     QVERIFY(!link.isOpen());
+    // The pane says which port is missing instead of showing it as if it were open, in the
+    // operator's language, and the link remembers it to be tried again.
+    QCOMPARE(link.comcap(), QStringLiteral("未找到端口 ") + missing);
+    QCOMPARE(link.portName(), missing);
+    dialog.setLanguage(3);
+    qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {});
+    QCOMPARE(link.comcap(), QStringLiteral("Port ") + missing + QStringLiteral(" not found"));
+    dialog.setLanguage(2);
+    qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {});
+    QCOMPARE(link.comcap(), QStringLiteral("找不到連接埠 ") + missing);
+    dialog.setLanguage(1);
+    Messages::takeShown();
 
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {peer.path()}),
              qv::StartupOutcome::OpenedOnlyPort);
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(link.portName(), peer.path());
     QCOMPARE(link.baudRate(), 9600);
+    // The pane names the port really in use.
+    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 9600"));
     // The stored settings stay as they were until the operator closes the dialog.
     QCOMPARE(f.store->commSettings().device, missing);
 
@@ -331,6 +372,39 @@ void TestLinkUi::lostPortShowsOneMessage()
     typePort(child<QComboBox>(&dialog, "comsel"), back.path());
     QVERIFY(link.isOpen());
     dialog.reject();
+}
+
+void TestLinkUi::commufReconnectsAndListIsClickable()
+{
+    qvtest::StoreFixture f;
+    PtyPeer peer;
+    qv::Link link;
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.showSettings();
+    auto* comsel = child<QComboBox>(&dialog, "comsel");
+    typePort(comsel, peer.path());
+    QVERIFY(link.isOpen());
+    // Lost or closed, the same port typed again with Return opens it again.
+    link.close();
+    typePort(comsel, peer.path());
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), peer.path());
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    // The ports on this computer are a list to pick from, the virtual card among them.
+    qv::InstallVirtualCard();
+    dialog.showSettings();
+    auto* list = child<QListWidget>(&dialog, "RzTabbedListBox1");
+    QVERIFY(list->isEnabled());
+    const QList<QListWidgetItem*> items = list->findItems(qv::kVirtualCardPort, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    list->scrollToItem(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QCOMPARE(link.portName(), qv::kVirtualCardPort);
+    QVERIFY(link.isOpen());
+    QCOMPARE(comsel->currentText(), qv::kVirtualCardPort);
+    dialog.reject();
+    qv::SetVirtualCardFactory(nullptr);
 }
 
 void TestLinkUi::sendButtonTurnsWhiteOnlyForItsReply()

@@ -1,4 +1,5 @@
 // The port probe over pseudo-terminals: a card that answers only at 57600 on the second port.
+#include "card/virtualcardtransport.h"
 #include "link/link.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"
@@ -32,6 +33,9 @@ private slots:
     void reportsNothingFound();
     void oneProbeAtATime();
     void passesOverPortsThatDoNotOpen();
+    void triesThePortInUseFirst();
+    void triesTheVirtualCardInUseOnce();
+    void findingNothingPutsTheLinkBack();
 };
 
 void TestProbe::findsCardOnSecondPortAt57600()
@@ -79,8 +83,8 @@ void TestProbe::reportsNothingFound()
     QVERIFY(probe.start());
     QVERIFY(notFound.wait(3000));
     QCOMPARE(card.frames.size(), 5);
-    // Left open on the last port and rate tried.
-    QCOMPARE(link.baudRate(), 9600);
+    // There was no port before the probe, and none is left open after it.
+    QVERIFY(!link.isOpen());
     QVERIFY(!link.ProbeRunning);
 }
 
@@ -112,6 +116,77 @@ void TestProbe::passesOverPortsThatDoNotOpen()
     // A port that cannot be opened costs no waiting.
     QVERIFY(clock.elapsed() < 3 * qv::TestCOMThread::kWaitMs);
     QCOMPARE(found.first().at(1).toInt(), int('7'));
+}
+
+void TestProbe::triesThePortInUseFirst()
+{
+    // The operator typed a pseudo-terminal at 19200; the ports present are something else.
+    PtyPeer present;
+    PtyPeer card;
+    answerAt(card, 19200);
+    qv::Link link;
+    QVERIFY(link.openPort(card.path(), 19200));
+    qv::TestCOMThread probe(&link, {present.path()});
+    QSignalSpy found(&probe, &qv::TestCOMThread::found);
+    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
+    QVERIFY(probe.start());
+    QVERIFY(found.wait(3000));
+    QCOMPARE(trying.size(), 1);
+    QCOMPARE(found.first().at(0).toString(), card.path());
+    QCOMPARE(found.first().at(1).toInt(), int('4'));
+    QVERIFY(present.frames.isEmpty());
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), card.path());
+    QCOMPARE(link.baudRate(), 19200);
+}
+
+void TestProbe::triesTheVirtualCardInUseOnce()
+{
+    qv::InstallVirtualCard();
+    PtyPeer present;
+    qv::Link link;
+    QVERIFY(link.openPort(qv::kVirtualCardPort, 57600));
+    qv::TestCOMThread probe(&link, {present.path()});
+    QSignalSpy found(&probe, &qv::TestCOMThread::found);
+    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
+    QVERIFY(probe.start());
+    QVERIFY(found.wait(3000));
+    QCOMPARE(trying.size(), 1);
+    QCOMPARE(found.first().at(0).toString(), qv::kVirtualCardPort);
+    QCOMPARE(link.portName(), qv::kVirtualCardPort);
+    QVERIFY(link.isOpen());
+    qv::SetVirtualCardFactory(nullptr);
+}
+
+void TestProbe::findingNothingPutsTheLinkBack()
+{
+    PtyPeer inUse;
+    PtyPeer other;
+    qv::Link link;
+    QVERIFY(link.openPort(inUse.path(), 38400));
+    link.setComcap(QStringLiteral("in use"));
+    qv::TestCOMThread probe(&link, {other.path()});
+    QSignalSpy restored(&probe, &qv::TestCOMThread::restored);
+    QSignalSpy notFound(&probe, &qv::TestCOMThread::notFound);
+    QVERIFY(probe.start());
+    QVERIFY(notFound.wait(5000));
+    // Every rate of both ports was tried, the one in use first at its own rate.
+    QCOMPARE(inUse.frames.size(), 5);
+    QCOMPARE(inUse.bauds.first(), 38400);
+    QCOMPARE(other.frames.size(), 5);
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored.first().at(0).toString(), inUse.path());
+    QCOMPARE(restored.first().at(1).toInt(), 38400);
+    QCOMPARE(restored.first().at(2).toBool(), true);
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), inUse.path());
+    QCOMPARE(link.baudRate(), 38400);
+    QCOMPARE(link.comcap(), QStringLiteral("in use"));
+
+    // The link still carries frames to that port.
+    inUse.frames.clear();
+    link.send(qv::cmd::ReadScreenParams());
+    QTRY_COMPARE(inUse.frames.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProbe)

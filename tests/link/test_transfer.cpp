@@ -1,5 +1,6 @@
 #include "link/framecodec.h"
 #include "link/transfer.h"
+#include "link/transferservice.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -43,7 +44,12 @@ std::unique_ptr<SendRVFThread> job(const QByteArray& s, SendRVFThread::Mode mode
             wire->blocks.append(b);
             return true;
         },
-        [wire](char digit) { wire->screen += QLatin1Char(digit); });
+        [wire](char digit) {
+            if (wire->portGone)
+                return false;
+            wire->screen += QLatin1Char(digit);
+            return true;
+        });
     j->ackTimeoutMs = 150;
     j->finalPauseMs = 20;
     return j;
@@ -61,6 +67,10 @@ private slots:
     void onlyWholeBlocksAreSent();
     void emptyDialogSendTurnsScreenOn();
     void portGoneFailsAtOnce();
+    void blockLimitIncludesWireTime_data();
+    void blockLimitIncludesWireTime();
+    void lateAckIsNotCountedForTheNextAttempt();
+    void lateAckThatNeverComesStopsBeingExpected();
 };
 
 void TestTransfer::allAcknowledged()
@@ -72,7 +82,7 @@ void TestTransfer::allAcknowledged()
     QSignalSpy progress(j.get(), &SendRVFThread::progress);
     j->start();
     for (int slot : {4, 5, 6}) {
-        QCOMPARE(wire.blocks.size(), slot - 3);
+        QTRY_COMPARE(wire.blocks.size(), slot - 3);
         // The frame goes out as it is: its own length, no padding.
         QCOMPARE(wire.blocks.last().size(), 40 + qv::kFrameOverhead);
         j->acknowledge(quint16(slot));
@@ -92,6 +102,7 @@ void TestTransfer::missingAckStopsTheTransfer()
     auto j = job(stream({0, 1, 2}), SendRVFThread::Dialog, &status, &wire);
     QSignalSpy done(j.get(), &SendRVFThread::finished);
     j->start();
+    QTRY_COMPARE(wire.blocks.size(), 1);
     j->acknowledge(0);
     QVERIFY(done.wait(2000));
     QCOMPARE(done.first().first().toBool(), false);
@@ -126,6 +137,7 @@ void TestTransfer::onlyWholeBlocksAreSent()
     QCOMPARE(j->blockCount(), 2);
     QSignalSpy done(j.get(), &SendRVFThread::finished);
     j->start();
+    QTRY_COMPARE(wire.blocks.size(), 1);
     j->acknowledge(1);
     j->acknowledge(2);
     QVERIFY(done.count() == 1 || done.wait(1000));
@@ -153,10 +165,84 @@ void TestTransfer::portGoneFailsAtOnce()
     wire.portGone = true;
     auto j = job(stream({0, 1}), SendRVFThread::Single, &status, &wire);
     j->ackTimeoutMs = 60000; // must not be waited for
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
     j->start();
-    QCOMPARE(done.count(), 1);
+    // Reported from the event loop: a caller that connects after start() still hears of it.
+    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    QVERIFY(done.wait(1000));
+    QCOMPARE(done.first().first().toBool(), false);
+    QCOMPARE(j->failure(), SendRVFThread::Failure::WriteFailed);
+    QCOMPARE(j->failedBlock(), 0);
     QCOMPARE(status.loseCount, 1);
+}
+
+void TestTransfer::blockLimitIncludesWireTime_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("frameBytes");
+    QTest::addColumn<int>("limitMs");
+    QTest::addRow("rate unknown") << 0 << 16384 << 5000;
+    // One 512 x 128 single-colour page: 8192 bytes of planes in a 8225-byte frame.
+    QTest::addRow("page at 9600") << 9600 << 8225 << 5000 + 8568;
+    QTest::addRow("page at 115200") << 115200 << 8225 << 5000 + 714;
+    QTest::addRow("short text at 57600") << 57600 << 45 << 5000 + 8;
+}
+
+void TestTransfer::blockLimitIncludesWireTime()
+{
+    QFETCH(int, baud);
+    QFETCH(int, frameBytes);
+    QFETCH(int, limitMs);
+    TransferStatus status;
+    Wire wire;
+    auto j = job(stream({1}), SendRVFThread::Single, &status, &wire);
+    j->ackTimeoutMs = 5000;
+    j->baud = baud;
+    QCOMPARE(j->blockTimeoutMs(frameBytes), limitMs);
+}
+
+void TestTransfer::lateAckIsNotCountedForTheNextAttempt()
+{
+    // Two sends of the same program: the card answers the first one only after it timed out.
+    qv::TransferService transfers(nullptr);
+    Wire wire;
+    transfers.writeBlock = [&wire](const QByteArray& b) {
+        wire.blocks.append(b);
+        return true;
+    };
+    transfers.sendScreen = [](char) { return true; };
+    transfers.ackTimeoutMs = 100;
+    SendRVFThread* first = transfers.sendStream(stream({3}), SendRVFThread::Single, 1);
+    QSignalSpy firstDone(first, &SendRVFThread::finished);
+    QVERIFY(firstDone.wait(1000));
+    QCOMPARE(firstDone.first().first().toBool(), false);
+    QCOMPARE(transfers.lateAcknowledgementsExpected(3), 1);
+
+    SendRVFThread* second = transfers.sendStream(stream({3}), SendRVFThread::Single, 1);
+    QSignalSpy secondDone(second, &SendRVFThread::finished);
+    QTRY_COMPARE(wire.blocks.size(), 2);
+    transfers.acknowledge(3); // the first block's late answer
+    QCOMPARE(secondDone.count(), 0);
+    QCOMPARE(transfers.lateAcknowledgementsExpected(3), 0);
+    transfers.acknowledge(3); // the second block's own
+    QTRY_COMPARE(secondDone.count(), 1);
+    QCOMPARE(secondDone.first().first().toBool(), true);
+    QCOMPARE(transfers.status().okCount, 1);
+    QCOMPARE(transfers.status().loseCount, 1);
+}
+
+void TestTransfer::lateAckThatNeverComesStopsBeingExpected()
+{
+    qv::TransferService transfers(nullptr);
+    transfers.writeBlock = [](const QByteArray&) { return true; };
+    transfers.sendScreen = [](char) { return true; };
+    transfers.ackTimeoutMs = 50;
+    SendRVFThread* job = transfers.sendStream(stream({8}), SendRVFThread::Single, 1);
+    QSignalSpy done(job, &SendRVFThread::finished);
+    QVERIFY(done.wait(1000));
+    QCOMPARE(transfers.lateAcknowledgementsExpected(8), 1);
+    QCOMPARE(transfers.lateAcknowledgementsExpected(9), 0);
+    // As long again as the block's limit, then an answer for slot 8 is a fresh one again.
+    QTRY_COMPARE_WITH_TIMEOUT(transfers.lateAcknowledgementsExpected(8), 0, 1000);
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
