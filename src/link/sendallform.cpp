@@ -171,18 +171,18 @@ QString Tsendallf::describeFailure(const SendRVFThread& job) const
                               .arg(job.failedSlot());
     switch (job.failure()) {
     case SendRVFThread::Failure::NoAck:
-        return Tr3(m_language, "发送失败：%1 没有收到控制卡的应答。", "傳送失敗：%1 沒有收到控制卡的回應。",
+        return Tr3(m_language, "发送失败：%1没有收到控制卡的应答。", "傳送失敗：%1沒有收到控制卡的回應。",
                    "Sending failed: the card did not acknowledge %1.")
             .arg(where);
     case SendRVFThread::Failure::WriteFailed:
-        return Tr3(m_language, "发送失败：%1 无法写入端口。", "傳送失敗：%1 無法寫入連接埠。",
+        return Tr3(m_language, "发送失败：%1无法写入端口。", "傳送失敗：%1無法寫入連接埠。",
                    "Sending failed: %1 could not be written to the port.")
             .arg(where);
     case SendRVFThread::Failure::PortLost:
     case SendRVFThread::Failure::None:
         break;
     }
-    return Tr3(m_language, "发送失败：等待 %1 的应答时端口断开。", "傳送失敗：等待 %1 的回應時連接埠中斷。",
+    return Tr3(m_language, "发送失败：等待%1的应答时端口断开。", "傳送失敗：等待%1的回應時連接埠中斷。",
                "Sending failed: the port was lost while waiting for the card to acknowledge %1.")
         .arg(where);
 }

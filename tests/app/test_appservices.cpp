@@ -6,8 +6,8 @@
 #include "card/virtualscreen.h"
 #include "editors/texteditor.h"
 #include "link/link.h"
-#include "link/tterm.h"
 #include "link/transferservice.h"
+#include "link/tterm.h"
 #include "mainformfixture.h"
 
 #include <QAction>
@@ -91,6 +91,30 @@ void TestAppServices::screenCommandsAndTrace()
     m.trigger("N11");
     QTRY_VERIFY(SharedVirtualCard()->screenOn());
     QVERIFY(!m.main->RzStatusPane1->text().isEmpty()); // the received bytes
+
+    // Restarting and clearing the card interrupt or wipe the sign: nothing goes out unless the
+    // operator says yes.
+    QList<QByteArray> sent;
+    connect(services->link(), &Link::frameSent, this, [&sent](const QByteArray& f) { sent.append(f); });
+    for (const char* command : {"N13", "删除消息"}) {
+        Messages::setNextAnswer(QMessageBox::Cancel);
+        m.trigger(command);
+        QVERIFY2(sent.isEmpty(), command);
+        Messages::setNextAnswer(QMessageBox::Ok);
+        m.trigger(command);
+        QCOMPARE(sent.size(), 1);
+        sent.clear();
+    }
+
+    // The port pane's colour says open, closed or lost.
+    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("open"));
+    emit services->link()->portFailed(kVirtualCardPort, QStringLiteral("gone"));
+    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("lost"));
+    QVERIFY(m.main->comcap->text().contains(QStringLiteral("gone")));
+    services->link()->close();
+    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("closed"));
+    QVERIFY(services->link()->openPort(kVirtualCardPort, 57600));
+    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("open"));
 
     m.trigger("BtnInternet");
     QVERIFY(services->term()->isVisible());

@@ -3,11 +3,13 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"
+#include "app/messages.h"
 #include "editors/texteditor.h"
 #include "link/link.h"
 #include "link/sendallform.h"
 #include "link/transferservice.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,10 +18,9 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QProgressBar>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
-#include <QComboBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -129,6 +130,9 @@ private slots:
     void droppedAcknowledgementStopsTheDialogSend();
     void lateAcknowledgementOfAnotherSlotDoesNotCount();
     void vanishedPortEndsTheTransfer();
+    void dialogWithoutPortSaysSoAndStaysUsable();
+    void dialogReportsRefusedPrograms();
+    void progressHasAPaneOfItsOwn();
 };
 
 void TestTransferCard::editorSendArrivesInItsSlot()
@@ -179,6 +183,8 @@ void TestTransferCard::dialogSendsThreeWithTheScreenBlanked()
     QTRY_COMPARE(d->progress->value(), 100);
     QTRY_COMPARE(w.sucstates->text(), QStringLiteral("ok: 3"));
     QCOMPARE(s.screenFrames(), QStringLiteral("21"));
+    // A send that went well says so too.
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("发送完成：3 个节目，3 块，全部收到应答。")});
 
     const QJsonObject state = card.stop();
     QCOMPARE(state.value(QStringLiteral("programBlocks")).toInt(), 3);
@@ -204,6 +210,9 @@ void TestTransferCard::droppedAcknowledgementStopsTheDialogSend()
     // the reply text, so only the counts are certain here.
     QTRY_COMPARE(w.loosstates->text(), QStringLiteral("lose: 1"));
     QCOMPARE(s.screenFrames(), QStringLiteral("21"));
+    // The operator is told which program and block, not only the status bar.
+    QCOMPARE(Messages::takeShown(),
+             QStringList{QStringLiteral("发送失败：节目“文本节目”第 1/1 块（槽位 1）没有收到控制卡的应答。")});
 
     const QJsonObject state = card.stop();
     QCOMPARE(state.value(QStringLiteral("programBlocks")).toInt(), 2); // the third was never written
@@ -253,6 +262,70 @@ void TestTransferCard::vanishedPortEndsTheTransfer()
     QCOMPARE(s.status().loseCount, 1);
     QVERIFY(s.status().okCount <= 1);
     QVERIFY2(clock.elapsed() < 4000, "the transfer waited for a port that is gone");
+}
+
+void TestTransferCard::dialogWithoutPortSaysSoAndStaysUsable()
+{
+    Session s;
+    TMainForm& w = s.start(QStringLiteral("/dev/quorvex-missing"));
+    Messages::takeShown();
+    s.threePrograms();
+    Tsendallf* d = s.services->sendall();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(d->Fill(s.card, w.FramesWord()));
+        d->RzBitBtn4->click();
+        QCOMPARE(Messages::takeShown(),
+                 QStringList{QStringLiteral("端口未打开，无法发送。请在“通讯设置”中选择端口。")});
+        QVERIFY(d->RzBitBtn4->isEnabled());
+        QVERIFY(d->RzCheckTree1->isEnabled());
+    }
+    QCOMPARE(s.status().loseCount, 0);
+
+    // In the operator's language.
+    d->setLanguage(3);
+    s.services->link()->close();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    d->RzBitBtn4->click();
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("The port is not open, so nothing can be sent. Choose a "
+                                                               "port in the communication settings.")});
+}
+
+void TestTransferCard::dialogReportsRefusedPrograms()
+{
+    Card card;
+    Session s;
+    TMainForm& w = s.start(card.path);
+    s.threePrograms();
+    // The second program sits in a slot the card does not have.
+    const QList<ProgramRow> rows = s.store().programsOfCard(s.card);
+    QVERIFY(s.store().setProgramSlot(rows[1].id, 201));
+    Messages::takeShown();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    d->RzBitBtn4->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QCOMPARE(s.status().okCount, 2);
+    QCOMPARE(Messages::takeShown(),
+             QStringList{QStringLiteral("发送完成：2 个节目，2 块，全部收到应答。\n以下节目未发送：\n"
+                                        "文本节目: 编号超限")});
+}
+
+void TestTransferCard::progressHasAPaneOfItsOwn()
+{
+    Card card({QStringLiteral("--ack-delay"), QStringLiteral("300")});
+    Session s;
+    TMainForm& w = s.start(card.path);
+    s.threePrograms();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    d->RzBitBtn4->click();
+    // Received bytes go on arriving; the progress stays readable in its own pane.
+    QTRY_COMPARE_WITH_TIMEOUT(w.sendprogress->text(), QStringLiteral("1/3  33%"), 5000);
+    QVERIFY(w.sendprogress->isVisible());
+    QVERIFY(!w.RzStatusPane1->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w.sendprogress->text(), QStringLiteral("2/3  66%"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QVERIFY(!w.sendprogress->isVisible());
 }
 
 QTEST_MAIN(TestTransferCard)
