@@ -1,16 +1,18 @@
 #include "projectstore.h"
 
+#include "storelock.h"
+
 #include "texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QUuid>
 #include <QtEndian>
 
@@ -25,7 +27,10 @@ namespace {
 constexpr char kSqliteMagic[] = "SQLite format 3";
 
 // Qt binds a null QString as SQL NULL; an empty name or time is still text.
-QVariant text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+QVariant text(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 
 QString readResource(const QString& name)
 {
@@ -69,6 +74,41 @@ HeaderVerdict inspectHeader(const QString& path, QString* detail)
         return HeaderVerdict::Foreign;
     }
     return HeaderVerdict::Ours;
+}
+
+enum class SizeVerdict { Whole, Short, Odd };
+
+// What the header says of the file's length against what it is. A file shorter than its header
+// says lost its tail: SQLite would read the missing bytes as empty and write on top of them.
+SizeVerdict checkSize(const QString& path, QString* detail)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return SizeVerdict::Odd;
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    if (head.size() < 100)
+        return SizeVerdict::Odd;
+    const quint32 rawPageSize = qFromBigEndian<quint16>(head.constData() + 16);
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    const quint32 changeCounter = qFromBigEndian<quint32>(head.constData() + 24);
+    const quint32 pages = qFromBigEndian<quint32>(head.constData() + 28);
+    const quint32 validFor = qFromBigEndian<quint32>(head.constData() + 92);
+    if (pageSize < 512 || size % pageSize != 0) {
+        *detail = QStringLiteral("%1 bytes is not a whole number of %2-byte pages").arg(size).arg(pageSize);
+        return size % pageSize != 0 && pages > 0 && changeCounter == validFor && size < qint64(pages) * pageSize
+                   ? SizeVerdict::Short
+                   : SizeVerdict::Odd;
+    }
+    // The page count in the header is only valid when it was written with the change counter.
+    if (changeCounter != validFor || pages == 0)
+        return SizeVerdict::Whole;
+    const qint64 expected = qint64(pages) * pageSize;
+    if (size < expected) {
+        *detail = QStringLiteral("%1 bytes where the header says %2").arg(size).arg(expected);
+        return SizeVerdict::Short;
+    }
+    return size == expected ? SizeVerdict::Whole : SizeVerdict::Odd;
 }
 
 QSqlDatabase openConnection(const QString& name, const QString& path)
@@ -304,7 +344,10 @@ ProgramBrief readBrief(const QSqlQuery& q)
                         q.value(4).toInt()};
 }
 
-SlotEntry readSlot(const QSqlQuery& q) { return SlotEntry{q.value(0).toInt(), q.value(1).toInt()}; }
+SlotEntry readSlot(const QSqlQuery& q)
+{
+    return SlotEntry{q.value(0).toInt(), q.value(1).toInt()};
+}
 
 // The column sets each editor's save writes, with their parameter names.
 struct Column
@@ -315,27 +358,30 @@ struct Column
 
 const QList<Column>& columnsFor(ProgramColumns set)
 {
-    static const QList<Column> text = {
-        {"name", "name"},         {"card", "card"},         {"item", "item"},       {"type", "type"},
-        {"color", "color"},       {"dmode", "dmode"},       {"fmode", "fmode"},     {"smode", "smode"},
-        {"pagestop", "pagestop"}, {"speed", "speed"},       {"laststop", "laststop"}, {"content", "content"},
-        {"repeat", "rpt"},        {"filetype", "filetype"}, {"边框", "border"},     {"两边装饰", "sides"},
-        {"字体", "font"},         {"frame", "frame"}};
+    static const QList<Column> text = {{"name", "name"},      {"card", "card"},         {"item", "item"},
+                                       {"type", "type"},      {"color", "color"},       {"dmode", "dmode"},
+                                       {"fmode", "fmode"},    {"smode", "smode"},       {"pagestop", "pagestop"},
+                                       {"speed", "speed"},    {"laststop", "laststop"}, {"content", "content"},
+                                       {"repeat", "rpt"},     {"filetype", "filetype"}, {"边框", "border"},
+                                       {"两边装饰", "sides"}, {"字体", "font"},         {"frame", "frame"}};
     static const QList<Column> rich = {
-        {"name", "name"},         {"card", "card"},         {"item", "item"},         {"type", "type"},
-        {"color", "color"},       {"dmode", "dmode"},       {"fmode", "fmode"},       {"smode", "smode"},
-        {"pagestop", "pagestop"}, {"speed", "speed"},       {"laststop", "laststop"}, {"content", "content"},
-        {"repeat", "rpt"},        {"frame", "frame"},       {"filetype", "filetype"}, {"边框", "border"},
-        {"两边装饰", "sides"},    {"左边距", "ml"},         {"右边距", "mr"},         {"上边距", "mt"},
-        {"下边距", "mb"},         {"上下对齐", "valign"},   {"域值", "threshold"},    {"单行处理", "single"}};
-    static const QList<Column> image = {
-        {"name", "name"},         {"card", "card"},   {"item", "item"},         {"type", "type"},
-        {"dmode", "dmode"},       {"fmode", "fmode"}, {"pagestop", "pagestop"}, {"speed", "speed"},
-        {"laststop", "laststop"}, {"content", "content"}, {"repeat", "rpt"},    {"filetype", "filetype"}};
+        {"name", "name"},         {"card", "card"},       {"item", "item"},         {"type", "type"},
+        {"color", "color"},       {"dmode", "dmode"},     {"fmode", "fmode"},       {"smode", "smode"},
+        {"pagestop", "pagestop"}, {"speed", "speed"},     {"laststop", "laststop"}, {"content", "content"},
+        {"repeat", "rpt"},        {"frame", "frame"},     {"filetype", "filetype"}, {"边框", "border"},
+        {"两边装饰", "sides"},    {"左边距", "ml"},       {"右边距", "mr"},         {"上边距", "mt"},
+        {"下边距", "mb"},         {"上下对齐", "valign"}, {"域值", "threshold"},    {"单行处理", "single"}};
+    static const QList<Column> image = {{"name", "name"},         {"card", "card"},   {"item", "item"},
+                                        {"type", "type"},         {"dmode", "dmode"}, {"fmode", "fmode"},
+                                        {"pagestop", "pagestop"}, {"speed", "speed"}, {"laststop", "laststop"},
+                                        {"content", "content"},   {"repeat", "rpt"},  {"filetype", "filetype"}};
     switch (set) {
-    case ProgramColumns::Text: return text;
-    case ProgramColumns::RichText: return rich;
-    case ProgramColumns::Image: break;
+    case ProgramColumns::Text:
+        return text;
+    case ProgramColumns::RichText:
+        return rich;
+    case ProgramColumns::Image:
+        break;
     }
     return image;
 }
@@ -389,10 +435,14 @@ void bindProgram(QSqlQuery& q, const ProgramRow& p, ProgramColumns set)
 QString LanguageColumn(int language)
 {
     switch (language) {
-    case 1: return QStringLiteral("简体");
-    case 2: return QStringLiteral("繁体");
-    case 3: return QStringLiteral("英文");
-    default: return {};
+    case 1:
+        return QStringLiteral("简体");
+    case 2:
+        return QStringLiteral("繁体");
+    case 3:
+        return QStringLiteral("英文");
+    default:
+        return {};
     }
 }
 
@@ -413,7 +463,8 @@ QString DescribeStoreError(const StoreError& e, int language)
     const QString file = QDir::toNativeSeparators(e.path);
     QString text;
     switch (e.kind) {
-    case StoreError::None: return {};
+    case StoreError::None:
+        return {};
     case StoreError::NotAStore:
         text = Tr3(language, "“%1”不是 quorvex 项目文件，文件未作任何改动。",
                    "“%1”不是 quorvex 專案檔案，檔案未作任何改動。",
@@ -430,8 +481,7 @@ QString DescribeStoreError(const StoreError& e, int language)
                    "The project store “%1” was written by a newer quorvex; the file was left unchanged.");
         break;
     case StoreError::Locked:
-        text = Tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。",
-                   "專案檔案“%1”正被另一個 quorvex 程式使用。",
+        text = Tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。", "專案檔案“%1”正被另一個 quorvex 程式使用。",
                    "The project store “%1” is in use by another quorvex process.");
         break;
     case StoreError::CannotCreate:
@@ -463,38 +513,61 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
         return nullptr;
     };
 
-    const QFileInfo info(path);
+    // Every path to the same file, links included, is one store with one lock.
+    const QString real = RealStorePath(path);
+    const QFileInfo info(real);
     if (!QDir().mkpath(info.absolutePath()))
         return failWith(StoreError::CannotCreate, QStringLiteral("the folder cannot be created"));
 
-    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
-    // Only a dead holder makes a lock stale; an application left open for days keeps it.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        qint64 pid = 0;
-        QString host, app;
-        QString detail;
-        if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app))
-            detail = QStringLiteral("process %1").arg(pid);
-        else if (lock->error() != QLockFile::LockFailedError)
-            return failWith(StoreError::CannotOpen, QStringLiteral("the lock file cannot be written"));
-        return failWith(StoreError::Locked, detail);
-    }
+    StoreLock::Result locked = StoreLock::Result::Failed;
+    QString lockDetail;
+    std::unique_ptr<StoreLock> lock = StoreLock::Acquire(real, &locked, &lockDetail);
+    if (!lock)
+        return failWith(locked == StoreLock::Result::Busy ? StoreError::Locked : StoreError::CannotOpen, lockDetail);
 
+    bool fullCheck = false;
     if (info.exists()) {
         QString detail;
-        const HeaderVerdict verdict = inspectHeader(path, &detail);
+        const HeaderVerdict verdict = inspectHeader(real, &detail);
         if (verdict != HeaderVerdict::Ours)
             return failWith(StoreError::NotAStore, detail);
+        switch (checkSize(real, &detail)) {
+        case SizeVerdict::Short:
+            return failWith(StoreError::Damaged, detail);
+        case SizeVerdict::Odd:
+            fullCheck = true;
+            break;
+        case SizeVerdict::Whole:
+            break;
+        }
     } else {
-        const QString fresh = path + QStringLiteral(".new");
-        QFile::remove(fresh);
+        // Built under a name of our own beside it, so a crash never leaves half a store behind
+        // and no file of anyone else's is touched.
+        QString fresh;
+        {
+            QTemporaryFile reserve(real + QStringLiteral(".XXXXXX.new"));
+            reserve.setAutoRemove(false);
+            if (!reserve.open())
+                return failWith(StoreError::CannotCreate, reserve.errorString());
+            fresh = reserve.fileName();
+        }
         QString detail;
         if (!createStore(fresh, LanguageForLocale(locale), &detail))
             return failWith(StoreError::CannotCreate, detail);
-        if (!replaceFile(fresh, path, &detail)) {
+        if (!replaceFile(fresh, real, &detail)) {
             QFile::remove(fresh);
             return failWith(StoreError::CannotCreate, detail);
+        }
+    }
+    {
+        QString detail;
+        switch (lock->lockStoreFile(&detail)) {
+        case StoreLock::Result::Locked:
+            break;
+        case StoreLock::Result::Busy:
+            return failWith(StoreError::Locked, detail);
+        case StoreLock::Result::Failed:
+            return failWith(StoreError::CannotOpen, detail);
         }
     }
 
@@ -502,13 +575,22 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
     store->m_path = path;
     store->m_connection = QStringLiteral("qv-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     store->m_lock = std::move(lock);
-    QSqlDatabase db = openConnection(store->m_connection, path);
+    QSqlDatabase db = openConnection(store->m_connection, real);
     if (!db.isOpen())
         return failWith(StoreError::CannotOpen, db.lastError().text());
 
-    // A file with our header can still be truncated or overwritten in the middle.
+    // A file with our header can still be truncated or overwritten in the middle. The quick check
+    // misses damage that the full one finds; the full one runs whenever the store was not closed
+    // cleanly by quorvex (a crash, a kill, another program) or its size is not what it says.
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != u"ok")
+    if (!fullCheck) {
+        if (!q.exec(QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'closed_cleanly'")))
+            return failWith(StoreError::Damaged, q.lastError().text());
+        fullCheck = !q.next() || q.value(0).toString() != u"1";
+        q.finish();
+    }
+    if (!q.exec(fullCheck ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")) ||
+        !q.next() || q.value(0).toString() != u"ok")
         return failWith(StoreError::Damaged, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
     q.finish();
     const int version = store->schemaVersion();
@@ -516,13 +598,28 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
         return failWith(StoreError::Damaged, QStringLiteral("no schema version"));
     if (version > kSchemaVersion)
         return failWith(StoreError::NewerVersion, QStringLiteral("version %1").arg(version));
+    // Until the clean close says otherwise, the next opener checks the whole file. A store that
+    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
+    store->m_markedOpen = store->setCleanMark(false);
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
 }
 
+bool ProjectStore::setCleanMark(bool clean)
+{
+    QSqlQuery q;
+    if (!prepare(q,
+                 QStringLiteral("INSERT OR REPLACE INTO \"meta\" (\"key\", \"value\") VALUES ('closed_cleanly', :v)")))
+        return false;
+    q.bindValue(QStringLiteral(":v"), clean ? QStringLiteral("1") : QStringLiteral("0"));
+    return exec(q);
+}
+
 ProjectStore::~ProjectStore()
 {
+    if (m_markedOpen)
+        setCleanMark(true);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -971,9 +1068,10 @@ QList<GroupRow> ProjectStore::groups(int cardId)
                                    "ORDER BY \"id\"")))
         return {};
     q.bindValue(QStringLiteral(":a"), cardId);
-    return collect(q, +[](const QSqlQuery& r) {
-        return GroupRow{r.value(0).toInt(), r.value(1).toInt(), r.value(2).toString()};
-    });
+    return collect(
+        q, +[](const QSqlQuery& r) {
+            return GroupRow{r.value(0).toInt(), r.value(1).toInt(), r.value(2).toString()};
+        });
 }
 
 // ---- catalogues and settings
@@ -988,9 +1086,10 @@ QList<EffectRow> ProjectStore::effects(const QString& category, int language)
                         QStringLiteral("\" FROM \"方式\" WHERE \"属性\" = :sss ORDER BY \"排序\"")))
         return {};
     q.bindValue(QStringLiteral(":sss"), category);
-    return collect(q, +[](const QSqlQuery& r) {
-        return EffectRow{r.value(0).toString(), r.value(1).toInt(), r.value(2).toString()};
-    });
+    return collect(
+        q, +[](const QSqlQuery& r) {
+            return EffectRow{r.value(0).toString(), r.value(1).toInt(), r.value(2).toString()};
+        });
 }
 
 std::optional<QVariant> ProjectStore::setting(const QString& name)
@@ -1024,7 +1123,10 @@ int ProjectStore::language()
     return ok ? n : 0;
 }
 
-bool ProjectStore::setLanguage(int language) { return setSetting(QStringLiteral("语言"), language); }
+bool ProjectStore::setLanguage(int language)
+{
+    return setSetting(QStringLiteral("语言"), language);
+}
 
 CommSettings ProjectStore::commSettings()
 {
@@ -1071,7 +1173,19 @@ QStringList ProjectStore::texts(const QString& window, int language, bool ordere
 
 bool ProjectStore::compact()
 {
-    const QString copy = m_path + QStringLiteral(".compact");
+    const QString real = RealStorePath(m_path);
+    QString copy;
+    {
+        // A name of our own: nothing of anyone else's beside the store is overwritten or removed.
+        QTemporaryFile reserve(real + QStringLiteral(".XXXXXX.compact"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            m_lastError = reserve.errorString();
+            return false;
+        }
+        copy = reserve.fileName();
+    }
+    // VACUUM INTO wants a file that does not exist yet.
     QFile::remove(copy);
     {
         QSqlQuery q;
@@ -1091,9 +1205,14 @@ bool ProjectStore::compact()
         return false;
     }
     QSqlDatabase::database(m_connection, false).close();
-    const bool replaced = replaceFile(copy, m_path, &m_lastError);
+    const bool replaced = replaceFile(copy, real, &m_lastError);
     if (!replaced)
         QFile::remove(copy);
+    // The lock belongs to the file now in place, before anything opens it again.
+    if (replaced && !m_lock->relockStoreFile(&detail)) {
+        m_lastError = detail;
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.open()) {
         m_lastError = db.lastError().text();

@@ -12,10 +12,11 @@
 #include <memory>
 #include <optional>
 
-class QLockFile;
 class QSqlQuery;
 
 namespace qv {
+
+class StoreLock;
 
 // Why a store could not be opened.
 struct StoreError
@@ -133,7 +134,12 @@ private:
     QString m_path;
     QString m_connection;
     QString m_lastError;
-    std::unique_ptr<QLockFile> m_lock;
+    // Marks the store as closed cleanly (or as open, which sends the next opener to the full
+    // integrity check).
+    bool setCleanMark(bool clean);
+
+    std::unique_ptr<StoreLock> m_lock;
+    bool m_markedOpen = false;
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 target_sources(qvcore PRIVATE
   app/projectstore.cpp app/projectstore.h app/storetypes.h
   app/slotmodel.cpp app/slotmodel.h
+  app/storelock.cpp app/storelock.h
   app/storelocation.cpp app/storelocation.h
   app/texts.h
 )

@@ -12,6 +12,9 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace qv;
 using qvtest::MainFixture;
 
@@ -161,10 +164,16 @@ void TestMainFormSettings::failedCompactionLosesNothing()
     fillAndThin(m.store());
     TMainForm& w = m.show();
     const Snapshot before = Snapshot::take(m.store());
-    // Something in the way of the compacted copy makes the command fail.
-    QDir(m.f.dir.path()).mkpath(QStringLiteral("set.qvd.compact/blocker"));
+    // No room for the compacted copy (files may not grow past 4 KiB for a moment): the command fails.
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = 4096;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
     QSignalSpy done(w.setform, &Tsetform::compacted);
     w.setform->RzBitBtn3->click();
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(Snapshot::take(m.store()).rows, before.rows);

@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
+
+#include <unistd.h>
 
 using namespace qv;
 using qvtest::StoreFixture;
@@ -53,6 +56,33 @@ int runWriter(const QString& path)
     }
 }
 
+// The child process of the crash loop: through its own path to the store, waits for the store,
+// adds programs in the slots the allocator gives, closes, and starts again, until it is killed.
+int runAllocator(const QString& path)
+{
+    for (int round = 0;; ++round) {
+        StoreError error;
+        auto store = ProjectStore::Open(path, &error);
+        if (!store) {
+            if (error.kind != StoreError::Locked)
+                return 4;
+            QThread::msleep(5);
+            continue;
+        }
+        const QList<CardRow> cards = store->cards();
+        const int card = cards.isEmpty() ? qvtest::addCard(*store, QStringLiteral("c")) : cards.first().id;
+        for (int i = 0; i < 5; ++i) {
+            const int slot = store->newProgramSlot(card, 1);
+            if (slot < 0) {
+                for (const ProgramRow& p : store->programsOfCard(card))
+                    store->deleteProgram(p.id);
+                break;
+            }
+            qvtest::addProgram(*store, card, slot, 1);
+        }
+    }
+}
+
 } // namespace
 
 class TestProjectStore : public QObject
@@ -75,6 +105,14 @@ private slots:
     void secondOpenIsRefused();
     void killDuringWritesKeepsStoreWhole();
     void compactKeepsEverything();
+    void everyPathToOneFileSharesOneLock();
+    void leftoverLockFilesAreTakenOver_data();
+    void leftoverLockFilesAreTakenOver();
+    void shortStoreIsRefusedBeforeAnyWrite_data();
+    void shortStoreIsRefusedBeforeAnyWrite();
+    void uncleanCloseLeadsToTheFullCheck();
+    void openingTouchesNoOtherFile();
+    void killsThroughTwoLinksLeaveNoDoubleSlot();
 };
 
 void TestProjectStore::freshStoreHasSeeds()
@@ -479,12 +517,12 @@ void TestProjectStore::killDuringWritesKeepsStoreWhole()
         QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         // A card deletion is all or nothing: no program outlives its card.
         QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items WHERE card NOT IN "
-                                                     "(SELECT id FROM cards)"))
+                                                    "(SELECT id FROM cards)"))
                      .toInt(),
                  0);
         // No program body is torn.
         QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items WHERE length(content) <> "
-                                                     "CAST(name AS INTEGER)"))
+                                                    "CAST(name AS INTEGER)"))
                      .toInt(),
                  0);
     }
@@ -508,12 +546,219 @@ void TestProjectStore::compactKeepsEverything()
              qint64(ProjectStore::kApplicationId));
 }
 
+void TestProjectStore::everyPathToOneFileSharesOneLock()
+{
+    StoreFixture f;
+    const QString link = f.dir.filePath(QStringLiteral("link.qvd"));
+    const QString hard = f.dir.filePath(QStringLiteral("hard.qvd"));
+    QVERIFY(QFile::link(f.path(), link));
+    QVERIFY(::link(QFile::encodeName(f.path()).constData(), QFile::encodeName(hard).constData()) == 0);
+    for (const QString& other : QStringList{link, hard, f.dir.path() + QStringLiteral("/./set.qvd")}) {
+        StoreError error;
+        QVERIFY2(!ProjectStore::Open(other, &error), qPrintable(other));
+        QCOMPARE(error.kind, StoreError::Locked);
+    }
+    f.store.reset();
+    // Held through the hard link, the store is refused by its own name too.
+    StoreError error;
+    auto viaHard = ProjectStore::Open(hard, &error);
+    QVERIFY(viaHard);
+    QVERIFY(!ProjectStore::Open(f.path(), &error));
+    QCOMPARE(error.kind, StoreError::Locked);
+    viaHard.reset();
+    QVERIFY(ProjectStore::Open(link, &error));
+}
+
+void TestProjectStore::leftoverLockFilesAreTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("removedAfter");
+    QTest::addRow("empty") << QByteArray() << true;
+    QTest::addRow("dead process") << QByteArray("999999\nquorvex\nhost\n") << true;
+    QTest::addRow("garbage") << QByteArray("\x01\x02 not a lock") << false;
+}
+
+void TestProjectStore::leftoverLockFilesAreTakenOver()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, removedAfter);
+    StoreFixture f;
+    f.store.reset();
+    const QString lockFile = f.path() + QStringLiteral(".lock");
+    {
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+    }
+    StoreError error;
+    auto store = ProjectStore::Open(f.path(), &error);
+    QVERIFY2(store, qPrintable(DescribeStoreError(error, 3)));
+    // While held, a second opener is refused whatever the file held before.
+    QVERIFY(!ProjectStore::Open(f.path(), &error));
+    QCOMPARE(error.kind, StoreError::Locked);
+    store.reset();
+    // A file we did not write is never rewritten or removed; our own goes when we close.
+    QCOMPARE(QFile::exists(lockFile), !removedAfter);
+    if (!removedAfter) {
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), content);
+    }
+    QVERIFY(ProjectStore::Open(f.path(), &error));
+}
+
+void TestProjectStore::shortStoreIsRefusedBeforeAnyWrite_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addRow("one byte") << 1;
+    QTest::addRow("two bytes") << 2;
+    QTest::addRow("one page") << 4096;
+}
+
+void TestProjectStore::shortStoreIsRefusedBeforeAnyWrite()
+{
+    QFETCH(int, cut);
+    StoreFixture f;
+    for (int i = 0; i < 30; ++i)
+        qvtest::addProgram(*f.store, 1, i, 1);
+    f.store.reset();
+    {
+        QFile file(f.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() - cut));
+    }
+    const QByteArray before = qvtest::fileDigest(f.path());
+    StoreError error;
+    QVERIFY(!ProjectStore::Open(f.path(), &error));
+    QCOMPARE(error.kind, StoreError::Damaged);
+    QCOMPARE(qvtest::fileDigest(f.path()), before);
+}
+
+void TestProjectStore::uncleanCloseLeadsToTheFullCheck()
+{
+    // The mark that decides between the quick and the full check on the next opening.
+    StoreFixture f;
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
+             QStringLiteral("0"));
+    f.store.reset();
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
+             QStringLiteral("1"));
+
+    // Damage that the quick check cannot see: an index entry whose row is gone.
+    rawScalar(f.path(), QStringLiteral("PRAGMA writable_schema = ON"));
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(f.path());
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE INDEX probe_idx ON items(name)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO items(card, name, item, frame, type) VALUES (1, 'x', 0, 1, 1)")));
+        // Rewrite the index's schema entry so it no longer matches what is stored in it.
+        QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE sqlite_schema SET sql = 'CREATE INDEX probe_idx ON items(item)' "
+                                      "WHERE name = 'probe_idx'")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE meta SET value = '1' WHERE key = 'closed_cleanly'")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    QVERIFY(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString() != u"ok");
+
+    // Closed cleanly by its mark, the quick check lets it through ...
+    StoreError error;
+    QVERIFY(ProjectStore::Open(f.path(), &error));
+    // ... but that opening was never closed cleanly in the eyes of the next one, which refuses it.
+    rawScalar(f.path(), QStringLiteral("UPDATE meta SET value = '0' WHERE key = 'closed_cleanly'"));
+    const QByteArray before = qvtest::fileDigest(f.path());
+    QVERIFY(!ProjectStore::Open(f.path(), &error));
+    QCOMPARE(error.kind, StoreError::Damaged);
+    QCOMPARE(qvtest::fileDigest(f.path()), before);
+}
+
+void TestProjectStore::openingTouchesNoOtherFile()
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    auto read = [&](const QString& name) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+    write(QStringLiteral("set.qvd.new"), "someone's file");
+    write(QStringLiteral("set.qvd.compact"), "another one");
+    write(QStringLiteral("foreign.db.lock"), "not ours");
+    write(QStringLiteral("foreign.db"), QByteArray(4096, 'z'));
+    // A link to a store that does not exist yet: the store is made where it points.
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("real.qvd")), dir.filePath(QStringLiteral("set.qvd"))));
+
+    StoreError error;
+    auto store = ProjectStore::Open(dir.filePath(QStringLiteral("set.qvd")), &error);
+    QVERIFY2(store, qPrintable(DescribeStoreError(error, 3)));
+    QVERIFY(store->compact());
+    store.reset();
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("set.qvd"))).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real.qvd"))).isFile());
+    QCOMPARE(read(QStringLiteral("set.qvd.new")), QByteArray("someone's file"));
+    QCOMPARE(read(QStringLiteral("set.qvd.compact")), QByteArray("another one"));
+
+    QVERIFY(!ProjectStore::Open(dir.filePath(QStringLiteral("foreign.db")), &error));
+    QCOMPARE(error.kind, StoreError::NotAStore);
+    QCOMPARE(read(QStringLiteral("foreign.db.lock")), QByteArray("not ours"));
+    // Nothing of ours is left behind either.
+    QStringList expected{"foreign.db", "foreign.db.lock", "real.qvd", "set.qvd", "set.qvd.compact", "set.qvd.new"};
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name), expected);
+}
+
+void TestProjectStore::killsThroughTwoLinksLeaveNoDoubleSlot()
+{
+    StoreFixture f;
+    f.store.reset();
+    const QStringList paths{f.dir.filePath(QStringLiteral("a.qvd")), f.dir.filePath(QStringLiteral("b.qvd"))};
+    for (const QString& p : paths)
+        QVERIFY(QFile::link(f.path(), p));
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const QString& p : paths) {
+            auto w = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QV_TEST_ALLOCATOR"), p);
+            w->setProcessEnvironment(env);
+            w->start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(w->waitForStarted());
+            writers.push_back(std::move(w));
+        }
+        QTest::qWait(200 + QRandomGenerator::global()->bounded(300));
+        for (auto& w : writers) {
+            QCOMPARE(w->state(), QProcess::Running);
+            w->kill();
+            QVERIFY(w->waitForFinished());
+        }
+        StoreError error;
+        auto store = ProjectStore::Open(paths.at(attempt % 2), &error);
+        QVERIFY2(store, qPrintable(DescribeStoreError(error, 3)));
+        store.reset();
+        QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM (SELECT card, item FROM items GROUP BY "
+                                                    "card, item HAVING COUNT(*) > 1)"))
+                     .toInt(),
+                 0);
+    }
+    QVERIFY(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items")).toInt() > 0);
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString writer = qEnvironmentVariable("QV_TEST_WRITER");
     if (!writer.isEmpty())
         return runWriter(writer);
+    const QString allocator = qEnvironmentVariable("QV_TEST_ALLOCATOR");
+    if (!allocator.isEmpty())
+        return runAllocator(allocator);
     TestProjectStore test;
     return QTest::qExec(&test, argc, argv);
 }
