@@ -3,6 +3,7 @@ target_sources(qvcore PRIVATE
   encode/programstream.cpp encode/programstream.h
   encode/cardtext.cpp encode/cardtext.h
   encode/textscreens.cpp encode/textscreens.h
+  encode/playrule.h
 )
 
 if(QUORVEX_BENCH)

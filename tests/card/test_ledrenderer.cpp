@@ -2,6 +2,7 @@
 #include "card/ledrenderer.h"
 #include "card/virtualcard.h"
 #include "cardframes.h"
+#include "encode/playrule.h"
 
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -192,8 +193,8 @@ void TestLedRenderer::playerRunsSlotsInOrderWithStayTimes()
     }
     // New pages do not restart the loop: it goes on from slot 9, shown since the first block.
     QCOMPARE(order, (QList<int>{9, -1, 2, 5}));
-    QCOMPARE(stays, (QList<int>{2000, 4000, 1000, 7000})); // a stay of 0 still shows for a second
-    QCOMPARE(player.currentSlot(), 9);                     // and round again
+    QCOMPARE(stays, (QList<int>{2000, 4000, qv::kFlashStayMs, 7000})); // a stay of 0 is a short flash
+    QCOMPARE(player.currentSlot(), 9);                                 // and round again
 
     card.feed(frame('D', hex("0205")));
     QCOMPARE(player.sceneCount(), 2);
