@@ -1,10 +1,13 @@
-// Encoding speed: bit planes per megapixel, and whole page-program streams compared with the time
-// the same stream needs on the wire at 115200 baud.
+// Encoding speed: bit planes per megapixel, whole page-program streams compared with the time the
+// same stream needs on the wire at 115200 baud, and text programs counted (as the card tree does on
+// every rebuild) and drawn (as the preview does).
 #include "app/projectstore.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
+#include "encode/cardtext.h"
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
+#include "encode/textscreens.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -107,6 +110,53 @@ BENCHMARK(PageStream200)
     ->Args({256, 64})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A stored text program of `chars` characters, half Chinese, half ASCII, in paragraphs of 40.
+qv::ProgramRow textProgram(int chars)
+{
+    QString text;
+    for (int i = 0; i < chars; ++i) {
+        if (i > 0 && i % 40 == 0)
+            text += u'\n';
+        text += i % 2 ? QChar(u'A' + i % 26) : QChar(0x4E00 + i % 500);
+    }
+    QTextDocument doc(text);
+    qv::ApplyEditorDefaults(&doc);
+    qv::ProgramRow row;
+    row.type = qv::TextProgram;
+    row.filetype = qv::TextFile;
+    row.font = '0';
+    row.content = qv::SaveDocument(doc);
+    return row;
+}
+
+// The card tree's count for one text program: read the document, encode, count cells.
+void TextScreenCount(benchmark::State& state)
+{
+    const qv::ProgramRow row = textProgram(int(state.range(0)));
+    int screens = 0;
+    for (auto _ : state)
+        screens = qv::CountTextProgramScreens(row, 64, 16);
+    state.counters["screens"] = screens;
+}
+BENCHMARK(TextScreenCount)->Arg(20)->Arg(200)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Every screen of a full block of text, as the preview and the virtual card draw it.
+void TextScreenRender(benchmark::State& state)
+{
+    QByteArray text;
+    QString missing;
+    for (int i = 0; text.size() < qv::kMaxTextBytes; ++i)
+        text += qv::EncodeCardText(i % 2 ? QString(QChar(u'A' + i % 26)) : QString(QChar(0x4E00 + i % 500)), &missing);
+    text.truncate(qv::kMaxTextBytes - 1);
+    int screens = 0;
+    for (auto _ : state)
+        screens = int(qv::RenderCardText(text, int(state.range(0)), int(state.range(1)), '0', qv::kLedRed).size());
+    state.counters["screens"] = screens;
+    state.counters["screens/s"] =
+        benchmark::Counter(double(screens) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(TextScreenRender)->Args({64, 16})->Args({256, 64})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

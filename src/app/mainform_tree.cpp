@@ -5,6 +5,8 @@
 #include "namingdialogs.h"
 #include "projectstore.h"
 
+#include "encode/textscreens.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +40,25 @@ QString selectCardText()
     return QStringLiteral("请选择控制卡");
 }
 
+// The count a program's caption shows: for a text program the screens the card draws it in (it
+// still takes one slot), for every other program its stored page count.
+int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int cardWidth, int cardHeight)
+{
+    if (filetype != TextFile)
+        return frame;
+    const std::optional<ProgramRow> row = store.program(programId);
+    const int screens = row ? CountTextProgramScreens(*row, cardWidth, cardHeight) : -1;
+    return screens > 0 ? screens : frame;
+}
+
+int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int cardId)
+{
+    if (filetype != TextFile)
+        return frame;
+    const auto card = store.cardGeometry(cardId);
+    return card ? shownFrames(store, programId, frame, filetype, card->width, card->height) : frame;
+}
+
 } // namespace
 
 int TMainForm::nodeId(const QTreeWidgetItem* node)
@@ -61,7 +82,8 @@ void TMainForm::BuildTree()
     for (const CardRow& card : m_store->cards()) {
         QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
         for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
-            QTreeWidgetItem* node = makeNode(ProgramNodeCaption(p.name, p.item, p.frame, frames), ProgramNode, p.id);
+            const int shown = shownFrames(*m_store, p.id, p.frame, p.filetype, card.width, card.height);
+            QTreeWidgetItem* node = makeNode(ProgramNodeCaption(p.name, p.item, shown, frames), ProgramNode, p.id);
             if (hasPages(p.filetype))
                 for (int k = 0; k < p.frame; ++k)
                     node->addChild(makeNode(PageNodeCaption(k, p.item, ordinal, page), PageNode, -1));
@@ -109,7 +131,8 @@ QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QSt
         node = makeNode({}, ProgramNode, programId);
         card->addChild(node);
     }
-    node->setText(0, ProgramNodeCaption(name, item, frame, FramesWord()));
+    node->setText(
+        0, ProgramNodeCaption(name, item, shownFrames(*m_store, programId, frame, filetype, cardId), FramesWord()));
     qDeleteAll(node->takeChildren());
     if (hasPages(filetype))
         for (int k = 0; k < frame; ++k)
@@ -305,7 +328,10 @@ void TMainForm::renameProgram()
         return;
     const QString name = hintform->RzEdit1->text();
     if (m_store->renameProgram(program->id, name))
-        node->setText(0, ProgramNodeCaption(name, program->item, program->frame, FramesWord()));
+        node->setText(
+            0, ProgramNodeCaption(name, program->item,
+                                  shownFrames(*m_store, program->id, program->frame, program->filetype, program->card),
+                                  FramesWord()));
 }
 
 void TMainForm::renameGroup()

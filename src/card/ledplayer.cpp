@@ -1,6 +1,7 @@
 #include "ledplayer.h"
 
 #include "card/ledrenderer.h"
+#include "encode/playrule.h"
 
 namespace qv {
 
@@ -83,12 +84,12 @@ void LedPlayer::rebuild()
     m_scenes.clear();
     const CardScreenParams& screen = m_card->screen();
     for (const auto& [number, page] : m_card->pages()) {
-        const int stay = qMax(1, page.stay) * 1000;
+        const int stay = ScreenStayMs(page.stay);
         for (const QImage& image : led::RenderPage(page, screen))
             m_scenes.push_back({number, image, stay});
     }
     if (m_card->clockDisplay().on())
-        m_scenes.push_back({-1, {}, qMax(1, m_card->clockDisplay().stay) * 1000});
+        m_scenes.push_back({-1, {}, ScreenStayMs(m_card->clockDisplay().stay)});
     m_index = 0;
     for (size_t i = 0; i < m_scenes.size(); ++i) {
         if (m_scenes[i].slot == slot) {
@@ -146,7 +147,7 @@ void LedPlayer::advance()
 {
     m_stay.stop();
     if (!m_scenes.empty())
-        m_index = (m_index + 1) % int(m_scenes.size());
+        m_index = NextScreen(m_index, int(m_scenes.size()));
     show();
 }
 

@@ -9,8 +9,9 @@
 
 namespace qv {
 
-// Plays what a card shows: its pages in slot order, each for its stay time, and the clock after
-// the last one when the clock display is on. Entry and exit effects show as plain page changes.
+// Plays what a card shows: its pages in slot order, every screen for its stay time (the rule of
+// encode/playrule.h, which the preview follows too), and the clock after the last one when the
+// clock display is on; then round again. Entry and exit effects show as plain page changes.
 class LedPlayer : public QObject
 {
     Q_OBJECT

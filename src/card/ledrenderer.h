@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/cardstate.h"
+#include "encode/cardtext.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -12,10 +13,10 @@ namespace qv {
 // on black.
 namespace led {
 
-inline constexpr QRgb kDark = 0xFF000000;
-inline constexpr QRgb kRed = 0xFFFF0000;
-inline constexpr QRgb kGreen = 0xFF00FF00;
-inline constexpr QRgb kYellow = 0xFFFFFF00;
+inline constexpr QRgb kDark = kLedDark;
+inline constexpr QRgb kRed = kLedRed;
+inline constexpr QRgb kGreen = kLedGreen;
+inline constexpr QRgb kYellow = kLedYellow;
 
 // Colour of a colour code ('1' red, '2' green, '3' yellow). A single-colour panel has only red LEDs.
 QRgb ColourForCode(quint8 code, bool twoColour);
@@ -25,11 +26,12 @@ QRgb ColourForCode(quint8 code, bool twoColour);
 // missing at the end (a page sent for another geometry) leave their LEDs dark.
 QImage RenderPlanes(const QByteArray& planes, int width, int height, bool twoColour);
 
-// A text program drawn by the card with its own 16- or 32-dot font ('0' / '1'): lines broken at the
-// panel width and at CR LF, as many screens as the text needs.
-QList<QImage> RenderText(const QString& text, int width, int height, quint8 fontCode, QRgb colour);
+// A text program as received (GBK bytes) drawn by the card with its own 16- or 32-dot font
+// ('0' / '1'), in the character cells the preview uses too (encode/cardtext.h).
+QList<QImage> RenderText(const QByteArray& gbk, int width, int height, quint8 fontCode, QRgb colour);
 
-// The clock between programs: one line "HH:mm:ss", or date and time on two lines.
+// The clock between programs: one line "HH:mm:ss", or date and time on two lines, in the same
+// character cells as text programs (first screen only).
 QImage RenderClock(const QDateTime& time, const ClockDisplay& display, int width, int height, bool twoColour);
 
 // Every screen a stored page shows, in order.

@@ -21,12 +21,20 @@ VirtualCard::VirtualCard(QObject* parent) : VirtualCard(VirtualCardOptions{}, pa
 
 VirtualCard::VirtualCard(const VirtualCardOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_source([] { return QDateTime::currentDateTime(); })
-{}
+{
+    m_uptime.start();
+}
 
 int VirtualCard::RateForCode(int code) { return qv::RateForCode(code); }
 
 QByteArray VirtualCard::feed(const QByteArray& bytes)
 {
+    return feedAt(bytes, m_uptime.elapsed());
+}
+
+QByteArray VirtualCard::feedAt(const QByteArray& bytes, qint64 monotonicMs)
+{
+    m_rx.Arrived(monotonicMs);
     QByteArray out;
     for (char c : bytes) {
         if (m_rx.Feed(quint8(c)))

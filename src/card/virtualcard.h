@@ -4,6 +4,7 @@
 #include "card/cardstate.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <array>
@@ -35,8 +36,12 @@ public:
     explicit VirtualCard(QObject* parent = nullptr);
     explicit VirtualCard(const VirtualCardOptions& options, QObject* parent = nullptr);
 
-    // Feeds received bytes; returns the bytes of every reply they caused, in order.
+    // Feeds bytes received now; returns the bytes of every reply they caused, in order.
     QByteArray feed(const QByteArray& bytes);
+    // The same for bytes that arrived at `monotonicMs` on the card's own clock (uptimeMs()): a
+    // partial frame the line left unfinished for the silence limit is dropped before them.
+    QByteArray feedAt(const QByteArray& bytes, qint64 monotonicMs);
+    qint64 uptimeMs() const { return m_uptime.elapsed(); }
     // Handles one complete, valid frame; returns its reply (empty when the card stays silent).
     QByteArray handleFrame(const QByteArray& frame);
 
@@ -102,6 +107,7 @@ private:
 
     VirtualCardOptions m_options;
     CardFrameReceiver m_rx;
+    QElapsedTimer m_uptime;
     TimeSource m_source;
     qint64 m_clockOffsetMs = 0;
     QDate m_weekdayBase;

@@ -5,9 +5,9 @@
 #include "app/texts.h"
 #include "editors/documentformat.h"
 #include "editors/editorhost.h"
-#include "editors/pagelayout.h"
 #include "editors/textprogram.h"
 #include "encode/programstream.h"
+#include "encode/textscreens.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,7 +16,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
@@ -408,22 +407,26 @@ void TMDIChild::Preview()
     }
     if (!Save())
         return;
-    PageSettings settings;
-    settings.width = CardWidth;
-    settings.height = CardHeight;
-    PageLayout layout(*rve->document(), settings);
+    // The stored program, drawn from the bytes its block carries in the card's own character cells:
+    // the preview shows the screens the sign will show, and each stays the program's stay time.
+    ProjectStore* store = m_host->store();
+    const auto row = store->program(m_programId);
+    const auto card = ReadCardGeometry(*store, m_cardId);
+    if (!row || !card)
+        return;
     QString error;
-    if (!layout.layout(&error)) {
-        Messages::warning(this, error);
+    const QList<QImage> pages = RenderTextProgram(*row, *card, &error);
+    if (pages.isEmpty()) {
+        if (error.isEmpty())
+            return; // a card without a size shows nothing
+        StreamResult unreadable;
+        unreadable.error = StreamResult::BadDocument;
+        unreadable.detail = error;
+        Messages::warning(this, DescribeStreamError(unreadable, m_language));
         return;
     }
-    const QList<QImage> pages = layout.renderPages(OffsetRule::EachPage);
-    if (pages.isEmpty())
-        return;
     const QString entry = mode2->currentData().toString();
-    // The card draws text programs itself; the LED view lights every pixel the editor's font inks.
-    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), pstop->value(), m_cardId,
-                        0);
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value(), m_cardId, 0);
 }
 
 void TMDIChild::MarkModified()

@@ -222,6 +222,8 @@ void Tpreviewf::apply(const PreviewStep& step)
         PicShow1->stop();
     if (step.stopPauseTimer)
         m_pauseTimer.stop();
+    if (step.loopCompleted)
+        emit loopCompleted(); // the last page is still in view
     if (step.loadPage >= 0 && step.loadPage < m_pages.size()) {
         if (step.overBackground)
             PicShow1->clear();
@@ -236,8 +238,6 @@ void Tpreviewf::apply(const PreviewStep& step)
     }
     if (step.pauseMs >= 0)
         m_pauseTimer.start(step.pauseMs);
-    if (step.finished)
-        emit playingFinished();
 }
 
 void Tpreviewf::PicShow1Finished()

@@ -19,8 +19,9 @@ namespace qv {
 class PictureShow;
 
 // The preview window: plays a list of page images of the card's size one after another, each
-// brought in with the transition of the program's entry effect, with stay × 200 ms between pages.
-// One window lives as long as the main window; callers replace its pages and settings and show it.
+// brought in with the transition of the program's entry effect and left in view for the program's
+// stay time, round and round as the card plays it (encode/playrule.h). One window lives as long as
+// the main window; callers replace its pages and settings and show it.
 class Tpreviewf : public QWidget
 {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
 
     // The whole hand-off of an editor in one call: pages of the card's size (the display takes the
     // size of the first page), the entry-effect code, the speed (milliseconds per 1 % step) and the
-    // stay value. Shows the window and plays from page 0.
+    // stay time in seconds. Shows the window and plays from page 0.
     void play(const QList<QImage>& pages, QChar effectCode, int speed, int stay);
 
     // The same hand-off in single steps, for callers that follow it one by one.
@@ -77,8 +78,8 @@ public slots:
 signals:
     // Page `index` begins to come in.
     void pageStarted(int index);
-    // The last page has come in; playing has ended.
-    void playingFinished();
+    // The last page has stayed its time; page 0 comes in next and the list plays again.
+    void loopCompleted();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,7 @@
 #include "encode/previewplayer.h"
 
+#include "encode/playrule.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -13,6 +15,11 @@ void PreviewPlayer::setPageCount(int count)
 void PreviewPlayer::setStay(int stay)
 {
     m_stay = std::max(stay, 0);
+}
+
+int PreviewPlayer::pauseMs() const
+{
+    return ScreenStayMs(m_stay);
 }
 
 PreviewStep PreviewPlayer::replay()
@@ -32,15 +39,8 @@ PreviewStep PreviewPlayer::replay()
 PreviewStep PreviewPlayer::transitionFinished()
 {
     PreviewStep step;
-    if (m_count == 0)
-        return step;
-    ++m_position;
-    if (m_position >= m_count) {
-        m_position = 0;
-        step.finished = true; // the last page stays in view
-        return step;
-    }
-    step.pauseMs = pauseMs();
+    if (m_count > 0)
+        step.pauseMs = pauseMs();
     return step;
 }
 
@@ -49,8 +49,14 @@ PreviewStep PreviewPlayer::pauseElapsed()
     PreviewStep step;
     step.stopTransition = true;
     step.stopPauseTimer = true;
-    if (m_position < m_count)
-        step.loadPage = m_position;
+    if (m_count == 0)
+        return step;
+    m_position = NextScreen(m_position, m_count);
+    step.loadPage = m_position;
+    if (m_position == 0) {
+        step.loopCompleted = true;
+        step.overBackground = true; // the program starts over
+    }
     return step;
 }
 

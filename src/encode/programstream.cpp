@@ -170,6 +170,19 @@ QByteArray EncodeCardText(const QString& text, QString* unencodable)
     return bytes;
 }
 
+bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error)
+{
+    QTextDocument doc;
+    StreamResult failure;
+    if (!loadContent(row, &doc, &failure)) {
+        if (error)
+            *error = failure.detail;
+        return false;
+    }
+    *data = cutGbk(EncodeCardText(PlainTextForCard(doc), unencodable), kMaxTextBytes);
+    return true;
+}
+
 StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream)
 {
     StreamResult result;
@@ -182,10 +195,11 @@ StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* str
         result.error = StreamResult::SlotOverLimit;
         return result;
     }
-    QTextDocument doc;
-    if (!loadContent(*row, &doc, &result))
+    QByteArray text;
+    if (!TextProgramData(*row, &text, &result.unencodable, &result.detail)) {
+        result.error = StreamResult::BadDocument;
         return result;
-    const QByteArray text = cutGbk(EncodeCardText(PlainTextForCard(doc), &result.unencodable), kMaxTextBytes);
+    }
 
     QByteArray block = newBlock(*row, char(row->font), 0);
     block[kSlotAt] = char(row->item);

@@ -9,6 +9,7 @@
 namespace qv {
 
 class ProjectStore;
+struct ProgramRow;
 
 // Every program block is this long; its frame sits at the start, zeros after it.
 inline constexpr int kBlockSize = 16384;
@@ -64,6 +65,11 @@ QString DescribeStreamError(const StreamResult& result, int language);
 // Text in the card's 8-bit code page (GBK). Characters GBK lacks become '?' and are listed in
 // `unencodable` (each once).
 QByteArray EncodeCardText(const QString& text, QString* unencodable);
+
+// The data area of a text program's block: the stored document's plain text in GBK, cut to what
+// one block carries without splitting a double-byte character. The card draws exactly these bytes,
+// so the preview starts from them too. False with the reason when the document cannot be read.
+bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error);
 
 // Appends the one block of a text program.
 StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream);

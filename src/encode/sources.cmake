@@ -1,6 +1,9 @@
 target_sources(qvcore PRIVATE
   encode/dotmatrix.cpp encode/dotmatrix.h
   encode/programstream.cpp encode/programstream.h
+  encode/cardtext.cpp encode/cardtext.h
+  encode/textscreens.cpp encode/textscreens.h
+  encode/playrule.h
 )
 
 if(QUORVEX_BENCH)

@@ -35,45 +35,50 @@ void FrameReceiver::Feed(quint8 b)
 {
     if (RxState < 10)
         RxSum = quint16(RxSum + b);
+    if (!Step(b))
+        Start(b);
+}
 
+void FrameReceiver::Start(quint8 b)
+{
+    // Every failed test lands here: the byte that did not fit the old frame may begin the next.
+    RxState = 0;
+    if (b == kFrameStart) {
+        RxBuffer[0] = b;
+        RxSum = kFrameStart;
+        RxState = 1;
+    }
+}
+
+bool FrameReceiver::Step(quint8 b)
+{
     switch (RxState) {
     case 0:
-        if (b == 0x51) {
-            RxBuffer[0] = b;
-            RxSum = 0x51;
-            RxState = 1;
-        }
-        break;
+        return false; // Start() takes a 0x51 and ignores everything else
     case 1:
-        if (b == 0x56) {
-            RxBuffer[1] = b;
-            RxState = 2;
-        } else {
-            RxState = 0;
-        }
-        break;
+        if (b != kFrameMagic2)
+            return false;
+        RxBuffer[1] = b;
+        RxState = 2;
+        return true;
     case 2:
         // A frame not yet dispatched is never overwritten by the next one.
-        if (!RxComplete) {
-            RxBuffer[2] = b;
-            RxLength = b;
-            RxState = 3;
-        } else {
-            RxState = 0;
-        }
-        break;
+        if (RxComplete)
+            return false;
+        RxBuffer[2] = b;
+        RxLength = b;
+        RxState = 3;
+        return true;
     case 3: {
         const int length = RxLength * 256 + b;
         // Below 12 there is no room for header and trailer: the payload index would run past
         // the buffer while waiting for a length it has already passed.
-        if (length <= kRxBufferSize && length >= kFrameOverhead) {
-            RxLength = quint16(length);
-            RxBuffer[3] = b;
-            RxState = 4;
-        } else {
-            RxState = 0;
-        }
-        break;
+        if (length > kRxBufferSize || length < kFrameOverhead)
+            return false;
+        RxLength = quint16(length);
+        RxBuffer[3] = b;
+        RxState = 4;
+        return true;
     }
     case 4:
     case 5:
@@ -81,44 +86,53 @@ void FrameReceiver::Feed(quint8 b)
     case 7:
         RxBuffer[RxState] = b;
         ++RxState;
-        break;
+        return true;
     case 8:
         RxBuffer[8] = b;
         RxIndex = 9;
-        RxState = 9;
-        break;
+        // A frame without payload goes straight on to its checksum.
+        RxState = RxLength == kFrameOverhead ? 10 : 9;
+        return true;
     case 9:
         RxBuffer[RxIndex++] = b;
         if (RxIndex >= RxLength - 3)
             RxState = 10;
-        break;
+        return true;
     case 10:
-        if (b == (RxSum >> 8)) {
-            RxBuffer[RxIndex++] = b;
-            RxState = 11;
-        } else {
-            RxState = 0;
-        }
-        break;
+        if (b != (RxSum >> 8))
+            return false;
+        RxBuffer[RxIndex++] = b;
+        RxState = 11;
+        return true;
     case 11:
-        if (b == (RxSum & 0xFF)) {
-            RxBuffer[RxIndex++] = b;
-            RxState = 12;
-        } else {
-            RxState = 0;
-        }
-        break;
+        if (b != (RxSum & 0xFF))
+            return false;
+        RxBuffer[RxIndex++] = b;
+        RxState = 12;
+        return true;
     case 12:
-        if (b == kFrameEnd) {
-            RxBuffer[RxIndex++] = b;
-            RxComplete = true;
-        }
+        if (b != kFrameEnd)
+            return false;
+        RxBuffer[RxIndex++] = b;
+        RxComplete = true;
         RxState = 0;
-        break;
+        return true;
     default:
-        RxState = 0;
-        break;
+        return false;
     }
+}
+
+void FrameReceiver::Arrived(qint64 monotonicMs)
+{
+    if (m_arrived && monotonicMs - m_lastArrivalMs >= kFrameSilenceMs)
+        DropPartial();
+    m_arrived = true;
+    m_lastArrivalMs = monotonicMs;
+}
+
+void FrameReceiver::DropPartial()
+{
+    RxState = 0;
 }
 
 QByteArray FrameReceiver::frame() const

@@ -10,9 +10,14 @@ namespace qv {
 // Wire layout of one frame: "QV", 16-bit total length, 0x0B 00 00 00, command letter,
 // payload, 16-bit sum of every byte before it, 0xAA. Multi-byte fields big-endian.
 inline constexpr int kFrameOverhead = 12;
-inline constexpr int kFrameHeader = 9;    // bytes before the payload
-inline constexpr int kRxBufferSize = 512; // longest frame the receiver accepts
+inline constexpr int kFrameHeader = 9;       // bytes before the payload
+inline constexpr int kRxBufferSize = 512;    // longest frame the receiver accepts
+inline constexpr quint8 kFrameStart = 0x51;  // 'Q'
+inline constexpr quint8 kFrameMagic2 = 0x56; // 'V'
 inline constexpr quint8 kFrameEnd = 0xAA;
+// A frame whose bytes stop for this long is abandoned: the sender has given up on it, and a
+// receiver that kept waiting for the rest of a bogus length would miss the frames that follow.
+inline constexpr int kFrameSilenceMs = 500;
 
 // Builds one complete frame for `letter` with `payload` (the first `length` bytes of it).
 QByteArray BuildFrame(const char* payload, int length, char letter);
@@ -25,13 +30,21 @@ inline QByteArray BuildFrame(const QByteArray& payload, char letter)
 quint16 FrameSum(const char* data, int length);
 
 // Recognises frames one byte at a time. Bad magic, an impossible length, a wrong checksum or a
-// missing end mark drop the partial frame and return to the start.
+// missing end mark drop the partial frame; the byte that failed is then looked at again as the
+// possible start of a new frame, so one stray byte never costs the frame behind it.
 class FrameReceiver
 {
 public:
     // Advances by one byte. Afterwards, when RxComplete is set, RxBuffer[0 .. RxLength) holds one
     // valid frame; the caller dispatches it and clears RxComplete.
     void Feed(quint8 b);
+
+    // The owner says when the bytes it is about to feed arrived (a monotonic clock in
+    // milliseconds, once per chunk read from the line). After kFrameSilenceMs or more without
+    // bytes, a partial frame is dropped. Owners without a clock (bytes from a file) never call it.
+    void Arrived(qint64 monotonicMs);
+    // Drops a partial frame. A complete frame not yet dispatched stays.
+    void DropPartial();
 
     // The frame held while RxComplete is set.
     QByteArray frame() const;
@@ -44,6 +57,13 @@ public:
     quint16 RxIndex = 0;
     std::array<quint8, kRxBufferSize> RxBuffer{};
     bool RxComplete = false;
+
+private:
+    bool Step(quint8 b); // false when b fails the state's test
+    void Start(quint8 b);
+
+    qint64 m_lastArrivalMs = 0;
+    bool m_arrived = false;
 };
 
 } // namespace qv

@@ -14,7 +14,10 @@ constexpr int kTraceLimit = 300;
 const char kHex[] = "0123456789ABCDEF";
 } // namespace
 
-Link::Link(QObject* parent) : QObject(parent), m_dispatcher(new ReplyDispatcher(this)) {}
+Link::Link(QObject* parent) : QObject(parent), m_dispatcher(new ReplyDispatcher(this))
+{
+    m_uptime.start();
+}
 
 Link::~Link()
 {
@@ -126,6 +129,14 @@ bool Link::flush(int msecs, QString* error)
 
 void Link::receive(const QByteArray& bytes)
 {
+    receiveAt(bytes, m_uptime.elapsed());
+}
+
+void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
+{
+    // Measured per chunk as the event loop hands it over: a line that fell silent halfway
+    // through a frame will not finish it.
+    m_receiver.Arrived(monotonicMs);
     for (char c : bytes) {
         const quint8 b = quint8(c);
         m_trace += QLatin1Char(kHex[b >> 4]);

@@ -5,6 +5,7 @@
 #include "replydispatcher.h"
 #include "transport.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -66,8 +67,13 @@ public:
     // Keeps two port probes from running together.
     bool ProbeRunning = false;
 
-    // Feeds bytes as if they had arrived on the port (the receive path of every transport).
+    // Feeds bytes as if they had arrived on the port now (the receive path of every transport).
     void receive(const QByteArray& bytes);
+    // The same for bytes that arrived at `monotonicMs` on the link's own clock (uptimeMs()); a
+    // partial frame older than the line's silence limit is dropped before them.
+    void receiveAt(const QByteArray& bytes, qint64 monotonicMs);
+    // Milliseconds on the link's monotonic clock.
+    qint64 uptimeMs() const { return m_uptime.elapsed(); }
 
 signals:
     // Trace hook: every frame built by SendFrame, and every frame the receiver recognised.
@@ -89,6 +95,7 @@ private:
     QPointer<Transport> m_transport;
     ReplyDispatcher* m_dispatcher;
     FrameReceiver m_receiver;
+    QElapsedTimer m_uptime;
     QString m_portName;
     int m_baud = 0;
     QString m_trace;

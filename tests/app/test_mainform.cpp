@@ -1,6 +1,7 @@
 #include "app/namingdialogs.h"
 #include "app/projectstore.h"
 #include "app/settingsdialogs.h"
+#include "editors/documentformat.h"
 #include "mainformfixture.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace qv;
@@ -48,6 +50,19 @@ void TestMainForm::treeCaptions()
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
     const int text = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("欢迎"));
     const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+    // A text program the card draws in three screens of its 32-dot font on the 128 x 32 card, in
+    // its one slot: "营业时间", " 9:00-21", ":00".
+    QTextDocument hoursText(QStringLiteral("营业时间 9:00-21:00"));
+    ProgramRow hoursRow;
+    hoursRow.name = QStringLiteral("营业");
+    hoursRow.card = card;
+    hoursRow.item = 8;
+    hoursRow.frame = 1;
+    hoursRow.type = TextProgram;
+    hoursRow.filetype = TextFile;
+    hoursRow.font = '1';
+    hoursRow.content = SaveDocument(hoursText);
+    const int hours = m.store().insertProgram(hoursRow, ProgramColumns::Text);
     TMainForm& w = m.show();
 
     QCOMPARE(w.mtree->topLevelItemCount(), 2);
@@ -68,6 +83,9 @@ void TestMainForm::treeCaptions()
     QCOMPARE(richNode->child(0)->text(0), QStringLiteral("第1页(4)"));
     QCOMPARE(richNode->child(1)->text(0), QStringLiteral("第2页(5)"));
     QCOMPARE(richNode->child(2)->text(0), QStringLiteral("第3页(6)"));
+    QCOMPARE(w.FindProgramNode(hours)->text(0), QStringLiteral("营业[8]3帧"));
+    QCOMPARE(w.FindProgramNode(hours)->childCount(), 0);
+    QCOMPARE(m.store().program(hours)->frame, 1);
     QCOMPARE(TMainForm::nodeKind(richNode->child(0)), int(TMainForm::PageNode));
     QVERIFY(!w.FindProgramNode(9999));
     QVERIFY(!w.FindCardNode(9999));

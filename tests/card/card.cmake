@@ -3,3 +3,4 @@ qv_test(test_ledrenderer SOURCES card/test_ledrenderer.cpp card/cardframes.h LIB
 qv_test(test_virtualcardtransport SOURCES card/test_virtualcardtransport.cpp card/cardframes.h LIBS qvcore)
 qv_test(test_virtualscreen SOURCES card/test_virtualscreen.cpp card/cardframes.h LIBS qvui)
 qv_test(test_cardtool SOURCES card/test_cardtool.cpp card/cardframes.h LIBS qvcore NEEDS quorvex-card)
+qv_test(test_cardtextmatch SOURCES card/test_cardtextmatch.cpp card/cardframes.h LIBS qvcore)

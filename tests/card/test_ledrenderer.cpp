@@ -2,8 +2,10 @@
 #include "card/ledrenderer.h"
 #include "card/virtualcard.h"
 #include "cardframes.h"
+#include "encode/playrule.h"
 
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace cardtest;
@@ -115,27 +117,28 @@ void TestLedRenderer::randomPagesSurviveTheRoundTrip()
 
 void TestLedRenderer::textUsesTheCardFontAndColour()
 {
-    const QList<QImage> small = led::RenderText(QStringLiteral("8"), 64, 16, '0', led::kGreen);
+    const QList<QImage> small = led::RenderText(QByteArray("8"), 64, 16, '0', led::kGreen);
     QCOMPARE(small.size(), 1);
     QCOMPARE(small.first().size(), QSize(64, 16));
     const Lit s = litPixels(small.first());
     QVERIFY(s.count > 10);
     QCOMPARE(s.colours, QSet<QRgb>{led::kGreen});
 
-    const QList<QImage> big = led::RenderText(QStringLiteral("8"), 64, 32, '1', led::kRed);
+    const QList<QImage> big = led::RenderText(QByteArray("8"), 64, 32, '1', led::kRed);
     const Lit b = litPixels(big.first());
     QVERIFY2(b.box.height() > 16 && b.box.height() <= 32, qPrintable(QString::number(b.box.height())));
     QVERIFY(s.box.height() <= 16);
 
     // Chinese characters draw with the CJK face, not as empty boxes of a fallback.
-    const Lit cjk = litPixels(led::RenderText(QStringLiteral("中"), 16, 16, '0', led::kRed).first());
+    const Lit cjk =
+        litPixels(led::RenderText(QStringEncoder("GBK").encode(QStringLiteral("中")), 16, 16, '0', led::kRed).first());
     QVERIFY(cjk.count > 20);
     QVERIFY(cjk.box.width() >= 10);
 
     // Lines break at CR LF and at the panel width; each screen holds height / dots lines.
-    QCOMPARE(led::RenderText(QStringLiteral("A\r\nB"), 64, 16, '0', led::kRed).size(), 2);
-    QCOMPARE(led::RenderText(QStringLiteral("A\r\nB"), 64, 32, '0', led::kRed).size(), 1);
-    QCOMPARE(led::RenderText(QStringLiteral("ABCDEFGHIJKLMNOPQRST"), 64, 16, '0', led::kRed).size(), 3);
+    QCOMPARE(led::RenderText(QByteArray("A\r\nB"), 64, 16, '0', led::kRed).size(), 2);
+    QCOMPARE(led::RenderText(QByteArray("A\r\nB"), 64, 32, '0', led::kRed).size(), 1);
+    QCOMPARE(led::RenderText(QByteArray("ABCDEFGHIJKLMNOPQRST"), 64, 16, '0', led::kRed).size(), 3);
 
     // A single-colour panel shows any text colour in red.
     qv::CardPage page;
@@ -190,8 +193,8 @@ void TestLedRenderer::playerRunsSlotsInOrderWithStayTimes()
     }
     // New pages do not restart the loop: it goes on from slot 9, shown since the first block.
     QCOMPARE(order, (QList<int>{9, -1, 2, 5}));
-    QCOMPARE(stays, (QList<int>{2000, 4000, 1000, 7000})); // a stay of 0 still shows for a second
-    QCOMPARE(player.currentSlot(), 9);                     // and round again
+    QCOMPARE(stays, (QList<int>{2000, 4000, qv::kFlashStayMs, 7000})); // a stay of 0 is a short flash
+    QCOMPARE(player.currentSlot(), 9);                                 // and round again
 
     card.feed(frame('D', hex("0205")));
     QCOMPARE(player.sceneCount(), 2);

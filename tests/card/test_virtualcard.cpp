@@ -1,5 +1,6 @@
 #include "card/virtualcard.h"
 #include "cardframes.h"
+#include "support/framestreams.h"
 
 #include <QSignalSpy>
 #include <QStringEncoder>
@@ -51,6 +52,9 @@ private slots:
     void upgradesFirmware();
     void faultsDropCorruptAndHangUp();
     void receiverTakesFullBlocksAndSkipsNoise();
+    void receiverRecovers_data();
+    void receiverRecovers();
+    void silenceEndsABogusBlock();
 };
 
 void TestVirtualCard::answersEveryCommand_data()
@@ -319,6 +323,48 @@ void TestVirtualCard::receiverTakesFullBlocksAndSkipsNoise()
     bad[9] = char(0xFE); // checksum no longer matches
     QCOMPARE(describe(card.feed(bad + frame('K', "1"))), QStringLiteral("K 00 31"));
     QCOMPARE(card.framesHandled(), 2);
+}
+
+void TestVirtualCard::receiverRecovers_data()
+{
+    QTest::addColumn<QList<qvtest::TimedChunk>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QList<QByteArray>>("framesUntimed");
+    for (const qvtest::RecoveryCase& c : qvtest::RecoveryCases(qv::CardFrameReceiver::kMaxFrame))
+        QTest::addRow("%s", c.name) << c.chunks << c.frames << c.framesUntimed;
+}
+
+void TestVirtualCard::receiverRecovers()
+{
+    QFETCH(QList<qvtest::TimedChunk>, chunks);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QList<QByteArray>, framesUntimed);
+    qv::CardFrameReceiver timed;
+    qv::CardFrameReceiver untimed;
+    QList<QByteArray> got;
+    QList<QByteArray> gotUntimed;
+    for (const qvtest::TimedChunk& chunk : chunks) {
+        timed.Arrived(chunk.atMs);
+        for (char c : chunk.bytes) {
+            if (timed.Feed(quint8(c)))
+                got.append(timed.frame());
+            if (untimed.Feed(quint8(c)))
+                gotUntimed.append(untimed.frame());
+        }
+    }
+    QCOMPARE(got, frames);
+    QCOMPARE(gotUntimed, framesUntimed);
+}
+
+// A header claiming a whole block, and then nothing: the card answers the next command once the
+// line has been quiet, instead of taking 20 KB of later frames as that block's data.
+void TestVirtualCard::silenceEndsABogusBlock()
+{
+    VirtualCard card;
+    QCOMPARE(describe(card.feedAt(hex("515640000b00000041"), 100)), QString());
+    QCOMPARE(describe(card.feedAt(frame('K', "1"), 300)), QString());
+    QCOMPARE(describe(card.feedAt(frame('K', "1"), 300 + qv::kFrameSilenceMs)), QStringLiteral("K 00 31"));
+    QCOMPARE(card.framesHandled(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestVirtualCard)

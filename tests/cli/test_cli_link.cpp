@@ -1,6 +1,7 @@
 // quorvex-cli frame, decode, probe and screen: the real tool, against pseudo-terminal peers.
 #include "link/ptypeer.h"
 #include "support/clirunner.h"
+#include "support/framestreams.h"
 #include "support/storefixture.h"
 
 #include <QDeadlineTimer>
@@ -47,6 +48,8 @@ private slots:
     void frame_data();
     void frame();
     void decode();
+    void decodeRecovers_data();
+    void decodeRecovers();
     void screen_data();
     void screen();
     void screenWithoutAnswer();
@@ -94,6 +97,33 @@ void TestCliLink::decode()
 
     r = qvtest::runCli({QStringLiteral("decode"), QStringLiteral("5G")});
     QCOMPARE(r.status, 2);
+}
+
+// The tool reads bytes without their timing, so it recovers the way a receiver without a clock
+// does: from the byte that broke a frame, and once a bogus length has run out.
+void TestCliLink::decodeRecovers_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("out");
+    for (const qvtest::RecoveryCase& c : qvtest::RecoveryCases(qv::kRxBufferSize)) {
+        QByteArray bytes;
+        for (const qvtest::TimedChunk& chunk : c.chunks)
+            bytes += chunk.bytes;
+        QString out;
+        for (const QByteArray& f : c.framesUntimed)
+            out += QChar(QLatin1Char(f.at(8))) + u'\t' +
+                   QString::fromLatin1(f.mid(9, f.size() - 12).toHex(' ').toUpper()) + u'\n';
+        QTest::addRow("%s", c.name) << QString::fromLatin1(bytes.toHex(' ')) << out;
+    }
+}
+
+void TestCliLink::decodeRecovers()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, out);
+    const qvtest::CliResult r = runLive({QStringLiteral("decode")}, input.toLatin1());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, out);
 }
 
 void TestCliLink::screen_data()

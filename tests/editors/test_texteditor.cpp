@@ -1,9 +1,14 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"
+#include "card/ledrenderer.h"
+#include "card/virtualcard.h"
 #include "editors/documentformat.h"
 #include "editors/texteditor.h"
 #include "encode/previewform.h"
+#include "encode/programstream.h"
+#include "link/commands.h"
+#include "link/framecodec.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -73,6 +78,7 @@ private slots:
     void unknownCodeShowsNoSelection();
     void textFiles();
     void previewNeedsASavedProgram();
+    void previewPlaysTheCardsScreens();
 };
 
 void TestTextEditor::firstSaveWritesTheRowAndTheNode()
@@ -114,7 +120,8 @@ void TestTextEditor::firstSaveWritesTheRowAndTheNode()
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> ") + p.name);
     QTreeWidgetItem* node = w.FindProgramNode(p.id);
     QVERIFY(node);
-    QCOMPARE(node->text(0), p.name + QStringLiteral("[0]1") + w.FramesWord());
+    // Two screens of the 32-dot font on the 128 x 32 card ("欢迎光临", " Welcome"), in one slot.
+    QCOMPARE(node->text(0), p.name + QStringLiteral("[0]2") + w.FramesWord());
     QCOMPARE(w.FindEditorWindow(p.id), e);
 
     // A second save updates the same row.
@@ -310,6 +317,45 @@ void TestTextEditor::previewNeedsASavedProgram()
     e->RzBitBtn1->click();
     QVERIFY(f.services->preview()->isVisible());
     QCOMPARE(f.services->preview()->displaySize(), QSize(128, 32));
+}
+
+// "预览" plays the screens the card will show for the saved program, each for its stay time, and
+// the tree counts those screens while the program keeps its one slot.
+void TestTextEditor::previewPlaysTheCardsScreens()
+{
+    EditorFixture f;
+    TMainForm& w = f.start();
+    TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("营业时间 9:00-21:00"));
+    e->ftsel->setCurrentIndex(1); // 32 dots
+    e->colorsel->setCurrentIndex(1);
+    e->cpb1->setValue(3);
+    QVERIFY(e->Save());
+    e->RzBitBtn1->click();
+    Tpreviewf* preview = f.services->preview();
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->stay(), 3);
+
+    // The card of the fixture: 128 x 32, single colour.
+    const ProgramRow saved = f.programs().first();
+    QCOMPARE(saved.frame, 1);
+    VirtualCard sign;
+    cmd::ScreenParamsPayload params;
+    params.width = 128;
+    params.height = 32;
+    const Command g = cmd::WriteScreenParams(params);
+    sign.feed(BuildFrame(g.payload, g.letter));
+    QByteArray stream;
+    QVERIFY(BuildTextStream(f.store(), saved.id, &stream).ok());
+    sign.feed(stream.left(quint8(stream.at(2)) << 8 | quint8(stream.at(3))));
+    QVERIFY(sign.pages().count(saved.item));
+    const QList<QImage> shown = led::RenderPage(sign.pages().at(saved.item), sign.screen());
+    QCOMPARE(shown.size(), 3); // "营业时间", " 9:00-21", ":00"
+    QCOMPARE(preview->pages().size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(preview->pages().at(i) == shown.at(i), qPrintable(QStringLiteral("screen %1 differs").arg(i)));
+
+    QCOMPARE(w.FindProgramNode(saved.id)->text(0), saved.name + QStringLiteral("[0]3") + w.FramesWord());
 }
 
 QTEST_MAIN(TestTextEditor)

@@ -1,5 +1,6 @@
 #include "encode/ledview.h"
 #include "encode/pictureshow.h"
+#include "encode/playrule.h"
 #include "encode/previewform.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ private slots:
     void init();
     void cleanup();
     void controlsByName();
-    void playsEveryPageWithThePauseBetween();
+    void playsEveryPageInALoop();
     void handOffStepByStep();
     void immediateCodeShowsThePageAtOnce();
     void pauseDuringThePauseStillBringsTheNextPage();
@@ -97,36 +98,46 @@ void TestPreviewForm::controlsByName()
     QCOMPARE(m_form->palette().color(QPalette::Window), QColor(166, 202, 240));
 }
 
-void TestPreviewForm::playsEveryPageWithThePauseBetween()
+void TestPreviewForm::playsEveryPageInALoop()
 {
     const QList<QImage> pages = Pages(3);
     QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
+    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
     QElapsedTimer clock;
     QList<qint64> times;
     connect(m_form, &Tpreviewf::pageStarted, this, [&] { times.append(clock.elapsed()); });
+    // What is in view and painted when the last page's stay runs out.
+    QImage frameAtLoop;
+    QImage paintedAtLoop;
+    connect(m_form, &Tpreviewf::loopCompleted, this, [&] {
+        frameAtLoop = m_form->PicShow1->currentFrame();
+        paintedAtLoop = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
     clock.start();
-    m_form->play(pages, QLatin1Char('7'), 1, 1);
+    m_form->play(pages, QLatin1Char('7'), 1, 0);
 
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->PicShow1->size(), QSize(16, 8));
     QCOMPARE(m_form->PicShow1->transition(), qv::TransitionKind::RevealFromLeft);
     QCOMPARE(m_form->speed(), 1);
-    QCOMPARE(m_form->stay(), 1);
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(started.size(), 3);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(started.at(i).at(0).toInt(), i);
-    // Each page follows the previous one after its 100 steps of 1 ms and the 200 ms pause.
-    QVERIFY2(times.at(1) - times.at(0) >= 295, qPrintable(QString::number(times.at(1) - times.at(0))));
-    QVERIFY2(times.at(2) - times.at(1) >= 295, qPrintable(QString::number(times.at(2) - times.at(1))));
-    // Playing has ended on the last page, position back at 0.
+    QCOMPARE(m_form->stay(), 0);
+    QVERIFY(looped.wait(10000));
+    // The last page stayed in view to the end of its stay; the stretch to the control is one to one.
+    QCOMPARE(frameAtLoop, pages.at(2));
+    QCOMPARE(paintedAtLoop, pages.at(2));
+    // Then the first page comes in again, over the background, and plays on.
+    QCOMPARE(started.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(started.at(i).at(0).toInt(), i % 3);
     QCOMPARE(m_form->position(), 0);
-    QVERIFY(!m_form->isPauseTimerActive());
-    QVERIFY(!m_form->PicShow1->isBusy());
-    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
-    // What is painted is the page stretched to the control: here one to one.
-    QCOMPARE(m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32), pages.at(2));
+    QVERIFY(m_form->PicShow1->isBusy());
+    QVERIFY(m_form->PicShow1->progress() < 100);
+    // Each page follows the previous one after its 100 steps of 1 ms and the stay of a flash.
+    for (int i = 1; i < 4; ++i)
+        QVERIFY2(times.at(i) - times.at(i - 1) >= 100 + qv::ScreenStayMs(0) - 5,
+                 qPrintable(QString::number(times.at(i) - times.at(i - 1))));
+    QVERIFY(looped.wait(10000));
+    QCOMPARE(started.size(), 7);
 }
 
 // An editor that follows the hand-off one step at a time gets the same playing as with play().
@@ -134,37 +145,41 @@ void TestPreviewForm::handOffStepByStep()
 {
     const QList<QImage> pages = Pages(3);
     QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
+    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QImage frameAtLoop;
+    connect(m_form, &Tpreviewf::loopCompleted, this, [&] { frameAtLoop = m_form->PicShow1->currentFrame(); });
     m_form->setPages(pages);
     m_form->stopAnimation();
     m_form->setDisplaySize({16, 8});
     m_form->setEffectCode(QLatin1Char('g'));
     m_form->BitBtn1Click();
     m_form->setSpeed(1);
-    m_form->setStay(1);
+    m_form->setStay(0);
     m_form->loadPage(0);
     m_form->show();
     m_form->startAnimation();
-    QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.size(), 1);
+    QVERIFY(looped.wait(10000));
+    QCOMPARE(looped.size(), 1);
     QList<int> order;
     for (const QList<QVariant>& s : started)
         order.append(s.at(0).toInt());
-    QCOMPARE(order.mid(order.size() - 3), (QList<int>{0, 1, 2}));
-    QVERIFY(!order.mid(0, order.size() - 3).contains(1));
-    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
+    QCOMPARE(order.mid(order.size() - 4), (QList<int>{0, 1, 2, 0}));
+    QVERIFY(!order.mid(0, order.size() - 4).contains(1));
+    QCOMPARE(frameAtLoop, pages.at(2));
     QCOMPARE(m_form->position(), 0);
 }
 
 void TestPreviewForm::immediateCodeShowsThePageAtOnce()
 {
     const QList<QImage> pages = Pages(2);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
+    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QImage frameAtLoop;
+    connect(m_form, &Tpreviewf::loopCompleted, this, [&] { frameAtLoop = m_form->PicShow1->currentFrame(); });
     // Speed 200 would take 20 s per page if it were animated.
-    m_form->play(pages, QLatin1Char('0'), 200, 1);
+    m_form->play(pages, QLatin1Char('0'), 200, 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_form->PicShow1->currentFrame(), pages.at(0), 100);
-    QVERIFY(finished.wait(3000));
-    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(1));
+    QVERIFY(looped.wait(3000));
+    QCOMPARE(frameAtLoop, pages.at(1));
 }
 
 void TestPreviewForm::pauseDuringThePauseStillBringsTheNextPage()
@@ -184,7 +199,7 @@ void TestPreviewForm::pauseDuringATransitionFreezesTheFrame()
 {
     const QList<QImage> pages = Pages(3);
     QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
+    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
     m_form->play(pages, QLatin1Char('7'), 20, 0);                       // 2 s per transition
     QTRY_VERIFY_WITH_TIMEOUT(m_form->PicShow1->progress() >= 15, 5000); // 2 of 16 columns in view
     QTest::mouseClick(m_form->RzBitBtn1, Qt::LeftButton);
@@ -199,20 +214,19 @@ void TestPreviewForm::pauseDuringATransitionFreezesTheFrame()
     QCOMPARE(frame.pixel(1, 4), pages.at(0).pixel(1, 4));
     QCOMPARE(frame.pixel(15, 4), qRgb(0, 0, 0));
     QCOMPARE(started.size(), 1);
-    QCOMPARE(finished.size(), 0);
+    QCOMPARE(looped.size(), 0);
 }
 
 void TestPreviewForm::pageNumberJumpsOrIgnoresAPageBeyondTheList()
 {
     const QList<QImage> pages = Pages(3);
     QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
-    m_form->play(pages, QLatin1Char('8'), 1, 100); // 20 s pauses
+    m_form->play(pages, QLatin1Char('8'), 1, 100); // 100 s stays
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
-    QCOMPARE(m_form->position(), 1);
+    QCOMPARE(m_form->position(), 0);
 
     m_form->RzNumericEdit1->setValue(5);
-    QCOMPARE(m_form->position(), 1);
+    QCOMPARE(m_form->position(), 0);
     QVERIFY(m_form->isPauseTimerActive());
     QCOMPARE(started.size(), 1);
 
@@ -221,10 +235,10 @@ void TestPreviewForm::pageNumberJumpsOrIgnoresAPageBeyondTheList()
     QVERIFY(!m_form->isPauseTimerActive());
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1).at(0).toInt(), 2);
-    // The third page is the last: it comes in and playing ends.
-    QVERIFY(finished.wait(5000));
+    // The third page comes in and stays its time.
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
     QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
-    QCOMPARE(m_form->position(), 0);
+    QCOMPARE(m_form->position(), 2);
 }
 
 void TestPreviewForm::replayStartsOverAndNewPagesDropThePause()
@@ -253,10 +267,9 @@ void TestPreviewForm::replayStartsOverAndNewPagesDropThePause()
 void TestPreviewForm::ledViewShowsEachLed()
 {
     const QList<QImage> pages = Pages(1);
-    QSignalSpy finished(m_form, &Tpreviewf::playingFinished);
     m_form->setThreshold(30);
-    m_form->play(pages, QLatin1Char('1'), 1, 0);
-    QVERIFY(finished.wait(3000));
+    m_form->play(pages, QLatin1Char('1'), 1, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 3000);
 
     m_form->LedSwitch->click();
     const int pitch = qv::LedPitchFor({16, 8});
@@ -281,8 +294,15 @@ void TestPreviewForm::ledViewShowsEachLed()
     QCOMPARE(painted.pixel(12 * pitch + 3, 2 * pitch + 3), qv::kDarkLed);
 
     // Transitions run in the LED view too.
+    bool second = false;
+    connect(m_form, &Tpreviewf::pageStarted, this, [&](int index) {
+        if (index == 1 && !second) {
+            second = true;
+            m_form->setStay(100); // the second page stays in view
+        }
+    });
     m_form->play(Pages(2), QLatin1Char('7'), 1, 0);
-    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(second && m_form->isPauseTimerActive(), 5000);
     painted = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.pixel(5 * pitch + 3, 2 * pitch + 3), qRgb(0, 255, 0));
 

@@ -1,3 +1,4 @@
+#include "encode/playrule.h"
 #include "encode/previewplayer.h"
 
 #include <QTest>
@@ -20,7 +21,7 @@ struct FakeClock
     std::optional<int> pauseEnd;
     QList<QPair<int, int>> started; // (time, page) of every page brought in
     QList<bool> overBackground;
-    int finishedAt = -1;
+    QList<int> loops; // times at which the last page's stay ran out
 
     void apply(const PreviewStep& step)
     {
@@ -28,6 +29,8 @@ struct FakeClock
             transitionEnd.reset();
         if (step.stopPauseTimer)
             pauseEnd.reset();
+        if (step.loopCompleted)
+            loops.append(now);
         if (step.loadPage >= 0) {
             started.append({now, step.loadPage});
             overBackground.append(step.overBackground);
@@ -35,8 +38,6 @@ struct FakeClock
         }
         if (step.pauseMs >= 0)
             pauseEnd = now + step.pauseMs;
-        if (step.finished)
-            finishedAt = now;
     }
 
     // Fires every event due up to `until`, in time order.
@@ -72,8 +73,8 @@ class TestPreviewPlayer : public QObject
 {
     Q_OBJECT
 private slots:
-    void playingOrder_data();
-    void playingOrder();
+    void playsLikeTheCard_data();
+    void playsLikeTheCard();
     void pageNumber();
     void pauseDuringThePauseStillBringsTheNextPage();
     void pauseDuringATransitionHaltsPlaying();
@@ -81,43 +82,54 @@ private slots:
     void emptyListPlaysNothing();
 };
 
-void TestPreviewPlayer::playingOrder_data()
+// Each page stays its stay time in seconds after it has come in; after the last page the first
+// comes in again over the background, as the card starts the program over.
+void TestPreviewPlayer::playsLikeTheCard_data()
 {
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("stay");
     QTest::addColumn<int>("transitionMs");
-    QTest::addColumn<Timeline>("expected");
-    QTest::addColumn<int>("finishedAt");
+    QTest::addColumn<Timeline>("expected"); // up to and including the first page of the second round
+    QTest::addColumn<QList<bool>>("overBackground");
 
-    QTest::addRow("3 pages, stay 1, immediate") << 3 << 1 << 0 << Timeline{{0, 0}, {200, 1}, {400, 2}} << 400;
-    QTest::addRow("3 pages, stay 1, speed 5") << 3 << 1 << 500 << Timeline{{0, 0}, {700, 1}, {1400, 2}} << 1900;
-    QTest::addRow("1 page plays once") << 1 << 5 << 300 << Timeline{{0, 0}} << 300;
-    QTest::addRow("stay 0 goes straight on") << 2 << 0 << 100 << Timeline{{0, 0}, {100, 1}} << 200;
-    QTest::addRow("negative stay counts as 0") << 2 << -3 << 100 << Timeline{{0, 0}, {100, 1}} << 200;
-    QTest::addRow("stay 255") << 2 << 255 << 0 << Timeline{{0, 0}, {51000, 1}} << 51000;
+    QTest::addRow("3 pages, stay 1, immediate")
+        << 3 << 1 << 0 << Timeline{{0, 0}, {1000, 1}, {2000, 2}, {3000, 0}} << QList<bool>{true, false, false, true};
+    QTest::addRow("3 pages, stay 1, speed 5")
+        << 3 << 1 << 500 << Timeline{{0, 0}, {1500, 1}, {3000, 2}, {4500, 0}} << QList<bool>{true, false, false, true};
+    QTest::addRow("stay 5, as the editor starts")
+        << 2 << 5 << 100 << Timeline{{0, 0}, {5100, 1}, {10200, 0}} << QList<bool>{true, false, true};
+    QTest::addRow("1 page comes in again") << 1 << 5 << 300 << Timeline{{0, 0}, {5300, 0}} << QList<bool>{true, true};
+    QTest::addRow("stay 0 is a short flash")
+        << 2 << 0 << 100 << Timeline{{0, 0}, {300, 1}, {600, 0}} << QList<bool>{true, false, true};
+    QTest::addRow("negative stay counts as 0")
+        << 2 << -3 << 100 << Timeline{{0, 0}, {300, 1}, {600, 0}} << QList<bool>{true, false, true};
+    QTest::addRow("stay 255") << 2 << 255 << 0 << Timeline{{0, 0}, {255000, 1}, {510000, 0}}
+                              << QList<bool>{true, false, true};
 }
 
-void TestPreviewPlayer::playingOrder()
+void TestPreviewPlayer::playsLikeTheCard()
 {
     QFETCH(int, pages);
     QFETCH(int, stay);
     QFETCH(int, transitionMs);
     QFETCH(Timeline, expected);
-    QFETCH(int, finishedAt);
+    QFETCH(QList<bool>, overBackground);
 
     FakeClock clock;
     clock.transitionMs = transitionMs;
     clock.player.setPageCount(pages);
     clock.player.setStay(stay);
     clock.apply(clock.player.replay());
-    clock.runUntil(1000000);
+    const int roundTrip = expected.last().first;
+    clock.runUntil(roundTrip);
     QCOMPARE(clock.started, expected);
-    QCOMPARE(clock.finishedAt, finishedAt);
+    QCOMPARE(clock.overBackground, overBackground);
+    QCOMPARE(clock.loops, QList<int>{roundTrip});
     QCOMPARE(clock.player.position(), 0);
-    QVERIFY(!clock.pauseEnd);
-    // The first page comes in over the background, the following ones over the page before.
-    QCOMPARE(clock.overBackground.first(), true);
-    QVERIFY(!clock.overBackground.mid(1).contains(true));
+    // And round again, the same way.
+    clock.runUntil(2 * roundTrip);
+    QCOMPARE(clock.loops, (QList<int>{roundTrip, 2 * roundTrip}));
+    QCOMPARE(clock.started.size(), 2 * expected.size() - 1);
 }
 
 void TestPreviewPlayer::pageNumber()
@@ -125,10 +137,10 @@ void TestPreviewPlayer::pageNumber()
     FakeClock clock;
     clock.transitionMs = 100;
     clock.player.setPageCount(3);
-    clock.player.setStay(10); // 2 s pauses
+    clock.player.setStay(10); // 10 s pauses
     clock.apply(clock.player.replay());
     clock.runUntil(500); // page 0 is in, the pause runs
-    QCOMPARE(clock.player.position(), 1);
+    QCOMPARE(clock.player.position(), 0);
 
     // Beyond the list: nothing at all happens, the pause still runs.
     const PreviewStep none = clock.player.pageNumberEntered(5);
@@ -136,17 +148,19 @@ void TestPreviewPlayer::pageNumber()
     QVERIFY(!none.stopTransition && !none.stopPauseTimer);
     QVERIFY(clock.player.pageNumberEntered(3).loadPage == -1);
     QVERIFY(clock.player.pageNumberEntered(-1).loadPage == -1);
-    QCOMPARE(clock.player.position(), 1);
+    QCOMPARE(clock.player.position(), 0);
+    QVERIFY(clock.pauseEnd);
 
-    // Page 2 (the third page) comes in at once, the pause is dropped, and it is the last page.
+    // Page 2 (the third page) comes in at once over the background, the pause is dropped, and
+    // playing goes on from there: after it, the first page starts the next round.
     clock.apply(clock.player.pageNumberEntered(2));
     QCOMPARE(clock.started.last(), qMakePair(500, 2));
     QCOMPARE(clock.overBackground.last(), true);
+    QCOMPARE(clock.player.position(), 2);
     QVERIFY(!clock.pauseEnd);
-    clock.runUntil(100000);
-    QCOMPARE(clock.started.size(), 2);
-    QCOMPARE(clock.finishedAt, 600);
-    QCOMPARE(clock.player.position(), 0);
+    clock.runUntil(20700);
+    QCOMPARE(clock.started, (Timeline{{0, 0}, {500, 2}, {10600, 0}, {20700, 1}}));
+    QCOMPARE(clock.loops, QList<int>{10600});
 }
 
 void TestPreviewPlayer::pauseDuringThePauseStillBringsTheNextPage()
@@ -158,9 +172,8 @@ void TestPreviewPlayer::pauseDuringThePauseStillBringsTheNextPage()
     clock.apply(clock.player.replay());
     clock.runUntil(150);
     clock.pressPause();
-    clock.runUntil(10000);
-    QCOMPARE(clock.started, (Timeline{{0, 0}, {300, 1}}));
-    QCOMPARE(clock.finishedAt, 400);
+    clock.runUntil(1100);
+    QCOMPARE(clock.started, (Timeline{{0, 0}, {1100, 1}}));
 }
 
 void TestPreviewPlayer::pauseDuringATransitionHaltsPlaying()
@@ -168,18 +181,19 @@ void TestPreviewPlayer::pauseDuringATransitionHaltsPlaying()
     FakeClock clock;
     clock.transitionMs = 500;
     clock.player.setPageCount(3);
-    clock.player.setStay(1);
+    clock.player.setStay(0);
     clock.apply(clock.player.replay());
     clock.runUntil(250);
     clock.pressPause();
     clock.runUntil(100000);
     QCOMPARE(clock.started, (Timeline{{0, 0}}));
-    QCOMPARE(clock.finishedAt, -1);
+    QVERIFY(clock.loops.isEmpty());
     // Replay gets it going again from the start.
     clock.apply(clock.player.replay());
-    clock.runUntil(200000);
-    QCOMPARE(clock.started.size(), 4);
-    QCOMPARE(clock.finishedAt, 100000 + 3 * 500 + 2 * 200);
+    const int round = 3 * 500 + 3 * qv::ScreenStayMs(0);
+    clock.runUntil(100000 + round);
+    QCOMPARE(clock.started.size(), 5);
+    QCOMPARE(clock.loops, QList<int>{100000 + round});
 }
 
 void TestPreviewPlayer::replayStartsOverAndDropsAPendingPause()
@@ -187,14 +201,14 @@ void TestPreviewPlayer::replayStartsOverAndDropsAPendingPause()
     FakeClock clock;
     clock.transitionMs = 100;
     clock.player.setPageCount(3);
-    clock.player.setStay(5); // 1 s pauses
+    clock.player.setStay(1);
     clock.apply(clock.player.replay());
     clock.runUntil(600); // page 0 in, pause until 1100
     clock.apply(clock.player.replay());
     QCOMPARE(clock.player.position(), 0);
     QVERIFY(!clock.pauseEnd);
-    clock.runUntil(100000);
-    QCOMPARE(clock.started, (Timeline{{0, 0}, {600, 0}, {1700, 1}, {2800, 2}}));
+    clock.runUntil(3900);
+    QCOMPARE(clock.started, (Timeline{{0, 0}, {600, 0}, {1700, 1}, {2800, 2}, {3900, 0}}));
 
     // A new list also starts at its first page.
     clock.player.setPageCount(4);
@@ -211,8 +225,9 @@ void TestPreviewPlayer::emptyListPlaysNothing()
     clock.apply(step);
     const PreviewStep after = clock.player.transitionFinished();
     QCOMPARE(after.pauseMs, -1);
-    QVERIFY(!after.finished);
-    QCOMPARE(clock.player.pauseElapsed().loadPage, -1);
+    const PreviewStep pause = clock.player.pauseElapsed();
+    QCOMPARE(pause.loadPage, -1);
+    QVERIFY(!pause.loopCompleted);
     QCOMPARE(clock.player.position(), 0);
 }
 

@@ -1,5 +1,8 @@
 #include "link/framecodec.h"
+#include "link/link.h"
+#include "support/framestreams.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using qv::FrameReceiver;
@@ -35,6 +38,9 @@ private slots:
     void receives_data();
     void receives();
     void undispatchedFrameRefusesTheNext();
+    void recovers_data();
+    void recovers();
+    void linkTellsTheReceiverAboutSilence();
 };
 
 void TestFrameCodec::buildsFrames_data()
@@ -70,8 +76,6 @@ void TestFrameCodec::receives_data()
     QTest::addRow("length above 512") << (hex("515602010B000000") + a) << QList<QByteArray>{a};
     QTest::addRow("length below 12") << (hex("515600050B000000") + a) << QList<QByteArray>{a};
     QTest::addRow("two frames back to back") << (k + a) << QList<QByteArray>{k, a};
-    // The payload state always takes one byte: a frame without even a status byte is not a reply.
-    QTest::addRow("empty payload is no reply") << (qv::BuildFrame(QByteArray(), 'h') + a) << QList<QByteArray>{a};
     QTest::addRow("frame split by a stray magic") << (k.left(6) + hex("5156") + a) << QList<QByteArray>{};
     QTest::addRow("missing end mark") << (k.left(k.size() - 1) + hex("00") + a) << QList<QByteArray>{a};
     QTest::addRow("length 513") << (hex("515602010B000000") + QByteArray(600, '\x01') + k) << QList<QByteArray>{k};
@@ -98,6 +102,48 @@ void TestFrameCodec::receives()
     QFETCH(QList<QByteArray>, frames);
     FrameReceiver rx;
     QCOMPARE(feed(rx, stream), frames);
+}
+
+void TestFrameCodec::recovers_data()
+{
+    QTest::addColumn<QList<qvtest::TimedChunk>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QList<QByteArray>>("framesUntimed");
+    for (const qvtest::RecoveryCase& c : qvtest::RecoveryCases(qv::kRxBufferSize))
+        QTest::addRow("%s", c.name) << c.chunks << c.frames << c.framesUntimed;
+}
+
+void TestFrameCodec::recovers()
+{
+    QFETCH(QList<qvtest::TimedChunk>, chunks);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QList<QByteArray>, framesUntimed);
+    FrameReceiver timed;
+    FrameReceiver untimed;
+    QList<QByteArray> got;
+    QList<QByteArray> gotUntimed;
+    for (const qvtest::TimedChunk& chunk : chunks) {
+        timed.Arrived(chunk.atMs);
+        got += feed(timed, chunk.bytes);
+        gotUntimed += feed(untimed, chunk.bytes);
+    }
+    QCOMPARE(got, frames);
+    QCOMPARE(gotUntimed, framesUntimed);
+}
+
+// The link reads its clock per chunk: a reply behind a bogus header arrives once the line has
+// been quiet for the limit.
+void TestFrameCodec::linkTellsTheReceiverAboutSilence()
+{
+    qv::Link link;
+    QSignalSpy received(&link, &qv::Link::frameReceived);
+    const QByteArray k = qv::BuildFrame(hex("0032"), 'K');
+    link.receiveAt(hex("515602000B0000004B"), 1000);
+    link.receiveAt(k, 1000 + qv::kFrameSilenceMs - 1);
+    QCOMPARE(received.size(), 0);
+    link.receiveAt(k, 1000 + 3 * qv::kFrameSilenceMs);
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), k);
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)

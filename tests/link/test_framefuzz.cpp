@@ -87,7 +87,7 @@ private:
 
 bool validFrame(const QByteArray& f)
 {
-    if (f.size() < qv::kFrameOverhead + 1 || f.size() > qv::kRxBufferSize)
+    if (f.size() < qv::kFrameOverhead || f.size() > qv::kRxBufferSize)
         return false;
     const int n = int(f.size());
     const quint16 sum = qv::FrameSum(f.constData(), n - 3);

@@ -142,13 +142,16 @@ void CardLine::pump()
     // rounding does not add a millisecond to every exchange.
     const qint64 realNow = m_clock.nsecsElapsed();
     const qint64 now = realNow + kWakeSlackNs;
-    QByteArray ready;
+    // Each chunk goes in with the time it came off the wire, so a pump that runs late under load
+    // never looks like a silent line to the card's receiver.
+    QByteArray replies;
+    bool took = false;
     while (!m_in.empty() && m_in.front().due <= now) {
-        ready += m_in.front().bytes;
+        replies += m_card->feedAt(m_in.front().bytes, m_in.front().due / 1'000'000);
         m_in.pop_front();
+        took = true;
     }
-    if (!ready.isEmpty()) {
-        const QByteArray replies = m_card->feed(ready);
+    if (took) {
         if (!replies.isEmpty()) {
             const qint64 start = realNow + qint64(m_ackDelayMs) * 1'000'000;
             if (m_baud <= 0) {

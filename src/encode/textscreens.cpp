@@ -1,0 +1,25 @@
+#include "encode/textscreens.h"
+
+#include "app/storetypes.h"
+#include "encode/cardtext.h"
+
+namespace qv {
+
+QList<QImage> RenderTextProgram(const ProgramRow& row, const CardGeometryCode& card, QString* error)
+{
+    QByteArray text;
+    if (!TextProgramData(row, &text, nullptr, error))
+        return {};
+    // The block carries the colour as '1' + the colour index; the card reads that digit.
+    return RenderCardText(text, card.width, card.height, row.font, CardTextColour('1' + row.color, card.twoColour()));
+}
+
+int CountTextProgramScreens(const ProgramRow& row, int width, int height)
+{
+    QByteArray text;
+    if (!TextProgramData(row, &text, nullptr, nullptr))
+        return -1;
+    return CountCardTextScreens(text, width, height, row.font);
+}
+
+} // namespace qv
