@@ -96,6 +96,8 @@ void TestMainForm::laterCommandsAreDisabled()
         QVERIFY2(a, name);
         QVERIFY2(!a->isEnabled(), name);
     }
+    // Its owner enables it while the virtual card is the open port.
+    QVERIFY(!w.command(QStringLiteral("WindowVirtualScreenItem"))->isEnabled());
     for (const char* name : {"BtnFinish", "BtnExit", "N17", "N18", "N27", "N6", "N7", "N29", "N31", "English1",
                              "WindowCascadeItem", "HelpAboutItem"})
         QVERIFY2(w.command(QString::fromUtf8(name))->isEnabled(), name);
