@@ -223,15 +223,33 @@ void AppServices::wireLink()
         m_link->send(cmd::ClearAllSlots());
     });
 
-    // The virtual card's screen: shown whenever the link opens the virtual card.
+    // The virtual card's screen: shown whenever the link opens the virtual card, and from the
+    // "窗口" menu while the virtual card is the open port (with a real card it would show a picture
+    // that is not on any panel).
     m_screen = new TVirtualScreen(SharedVirtualCard(), &m_main);
     m_screen->setWindowFlag(Qt::Window);
-    connect(m_link, &Link::portOpened, this, [this](const QString& port, int) {
-        if (IsVirtualPort(port)) {
-            m_screen->show();
-            m_screen->raise();
-        }
+    QAction* item = m_main.command(QStringLiteral("WindowVirtualScreenItem"));
+    connect(item, &QAction::triggered, this, &AppServices::showVirtualScreen);
+    applyScreenTexts(m_main.language());
+    connect(&m_main, &TMainForm::languageChanged, this, &AppServices::applyScreenTexts);
+    connect(m_link, &Link::portOpened, this, [this, item](const QString& port, int) {
+        item->setEnabled(IsVirtualPort(port));
+        // At start-up the port opens while the main window is still being shown: place the
+        // display once the main window stands where it will stay, so it is not covered by it.
+        if (IsVirtualPort(port))
+            QMetaObject::invokeMethod(this, &AppServices::showVirtualScreen, Qt::QueuedConnection);
     });
+    connect(m_link, &Link::portClosed, item, [item] { item->setEnabled(false); });
+    connect(m_link, &Link::portFailed, item, [item] { item->setEnabled(false); });
+}
+
+void AppServices::showVirtualScreen() { m_screen->showBeside(&m_main); }
+
+void AppServices::applyScreenTexts(int language)
+{
+    const QString title = Tr3(language, "虚拟显示屏", "虛擬顯示屏", "Virtual Display");
+    m_screen->setWindowTitle(title);
+    m_main.command(QStringLiteral("WindowVirtualScreenItem"))->setText(title);
 }
 
 void AppServices::openPortAtStart()

@@ -48,6 +48,8 @@ public:
     void N15Click();
     // The 100 ms status refresh of the transfer panes.
     void sendstattTimer();
+    // Brings up the virtual card's display beside the main window ("窗口" menu, opening the port).
+    void showVirtualScreen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +60,7 @@ private:
     void wireLink();
     void openPortAtStart();
     void trackProgress(SendRVFThread* job);
+    void applyScreenTexts(int language);
 
     TMainForm& m_main;
     Link* m_link = nullptr;

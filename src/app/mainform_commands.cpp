@@ -73,6 +73,7 @@ void TMainForm::createActions()
         {"WindowTileItem", "水平排列", QStyle::SP_CustomBase, true},
         {"WindowTileItem2", "垂直排列", QStyle::SP_CustomBase, true},
         {"WindowMinimizeItem", "全部最小化", QStyle::SP_CustomBase, true},
+        {"WindowVirtualScreenItem", "虚拟显示屏", QStyle::SP_CustomBase, false},
         {"N29", "简体中文", QStyle::SP_CustomBase, true},
         {"N31", "繁體中文", QStyle::SP_CustomBase, true},
         {"English1", "English", QStyle::SP_CustomBase, true},
@@ -169,7 +170,8 @@ void TMainForm::createMenus()
     settings->addMenu(screen);
     command(QStringLiteral("N3"))->setVisible(false);
     QMenu* window = menu(this, "Window1", QStringLiteral("窗口"));
-    add(window, {"WindowCascadeItem", "WindowTileItem", "WindowTileItem2", "WindowMinimizeItem"});
+    add(window, {"WindowCascadeItem", "WindowTileItem", "WindowTileItem2", "WindowMinimizeItem", "",
+                 "WindowVirtualScreenItem"});
     QMenu* language = menu(this, "N16", QStringLiteral("语言"));
     add(language, {"N29", "N31", "English1"});
     QMenu* help = menu(this, "Help1", QStringLiteral("帮助"));

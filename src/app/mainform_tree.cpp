@@ -256,7 +256,8 @@ void TMainForm::newProgram(EditorKind kind, const QString& suffix)
 void TMainForm::addCard()
 {
     TNcardform* dialog = Ncardform;
-    // A new card starts with the geometry of the most recent one; the name stays as last typed.
+    // A new card starts with the geometry of the most recent one; the name stays as last typed
+    // unless a card has it by now.
     if (const std::optional<CardRow> last = m_store->lastCard()) {
         dialog->pwidth->setValue(last->width);
         dialog->pheight->setValue(last->height);
@@ -264,6 +265,7 @@ void TMainForm::addCard()
         dialog->pcolor->setCurrentIndex(last->color);
         dialog->RzCheckBox3->setChecked(last->turnover);
     }
+    dialog->PrepareNewCard(m_language);
     if (dialog->exec() != QDialog::Accepted)
         return;
     NewCard card;

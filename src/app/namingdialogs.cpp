@@ -1,7 +1,9 @@
 #include "namingdialogs.h"
 
+#include "cardsize.h"
 #include "messages.h"
 #include "projectstore.h"
+#include "texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,17 @@ QSpinBox* spinner(QWidget* parent, const char* name, int min, int max, int step,
     return s;
 }
 
+// A side of the card: typed values snap to the rule's steps when the operator leaves the field, and
+// a value typed below the range becomes its nearest end instead of the previous value.
+QSpinBox* sizeSpinner(QWidget* parent, const char* name, const SizeRule& rule, int value)
+{
+    QSpinBox* s = spinner(parent, name, rule.low, rule.high, rule.step, value);
+    s->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    QObject::connect(s, &QSpinBox::editingFinished, s,
+                     [s, rule] { s->setValue(NearestAllowedSize(rule, s->value())); });
+    return s;
+}
+
 QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
 {
     auto* row = new QHBoxLayout;
@@ -65,6 +78,8 @@ QString CardExistsText(const QString& name)
     return QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名");
 }
 
+QString EnterNameText() { return QStringLiteral("请输入名称"); }
+
 QString GroupExistsText(const QString& name)
 {
     return QStringLiteral("节目组\"") + name + QStringLiteral("\" 已经存在,请重新命名");
@@ -79,9 +94,9 @@ TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), 
     Edit1 = named<QLineEdit>(this, "Edit1");
     Edit1->setText(QStringLiteral("新卡1"));
     RzLabel5 = label(this, "RzLabel5", QStringLiteral("宽度"));
-    pwidth = spinner(this, "pwidth", 32, 1536, 16, 128);
+    pwidth = sizeSpinner(this, "pwidth", kCardWidthRule, 128);
     RzLabel1 = label(this, "RzLabel1", QStringLiteral("高度"));
-    pheight = spinner(this, "pheight", 16, 128, 16, 48);
+    pheight = sizeSpinner(this, "pheight", kCardHeightRule, 48);
     RzLabel2 = label(this, "RzLabel2", QStringLiteral("色彩"));
     pcolor = named<QComboBox>(this, "pcolor");
     pcolor->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
@@ -94,6 +109,9 @@ TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), 
     RzLabel4->hide();
     paddr = spinner(this, "paddr", 0, 254, 1, 0);
     paddr->setEnabled(false);
+    // No frame and no export carries a card address: an unlabelled, greyed number would only
+    // puzzle the operator. The card row still gets its 0.
+    paddr->hide();
     RzLabel10 = label(this, "RzLabel10", QStringLiteral("扫描"));
     RzComboBox7 = named<QComboBox>(this, "RzComboBox7");
     RzComboBox7->addItem(QStringLiteral("1/16常规室内"), QStringLiteral("0"));
@@ -130,10 +148,46 @@ TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), 
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TNcardform::PrepareNewCard(int language)
+{
+    m_language = language;
+    const QString kept = Edit1->text();
+    if (!kept.trimmed().isEmpty() && m_store->cardNameExists(kept) == std::optional<bool>(false))
+        return;
+    // One more candidate than there are cards is always enough to find a free one.
+    const qsizetype cards = m_store->cards().size();
+    for (qsizetype n = 1; n <= cards + 1; ++n) {
+        const QString name =
+            Tr3(language, QStringLiteral("新卡%1"), QStringLiteral("新卡%1"), QStringLiteral("New Card %1")).arg(n);
+        const std::optional<bool> taken = m_store->cardNameExists(name);
+        if (!taken)
+            return; // the store cannot tell: leave the field as it is, OK will check again
+        if (!*taken) {
+            Edit1->setText(name);
+            return;
+        }
+    }
+}
+
 void TNcardform::BitBtn1Click()
 {
-    // The name is compared as typed: an empty name is a name like any other.
+    // A card without a name cannot be told apart in the tree, the send dialog or the CLI's list.
     const QString name = Edit1->text();
+    if (name.trimmed().isEmpty()) {
+        Messages::information(this, EnterNameText());
+        Edit1->setFocus();
+        return;
+    }
+    // A size the fields were given without being edited (the preset of an older card) still has
+    // to be one a card can drive.
+    const QString refusal =
+        CardSizeRefusal(pwidth->value(), pheight->value(), m_language, RzLabel5->text(), RzLabel1->text());
+    if (!refusal.isEmpty()) {
+        Messages::information(this, refusal);
+        (SizeAllowed(kCardWidthRule, pwidth->value()) ? pheight : pwidth)->setFocus();
+        return;
+    }
+    // Otherwise the name is compared as typed: a trailing blank makes another name.
     const std::optional<bool> taken = m_store->cardNameExists(name);
     if (!taken)
         return; // the store could not say: stay open, there is nothing the operator can change
@@ -204,7 +258,7 @@ void Thintform::RzBitBtn1Click()
 {
     const QString name = RzEdit1->text();
     if (name.trimmed().isEmpty()) {
-        Messages::information(this, QStringLiteral("请输入名称"));
+        Messages::information(this, EnterNameText());
         return;
     }
     // Whatever gets the name, it may not be a card's: programs and groups included.

@@ -13,12 +13,18 @@ namespace qv {
 
 class ProjectStore;
 
-// New-card dialog: name and geometry of a card. OK refuses a name another card already has.
+// New-card dialog: name and geometry of a card. OK refuses an empty name, a size no card can drive
+// and a name another card already has.
 class TNcardform : public QDialog
 {
     Q_OBJECT
 public:
     explicit TNcardform(ProjectStore* store, QWidget* parent = nullptr);
+
+    // Before each new card: `language` chooses the texts made in code, and a name that is empty or
+    // already a card's gives way to the first free "新卡N", so OK is not refused before anything
+    // was typed. A free name typed last time stays.
+    void PrepareNewCard(int language);
 
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -31,7 +37,7 @@ public:
     QLabel* RzLabel3 = nullptr; // OE
     QComboBox* poe = nullptr;
     QLabel* RzLabel4 = nullptr; // address, hidden
-    QSpinBox* paddr = nullptr;
+    QSpinBox* paddr = nullptr;  // hidden: nothing sends or reads a card address, it is stored as 0
     QLabel* RzLabel10 = nullptr; // scan type
     QComboBox* RzComboBox7 = nullptr;
     QCheckBox* RzCheckBox3 = nullptr; // mirror
@@ -42,6 +48,7 @@ public:
 private:
     void BitBtn1Click();
     ProjectStore* m_store;
+    int m_language = 1;
 };
 
 // New-group dialog: a group name unique within its card.
@@ -84,6 +91,8 @@ private:
 
 // The message for a card name that is taken.
 QString CardExistsText(const QString& name);
+// The message for a name that is empty or only blanks.
+QString EnterNameText();
 QString GroupExistsText(const QString& name);
 
 } // namespace qv

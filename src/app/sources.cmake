@@ -1,5 +1,6 @@
 target_sources(qvcore PRIVATE
   app/projectstore.cpp app/projectstore.h app/storetypes.h
+  app/cardsize.cpp app/cardsize.h
   app/slotmodel.cpp app/slotmodel.h
   app/storelock.cpp app/storelock.h
   app/storelocation.cpp app/storelocation.h

@@ -4,6 +4,7 @@
 #include "card/ledrenderer.h"
 
 #include <QPainter>
+#include <QScreen>
 
 namespace qv {
 
@@ -11,6 +12,33 @@ namespace {
 constexpr int kMinDot = 3;
 constexpr int kPreferredDot = 6;
 } // namespace
+
+QRect PlaceBeside(const QRect& anchor, const QSize& preferred, const QSize& minimum, const QRect& available)
+{
+    const QSize size = preferred.boundedTo(available.size());
+    const QSize least = minimum.boundedTo(size);
+    // A narrower window keeps the panel's proportions, so its dots shrink rather than leaving bands.
+    const auto sized = [&](int width) {
+        const int height = size.width() > 0 ? int(qint64(size.height()) * width / size.width()) : size.height();
+        return QSize(width, qBound(least.height(), height, size.height()));
+    };
+    const auto clampedTop = [&](int top, int height) {
+        return qBound(available.top(), top, available.bottom() + 1 - height);
+    };
+    const int roomRight = available.right() - anchor.right();
+    const int roomLeft = anchor.left() - available.left();
+    if (roomRight >= least.width()) {
+        const QSize s = sized(qMin(size.width(), roomRight));
+        return QRect(QPoint(anchor.right() + 1, clampedTop(anchor.top(), s.height())), s);
+    }
+    if (roomLeft >= least.width()) {
+        const QSize s = sized(qMin(size.width(), roomLeft));
+        return QRect(QPoint(anchor.left() - s.width(), clampedTop(anchor.top(), s.height())), s);
+    }
+    const int left = qBound(available.left(), anchor.left() + (anchor.width() - size.width()) / 2,
+                            available.right() + 1 - size.width());
+    return QRect(QPoint(left, clampedTop(anchor.top() + (anchor.height() - size.height()) / 2, size.height())), size);
+}
 
 TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
     : QWidget(parent), m_player(new LedPlayer(card, this))
@@ -35,6 +63,31 @@ QSize TVirtualScreen::sizeHint() const
     // Large panels start smaller so the window fits a screen; the dots stay visible.
     const int dot = qMax(kMinDot, qMin(kPreferredDot, 1600 / qMax(1, image.width())));
     return QSize(image.width() * dot, image.height() * dot);
+}
+
+void TVirtualScreen::showBeside(QWidget* anchor)
+{
+    QScreen* screen = anchor ? anchor->screen() : nullptr;
+    if (!isVisible() && screen) {
+        // The frame is known once the window has been shown; before that, expect the one the
+        // window manager gave the anchor.
+        const auto margins = [](const QWidget* w) {
+            const QRect inner = w->geometry();
+            const QRect outer = w->frameGeometry();
+            return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                            outer.bottom() - inner.bottom());
+        };
+        const QMargins frame = margins(this).isNull() ? margins(anchor) : margins(this);
+        const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        const QImage image = m_player->image();
+        const QSize least = QSize(image.width(), image.height()) * kMinDot;
+        const QRect placed = PlaceBeside(anchor->frameGeometry(), sizeHint() + frameSize, least + frameSize,
+                                         screen->availableGeometry());
+        resize(placed.size() - frameSize);
+        move(placed.topLeft()); // a window's position is that of its frame
+    }
+    show();
+    raise();
 }
 
 void TVirtualScreen::paintEvent(QPaintEvent*)

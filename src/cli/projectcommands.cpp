@@ -1,6 +1,7 @@
 // Project commands: cards and programs in the store, no card needed.
 #include "cli.h"
 
+#include "app/cardsize.h"
 #include "app/projectstore.h"
 
 namespace qv::cli {
@@ -22,16 +23,6 @@ bool cardIdArg(Context& ctx, int* id, int* status)
     return true;
 }
 
-bool checkStep(Context& ctx, const QString& option, int value, int low, int high, int step, int* status)
-{
-    if (value < low || value > high || value % step != 0) {
-        *status = ctx.fail(ExitUsage, QStringLiteral("--%1 must be %2 to %3 in steps of %4").arg(option).arg(low).arg(
-                                          high).arg(step));
-        return false;
-    }
-    return true;
-}
-
 int cardAdd(Context& ctx)
 {
     NewCard card;
@@ -42,10 +33,11 @@ int cardAdd(Context& ctx)
     if (!ctx.args.intValue(QStringLiteral("width"), &card.width, &error) ||
         !ctx.args.intValue(QStringLiteral("height"), &card.height, &error))
         return ctx.fail(ExitUsage, error);
-    int status = 0;
-    if (!checkStep(ctx, QStringLiteral("width"), card.width, 32, 1536, 16, &status) ||
-        !checkStep(ctx, QStringLiteral("height"), card.height, 16, 128, 16, &status))
-        return status;
+    // The same rule as the new-card dialog; usage errors of the tool are in English.
+    const QString refusal =
+        CardSizeRefusal(card.width, card.height, 3, QStringLiteral("--width"), QStringLiteral("--height"));
+    if (!refusal.isEmpty())
+        return ctx.fail(ExitUsage, refusal);
 
     ProjectStore* store = ctx.store();
     if (!store)
@@ -140,10 +132,19 @@ int programList(Context& ctx)
     return ExitOk;
 }
 
+// The help names one step for both sides.
+static_assert(kCardWidthRule.step == kCardHeightRule.step);
+
 void addProjectCommands(QList<Command>& c)
 {
-    c.append({QStringLiteral("card add"), QStringLiteral("--name NAME --width W --height H [--colour 0|1] [--oe 0|1]"),
-              QStringLiteral("adds a card (width 32-1536, height 16-128, steps of 16); prints its id"),
+    c.append({QStringLiteral("card add"),
+              QStringLiteral("--name NAME --width W --height H [--colour 0|1] [--oe 0|1]"),
+              QStringLiteral("adds a card (width %1-%2, height %3-%4, steps of %5); prints its id")
+                  .arg(kCardWidthRule.low)
+                  .arg(kCardWidthRule.high)
+                  .arg(kCardHeightRule.low)
+                  .arg(kCardHeightRule.high)
+                  .arg(kCardWidthRule.step),
               {QStringLiteral("name"), QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("colour"),
                QStringLiteral("oe")},
               {},

@@ -358,6 +358,16 @@ TextProgramValues TMDIChild::values() const
 
 bool TMDIChild::Save()
 {
+    // An empty program reaches the card as a blank page; nothing is stored and the window keeps
+    // everything as it is, so the operator can type the text and save again.
+    if (IsBlankCardText(PlainTextForCard(*rve->document()))) {
+        Messages::information(this, Tr3(m_language, "节目没有文字，未保存。\n只有空格或空行的节目在屏上是一页空白。",
+                                        "節目沒有文字，未儲存。\n只有空格或空行的節目在屏上是一頁空白。",
+                                        "The program has no text and was not saved.\n"
+                                        "A program of only spaces or empty lines shows as a blank page."));
+        rve->setFocus();
+        return false;
+    }
     ProjectStore* store = m_host->store();
     if (const auto card = store->cardById(m_cardId))
         m_cardName = card->card;
@@ -496,7 +506,7 @@ void TMDIChild::closeEvent(QCloseEvent* event)
     switch (Messages::question(this, m_savePrompt, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                QMessageBox::Information)) {
     case QMessageBox::Yes:
-        Save(); // a full card refuses the save, and the window still closes
+        Save(); // a full card or an empty text refuses the save, and the window still closes
         event->accept();
         break;
     case QMessageBox::No:

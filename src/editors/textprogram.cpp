@@ -2,7 +2,15 @@
 
 #include "app/projectstore.h"
 
+#include <algorithm>
+
 namespace qv {
+
+bool IsBlankCardText(const QString& cardText)
+{
+    // QChar::isSpace covers the full-width space U+3000 and the no-break space as well.
+    return std::all_of(cardText.cbegin(), cardText.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 ProgramRow TextProgramRow(int cardId, int slot, const TextProgramValues& v)
 {

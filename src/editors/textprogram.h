@@ -35,6 +35,11 @@ struct TextSaveResult
     QString error;
 };
 
+// True when the card would show `cardText` (the text as the card gets it) as a blank page: it is
+// empty or holds nothing but blanks, tabs, full-width spaces and line ends. The editor refuses to
+// store such a program. Blanks after real text stay: they push the last page off the screen.
+bool IsBlankCardText(const QString& cardText);
+
 // Writes a text program as the editor's save does: a new program (programId -1) takes slot 0 on an
 // empty card or the allocator's first fit for one page, and is refused when the card is full;
 // an existing one keeps `slot`.

@@ -11,10 +11,13 @@
 #include "mainformfixture.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 
 using namespace qv;
@@ -25,6 +28,8 @@ class TestAppServices : public QObject
 private slots:
     void virtualCardFromStartToScreen();
     void screenCommandsAndTrace();
+    void virtualDisplayBesideTheMainWindow_data();
+    void virtualDisplayBesideTheMainWindow();
 };
 
 void TestAppServices::virtualCardFromStartToScreen()
@@ -47,7 +52,7 @@ void TestAppServices::virtualCardFromStartToScreen()
     QCOMPARE(services->link()->portName(), kVirtualCardPort);
     QVERIFY(m.main->comcap->text().contains(QStringLiteral("115200")));
     QCOMPARE(services->transfers()->baud, 115200); // the send dialog reckons its time left at this rate
-    QVERIFY(services->virtualScreen()->isVisible());
+    QTRY_VERIFY(services->virtualScreen()->isVisible());
     QVERIFY(Messages::takeShown().isEmpty()); // no port warnings
 
     m.select(m.main->FindCardNode(card));
@@ -120,6 +125,74 @@ void TestAppServices::screenCommandsAndTrace()
     QVERIFY(services->term()->isVisible());
     QVERIFY(m.main->command(QStringLiteral("BtnSearch"))->isVisible());
     QVERIFY(m.main->command(QStringLiteral("串口通讯设置"))->isEnabled());
+}
+
+void TestAppServices::virtualDisplayBesideTheMainWindow_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("简体") << 1 << "虚拟显示屏";
+    QTest::addRow("繁體") << 2 << "虛擬顯示屏";
+    QTest::addRow("English") << 3 << "Virtual Display";
+}
+
+void TestAppServices::virtualDisplayBesideTheMainWindow()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    qvtest::MainFixture m(language);
+    qvtest::addCard(m.store(), QStringLiteral("门口"));
+    CommSettings comm = m.store().commSettings();
+    comm.device = kVirtualCardPort;
+    m.store().setCommSettings(comm);
+    Messages::setSilent(true);
+    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    auto* services = new AppServices(*m.main);
+    TVirtualScreen* display = services->virtualScreen();
+    // The main window takes the left half of the screen: there is room on its right.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m.main->resize(screen.width() / 2, screen.height() / 2);
+    m.main->move(screen.topLeft());
+    m.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m.main.get()));
+    QTRY_VERIFY(display->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(display));
+
+    const QRect available = m.main->screen()->availableGeometry();
+    const auto besideAndOnScreen = [&] {
+        QVERIFY2(available.contains(display->frameGeometry()), "wholly on the main window's screen");
+        QVERIFY2(!display->frameGeometry().intersects(m.main->frameGeometry()), "not over the main window");
+        QVERIFY(display->frameGeometry().left() > m.main->frameGeometry().right());
+    };
+    besideAndOnScreen();
+
+    // Once closed, the "窗口" menu brings it back.
+    QAction* item = m.main->command(QStringLiteral("WindowVirtualScreenItem"));
+    QVERIFY(m.main->findChild<QMenu*>(QStringLiteral("Window1"))->actions().contains(item));
+    QCOMPARE(item->text(), title);
+    QCOMPARE(display->windowTitle(), title);
+    QVERIFY(item->isEnabled());
+    display->close();
+    QVERIFY(!display->isVisible());
+    item->trigger();
+    QVERIFY(display->isVisible());
+    besideAndOnScreen();
+
+    // Offered only while the virtual card is the open port.
+    services->link()->close();
+    QVERIFY(!item->isEnabled());
+    display->close();
+    QVERIFY(services->link()->openPort(kVirtualCardPort, 115200));
+    QVERIFY(item->isEnabled());
+    QTRY_VERIFY(display->isVisible());
+
+    // Another language renames both at once.
+    const QString titles[] = {QStringLiteral("虚拟显示屏"), QStringLiteral("虛擬顯示屏"),
+                              QStringLiteral("Virtual Display")};
+    const int next = language % 3 + 1;
+    m.main->ChangeLanguage(next);
+    QCOMPARE(item->text(), titles[next - 1]);
+    QCOMPARE(display->windowTitle(), titles[next - 1]);
 }
 
 QTEST_MAIN(TestAppServices)

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -34,6 +35,10 @@ private slots:
     void newProgramOpensForTheSelectedCard();
     void newProgramWithoutSelectionShowsHint();
     void addCardPresetsFromTheLastCard();
+    void addCardProposesAFreeName_data();
+    void addCardProposesAFreeName();
+    void addCardRefusesASizeNoCardHas_data();
+    void addCardRefusesASizeNoCardHas();
     void addGroupUnderACard();
     void deleteCard();
     void renameProgramKeepsSuffixAndRefusesCardName();
@@ -109,6 +114,8 @@ void TestMainForm::laterCommandsAreDisabled()
         QVERIFY2(a, name);
         QVERIFY2(!a->isEnabled(), name);
     }
+    // Its owner enables it while the virtual card is the open port.
+    QVERIFY(!w.command(QStringLiteral("WindowVirtualScreenItem"))->isEnabled());
     for (const char* name : {"BtnFinish", "BtnExit", "N17", "N18", "N27", "N6", "N7", "N29", "N31", "English1",
                              "WindowCascadeItem", "HelpAboutItem"})
         QVERIFY2(w.command(QString::fromUtf8(name))->isEnabled(), name);
@@ -247,17 +254,125 @@ void TestMainForm::addCardPresetsFromTheLastCard()
     QVERIFY(node);
     QCOMPARE(node->text(0), QStringLiteral("新屏"));
 
-    // The second time the name is what was typed last, which is now taken.
+    // The name typed last is a card's now: the dialog offers a free one instead of a refusal.
     qvtest::onNextModal([](QDialog* d) {
         auto* dialog = qobject_cast<TNcardform*>(d);
-        QCOMPARE(dialog->Edit1->text(), QStringLiteral("新屏"));
+        QCOMPARE(dialog->Edit1->text(), QStringLiteral("新卡1"));
         dialog->BitBtn1->click();
-        QVERIFY(dialog->isVisible());
-        dialog->BitBtn2->click();
     });
     m.trigger("BtnFinish");
-    QCOMPARE(Messages::takeShown(), QStringList{CardExistsText(QStringLiteral("新屏"))});
-    QCOMPARE(m.store().cardCount(), 2);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(m.store().cardCount(), 3);
+    QVERIFY(m.store().cardByName(QStringLiteral("新卡1")));
+}
+
+namespace {
+
+// Replaces a field's text the way an input method commits Chinese.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &commit);
+}
+
+// Opens "添加屏", lets `act` work in the dialog and returns the name the dialog offered.
+QString addCardDialog(MainFixture& m, const std::function<void(TNcardform*)>& act)
+{
+    QString offered;
+    qvtest::onNextModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<TNcardform*>(d);
+        QVERIFY(dialog);
+        offered = dialog->Edit1->text();
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->BitBtn2->click();
+    });
+    m.trigger("BtnFinish");
+    return offered;
+}
+
+} // namespace
+
+void TestMainForm::addCardProposesAFreeName_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("stem");
+    QTest::addRow("简体") << 1 << "新卡";
+    QTest::addRow("繁體") << 2 << "新卡";
+    QTest::addRow("English") << 3 << "New Card ";
+}
+
+void TestMainForm::addCardProposesAFreeName()
+{
+    QFETCH(int, language);
+    QFETCH(QString, stem);
+    MainFixture m(language);
+    qvtest::addCard(m.store(), QStringLiteral("A"));
+    m.show();
+    const auto ok = [](TNcardform* d) { d->BitBtn1->click(); };
+
+    QCOMPARE(addCardDialog(m, ok), stem + u'1');
+    QCOMPARE(addCardDialog(m, ok), stem + u'2');
+    // A free name the operator typed stays for the next time, even after Cancel.
+    QCOMPARE(addCardDialog(m, [](TNcardform* d) { typeInto(d->Edit1, QStringLiteral("东门")); }), stem + u'3');
+    QCOMPARE(addCardDialog(m, [](TNcardform*) {}), QStringLiteral("东门"));
+    // Renamed away, a number comes free again and is offered first.
+    QVERIFY(m.store().renameCard(m.store().cardByName(stem + u'1')->id, QStringLiteral("东门")));
+    QCOMPARE(addCardDialog(m, ok), stem + u'1');
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(m.store().cardCount(), 4);
+}
+
+void TestMainForm::addCardRefusesASizeNoCardHas_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("refusals");
+    QTest::addRow("简体") << 1
+                          << QStringList{"宽度必须是 32 到 1536 之间 16 的倍数", "高度必须是 16 到 128 之间 16 的倍数"};
+    QTest::addRow("繁體") << 2
+                          << QStringList{"寬度必須是 32 到 1536 之間 16 的倍數", "高度必須是 16 到 128 之間 16 的倍數"};
+    QTest::addRow("English") << 3
+                             << QStringList{"Width must be 32 to 1536 in steps of 16",
+                                            "Height must be 16 to 128 in steps of 16"};
+}
+
+// A card stored with a size no card can drive (an older store, another tool) presets the dialog:
+// OK names the side and the rule, and leaving the field puts it on a step.
+void TestMainForm::addCardRefusesASizeNoCardHas()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, refusals);
+    MainFixture m(language);
+    qvtest::addCard(m.store(), QStringLiteral("旧卡"), 100, 20);
+    m.show();
+    addCardDialog(m, [&](TNcardform* d) {
+        d->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), d);
+        QCOMPARE(d->pwidth->value(), 100);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QCOMPARE(Messages::takeShown(), QStringList{refusals.at(0)});
+        QVERIFY(d->isVisible());
+        QVERIFY(d->pwidth->hasFocus());
+        QTest::mouseClick(d->Edit1, Qt::LeftButton); // leaving the field puts it on a step
+        QCOMPARE(d->pwidth->value(), 96);
+        QCOMPARE(d->pheight->value(), 20);
+
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QCOMPARE(Messages::takeShown(), QStringList{refusals.at(1)});
+        QVERIFY(d->pheight->hasFocus());
+        QTest::keyClick(d->pheight, Qt::Key_Tab);
+        QCOMPARE(d->pheight->value(), 16);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+    });
+    QVERIFY(Messages::takeShown().isEmpty());
+    const std::optional<CardRow> added = m.store().lastCard();
+    QVERIFY(added && added->card != QStringLiteral("旧卡"));
+    QCOMPARE(added->width, 96);
+    QCOMPARE(added->height, 16);
 }
 
 void TestMainForm::addGroupUnderACard()

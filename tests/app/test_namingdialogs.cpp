@@ -3,6 +3,8 @@
 #include "support/storefixture.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,6 +25,29 @@ template <typename D> bool pressOk(D& dialog, QPushButton* ok)
     return dialog.result() == QDialog::Accepted && !dialog.isVisible();
 }
 
+// Shown and active, so that focus moves as it does under the operator's hands.
+void showActive(QDialog& dialog)
+{
+    dialog.setResult(-1);
+    dialog.show();
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+}
+
+// Replaces the field's text the way an input method commits Chinese.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(edit, Qt::Key_Delete);
+        return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &commit);
+}
+
 } // namespace
 
 class TestNamingDialogs : public QObject
@@ -36,6 +61,8 @@ private slots:
     }
     void newCard_data();
     void newCard();
+    void sizeSnapsToStepsOnLeavingTheField_data();
+    void sizeSnapsToStepsOnLeavingTheField();
     void newGroupIsUniquePerCard();
     void rename_data();
     void rename();
@@ -46,31 +73,84 @@ private slots:
 void TestNamingDialogs::newCard_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("accepted");
-    QTest::addRow("taken") << "站台" << false;
-    QTest::addRow("free") << "站台二" << true;
-    QTest::addRow("empty") << "" << true;
+    QTest::addColumn<QString>("message"); // empty: accepted
+    QTest::addRow("taken") << "站台"
+                           << "控制卡\"站台\" 已经存在,请重新命名";
+    QTest::addRow("free") << "站台二"
+                          << "";
+    // A card needs a name, as a renamed one does.
+    QTest::addRow("empty") << ""
+                           << "请输入名称";
+    QTest::addRow("blanks") << "  "
+                            << "请输入名称";
     // Compared as typed: a trailing blank makes another name.
-    QTest::addRow("untrimmed") << "站台 " << true;
+    QTest::addRow("untrimmed") << "站台 "
+                               << "";
 }
 
 void TestNamingDialogs::newCard()
 {
     QFETCH(QString, name);
-    QFETCH(bool, accepted);
+    QFETCH(QString, message);
     qvtest::StoreFixture f;
     qvtest::addCard(*f.store, QStringLiteral("站台"));
     TNcardform dialog(f.store.get());
-    dialog.Edit1->setText(name);
-    QCOMPARE(pressOk(dialog, dialog.BitBtn1), accepted);
-    const QStringList shown = Messages::takeShown();
-    if (accepted) {
-        QVERIFY(shown.isEmpty());
+    showActive(dialog);
+    typeInto(dialog.Edit1, name);
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialog.isVisible(), !message.isEmpty());
+    if (message.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.Edit1->text(), name);
     } else {
-        QCOMPARE(shown, QStringList{QStringLiteral("控制卡\"站台\" 已经存在,请重新命名")});
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.focusWidget(), dialog.Edit1);
+        QVERIFY(dialog.Edit1->hasFocus());
     }
+}
+
+void TestNamingDialogs::sizeSnapsToStepsOnLeavingTheField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("kept");
+    QTest::addRow("width off the step") << "pwidth"
+                                        << "100" << 96;
+    QTest::addRow("width halfway goes up") << "pwidth"
+                                           << "104" << 112;
+    QTest::addRow("width below the range") << "pwidth"
+                                           << "2" << 32;
+    QTest::addRow("width near the top") << "pwidth"
+                                        << "1530" << 1536;
+    QTest::addRow("width on a step") << "pwidth"
+                                     << "336" << 336;
+    QTest::addRow("height off the step") << "pheight"
+                                         << "20" << 16;
+    QTest::addRow("height halfway at the top") << "pheight"
+                                               << "120" << 128;
+    QTest::addRow("height below the range") << "pheight"
+                                            << "9" << 16;
+}
+
+void TestNamingDialogs::sizeSnapsToStepsOnLeavingTheField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, kept);
+    qvtest::StoreFixture f;
+    TNcardform dialog(f.store.get());
+    showActive(dialog);
+    auto* spin = dialog.findChild<QSpinBox*>(field);
+    QVERIFY(spin);
+    spin->setFocus();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Tab);
+    QVERIFY(!spin->hasFocus());
+    QCOMPARE(spin->value(), kept);
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(spin->value(), kept);
 }
 
 void TestNamingDialogs::newGroupIsUniquePerCard()
@@ -129,7 +209,10 @@ void TestNamingDialogs::startingFields()
     TNcardform card(f.store.get());
     QCOMPARE(card.Edit1->text(), QStringLiteral("新卡1"));
     QCOMPARE(card.windowTitle(), QStringLiteral("新建屏(节目组)"));
-    QVERIFY(!card.paddr->isEnabled());
+    // The card address is not offered: nothing uses it.
+    QVERIFY(card.paddr->isHidden());
+    QVERIFY(card.RzLabel4->isHidden());
+    QCOMPARE(card.paddr->value(), 0);
     Tngpform group(f.store.get());
     QCOMPARE(group.Edit1->text(), QStringLiteral("节目组1"));
     QCOMPARE(group.windowTitle(), QStringLiteral("新控制卡"));

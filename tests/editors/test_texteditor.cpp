@@ -9,6 +9,7 @@
 #include "encode/programstream.h"
 #include "link/commands.h"
 #include "link/framecodec.h"
+#include "link/transferservice.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,8 +17,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -31,7 +33,7 @@ struct EditorFixture : MainFixture
     AppServices* services = nullptr;
     int card = -1;
 
-    EditorFixture()
+    explicit EditorFixture(int language = 1) : MainFixture(language)
     {
         card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32);
     }
@@ -79,6 +81,9 @@ private slots:
     void textFiles();
     void previewNeedsASavedProgram();
     void previewPlaysTheCardsScreens();
+    void blankTextIsNotStored_data();
+    void blankTextIsNotStored();
+    void erasedProgramRefusesSaveSendAndPreview();
 };
 
 void TestTextEditor::firstSaveWritesTheRowAndTheNode()
@@ -185,6 +190,7 @@ void TestTextEditor::everySettingMarksModified()
     EditorFixture f;
     f.start();
     TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("设"));
     QVERIFY(e->Save());
     const std::function<void()> changes[] = {
         [e] { e->sp2->setValue(e->sp2->value() + 1); }, // the speed counts as a change too
@@ -245,6 +251,7 @@ void TestTextEditor::reopenedProgramKeepsItsSlot()
     QVERIFY(e);
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> 旧名"));
     QCOMPARE(e->itno->text(), QStringLiteral("7"));
+    EditorFixture::type(e, QStringLiteral("新"));
     e->RzEdit1->setText(QStringLiteral("新名"));
     QVERIFY(e->Save());
     QCOMPARE(w.FindProgramNode(id)->text(0), QStringLiteral("新名[7]1") + w.FramesWord());
@@ -262,6 +269,9 @@ void TestTextEditor::unknownCodeShowsNoSelection()
     p.type = TextProgram;
     p.dmode = 'Y'; // not in the entry list
     p.fmode = '3';
+    QTextDocument text;
+    text.setPlainText(QStringLiteral("旧"));
+    p.content = SaveDocument(text);
     const int id = f.store().insertProgram(p, ProgramColumns::Text);
     TMainForm& w = f.start();
     f.doubleClick(w.FindProgramNode(id));
@@ -356,6 +366,119 @@ void TestTextEditor::previewPlaysTheCardsScreens()
         QVERIFY2(preview->pages().at(i) == shown.at(i), qPrintable(QStringLiteral("screen %1 differs").arg(i)));
 
     QCOMPARE(w.FindProgramNode(saved.id)->text(0), saved.name + QStringLiteral("[0]3") + w.FramesWord());
+// Blanks the card would draw as an empty page, typed as an operator types them.
+void TestTextEditor::blankTextIsNotStored_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("keys");      // typed on the keyboard
+    QTest::addColumn<QString>("committed"); // then committed by the input method
+    QTest::addColumn<bool>("stored");
+    QTest::addRow("nothing typed") << 1 << ""
+                                   << "" << false;
+    QTest::addRow("spaces") << 2 << "   "
+                            << "" << false;
+    QTest::addRow("empty lines and a tab") << 3 << "\n\n\t"
+                                           << "" << false;
+    QTest::addRow("full-width spaces") << 1 << ""
+                                       << "\u3000\u3000" << false;
+    // Blanks around real text stay: they push the last page off the screen.
+    QTest::addRow("text between blanks") << 3 << "  A\n  "
+                                         << "" << true;
+}
+
+void TestTextEditor::blankTextIsNotStored()
+{
+    QFETCH(int, language);
+    QFETCH(QString, keys);
+    QFETCH(QString, committed);
+    QFETCH(bool, stored);
+    const QStringList refusal[] = {
+        {QStringLiteral("节目没有文字，未保存。\n只有空格或空行的节目在屏上是一页空白。")},
+        {QStringLiteral("節目沒有文字，未儲存。\n只有空格或空行的節目在屏上是一頁空白。")},
+        {QStringLiteral("The program has no text and was not saved.\nA program of only spaces or empty lines shows as "
+                        "a blank page.")},
+    };
+    EditorFixture f(language);
+    f.start();
+    TMDIChild* e = f.newEditor();
+    e->rve->setFocus();
+    for (const QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(e->rve, Qt::Key_Return);
+        else if (c == u'\t')
+            QTest::keyClick(e->rve, Qt::Key_Tab);
+        else
+            QTest::keyClick(e->rve, c.toLatin1());
+    }
+    if (!committed.isEmpty())
+        EditorFixture::type(e, committed);
+    e->sp2->setValue(7);
+    const QString typed = e->rve->toPlainText();
+    const QString title = e->windowTitle();
+    QSignalSpy transfers(f.services->transfers(), &TransferService::transferStarted);
+    Messages::takeShown();
+
+    // Ctrl+S, the "保存" button and "发送" (which saves first) all answer the same.
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    if (stored) {
+        QVERIFY(Messages::takeShown().isEmpty());
+        QCOMPARE(f.programs().size(), 1);
+        return;
+    }
+    QCOMPARE(Messages::takeShown(), refusal[language - 1]);
+    e->RzBitBtn10->click();
+    QCOMPARE(Messages::takeShown(), refusal[language - 1]);
+    e->RzBitBtn14->click();
+    QCOMPARE(Messages::takeShown(), refusal[language - 1]);
+
+    // Nothing stored or sent, and the window is as the operator left it.
+    QCOMPARE(transfers.count(), 0);
+    QCOMPARE(f.programs().size(), 0);
+    QCOMPARE(e->Tag(), -1);
+    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(f.main->mdiArea()->subWindowList().size(), 1);
+    QCOMPARE(e->rve->toPlainText(), typed);
+    QCOMPARE(e->sp2->value(), 7);
+    QVERIFY(e->isModified());
+    QCOMPARE(e->windowTitle(), title);
+
+    // Typing the text afterwards saves as usual.
+    EditorFixture::type(e, QStringLiteral("好"));
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(f.programs().size(), 1);
+    QCOMPARE(f.programs().first().speed, 7);
+}
+
+// A stored program whose text the operator erased keeps its stored text; sending and previewing,
+// which save first, stop at the same refusal.
+void TestTextEditor::erasedProgramRefusesSaveSendAndPreview()
+{
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("原文"));
+    QVERIFY(e->Save());
+    const ProgramRow before = f.programs().first();
+
+    QTest::keyClick(e->rve, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e->rve, Qt::Key_Delete);
+    QTest::keyClick(e->rve, Qt::Key_Space);
+    QCOMPARE(e->rve->toPlainText(), QStringLiteral(" "));
+    QSignalSpy transfers(f.services->transfers(), &TransferService::transferStarted);
+    Messages::takeShown();
+    e->RzBitBtn14->click();
+    e->RzBitBtn1->click();
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList shown = Messages::takeShown();
+    QVERIFY(!shown.isEmpty() && shown.first().startsWith(QStringLiteral("节目没有文字，未保存。")));
+    QCOMPARE(shown, QStringList(3, shown.first()));
+    QVERIFY(!f.services->preview()->isVisible());
+    QCOMPARE(transfers.count(), 0);
+    QCOMPARE(f.programs().size(), 1);
+    QCOMPARE(f.programs().first().content, before.content);
+    QCOMPARE(e->Tag(), before.id);
+    QVERIFY(e->isModified());
 }
 
 QTEST_MAIN(TestTextEditor)
