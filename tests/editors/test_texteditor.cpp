@@ -366,6 +366,8 @@ void TestTextEditor::previewPlaysTheCardsScreens()
         QVERIFY2(preview->pages().at(i) == shown.at(i), qPrintable(QStringLiteral("screen %1 differs").arg(i)));
 
     QCOMPARE(w.FindProgramNode(saved.id)->text(0), saved.name + QStringLiteral("[0]3") + w.FramesWord());
+}
+
 // Blanks the card would draw as an empty page, typed as an operator types them.
 void TestTextEditor::blankTextIsNotStored_data()
 {
