@@ -47,8 +47,7 @@ int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int
     if (filetype != TextFile)
         return frame;
     const std::optional<ProgramRow> row = store.program(programId);
-    const int screens = row ? CountTextProgramScreens(*row, cardWidth, cardHeight) : -1;
-    return screens > 0 ? screens : frame;
+    return row ? ShownPageCount(*row, cardWidth, cardHeight) : frame;
 }
 
 int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int cardId)

@@ -22,4 +22,12 @@ int CountTextProgramScreens(const ProgramRow& row, int width, int height)
     return CountCardTextScreens(text, width, height, row.font);
 }
 
+int ShownPageCount(const ProgramRow& row, int width, int height)
+{
+    if (row.filetype != TextFile)
+        return row.frame;
+    const int screens = CountTextProgramScreens(row, width, height);
+    return screens > 0 ? screens : row.frame;
+}
+
 } // namespace qv

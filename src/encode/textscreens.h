@@ -20,4 +20,8 @@ QList<QImage> RenderTextProgram(const ProgramRow& row, const CardGeometryCode& c
 // tree shows. Arithmetic over the bytes, nothing is drawn. -1 when the document cannot be read.
 int CountTextProgramScreens(const ProgramRow& row, int width, int height);
 
+// The page count a program's caption shows (the card tree, the send dialog): the screens of a text
+// program, which still takes one slot; the stored page count of every other program.
+int ShownPageCount(const ProgramRow& row, int width, int height);
+
 } // namespace qv

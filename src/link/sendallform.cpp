@@ -4,6 +4,7 @@
 #include "app/projectstore.h"
 #include "app/texts.h"
 #include "encode/programstream.h"
+#include "encode/textscreens.h"
 #include "link/transferservice.h"
 
 #include <QHBoxLayout>
@@ -71,9 +72,12 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
         return false;
     m_cardId = cardId;
     RzCheckTree1->clear();
+    const auto card = m_store->cardGeometry(cardId);
     for (const ProgramRow& p : programs) {
+        // The same count the card tree shows: screens for a text program.
+        const int pages = card ? ShownPageCount(p, card->width, card->height) : p.frame;
         auto* node = new QTreeWidgetItem(RzCheckTree1, QStringList(p.name + u'[' + QString::number(p.item) + u']' +
-                                                                   QString::number(p.frame) + framesWord));
+                                                                   QString::number(pages) + framesWord));
         node->setData(0, Qt::UserRole, p.id);
         node->setCheckState(0, Qt::Checked);
     }
@@ -193,7 +197,7 @@ void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
     if (ok)
         lines << Tr3(m_language, "发送完成：%1 个节目，%2 块，全部收到应答。",
                      "傳送完成：%1 個節目，%2 塊，全部收到回應。",
-                     "Sent: %1 programs, %2 blocks, every one acknowledged.")
+                     "Sent %1 program(s) in %2 block(s); the card acknowledged every block.")
                      .arg(std::count_if(m_parts.cbegin(), m_parts.cend(), [](const Part& p) { return p.blocks > 0; }))
                      .arg(job.blockCount());
     else

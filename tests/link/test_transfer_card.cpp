@@ -133,6 +133,7 @@ private slots:
     void dialogWithoutPortSaysSoAndStaysUsable();
     void dialogReportsRefusedPrograms();
     void progressHasAPaneOfItsOwn();
+    void dialogListCountsScreensAsTheTreeDoes();
 };
 
 void TestTransferCard::editorSendArrivesInItsSlot()
@@ -326,6 +327,21 @@ void TestTransferCard::progressHasAPaneOfItsOwn()
     QTRY_COMPARE_WITH_TIMEOUT(w.sendprogress->text(), QStringLiteral("2/3  66%"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
     QVERIFY(!w.sendprogress->isVisible());
+}
+
+void TestTransferCard::dialogListCountsScreensAsTheTreeDoes()
+{
+    Session s;
+    TMainForm& w = s.show();
+    s.services = new AppServices(w);
+    TMDIChild* e = s.newEditor(QStringLiteral("营业时间 9:00-21:00"));
+    QVERIFY(e->Save());
+    const ProgramRow row = s.store().programsOfCard(s.card).first();
+    Tsendallf* d = s.services->sendall();
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    // Three screens on a 64 x 16 card, in one slot.
+    QCOMPARE(d->RzCheckTree1->topLevelItem(0)->text(0), row.name + QStringLiteral("[0]3") + w.FramesWord());
+    QCOMPARE(d->RzCheckTree1->topLevelItem(0)->text(0), w.FindProgramNode(row.id)->text(0));
 }
 
 QTEST_MAIN(TestTransferCard)
