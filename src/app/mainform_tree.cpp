@@ -5,6 +5,7 @@
 #include "namingdialogs.h"
 #include "projectstore.h"
 
+#include "app/messagetexts.h"
 #include "encode/textscreens.h"
 
 #include <QAction>
@@ -278,7 +279,7 @@ void TMainForm::addCard()
     card.turnover = dialog->RzCheckBox3->isChecked();
     const int id = m_store->addCard(card);
     if (id < 0) {
-        Messages::information(this, QStringLiteral("添加失败"));
+        Messages::information(this, AddFailedText(language()));
         return;
     }
     mtree->addTopLevelItem(makeNode(card.card, CardNode, id));
@@ -292,12 +293,13 @@ void TMainForm::addGroup()
         return;
     }
     ngpform->setCardId(nodeId(card));
+    ngpform->setLanguage(language());
     if (ngpform->exec() != QDialog::Accepted)
         return;
     const QString name = ngpform->Edit1->text();
     const int id = m_store->addGroup(nodeId(card), name);
     if (id < 0) {
-        Messages::information(this, QStringLiteral("添加失败"));
+        Messages::information(this, AddFailedText(language()));
         return;
     }
     card->addChild(makeNode(name, GroupNode, id));
@@ -309,6 +311,7 @@ void TMainForm::renameCard()
     if (nodeKind(node) != CardNode)
         return;
     hintform->RzEdit1->setText(node->text(0));
+    hintform->setLanguage(language());
     if (hintform->exec() != QDialog::Accepted)
         return;
     const QString name = hintform->RzEdit1->text();
@@ -325,6 +328,7 @@ void TMainForm::renameProgram()
     if (!program)
         return;
     hintform->RzEdit1->setText(program->name);
+    hintform->setLanguage(language());
     if (hintform->exec() != QDialog::Accepted)
         return;
     const QString name = hintform->RzEdit1->text();
@@ -341,6 +345,7 @@ void TMainForm::renameGroup()
     if (nodeKind(node) != GroupNode)
         return;
     hintform->RzEdit1->setText(node->text(0));
+    hintform->setLanguage(language());
     if (hintform->exec() != QDialog::Accepted)
         return;
     const QString name = hintform->RzEdit1->text();
@@ -372,7 +377,7 @@ void TMainForm::deleteCard()
     if (nodeKind(node) != CardNode)
         return;
     if (m_store->cardCount() <= 1) {
-        Messages::warning(this, QStringLiteral("      至少保留一个屏!      "));
+        Messages::warning(this, KeepOneCardText(language()));
         return;
     }
     if (Messages::question(this, QStringLiteral("    确定删除此屏及其所有节目?      ")) != QMessageBox::Ok)

@@ -73,18 +73,6 @@ QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
 
 } // namespace
 
-QString CardExistsText(const QString& name)
-{
-    return QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名");
-}
-
-QString EnterNameText() { return QStringLiteral("请输入名称"); }
-
-QString GroupExistsText(const QString& name)
-{
-    return QStringLiteral("节目组\"") + name + QStringLiteral("\" 已经存在,请重新命名");
-}
-
 TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("TNcardform"));
@@ -173,8 +161,8 @@ void TNcardform::BitBtn1Click()
 {
     // A card without a name cannot be told apart in the tree, the send dialog or the CLI's list.
     const QString name = Edit1->text();
-    if (name.trimmed().isEmpty()) {
-        Messages::information(this, EnterNameText());
+    if (const NameFault fault = CheckName(name); fault != NameFault::None) {
+        Messages::information(this, NameFaultText(fault, m_language));
         Edit1->setFocus();
         return;
     }
@@ -192,7 +180,7 @@ void TNcardform::BitBtn1Click()
     if (!taken)
         return; // the store could not say: stay open, there is nothing the operator can change
     if (*taken) {
-        Messages::information(this, CardExistsText(name));
+        Messages::information(this, CardExistsText(name, m_language));
         Edit1->setFocus();
         return;
     }
@@ -222,11 +210,16 @@ Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_st
 void Tngpform::OKBtnClick()
 {
     const QString name = Edit1->text();
+    if (CheckName(name) == NameFault::ControlCharacter) {
+        Messages::information(this, NameFaultText(NameFault::ControlCharacter, m_language));
+        Edit1->setFocus();
+        return;
+    }
     const std::optional<bool> taken = m_store->groupNameExists(m_cardId, name);
     if (!taken)
         return;
     if (*taken) {
-        Messages::information(this, GroupExistsText(name));
+        Messages::information(this, GroupExistsText(name, m_language));
         Edit1->setFocus();
         return;
     }
@@ -257,8 +250,9 @@ Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_
 void Thintform::RzBitBtn1Click()
 {
     const QString name = RzEdit1->text();
-    if (name.trimmed().isEmpty()) {
-        Messages::information(this, EnterNameText());
+    if (const NameFault fault = CheckName(name); fault != NameFault::None) {
+        Messages::information(this, NameFaultText(fault, m_language));
+        RzEdit1->setFocus();
         return;
     }
     // Whatever gets the name, it may not be a card's: programs and groups included.
@@ -266,7 +260,7 @@ void Thintform::RzBitBtn1Click()
     if (!taken)
         return;
     if (*taken) {
-        Messages::information(this, CardExistsText(name));
+        Messages::information(this, CardExistsText(name, m_language));
         RzEdit1->setFocus();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/names.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -36,8 +38,8 @@ public:
     QComboBox* pcolor = nullptr;
     QLabel* RzLabel3 = nullptr; // OE
     QComboBox* poe = nullptr;
-    QLabel* RzLabel4 = nullptr; // address, hidden
-    QSpinBox* paddr = nullptr;  // hidden: nothing sends or reads a card address, it is stored as 0
+    QLabel* RzLabel4 = nullptr;  // address, hidden
+    QSpinBox* paddr = nullptr;   // hidden: nothing sends or reads a card address, it is stored as 0
     QLabel* RzLabel10 = nullptr; // scan type
     QComboBox* RzComboBox7 = nullptr;
     QCheckBox* RzCheckBox3 = nullptr; // mirror
@@ -60,6 +62,8 @@ public:
 
     // The card the group will belong to; its groups are the ones compared.
     void setCardId(int id) { m_cardId = id; }
+    // Language of the messages made in code.
+    void setLanguage(int language) { m_language = language; }
 
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -70,6 +74,7 @@ private:
     void OKBtnClick();
     ProjectStore* m_store;
     int m_cardId = -1;
+    int m_language = 1;
 };
 
 // Rename dialog for cards, programs and groups. Every new name is compared with the card names.
@@ -78,6 +83,8 @@ class Thintform : public QDialog
     Q_OBJECT
 public:
     explicit Thintform(ProjectStore* store, QWidget* parent = nullptr);
+    // Language of the messages made in code.
+    void setLanguage(int language) { m_language = language; }
 
     QLabel* RzLabel1 = nullptr;
     QLineEdit* RzEdit1 = nullptr;
@@ -87,12 +94,7 @@ public:
 private:
     void RzBitBtn1Click();
     ProjectStore* m_store;
+    int m_language = 1;
 };
-
-// The message for a card name that is taken.
-QString CardExistsText(const QString& name);
-// The message for a name that is empty or only blanks.
-QString EnterNameText();
-QString GroupExistsText(const QString& name);
 
 } // namespace qv

@@ -1,6 +1,8 @@
 target_sources(qvcore PRIVATE
   app/projectstore.cpp app/projectstore.h app/storetypes.h
   app/cardsize.cpp app/cardsize.h
+  app/messagetexts.cpp app/messagetexts.h
+  app/names.cpp app/names.h
   app/slotmodel.cpp app/slotmodel.h
   app/storelock.cpp app/storelock.h
   app/storelocation.cpp app/storelocation.h

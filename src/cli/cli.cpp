@@ -3,6 +3,8 @@
 #include "app/projectstore.h"
 #include "app/storelocation.h"
 
+#include <QFileInfo>
+
 namespace qv::cli {
 
 namespace {
@@ -54,7 +56,20 @@ int Context::language()
 {
     if (global.language)
         return global.language;
-    const int stored = m_store ? m_store->language() : 0;
+    // A command that needs no store still speaks the store's language; when the store cannot be
+    // read (another quorvex holds it) the system's language stands in, without a word about it.
+    int stored = m_store ? m_store->language() : 0;
+    if (!m_store && !m_languageLooked) {
+        m_languageLooked = true;
+        StoreError error;
+        const QString path = ResolveStorePath(global.store);
+        // Only a store that exists: asking for a language must not create one.
+        if (QFileInfo::exists(path))
+            if (auto peek = ProjectStore::Open(path, &error))
+                m_peekedLanguage = peek->language();
+    }
+    if (!stored)
+        stored = m_peekedLanguage;
     return stored ? stored : LanguageForLocale(QLocale::system());
 }
 

@@ -49,6 +49,8 @@ public:
 
 private:
     std::unique_ptr<ProjectStore> m_store;
+    bool m_languageLooked = false;
+    int m_peekedLanguage = 0;
 };
 
 struct Command

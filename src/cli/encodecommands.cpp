@@ -2,6 +2,8 @@
 // first save adds them. No card needed.
 #include "cli.h"
 
+#include "app/messagetexts.h"
+#include "app/names.h"
 #include "app/projectstore.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
@@ -17,8 +19,6 @@
 namespace qv::cli {
 
 namespace {
-
-const QString kProgramFull = QStringLiteral("节目已满!");
 
 // A file's text: UTF-8, or GBK when it is not valid UTF-8 (text files saved on Chinese systems).
 QString decodeText(const QByteArray& bytes)
@@ -133,6 +133,8 @@ int programAddText(Context& ctx)
     const int lang = ctx.language();
     const QStringList words = store->texts(QStringLiteral("主窗口"), lang);
     row.name = ctx.args.value(QStringLiteral("name"), words.size() > 113 ? words.at(113) : QStringLiteral("文本节目"));
+    if (const NameFault fault = CheckName(row.name); fault != NameFault::None)
+        return ctx.fail(ExitRefused, NameFaultText(fault, lang));
     if (!commonOptions(ctx, &row, &status))
         return status;
     int font = 0;
@@ -172,7 +174,7 @@ int programAddText(Context& ctx)
 
     row.item = store->newProgramSlot(card->id, 1);
     if (row.item < 0)
-        return ctx.fail(ExitRefused, kProgramFull);
+        return ctx.fail(ExitRefused, ProgramFullText(ctx.language()));
     const int id = store->insertProgram(row, ProgramColumns::Text);
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());
@@ -210,6 +212,8 @@ int programAddRich(Context& ctx)
     row.type = RichTextProgram;
     row.filetype = PagesFile;
     row.name = ctx.args.value(QStringLiteral("name"), QStringLiteral("RTF"));
+    if (const NameFault fault = CheckName(row.name); fault != NameFault::None)
+        return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
     row.valign = 1;
     row.threshold = 30;
     if (!commonOptions(ctx, &row, &status) || !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
@@ -282,7 +286,7 @@ int programAddRich(Context& ctx)
 
     row.item = store->newProgramSlot(card->id, pages);
     if (row.item < 0)
-        return ctx.fail(ExitRefused, kProgramFull);
+        return ctx.fail(ExitRefused, ProgramFullText(ctx.language()));
     const int id = store->insertProgram(row, ProgramColumns::RichText);
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());

@@ -2,6 +2,7 @@
 #include "cardlink.h"
 #include "cli.h"
 
+#include "app/messagetexts.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"
@@ -85,7 +86,7 @@ int probeCommand(Context& ctx)
     else
         ports = HardwarePorts();
     if (ports.isEmpty())
-        return ctx.fail(ExitCardFailed, QStringLiteral("没有检测到控制卡 (no serial port present)"));
+        return ctx.fail(ExitCardFailed, NoCardFoundText(ctx.language()) + QStringLiteral(" (no serial port present)"));
     Link link;
     TestCOMThread probe(&link, ports);
     QObject::connect(&probe, &TestCOMThread::trying, &probe, [&ctx](const QString& port, int code) {
@@ -102,7 +103,7 @@ int probeCommand(Context& ctx)
     probe.start();
     loop.exec();
     if (foundPort.isEmpty())
-        return ctx.fail(ExitCardFailed, QStringLiteral("没有检测到控制卡"));
+        return ctx.fail(ExitCardFailed, NoCardFoundText(ctx.language()));
     ctx.row({foundPort, QString::number(RateForCode(foundCode))});
     return ExitOk;
 }

@@ -2,16 +2,13 @@
 #include "cli.h"
 
 #include "app/cardsize.h"
+#include "app/messagetexts.h"
+#include "app/names.h"
 #include "app/projectstore.h"
 
 namespace qv::cli {
 
 namespace {
-
-QString duplicateCardMessage(const QString& name)
-{
-    return QStringLiteral("控制卡\"") + name + QStringLiteral("\" 已经存在,请重新命名");
-}
 
 // A card id from the first positional word, or a usage error.
 bool cardIdArg(Context& ctx, int* id, int* status)
@@ -54,11 +51,13 @@ int cardAdd(Context& ctx)
     if (card.color < 0 || card.color > 1 || card.oe < 0 || card.oe > 1)
         return ctx.fail(ExitUsage, QStringLiteral("--colour and --oe take 0 or 1"));
 
+    if (const NameFault fault = CheckName(card.card); fault != NameFault::None)
+        return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
     if (store->cardByName(card.card))
-        return ctx.fail(ExitRefused, duplicateCardMessage(card.card));
+        return ctx.fail(ExitRefused, CardExistsText(card.card, ctx.language()));
     const int id = store->addCard(card);
     if (id < 0)
-        return ctx.fail(ExitStore, QStringLiteral("添加失败"));
+        return ctx.fail(ExitStore, AddFailedText(ctx.language()) + QStringLiteral(": ") + store->lastError());
     ctx.row({QString::number(id)});
     return ExitOk;
 }
@@ -88,10 +87,10 @@ int cardRename(Context& ctx)
         return ExitStore;
     if (!store->cardById(id))
         return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(id));
-    if (name.trimmed().isEmpty())
-        return ctx.fail(ExitRefused, QStringLiteral("请输入名称"));
+    if (const NameFault fault = CheckName(name); fault != NameFault::None)
+        return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
     if (store->cardByName(name))
-        return ctx.fail(ExitRefused, duplicateCardMessage(name));
+        return ctx.fail(ExitRefused, CardExistsText(name, ctx.language()));
     if (!store->renameCard(id, name))
         return ctx.fail(ExitStore, store->lastError());
     return ExitOk;
@@ -109,7 +108,7 @@ int cardDelete(Context& ctx)
     if (!store->cardById(id))
         return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(id));
     if (store->cardCount() <= 1)
-        return ctx.fail(ExitRefused, QStringLiteral("      至少保留一个屏!      "));
+        return ctx.fail(ExitRefused, KeepOneCardText(ctx.language()));
     if (!store->deleteCard(id))
         return ctx.fail(ExitStore, store->lastError());
     return ExitOk;
@@ -149,18 +148,26 @@ void addProjectCommands(QList<Command>& c)
                QStringLiteral("oe")},
               {},
               cardAdd});
-    c.append({QStringLiteral("card list"), QString(), QStringLiteral("lists the cards: id name width height colour oe"),
+    c.append({QStringLiteral("card list"),
+              QString(),
+              QStringLiteral("lists the cards: id name width height colour oe"),
               {},
               {},
               cardList});
-    c.append({QStringLiteral("card rename"), QStringLiteral("ID NAME"), QStringLiteral("renames a card"), {}, {},
+    c.append({QStringLiteral("card rename"),
+              QStringLiteral("ID NAME"),
+              QStringLiteral("renames a card"),
+              {},
+              {},
               cardRename});
-    c.append({QStringLiteral("card delete"), QStringLiteral("ID"),
+    c.append({QStringLiteral("card delete"),
+              QStringLiteral("ID"),
               QStringLiteral("deletes a card with its programs (the last card stays)"),
               {},
               {},
               cardDelete});
-    c.append({QStringLiteral("program list"), QStringLiteral("--card ID"),
+    c.append({QStringLiteral("program list"),
+              QStringLiteral("--card ID"),
               QStringLiteral("lists a card's programs in slot order: id name item frame type filetype"),
               {QStringLiteral("card")},
               {},

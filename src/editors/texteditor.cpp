@@ -1,6 +1,7 @@
 #include "texteditor.h"
 
 #include "app/messages.h"
+#include "app/messagetexts.h"
 #include "app/projectstore.h"
 #include "app/texts.h"
 #include "editors/documentformat.h"
@@ -20,10 +21,10 @@
 #include <QSaveFile>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QStringDecoder>
 #include <QTextStream>
 
 namespace qv {
@@ -35,8 +36,8 @@ const char* const kMark = "※";
 const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
 
 // Order of the "文本" texts: one row per control.
-const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12", "RzLabel10",  "RzLabel36",  "RzLabel11",
-                                       "RzLabel2",  "RzLabel25", "RzLabel1",   "RzLabel13",  "RzBitBtn8",
+const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12",  "RzLabel10",  "RzLabel36", "RzLabel11",
+                                       "RzLabel2",  "RzLabel25",  "RzLabel1",   "RzLabel13", "RzBitBtn8",
                                        "RzBitBtn9", "RzBitBtn10", "RzBitBtn14", "RzBitBtn1"};
 
 QIcon swatch(const QColor& colour)
@@ -156,8 +157,7 @@ void TMDIChild::buildControls()
     connect(RzBitBtn14, &QPushButton::clicked, this, &TMDIChild::Send);
     connect(RzBitBtn1, &QPushButton::clicked, this, &TMDIChild::Preview);
     connect(RzBitBtn8, &QPushButton::clicked, this, [this] {
-        const QString path =
-            Messages::openFileName(this, QString(), QStringLiteral("txt文件(*.txt)"));
+        const QString path = Messages::openFileName(this, QString(), QStringLiteral("txt文件(*.txt)"));
         if (!path.isEmpty())
             LoadTextFile(path);
     });
@@ -172,12 +172,14 @@ void TMDIChild::buildControls()
                                         QStringLiteral(": ") + path);
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
-        Messages::information(this, QStringLiteral("上连移时如果设置停留时间为0,\n则最后一幕会很快闪过,此时请在文本最后面多加\n"
-                                                   "几个空格,生成一幕黑色的屏,可将前幕推走"));
+        Messages::information(
+            this, QStringLiteral("上连移时如果设置停留时间为0,\n则最后一幕会很快闪过,此时请在文本最后面多加\n"
+                                 "几个空格,生成一幕黑色的屏,可将前幕推走"));
     });
 
     // Ctrl+S saves; with Shift too (only Ctrl and S count).
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
@@ -374,7 +376,7 @@ bool TMDIChild::Save()
     const TextProgramValues v = values();
     const TextSaveResult result = SaveTextProgram(*store, m_programId, m_cardId, m_slot, v);
     if (result.status == TextSaveResult::Full) {
-        Messages::information(this, QStringLiteral("节目已满!"));
+        Messages::information(this, ProgramFullText(m_language));
         return false;
     }
     if (result.status == TextSaveResult::Failed) {

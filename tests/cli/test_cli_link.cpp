@@ -195,7 +195,8 @@ void TestCliLink::probeOnePort()
     r = runLive(
         {QStringLiteral("--store"), f.path(), QStringLiteral("--port"), silent.path(), QStringLiteral("probe")});
     QCOMPARE(r.status, 1);
-    QVERIFY(r.err.contains(QStringLiteral("没有检测到控制卡")));
+    // In the store's language (the fixture's store is English).
+    QVERIFY2(r.err.contains(QStringLiteral("No card was found")), qPrintable(r.err));
     QCOMPARE(silent.frames.size(), 5);
 }
 

@@ -3,6 +3,11 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
+using qv::StoreError;
+
 using qvtest::runCli;
 
 class TestCliProject : public QObject
@@ -17,13 +22,18 @@ private slots:
     void foreignStoreExits4();
     void storeInUseExits4();
     void helpAndVersion();
+    void invalidUtf8IsRefused();
+    void failedAddFollowsTheStoreLanguage();
 
 private:
     QStringList store() const { return {QStringLiteral("--store"), m_dir->filePath(QStringLiteral("set.qvd"))}; }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestCliProject::init() { m_dir = std::make_unique<QTemporaryDir>(); }
+void TestCliProject::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 void TestCliProject::cardLifecycle()
 {
@@ -39,8 +49,8 @@ void TestCliProject::cardLifecycle()
 
     auto list = runCli(store() + QStringList{"card", "list"});
     QCOMPARE(list.status, 0);
-    QCOMPARE(list.out, QStringLiteral("%1\t东门\t192\t32\t1\t1\n%2\t西门\t64\t16\t1\t1\n")
-                           .arg(first, second.out.trimmed()));
+    QCOMPARE(list.out,
+             QStringLiteral("%1\t东门\t192\t32\t1\t1\n%2\t西门\t64\t16\t1\t1\n").arg(first, second.out.trimmed()));
 
     QCOMPARE(runCli(store() + QStringList{"card", "rename", first, "北门"}).status, 0);
     QCOMPARE(runCli(store() + QStringList{"card", "delete", second.out.trimmed()}).status, 0);
@@ -52,14 +62,15 @@ void TestCliProject::refusals_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::addRow("duplicate name") << QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}
+    QTest::addRow("duplicate name") << QStringList{"--lang", "1",       "card", "add",      "--name",
+                                                   "A",      "--width", "64",   "--height", "16"}
                                     << 3 << "控制卡\"A\" 已经存在,请重新命名";
-    QTest::addRow("last card") << QStringList{"card", "delete", "1"} << 3 << "      至少保留一个屏!      ";
-    QTest::addRow("rename to a card's name") << QStringList{"card", "rename", "1", "A"} << 3
-                                             << "控制卡\"A\" 已经存在,请重新命名";
-    QTest::addRow("rename to blanks") << QStringList{"card", "rename", "1", "   "} << 3 << "请输入名称";
-    QTest::addRow("width off the step") << QStringList{"card", "add", "--name", "B", "--width", "100", "--height",
-                                                       "16"}
+    QTest::addRow("last card") << QStringList{"--lang", "1", "card", "delete", "1"} << 3
+                               << "      至少保留一个屏!      ";
+    QTest::addRow("rename to a card's name")
+        << QStringList{"--lang", "1", "card", "rename", "1", "A"} << 3 << "控制卡\"A\" 已经存在,请重新命名";
+    QTest::addRow("rename to blanks") << QStringList{"--lang", "1", "card", "rename", "1", "   "} << 3 << "请输入名称";
+    QTest::addRow("width off the step") << QStringList{"card", "add", "--name", "B", "--width", "100", "--height", "16"}
                                         << 2 << "--width must be 32 to 1536 in steps of 16";
     QTest::addRow("height too big") << QStringList{"card", "add", "--name", "B", "--width", "64", "--height", "144"}
                                     << 2 << "--height must be 16 to 128";
@@ -68,6 +79,25 @@ void TestCliProject::refusals_data()
     QTest::addRow("unknown option") << QStringList{"card", "list", "--bogus"} << 2 << "unknown option --bogus";
     QTest::addRow("unknown command") << QStringList{"cards"} << 2 << "unknown command";
     QTest::addRow("unknown card") << QStringList{"program", "list", "--card", "77"} << 2 << "no card with id 77";
+    // A name must stay one line of the TAB-separated lists.
+    QTest::addRow("name with a tab") << QStringList{"--lang", "1",       "card", "add",      "--name",
+                                                    "B\tC",   "--width", "64",   "--height", "16"}
+                                     << 3 << "名称不能包含制表符、换行符或其他控制字符";
+    QTest::addRow("rename with a line break")
+        << QStringList{"--lang", "1", "card", "rename", "1", "B\nC"} << 3 << "名称不能包含制表符、换行符或其他控制字符";
+    QTest::addRow("program name with a line break")
+        << QStringList{"--lang", "1", "program", "add-text", "--card", "1", "--text", "x", "--name", "a\nb"} << 3
+        << "名称不能包含制表符、换行符或其他控制字符";
+    // Messages chosen in code follow the language.
+    QTest::addRow("English: control character")
+        << QStringList{"--lang", "3", "card", "rename", "1", "B\rC"} << 3
+        << "A name cannot contain tabs, line breaks or other control characters";
+    QTest::addRow("English: blanks") << QStringList{"--lang", "3", "card", "rename", "1", " "} << 3
+                                     << "Please enter a name";
+    QTest::addRow("English: last card") << QStringList{"--lang", "3", "card", "delete", "1"} << 3
+                                        << "At least one screen must be kept!";
+    QTest::addRow("Traditional: duplicate")
+        << QStringList{"--lang", "2", "card", "rename", "1", "A"} << 3 << "控制卡\"A\" 已經存在,請重新命名";
 }
 
 void TestCliProject::refusals()
@@ -121,6 +151,45 @@ void TestCliProject::storeInUseExits4()
     const auto r = runCli(QStringList{"--lang", "1"} + store() + QStringList{"card", "list"});
     QCOMPARE(r.status, 4);
     QVERIFY2(r.err.contains(QStringLiteral("正被另一个 quorvex 程序使用")), qPrintable(r.err));
+}
+
+void TestCliProject::invalidUtf8IsRefused()
+{
+    QCOMPARE(runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}).status, 0);
+    // Bytes that are not UTF-8 would become U+FFFD and collide with other such names.
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$QUORVEX_CLI\" --store \"$1\" card add --name \"$(printf 'x\\377')\" "
+                            "--width 64 --height 16"),
+             QStringLiteral("sh"), store().at(1)});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("not valid UTF-8")));
+    QCOMPARE(runCli(store() + QStringList{"card", "list"}).out, QStringLiteral("1\tA\t64\t16\t0\t0\n"));
+}
+
+void TestCliProject::failedAddFollowsTheStoreLanguage()
+{
+    QCOMPARE(runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}).status, 0);
+    {
+        StoreError error;
+        auto s = qv::ProjectStore::Open(store().at(1), &error);
+        QVERIFY(s);
+        QVERIFY(s->setLanguage(3));
+    }
+    // A store that cannot grow (no file may pass 1 KiB while the command runs): adding fails.
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = old;
+    tight.rlim_cur = 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+    const auto r = runCli(store() + QStringList{"card", "add", "--name", "B", "--width", "64", "--height", "16"});
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    QCOMPARE(r.status, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("Adding failed: ")), qPrintable(r.err));
+    QCOMPARE(runCli(store() + QStringList{"card", "list"}).out, QStringLiteral("1\tA\t64\t16\t0\t0\n"));
 }
 
 void TestCliProject::helpAndVersion()

@@ -172,7 +172,7 @@ void TestCliEncode::singleLineAndFullCardAreRefused()
         auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
         qvtest::addProgram(*s, card.toInt(), 3, 197);
     }
-    r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", "x"});
+    r = runCli(store() + QStringList{"--lang", "1", "program", "add-text", "--card", card, "--text", "x"});
     QCOMPARE(r.status, 3);
     QVERIFY(r.err.contains(QStringLiteral("节目已满!")));
     r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", "x", "--entry", "?"});
