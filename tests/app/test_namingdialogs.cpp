@@ -86,6 +86,9 @@ void TestNamingDialogs::newCard_data()
     // Compared as typed: a trailing blank makes another name.
     QTest::addRow("untrimmed") << "站台 "
                                << "";
+    // A name stays one line of the tree and of the command line's lists.
+    QTest::addRow("tab") << "站\t台"
+                         << "名称不能包含制表符、换行符或其他控制字符";
 }
 
 void TestNamingDialogs::newCard()
@@ -167,6 +170,16 @@ void TestNamingDialogs::newGroupIsUniquePerCard()
     QVERIFY(!pressOk(dialog, dialog.OKBtn));
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("节目组\"早班\" 已经存在,请重新命名")});
     QVERIFY(dialog.isVisible());
+    // In the operator's language, and no control characters either.
+    dialog.setLanguage(3);
+    dialog.Edit1->setText(QStringLiteral("a\rb"));
+    QVERIFY(!pressOk(dialog, dialog.OKBtn));
+    QCOMPARE(Messages::takeShown(),
+             QStringList{QStringLiteral("A name cannot contain tabs, line breaks or other control characters")});
+    dialog.Edit1->setText(QStringLiteral("早班"));
+    QVERIFY(!pressOk(dialog, dialog.OKBtn));
+    QCOMPARE(Messages::takeShown(),
+             QStringList{QStringLiteral("The program group \"早班\" already exists; choose another name")});
 }
 
 void TestNamingDialogs::rename_data()
@@ -184,6 +197,8 @@ void TestNamingDialogs::rename_data()
                                       << "";
     QTest::addRow("new") << "新名字"
                          << "";
+    QTest::addRow("line break") << "新\n名字"
+                                << "名称不能包含制表符、换行符或其他控制字符";
 }
 
 void TestNamingDialogs::rename()
