@@ -1,6 +1,7 @@
 #include "app/projectstore.h"
 #include "app/settingsdialogs.h"
 #include "mainformfixture.h"
+#include "support/filesizelimit.h"
 
 #include <QAction>
 #include <QDir>
@@ -11,9 +12,6 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTimer>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace qv;
 using qvtest::MainFixture;
@@ -165,15 +163,12 @@ void TestMainFormSettings::failedCompactionLosesNothing()
     TMainForm& w = m.show();
     const Snapshot before = Snapshot::take(m.store());
     // No room for the compacted copy (files may not grow past 4 KiB for a moment): the command fails.
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 4096;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
     QSignalSpy done(w.setform, &Tsetform::compacted);
-    w.setform->RzBitBtn3->click();
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    {
+        qvtest::FileSizeLimit full(4096);
+        QVERIFY(full.ok());
+        w.setform->RzBitBtn3->click();
+    }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toBool(), false);
     QCOMPARE(Snapshot::take(m.store()).rows, before.rows);

@@ -1,10 +1,8 @@
 #include "support/clirunner.h"
+#include "support/filesizelimit.h"
 #include "support/storefixture.h"
 
 #include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using qv::StoreError;
 
@@ -179,14 +177,12 @@ void TestCliProject::failedAddFollowsTheStoreLanguage()
         QVERIFY(s->setLanguage(3));
     }
     // A store that cannot grow (no file may pass 1 KiB while the command runs): adding fails.
-    rlimit old{};
-    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = old;
-    tight.rlim_cur = 1024;
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
-    const auto r = runCli(store() + QStringList{"card", "add", "--name", "B", "--width", "64", "--height", "16"});
-    QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+    qvtest::CliResult r;
+    {
+        qvtest::FileSizeLimit full(1024);
+        QVERIFY(full.ok());
+        r = runCli(store() + QStringList{"card", "add", "--name", "B", "--width", "64", "--height", "16"});
+    }
     QCOMPARE(r.status, 4);
     QVERIFY2(r.err.contains(QStringLiteral("Adding failed: ")), qPrintable(r.err));
     QCOMPARE(runCli(store() + QStringList{"card", "list"}).out, QStringLiteral("1\tA\t64\t16\t0\t0\n"));

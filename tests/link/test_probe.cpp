@@ -33,8 +33,8 @@ private slots:
     void reportsNothingFound();
     void oneProbeAtATime();
     void passesOverPortsThatDoNotOpen();
+    void triesThePortInUseFirst_data();
     void triesThePortInUseFirst();
-    void triesTheVirtualCardInUseOnce();
     void findingNothingPutsTheLinkBack();
 };
 
@@ -118,43 +118,39 @@ void TestProbe::passesOverPortsThatDoNotOpen()
     QCOMPARE(found.first().at(1).toInt(), int('7'));
 }
 
+void TestProbe::triesThePortInUseFirst_data()
+{
+    QTest::addColumn<bool>("virtualCard");
+    QTest::addRow("a typed pseudo-terminal at 19200") << false;
+    // No rate to guess: asked once.
+    QTest::addRow("the virtual card") << true;
+}
+
 void TestProbe::triesThePortInUseFirst()
 {
-    // The operator typed a pseudo-terminal at 19200; the ports present are something else.
+    QFETCH(bool, virtualCard);
+    // The ports present are something else than the port in use.
     PtyPeer present;
     PtyPeer card;
     answerAt(card, 19200);
+    if (virtualCard)
+        qv::InstallVirtualCard();
+    const QString port = virtualCard ? qv::kVirtualCardPort : card.path();
+    const int baud = virtualCard ? 57600 : 19200;
     qv::Link link;
-    QVERIFY(link.openPort(card.path(), 19200));
+    QVERIFY(link.openPort(port, baud));
     qv::TestCOMThread probe(&link, {present.path()});
     QSignalSpy found(&probe, &qv::TestCOMThread::found);
     QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
     QVERIFY(probe.start());
     QVERIFY(found.wait(3000));
     QCOMPARE(trying.size(), 1);
-    QCOMPARE(found.first().at(0).toString(), card.path());
-    QCOMPARE(found.first().at(1).toInt(), int('4'));
+    QCOMPARE(found.first().at(0).toString(), port);
+    QCOMPARE(found.first().at(1).toInt(), qv::CodeForRate(baud));
     QVERIFY(present.frames.isEmpty());
     QVERIFY(link.isOpen());
-    QCOMPARE(link.portName(), card.path());
-    QCOMPARE(link.baudRate(), 19200);
-}
-
-void TestProbe::triesTheVirtualCardInUseOnce()
-{
-    qv::InstallVirtualCard();
-    PtyPeer present;
-    qv::Link link;
-    QVERIFY(link.openPort(qv::kVirtualCardPort, 57600));
-    qv::TestCOMThread probe(&link, {present.path()});
-    QSignalSpy found(&probe, &qv::TestCOMThread::found);
-    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
-    QVERIFY(probe.start());
-    QVERIFY(found.wait(3000));
-    QCOMPARE(trying.size(), 1);
-    QCOMPARE(found.first().at(0).toString(), qv::kVirtualCardPort);
-    QCOMPARE(link.portName(), qv::kVirtualCardPort);
-    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), port);
+    QCOMPARE(link.baudRate(), baud);
     qv::SetVirtualCardFactory(nullptr);
 }
 
