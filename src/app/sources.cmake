@@ -3,6 +3,7 @@ target_sources(qvcore PRIVATE
   app/slotmodel.cpp app/slotmodel.h
   app/storelocation.cpp app/storelocation.h
   app/texts.h
+  app/userfiles.cpp app/userfiles.h
 )
 qt_add_resources(qvcore qvdata
   PREFIX /

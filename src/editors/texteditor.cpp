@@ -3,6 +3,7 @@
 #include "app/messages.h"
 #include "app/projectstore.h"
 #include "app/texts.h"
+#include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/editorhost.h"
 #include "editors/pagelayout.h"
@@ -12,20 +13,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QStringDecoder>
-#include <QTextStream>
 
 namespace qv {
 
@@ -168,9 +166,7 @@ void TMDIChild::buildControls()
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".txt");
-        if (!SaveTextFile(path))
-            Messages::warning(this, Tr3(m_language, "无法写入文件", "無法寫入檔案", "The file could not be written") +
-                                        QStringLiteral(": ") + path);
+        SaveTextFile(path);
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
         Messages::information(this, QStringLiteral("上连移时如果设置停留时间为0,\n则最后一幕会很快闪过,此时请在文本最后面多加\n"
@@ -451,18 +447,12 @@ void TMDIChild::setCaption(const QString& caption)
 
 bool TMDIChild::LoadTextFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Messages::warning(this, f.errorString() + QStringLiteral(": ") + path);
+    // Text files come from Chinese Windows machines as often as from anywhere else: UTF-8 or GBK.
+    QString text;
+    FileProblem problem;
+    if (!ReadTextFile(path, &text, &problem)) {
+        Messages::warning(this, DescribeFileProblem(problem, m_language));
         return false;
-    }
-    const QByteArray bytes = f.readAll();
-    // Text files come from Chinese Windows machines as often as from anywhere else.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        QStringDecoder gbk("GBK");
-        text = gbk.isValid() ? gbk(bytes) : QString::fromLocal8Bit(bytes);
     }
     rve->clear();
     rve->setPlainText(text);
@@ -473,15 +463,20 @@ bool TMDIChild::LoadTextFile(const QString& path)
 
 bool TMDIChild::SaveTextFile(const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    QString text;
     for (QTextBlock b = rve->document()->begin(); b.isValid(); b = b.next())
         for (const QString& line : wrapped(b.text(), 80))
-            out << line << '\n';
-    out.flush();
-    return f.commit();
+            text += line + lineEnd;
+    FileProblem problem;
+    if (WriteUserFile(path, text.toUtf8(), &problem))
+        return true;
+    Messages::warning(this, DescribeFileProblem(problem, m_language));
+    return false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event)
