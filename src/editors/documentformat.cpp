@@ -208,7 +208,8 @@ public:
             QImage image;
             if (!png.isEmpty() && !image.loadFromData(png, "PNG"))
                 return fail(QStringLiteral("picture %1 is damaged").arg(name));
-            m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            // Pictures that were not available when the document was saved are stored empty.
+            m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image.isNull() ? MissingPicture() : image);
         }
         return ok();
     }
@@ -429,6 +430,13 @@ QString PlainTextForCard(const QTextDocument& document)
         }
     }
     return text;
+}
+
+QImage MissingPicture()
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::transparent);
+    return pixel;
 }
 
 void ApplyEditorDefaults(QTextDocument* document)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 class QTextDocument;
@@ -27,6 +28,11 @@ bool LooksLikeDocument(const QByteArray& blob);
 // The text a text program sends: pictures and other objects dropped, paragraphs (and table
 // cells, and forced line breaks) joined by CR LF.
 QString PlainTextForCard(const QTextDocument& document);
+
+// What a document holds where a picture could not be read: one transparent pixel. A document
+// never holds an empty picture, because Qt then looks for a file of the picture's name in the
+// working folder each time it lays the document out, and may read anything found there.
+QImage MissingPicture();
 
 // A new document as the editors start one: "宋体" 12 pt, red text, no document margin.
 void ApplyEditorDefaults(QTextDocument* document);

@@ -3,4 +3,5 @@ target_sources(qvcore PRIVATE
   editors/formatstream.cpp editors/formatstream.h
   editors/cardfonts.cpp editors/cardfonts.h
   editors/pagelayout.cpp editors/pagelayout.h
+  editors/htmlimport.cpp editors/htmlimport.h
 )

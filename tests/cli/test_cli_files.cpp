@@ -30,6 +30,9 @@ private slots:
     void init();
     void outputsAreWrittenOnlyOverRegularFiles();
     void aFailedWriteNamesItsReason();
+    void inputsAreReadOnlyFromRegularFilesWithinLimits_data();
+    void inputsAreReadOnlyFromRegularFilesWithinLimits();
+    void picturesThatCannotBeReadAreLeftOut();
 
 private:
     QStringList store() const { return {QStringLiteral("--store"), path(QStringLiteral("set.qvd"))}; }
@@ -105,6 +108,74 @@ void TestCliFiles::aFailedWriteNamesItsReason()
     QVERIFY2(r.err.contains(QStringLiteral("cannot write ") + path("s.bin") + QStringLiteral(": File too large")),
              qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(path("s.bin")));
+}
+
+void TestCliFiles::inputsAreReadOnlyFromRegularFilesWithinLimits_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@name" stands for a file in the temporary folder
+    QTest::addColumn<QString>("message");
+    const QStringList text = {"program", "add-text", "--card", "1", "--text-file"};
+    const QStringList html = {"program", "add-rich", "--card", "1", "--html"};
+    QTest::addRow("text from a pipe") << text + QStringList{"@pipe"} << "@pipe is not a regular file";
+    QTest::addRow("text from /dev/zero") << text + QStringList{"/dev/zero"} << "/dev/zero is not a regular file";
+    QTest::addRow("text over 16 MB") << text + QStringList{"@big.txt"} << "@big.txt is larger than 16 MB";
+    QTest::addRow("HTML from a pipe") << html + QStringList{"@pipe"} << "@pipe is not a regular file";
+    QTest::addRow("HTML from /dev/zero") << html + QStringList{"/dev/zero"} << "/dev/zero is not a regular file";
+    QTest::addRow("HTML over 16 MB") << html + QStringList{"@big.txt"} << "@big.txt is larger than 16 MB";
+    QTest::addRow("picture from a pipe") << QStringList{"dots", "--width",     "8", "--height",
+                                                        "8",    "--threshold", "9", "@pipe"}
+                                         << "@pipe is not a regular file";
+}
+
+void TestCliFiles::inputsAreReadOnlyFromRegularFilesWithinLimits()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"});
+    makeFifo(QStringLiteral("pipe"));
+    QFile big(path("big.txt"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(16 * 1024 * 1024 + 1));
+    big.close();
+    const QString here = m_dir->path() + u'/';
+    args.replaceInStrings(QStringLiteral("@"), here);
+    message.replace(u'@', here);
+
+    const auto r = runCli(store() + args);
+    QCOMPARE(r.status, 4);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(runCli(store() + QStringList{"program", "list", "--card", "1"}).out, QString());
+}
+
+void TestCliFiles::picturesThatCannotBeReadAreLeftOut()
+{
+    runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"});
+    makeFifo(QStringLiteral("pipe.png"));
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    QVERIFY(green.save(path("pic.png")));
+    QFile html(path(QStringLiteral("p.html")));
+    QVERIFY(html.open(QIODevice::WriteOnly));
+    html.write(R"(<p><img src="pipe.png"><img src="/dev/zero"><img src="pic.png"></p>)");
+    html.close();
+
+    auto r = runCli(store() + QStringList{"program", "add-rich", "--card", "1", "--html", path("p.html")}, 20000);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(path("pipe.png") + QStringLiteral(" is not a regular file")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("/dev/zero is not a regular file")), qPrintable(r.err));
+    const QString id = r.out.section(u'\t', 0, 0);
+
+    // Laid out from the folder that holds the pipe: the pictures left out are never looked for
+    // there by name (that would block), and the one that was read travels inside the document.
+    const auto inFolder = [this](QProcess& p) { p.setWorkingDirectory(m_dir->path()); };
+    r = runCli(store() + QStringList{"pages", "--program", id, "--out", path("pages")}, 20000, inFolder);
+    QCOMPARE(r.status, 0);
+    const QImage page(path("pages/") + id + QStringLiteral("_1.png"));
+    QVERIFY(!page.isNull());
+    bool lit = false;
+    for (int x = 0; x < page.width() && !lit; ++x)
+        lit = page.pixelColor(x, 4) == QColor(0, 255, 0);
+    QVERIFY(lit);
 }
 
 QTEST_GUILESS_MAIN(TestCliFiles)
