@@ -17,8 +17,9 @@ inline constexpr quint16 kDocumentFormatVersion = 1;
 QByteArray SaveDocument(const QTextDocument& document);
 
 // Replaces the content of `document` by the one stored in `blob`. A blob that is not one of
-// ours, is truncated or damaged, or comes from a newer version is refused with a readable
-// reason, and `document` is then left untouched.
+// ours, is truncated or damaged, comes from a newer version, or nests its tables deeper than
+// kMaxTableNesting (as an import would refuse them) is refused with a readable reason, and
+// `document` is then left untouched.
 bool LoadDocument(const QByteArray& blob, QTextDocument* document, QString* error);
 
 // True when the blob starts like one of our documents (used to tell a damaged document from

@@ -2,6 +2,7 @@
 
 #include "app/texts.h"
 #include "editors/documentformat.h"
+#include "editors/nesting.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -97,10 +98,19 @@ HtmlImport ImportHtmlFile(const QString& path, QTextDocument* document)
         result.status = HtmlImport::Unreadable;
         return result;
     }
+    if (HtmlNesting(html) > kMaxHtmlNesting) {
+        result.status = HtmlImport::ElementsTooDeep;
+        return result;
+    }
     ImportingDocument page(&result.skipped);
     ApplyEditorDefaults(&page);
     page.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
     page.setHtml(html);
+    // Checked before anything lays the page out: that is what deep tables stall.
+    if (TableNesting(page) > kMaxTableNesting) {
+        result.status = HtmlImport::TablesTooDeep;
+        return result;
+    }
     fitForCard(&page);
     // Into the caller's document through the stored format: the pictures travel inside it, and
     // the page meets the same checks as every stored document.
@@ -116,6 +126,13 @@ QString DescribeHtmlImport(const HtmlImport& result, int language)
         return {};
     case HtmlImport::Unreadable:
         return DescribeFileProblem(result.page, language);
+    case HtmlImport::ElementsTooDeep:
+        return Tr3(language, QStringLiteral("网页的元素嵌套超过 %1 层, 无法导入"),
+                   QStringLiteral("網頁的元素巢狀超過 %1 層, 無法匯入"),
+                   QStringLiteral("the page nests its elements more than %1 deep; it cannot be imported"))
+            .arg(kMaxHtmlNesting);
+    case HtmlImport::TablesTooDeep:
+        return TablesTooDeepText(language);
     case HtmlImport::Refused:
         return Tr3(language, QStringLiteral("网页无法导入: "), QStringLiteral("網頁無法匯入: "),
                    QStringLiteral("the page cannot be imported: ")) +

@@ -15,6 +15,8 @@ struct HtmlImport
     enum Status {
         Imported,
         Unreadable,      // the page itself could not be read: `page` says why
+        ElementsTooDeep, // elements nest deeper than kMaxHtmlNesting
+        TablesTooDeep,   // tables nest deeper than kMaxTableNesting
         Refused,         // the document format cannot hold it: `detail` says why
     };
     Status status = Imported;

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 using qvtest::runCli;
 
@@ -21,6 +23,7 @@ private slots:
     void singleLineAndFullCardAreRefused();
     void dotsPrintsPlanes();
     void streamOfABrokenDocumentFails();
+    void tablesTwentyDeepAreRefused();
 
 private:
     QStringList store() const { return {QStringLiteral("--store"), path(QStringLiteral("set.qvd"))}; }
@@ -214,6 +217,38 @@ void TestCliEncode::streamOfABrokenDocumentFails()
     QVERIFY2(r.err.contains(QStringLiteral("cannot be read")), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(runCli(store() + QStringList{"stream", "--program", "777"}).status, 2);
+}
+
+void TestCliEncode::tablesTwentyDeepAreRefused()
+{
+    const QString card = addCard(64, 16);
+    writeFile(QStringLiteral("deep.html"),
+              QByteArray("<table><tr><td>").repeated(20) + "里" + QByteArray("</td></tr></table>").repeated(20));
+    auto r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("deep.html")});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("tables are nested more than 8 deep")), qPrintable(r.err));
+    QCOMPARE(runCli(store() + QStringList{"program", "list", "--card", card}).out, QString());
+
+    // The same tables stored by something else are refused when the program is built for the card.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int level = 0; level < 20; ++level)
+        c = c.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+    c.insertText(QStringLiteral("里"));
+    int id = 0;
+    {
+        qv::StoreError error;
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qv::ProgramRow p;
+        p.card = card.toInt();
+        p.type = qv::RichTextProgram;
+        p.filetype = qv::PagesFile;
+        p.content = qv::SaveDocument(doc);
+        id = s->insertProgram(p, qv::ProgramColumns::RichText);
+    }
+    r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
+    QCOMPARE(r.status, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("tables are nested more than 8 deep")), qPrintable(r.err));
 }
 
 QTEST_MAIN(TestCliEncode)
