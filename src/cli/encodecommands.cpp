@@ -7,6 +7,7 @@
 #include "editors/documentformat.h"
 #include "editors/htmlimport.h"
 #include "editors/pagelayout.h"
+#include "encode/programstream.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -160,6 +161,10 @@ int programAddText(Context& ctx)
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());
     ctx.row({QString::number(id), QString::number(row.item)});
+    // Stored whole, as the editor stores it; the card gets what fits in one block.
+    const TextCut cut = TextProgramBytes(PlainTextForCard(doc)).cut;
+    if (cut.cut)
+        ctx.err << DescribeTextCut(cut, 3) << Qt::endl;
     return ExitOk;
 }
 

@@ -100,6 +100,8 @@ bool buildProgram(Context& ctx, ProjectStore* store, int* id, QByteArray* stream
     }
     if (!result->unencodable.isEmpty())
         ctx.err << QStringLiteral("GBK 无法表示, 已替换为 '?': ") << result->unencodable << Qt::endl;
+    if (result->textCut.cut)
+        ctx.err << DescribeTextCut(result->textCut, 3) << Qt::endl;
     return true;
 }
 

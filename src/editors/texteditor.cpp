@@ -374,6 +374,11 @@ bool TMDIChild::Save()
     setCaption(m_cardName + QStringLiteral("-> ") + v.name);
     m_host->programSaved(m_cardId, m_programId);
     clearModified();
+    // The whole text is kept; the card gets what fits in one block, and the operator hears where
+    // it ends.
+    const TextCut cut = TextProgramBytes(PlainTextForCard(*rve->document())).cut;
+    if (cut.cut)
+        Messages::information(this, DescribeTextCut(cut, m_language));
     return true;
 }
 

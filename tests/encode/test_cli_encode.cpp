@@ -19,6 +19,7 @@ class TestCliEncode : public QObject
 private slots:
     void init();
     void addTextWritesTheEditorsRow();
+    void addTextSaysWhereALongTextIsCut();
     void addRichStoresPagesAndStreams();
     void singleLineAndFullCardAreRefused();
     void dotsPrintsPlanes();
@@ -105,6 +106,25 @@ void TestCliEncode::addTextWritesTheEditorsRow()
     r = runCli(store() + QStringList{"stream", "--program", second[0]});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("1\t1\t1\t45\n")); // 12 bytes of text + 33
+}
+
+void TestCliEncode::addTextSaysWhereALongTextIsCut()
+{
+    const QString card = addCard(64, 16);
+    writeFile(QStringLiteral("long.txt"), QByteArray(1024 * 1024, 'a'));
+    auto r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text-file", path("long.txt")});
+    QCOMPARE(r.status, 0); // stored whole, as the editor stores it
+    QVERIFY2(r.err.contains(QStringLiteral("cut after character 16351 “a” (GBK byte 16351); the 1032225 characters "
+                                           "(1032225 bytes) after it are not sent")),
+             qPrintable(r.err));
+    const QString id = r.out.section(u'\t', 0, 0);
+    r = runCli(store() + QStringList{"stream", "--program", id, "--out", path("s.bin")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(QStringLiteral("cut after character 16351")), qPrintable(r.err));
+
+    r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", QString(16351, u'b')});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.err.contains(QStringLiteral("cut")), qPrintable(r.err));
 }
 
 void TestCliEncode::addRichStoresPagesAndStreams()
