@@ -203,4 +203,14 @@ bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* pr
     return true;
 }
 
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return fail(problem, FileProblem::WriteFailed, path, QStringLiteral("the picture cannot be encoded as PNG"));
+    return WriteUserFile(path, png, problem);
+}
+
 } // namespace qv

@@ -55,4 +55,7 @@ bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem);
 // system's reason.
 bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem);
 
+// Writes `image` as a PNG file, as WriteUserFile writes bytes.
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem);
+
 } // namespace qv

@@ -3,7 +3,6 @@
 #include "app/userfiles.h"
 #include "card/ledrenderer.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -115,11 +114,7 @@ bool DumpCard(const VirtualCard& card, const QString& dir, QString* error)
     for (const auto& [number, page] : card.pages()) {
         const QList<QImage> screens = led::RenderPage(page, card.screen());
         for (int i = 0; i < screens.size(); ++i) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            screens.at(i).save(&buffer, "PNG");
-            if (!WriteUserFile(d.filePath(pageFile(number, i)), png, &problem))
+            if (!WritePictureFile(d.filePath(pageFile(number, i)), screens.at(i), &problem))
                 return fail(DescribeFileProblem(problem, 3));
         }
     }

@@ -9,7 +9,6 @@
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QTextDocument>
 
@@ -167,12 +166,9 @@ int pagesCommand(Context& ctx)
     if (!dir.mkpath(QStringLiteral(".")))
         return ctx.fail(ExitStore, QStringLiteral("cannot create %1").arg(dir.path()));
     for (int k = 0; k < layout.pageCount(); ++k) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        layout.renderPage(k, OffsetRule::LastPage).save(&buffer, "PNG");
         FileProblem problem;
-        if (!WriteUserFile(dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1)), png, &problem))
+        if (!WritePictureFile(dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1)),
+                              layout.renderPage(k, OffsetRule::LastPage), &problem))
             return ctx.fail(problem);
     }
     ctx.row({QString::number(layout.pageCount())});
