@@ -23,7 +23,7 @@ class TestHtmlImport : public QObject
 private slots:
     void init();
     void cleanup();
-    void picturesComeOnlyThroughTheFileChecks();
+    void filesAPageNamesComeOnlyThroughTheFileChecks();
     void deepTablesAreRefusedOnImportAndOnLoad_data();
     void deepTablesAreRefusedOnImportAndOnLoad();
     void htmlNestingFollowsWhatPagesLeaveOpen_data();
@@ -53,9 +53,10 @@ void TestHtmlImport::cleanup()
     QDir::setCurrent(m_previousFolder);
 }
 
-void TestHtmlImport::picturesComeOnlyThroughTheFileChecks()
+void TestHtmlImport::filesAPageNamesComeOnlyThroughTheFileChecks()
 {
     QVERIFY(::mkfifo(QFile::encodeName(path("bait.png")).constData(), 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(path("style.css")).constData(), 0600) == 0);
     QImage green(8, 8, QImage::Format_RGB32);
     green.fill(QColor(0, 255, 0));
     QVERIFY(green.save(path("pic.png")));
@@ -70,18 +71,23 @@ void TestHtmlImport::picturesComeOnlyThroughTheFileChecks()
     }
     write(
         QStringLiteral("page.html"),
-        R"(<p><img src="bait.png" width="8" height="8"></p><p><img src="/dev/zero"><img src="https://example.com/x.png"></p>)"
+        R"(<html><head><link rel="stylesheet" type="text/css" href="style.css"></head><body>)"
+        R"(<p><img src="bait.png" width="8" height="8"></p><p><img src="/dev/zero"><img src="https://x.org/x.png"></p>)"
         R"(<p><img src="pic.png"></p><p><img src="data:image/png;base64,)" +
-            png.toBase64() + R"("></p>)");
+            png.toBase64() + R"("></p></body></html>)");
 
     QTextDocument doc;
     const HtmlImport result = qv::ImportHtmlFile(path("page.html"), &doc);
     QVERIFY(result.ok());
-    QCOMPARE(result.skipped.size(), 3);
-    QCOMPARE(result.skipped.at(0).kind, FileProblem::NotRegular);
-    QCOMPARE(result.skipped.at(0).path, path("bait.png"));
-    QCOMPARE(result.skipped.at(1).kind, FileProblem::NotRegular);
-    QCOMPARE(result.skipped.at(2).kind, FileProblem::NotLocal);
+    QStringList skipped;
+    for (const FileProblem& p : result.skipped)
+        skipped << qv::DescribeFileProblem(p, 3);
+    QCOMPARE(
+        skipped,
+        (QStringList{path("style.css") + " is not a regular file (it is a folder, device or pipe); it was not read",
+                     path("bait.png") + " is not a regular file (it is a folder, device or pipe); it was not read",
+                     "/dev/zero is not a regular file (it is a folder, device or pipe); it was not read",
+                     "https://x.org/x.png is not a local file; it was not read"}));
 
     // The pictures that were read travel inside the document, not as names of files.
     const QImage stored = doc.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))).value<QImage>();
