@@ -35,6 +35,18 @@ private:
                                                     "--height", QString::number(h)});
         return r.out.trimmed();
     }
+    // A rich-text program with `content` as its document, stored as something other than quorvex might.
+    int storeRich(const QString& card, const QByteArray& content)
+    {
+        qv::StoreError error;
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qv::ProgramRow p;
+        p.card = card.toInt();
+        p.type = qv::RichTextProgram;
+        p.filetype = qv::PagesFile;
+        p.content = content;
+        return s->insertProgram(p, qv::ProgramColumns::RichText);
+    }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
         QFile f(path(name));
@@ -221,17 +233,7 @@ void TestCliEncode::dotsPrintsPlanes()
 void TestCliEncode::streamOfABrokenDocumentFails()
 {
     const QString card = addCard(64, 16);
-    int id = 0;
-    {
-        qv::StoreError error;
-        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
-        qv::ProgramRow p;
-        p.card = card.toInt();
-        p.type = qv::RichTextProgram;
-        p.filetype = qv::PagesFile;
-        p.content = QByteArray("QVDC\x00\x09", 6);
-        id = s->insertProgram(p, qv::ProgramColumns::RichText);
-    }
+    const int id = storeRich(card, QByteArray("QVDC\x00\x09", 6));
     const auto r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
     QCOMPARE(r.status, 4);
     QVERIFY2(r.err.contains(QStringLiteral("cannot be read")), qPrintable(r.err));
@@ -255,17 +257,7 @@ void TestCliEncode::tablesTwentyDeepAreRefused()
     for (int level = 0; level < 20; ++level)
         c = c.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
     c.insertText(QStringLiteral("里"));
-    int id = 0;
-    {
-        qv::StoreError error;
-        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
-        qv::ProgramRow p;
-        p.card = card.toInt();
-        p.type = qv::RichTextProgram;
-        p.filetype = qv::PagesFile;
-        p.content = qv::SaveDocument(doc);
-        id = s->insertProgram(p, qv::ProgramColumns::RichText);
-    }
+    const int id = storeRich(card, qv::SaveDocument(doc));
     r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
     QCOMPARE(r.status, 4);
     QVERIFY2(r.err.contains(QStringLiteral("tables are nested more than 8 deep")), qPrintable(r.err));
