@@ -58,6 +58,11 @@ enum class HeaderVerdict { Ours, Foreign, NotSqlite };
 
 HeaderVerdict inspectHeader(const QString& path, QString* detail)
 {
+    // Opening a pipe for reading would wait for a writer for ever.
+    if (!QFileInfo(path).isFile()) {
+        *detail = QStringLiteral("not a regular file");
+        return HeaderVerdict::NotSqlite;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *detail = f.errorString();

@@ -7,6 +7,7 @@ target_sources(qvcore PRIVATE
   app/storelock.cpp app/storelock.h
   app/storelocation.cpp app/storelocation.h
   app/texts.h
+  app/userfiles.cpp app/userfiles.h
 )
 qt_add_resources(qvcore qvdata
   PREFIX /

@@ -1,11 +1,11 @@
 #include "carddump.h"
 
+#include "app/userfiles.h"
 #include "card/ledrenderer.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace qv {
@@ -110,20 +110,16 @@ bool DumpCard(const VirtualCard& card, const QString& dir, QString* error)
     QDir d(dir);
     if (!d.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot create %1").arg(dir));
+    FileProblem problem;
     for (const auto& [number, page] : card.pages()) {
         const QList<QImage> screens = led::RenderPage(page, card.screen());
         for (int i = 0; i < screens.size(); ++i) {
-            const QString path = d.filePath(pageFile(number, i));
-            if (!screens.at(i).save(path, "PNG"))
-                return fail(QStringLiteral("cannot write %1").arg(path));
+            if (!WritePictureFile(d.filePath(pageFile(number, i)), screens.at(i), &problem))
+                return fail(DescribeFileProblem(problem, 3));
         }
     }
-    QSaveFile json(d.filePath(QStringLiteral("state.json")));
-    if (!json.open(QIODevice::WriteOnly))
-        return fail(json.errorString());
-    json.write(QJsonDocument(CardStateJson(card)).toJson());
-    if (!json.commit())
-        return fail(json.errorString());
+    if (!WriteUserFile(d.filePath(QStringLiteral("state.json")), QJsonDocument(CardStateJson(card)).toJson(), &problem))
+        return fail(DescribeFileProblem(problem, 3));
     return true;
 }
 

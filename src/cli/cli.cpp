@@ -2,6 +2,7 @@
 
 #include "app/projectstore.h"
 #include "app/storelocation.h"
+#include "app/userfiles.h"
 
 #include <QFileInfo>
 
@@ -77,6 +78,12 @@ int Context::fail(int code, const QString& message)
 {
     err << message << Qt::endl;
     return code;
+}
+
+int Context::fail(const FileProblem& problem)
+{
+    // The tool's own messages are English.
+    return fail(ExitStore, DescribeFileProblem(problem, 3));
 }
 
 void Context::row(const QStringList& fields)

@@ -11,6 +11,7 @@
 
 namespace qv {
 class ProjectStore;
+struct FileProblem;
 }
 
 namespace qv::cli {
@@ -44,6 +45,8 @@ public:
 
     // Writes a message line to stderr and returns `code`.
     int fail(int code, const QString& message);
+    // A file that could not be read or written: its message, and exit status 4.
+    int fail(const FileProblem& problem);
     // Prints fields separated by one TAB.
     void row(const QStringList& fields);
 

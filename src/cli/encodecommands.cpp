@@ -5,31 +5,19 @@
 #include "app/messagetexts.h"
 #include "app/names.h"
 #include "app/projectstore.h"
+#include "app/userfiles.h"
 #include "editors/documentformat.h"
+#include "editors/htmlimport.h"
 #include "editors/pagelayout.h"
+#include "encode/programstream.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QUrl>
 
 namespace qv::cli {
 
 namespace {
 
-// A file's text: UTF-8, or GBK when it is not valid UTF-8 (text files saved on Chinese systems).
-QString decodeText(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gbk("GBK");
-    return gbk.decode(bytes);
-}
 
 struct Effects
 {
@@ -151,12 +139,9 @@ int programAddText(Context& ctx)
         return status;
 
     QString text = ctx.args.value(QStringLiteral("text"));
-    if (hasFile) {
-        QFile file(ctx.args.value(QStringLiteral("text-file")));
-        if (!file.open(QIODevice::ReadOnly))
-            return ctx.fail(ExitStore, QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
-        text = decodeText(file.readAll());
-    }
+    FileProblem problem;
+    if (hasFile && !ReadTextFile(ctx.args.value(QStringLiteral("text-file")), &text, &problem))
+        return ctx.fail(problem);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
     // The text editor's one text style: Arial in the chosen colour, 10 or 20 points.
@@ -179,6 +164,10 @@ int programAddText(Context& ctx)
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());
     ctx.row({QString::number(id), QString::number(row.item)});
+    // Stored whole, as the editor stores it; the card gets what fits in one block.
+    const TextCut cut = TextProgramBytes(PlainTextForCard(doc)).cut;
+    if (cut.cut)
+        ctx.err << DescribeTextCut(cut, lang) << Qt::endl;
     return ExitOk;
 }
 
@@ -233,40 +222,15 @@ int programAddRich(Context& ctx)
     // The editor ticks single-line processing exactly when 连续左移 ('f') is chosen.
     row.singleLine = ctx.args.has(QStringLiteral("single-line")) || row.dmode == 'f';
 
-    const QString path = ctx.args.value(QStringLiteral("html"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return ctx.fail(ExitStore, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     QTextDocument doc;
-    ApplyEditorDefaults(&doc);
-    // Pictures named relative to the page are found beside it.
-    doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath() + u'/'));
-    doc.setHtml(decodeText(file.readAll()));
-    // Web pages space paragraphs apart by default; an LED page has no rows to spare for that.
-    // Text without a colour of its own takes the editor's "Normal text" red, so the stored
-    // document looks the same in the editor as on the card.
-    QTextCursor cursor(&doc);
-    QList<std::pair<int, int>> uncoloured;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            if (!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush))
-                uncoloured.append({it.fragment().position(), it.fragment().length()});
-        }
-        QTextBlockFormat f = b.blockFormat();
-        if (f.topMargin() == 0 && f.bottomMargin() == 0)
-            continue;
-        f.setTopMargin(0);
-        f.setBottomMargin(0);
-        cursor.setPosition(b.position());
-        cursor.setBlockFormat(f);
-    }
-    QTextCharFormat red;
-    red.setForeground(QColor(255, 0, 0));
-    for (const auto& [position, length] : uncoloured) {
-        cursor.setPosition(position);
-        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(red);
-    }
+    const HtmlImport import = ImportHtmlFile(ctx.args.value(QStringLiteral("html")), &doc);
+    if (import.status == HtmlImport::Unreadable)
+        return ctx.fail(import.page);
+    if (!import.ok())
+        return ctx.fail(ExitRefused, DescribeHtmlImport(import, 3));
+    // A picture that cannot be read is left out, as a missing one always was; the operator hears which.
+    for (const FileProblem& skipped : import.skipped)
+        ctx.err << DescribeFileProblem(skipped, 3) << Qt::endl;
 
     PageSettings settings;
     settings.width = card->width;

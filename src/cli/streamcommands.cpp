@@ -4,14 +4,13 @@
 
 #include "app/projectstore.h"
 #include "app/texts.h"
+#include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
 
 #include <QDir>
-#include <QImageReader>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace qv::cli {
@@ -42,10 +41,10 @@ int dots(Context& ctx)
         return ctx.fail(ExitUsage, QStringLiteral("--threshold must be 0 to 255"));
     if (ctx.args.positional().size() != 1)
         return ctx.fail(ExitUsage, QStringLiteral("dots takes one picture file"));
-    QImageReader reader(ctx.args.positional().first());
-    const QImage image = reader.read();
-    if (image.isNull())
-        return ctx.fail(ExitStore, QStringLiteral("cannot read %1: %2").arg(reader.fileName(), reader.errorString()));
+    QImage image;
+    FileProblem problem;
+    if (!ReadPictureFile(ctx.args.positional().first(), &image, &problem))
+        return ctx.fail(problem);
     if (width <= 0 || width % 8 != 0)
         return ctx.fail(ExitRefused, QStringLiteral("the width must be a positive multiple of 8"));
     const bool two = ctx.args.has(QStringLiteral("two-colour"));
@@ -104,6 +103,8 @@ bool buildProgram(Context& ctx, ProjectStore* store, int* id, QByteArray* stream
                        QStringLiteral("GBK 無法表示, 已替換為 '?': "),
                        QStringLiteral("not in the card's code page (GBK), sent as '?': "))
                 << result->unencodable << Qt::endl;
+    if (result->textCut.cut)
+        ctx.err << DescribeTextCut(result->textCut, ctx.language()) << Qt::endl;
     return true;
 }
 
@@ -117,15 +118,13 @@ int streamCommand(Context& ctx)
     StreamResult result;
     if (!buildProgram(ctx, store, &id, &stream, &result, &status))
         return status;
+    // A partial stream is what the transfer would send; it is written all the same.
+    FileProblem problem;
+    if (ctx.args.has(QStringLiteral("out")) && !WriteUserFile(ctx.args.value(QStringLiteral("out")), stream, &problem))
+        return ctx.fail(problem);
     for (const BlockInfo& b : result.blocks)
         ctx.row({QString::number(b.slot), QString::number(b.page), QString::number(b.pages),
                  QString::number(b.frameLength)});
-    // A partial stream is what the transfer would send; it is written all the same.
-    if (ctx.args.has(QStringLiteral("out"))) {
-        QSaveFile file(ctx.args.value(QStringLiteral("out")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit())
-            return ctx.fail(ExitStore, QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
-    }
     if (!result.ok())
         return ctx.fail(statusFor(result), DescribeStreamError(result, ctx.language()));
     return ExitOk;
@@ -171,11 +170,10 @@ int pagesCommand(Context& ctx)
     if (!dir.mkpath(QStringLiteral(".")))
         return ctx.fail(ExitStore, QStringLiteral("cannot create %1").arg(dir.path()));
     for (int k = 0; k < layout.pageCount(); ++k) {
-        const QString name = dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1));
-        QSaveFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || !layout.renderPage(k, OffsetRule::LastPage).save(&file, "PNG") ||
-            !file.commit())
-            return ctx.fail(ExitStore, QStringLiteral("cannot write %1").arg(name));
+        FileProblem problem;
+        if (!WritePictureFile(dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1)),
+                              layout.renderPage(k, OffsetRule::LastPage), &problem))
+            return ctx.fail(problem);
     }
     ctx.row({QString::number(layout.pageCount())});
     return ExitOk;

@@ -1,6 +1,7 @@
 #include "documentformat.h"
 
 #include "formatstream.h"
+#include "nesting.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -29,7 +30,8 @@ constexpr auto kStreamVersion = QDataStream::Qt_6_4;
 
 enum Tag : quint8 { End = 0, Block = 1, Table = 2, Frame = 3 };
 
-// Nesting deeper than this only comes from a hostile blob; refuse it rather than recurse.
+// Frames and cells nested deeper than this only come from a hostile blob; refuse it rather than
+// recurse. Tables have a tighter limit of their own (kMaxTableNesting).
 constexpr int kMaxDepth = 32;
 
 class Writer
@@ -134,11 +136,11 @@ public:
     Reader(QDataStream& in, QTextDocument* doc) : m_in(in), m_doc(doc) {}
 
     // Reads elements up to their End tag into the container whose first (empty) block holds the
-    // cursor.
-    bool elements(QTextCursor& cursor, int depth)
+    // cursor, which sits inside `tables` tables.
+    bool elements(QTextCursor& cursor, int depth, int tables)
     {
         if (depth > kMaxDepth)
-            return fail(QStringLiteral("tables nested too deeply"));
+            return fail(QStringLiteral("frames nested too deeply"));
         bool fresh = true; // the cursor's block is still empty and waits for its formats
         for (;;) {
             quint8 tag = 0;
@@ -174,7 +176,7 @@ public:
                 }
                 fresh = false;
             } else if (tag == Tag::Table) {
-                if (!table(cursor, depth))
+                if (!table(cursor, depth, tables + 1))
                     return false;
                 fresh = true;
             } else if (tag == Tag::Frame) {
@@ -185,7 +187,7 @@ public:
                     return false;
                 QTextFrame* frame = cursor.insertFrame(format.toFrameFormat());
                 QTextCursor inner = frame->firstCursorPosition();
-                if (!elements(inner, depth + 1))
+                if (!elements(inner, depth + 1, tables))
                     return false;
                 cursor.setPosition(frame->lastPosition() + 1);
                 fresh = true;
@@ -208,7 +210,8 @@ public:
             QImage image;
             if (!png.isEmpty() && !image.loadFromData(png, "PNG"))
                 return fail(QStringLiteral("picture %1 is damaged").arg(name));
-            m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+            // Pictures that were not available when the document was saved are stored empty.
+            m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image.isNull() ? MissingPicture() : image);
         }
         return ok();
     }
@@ -238,8 +241,12 @@ public:
     QString error() const { return m_error; }
 
 private:
-    bool table(QTextCursor& cursor, int depth)
+    // A table that is the `tables`-th one counted from the outside.
+    bool table(QTextCursor& cursor, int depth, int tables)
     {
+        // Refused before any of it is built: the layout is what deep tables stall.
+        if (tables > kMaxTableNesting)
+            return fail(TablesTooDeepText(3));
         QTextFormat format;
         qint32 rows = 0, columns = 0;
         if (!ReadFormat(m_in, &format))
@@ -272,7 +279,7 @@ private:
             QTextTableCell cell = t->cellAt(r, c);
             cell.setFormat(cellFormat.toCharFormat());
             QTextCursor inner = cell.firstCursorPosition();
-            if (!elements(inner, depth + 1))
+            if (!elements(inner, depth + 1, tables))
                 return false;
         }
         cursor.setPosition(t->lastPosition() + 1);
@@ -378,7 +385,7 @@ bool LoadDocument(const QByteArray& blob, QTextDocument* document, QString* erro
     scratch.setUndoRedoEnabled(false);
     QTextCursor cursor(&scratch);
     cursor.beginEditBlock();
-    const bool read = reader.elements(cursor, 0) && reader.images();
+    const bool read = reader.elements(cursor, 0, 0) && reader.images();
     cursor.endEditBlock();
     if (!read)
         return refuse(reader.error());
@@ -400,7 +407,7 @@ bool LoadDocument(const QByteArray& blob, QTextDocument* document, QString* erro
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     target.beginEditBlock();
-    const bool done = second.elements(target, 0) && second.images();
+    const bool done = second.elements(target, 0, 0) && second.images();
     target.endEditBlock();
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
@@ -429,6 +436,13 @@ QString PlainTextForCard(const QTextDocument& document)
         }
     }
     return text;
+}
+
+QImage MissingPicture()
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::transparent);
+    return pixel;
 }
 
 void ApplyEditorDefaults(QTextDocument* document)

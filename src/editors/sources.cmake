@@ -3,4 +3,6 @@ target_sources(qvcore PRIVATE
   editors/formatstream.cpp editors/formatstream.h
   editors/cardfonts.cpp editors/cardfonts.h
   editors/pagelayout.cpp editors/pagelayout.h
+  editors/nesting.cpp editors/nesting.h
+  editors/htmlimport.cpp editors/htmlimport.h
 )

@@ -4,6 +4,7 @@
 #include "app/messagetexts.h"
 #include "app/projectstore.h"
 #include "app/texts.h"
+#include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/editorhost.h"
 #include "editors/textprogram.h"
@@ -13,19 +14,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTextStream>
 
 namespace qv {
 
@@ -167,9 +166,7 @@ void TMDIChild::buildControls()
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".txt");
-        if (!SaveTextFile(path))
-            Messages::warning(this, Tr3(m_language, "无法写入文件", "無法寫入檔案", "The file could not be written") +
-                                        QStringLiteral(": ") + path);
+        SaveTextFile(path);
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
         Messages::information(
@@ -389,6 +386,11 @@ bool TMDIChild::Save()
     setCaption(m_cardName + QStringLiteral("-> ") + v.name);
     m_host->programSaved(m_cardId, m_programId);
     clearModified();
+    // The whole text is kept; the card gets what fits in one block, and the operator hears where
+    // it ends.
+    const TextCut cut = TextProgramBytes(PlainTextForCard(*rve->document())).cut;
+    if (cut.cut)
+        Messages::information(this, DescribeTextCut(cut, m_language));
     return true;
 }
 
@@ -466,18 +468,12 @@ void TMDIChild::setCaption(const QString& caption)
 
 bool TMDIChild::LoadTextFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Messages::warning(this, f.errorString() + QStringLiteral(": ") + path);
+    // Text files come from Chinese Windows machines as often as from anywhere else: UTF-8 or GBK.
+    QString text;
+    FileProblem problem;
+    if (!ReadTextFile(path, &text, &problem)) {
+        Messages::warning(this, DescribeFileProblem(problem, m_language));
         return false;
-    }
-    const QByteArray bytes = f.readAll();
-    // Text files come from Chinese Windows machines as often as from anywhere else.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        QStringDecoder gbk("GBK");
-        text = gbk.isValid() ? gbk(bytes) : QString::fromLocal8Bit(bytes);
     }
     rve->clear();
     rve->setPlainText(text);
@@ -488,15 +484,20 @@ bool TMDIChild::LoadTextFile(const QString& path)
 
 bool TMDIChild::SaveTextFile(const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    QString text;
     for (QTextBlock b = rve->document()->begin(); b.isValid(); b = b.next())
         for (const QString& line : wrapped(b.text(), 80))
-            out << line << '\n';
-    out.flush();
-    return f.commit();
+            text += line + lineEnd;
+    FileProblem problem;
+    if (WriteUserFile(path, text.toUtf8(), &problem))
+        return true;
+    Messages::warning(this, DescribeFileProblem(problem, m_language));
+    return false;
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event)

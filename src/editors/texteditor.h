@@ -35,7 +35,8 @@ public:
     void Preview();
     void MarkModified();
 
-    // Loads a text file into the document / writes the document as a text file.
+    // Loads a text file into the document / writes the document as a text file; a file that cannot
+    // be read or written is named in a warning.
     bool LoadTextFile(const QString& path);
     bool SaveTextFile(const QString& path);
 

@@ -81,19 +81,30 @@ bool loadContent(const ProgramRow& row, QTextDocument* doc, StreamResult* result
     return false;
 }
 
-// Cut to `limit` bytes without splitting a double-byte character.
-QByteArray cutGbk(const QByteArray& bytes, int limit)
+// Cut to `limit` bytes without splitting a double-byte character; `characters` counts the GBK
+// characters kept.
+QByteArray cutGbk(const QByteArray& bytes, int limit, int* characters)
 {
     if (bytes.size() <= limit)
         return bytes;
     int i = 0;
+    int kept = 0;
     while (i < limit) {
         const int step = uchar(bytes[i]) >= 0x81 && uchar(bytes[i]) <= 0xFE ? 2 : 1;
         if (i + step > limit)
             break;
         i += step;
+        ++kept;
     }
+    *characters = kept;
     return bytes.left(i);
+}
+
+// Length in `text` of the character at `i` as EncodeCardText steps: a surrogate pair is one
+// character (encoded, or sent as one '?').
+qsizetype characterWidth(const QString& text, qsizetype i)
+{
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
 }
 
 } // namespace
@@ -152,7 +163,7 @@ QByteArray EncodeCardText(const QString& text, QString* unencodable)
     bytes.clear();
     QString missing;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype width = characterWidth(text, i);
         const QString ch = text.mid(i, width);
         i += width - 1;
         QStringEncoder one("GBK");
@@ -170,6 +181,52 @@ QByteArray EncodeCardText(const QString& text, QString* unencodable)
     return bytes;
 }
 
+CardText TextProgramBytes(const QString& text)
+{
+    CardText t;
+    const QByteArray all = EncodeCardText(text, &t.unencodable);
+    int kept = 0; // each GBK character stands for one character of `text`
+    t.bytes = cutGbk(all, kMaxTextBytes, &kept);
+    if (t.bytes.size() == all.size())
+        return t;
+    TextCut& cut = t.cut;
+    cut.cut = true;
+    cut.keptBytes = int(t.bytes.size());
+    cut.totalBytes = int(all.size());
+    int seen = 0;
+    for (qsizetype i = 0; i < text.size(); i += characterWidth(text, i), ++seen) {
+        const bool secondHalfOfBreak = text.at(i) == u'\n' && i > 0 && text.at(i - 1) == u'\r';
+        if (!secondHalfOfBreak)
+            ++cut.totalCharacters;
+        if (seen < kept) {
+            cut.keptCharacters = cut.totalCharacters;
+            cut.lastKept = text.mid(i, characterWidth(text, i));
+        }
+    }
+    return t;
+}
+
+QString DescribeTextCut(const TextCut& cut, int language)
+{
+    if (!cut.cut)
+        return {};
+    const QString shown = cut.lastKept == u"\r" || cut.lastKept == u"\n" ? QStringLiteral("↵") : cut.lastKept;
+    return Tr3(language,
+               QStringLiteral("文本超出控制卡一个节目的容量 (GBK 编码 %1 字节): 在第 %2 个字符“%3”之后截断 "
+                              "(GBK 第 %4 字节), 其后 %5 个字符 (%6 字节) 不会发送"),
+               QStringLiteral("文字超出控制卡一個節目的容量 (GBK 編碼 %1 位元組): 在第 %2 個字元「%3」之後截斷 "
+                              "(GBK 第 %4 位元組), 其後 %5 個字元 (%6 位元組) 不會傳送"),
+               QStringLiteral("The text is longer than one program of the card holds (%1 bytes in GBK): it is cut "
+                              "after character %2 “%3” (GBK byte %4); the %5 characters (%6 bytes) after it are not "
+                              "sent"))
+        .arg(kMaxTextBytes)
+        .arg(cut.keptCharacters)
+        .arg(shown)
+        .arg(cut.keptBytes)
+        .arg(cut.totalCharacters - cut.keptCharacters)
+        .arg(cut.totalBytes - cut.keptBytes);
+}
+
 bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error)
 {
     QTextDocument doc;
@@ -179,7 +236,10 @@ bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodab
             *error = failure.detail;
         return false;
     }
-    *data = cutGbk(EncodeCardText(PlainTextForCard(doc), unencodable), kMaxTextBytes);
+    const CardText text = TextProgramBytes(PlainTextForCard(doc));
+    *data = text.bytes;
+    if (unencodable)
+        *unencodable = text.unencodable;
     return true;
 }
 
@@ -195,11 +255,13 @@ StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* str
         result.error = StreamResult::SlotOverLimit;
         return result;
     }
-    QByteArray text;
-    if (!TextProgramData(*row, &text, &result.unencodable, &result.detail)) {
-        result.error = StreamResult::BadDocument;
+    QTextDocument doc;
+    if (!loadContent(*row, &doc, &result))
         return result;
-    }
+    const CardText cardText = TextProgramBytes(PlainTextForCard(doc));
+    const QByteArray& text = cardText.bytes;
+    result.unencodable = cardText.unencodable;
+    result.textCut = cardText.cut;
 
     QByteArray block = newBlock(*row, char(row->font), 0);
     block[kSlotAt] = char(row->item);

@@ -28,6 +28,26 @@ struct CardGeometryCode
 
 std::optional<CardGeometryCode> ReadCardGeometry(ProjectStore& store, int cardId);
 
+// Where a text longer than one program block was cut for the card. Characters are counted as
+// the operator sees them: a line break (CR LF on the card) is one.
+struct TextCut
+{
+    bool cut = false;
+    int keptBytes = 0;  // GBK bytes sent (at most kMaxTextBytes): the text ends at this byte
+    int totalBytes = 0; // GBK bytes of the whole text
+    int keptCharacters = 0;
+    int totalCharacters = 0;
+    QString lastKept; // the last character sent
+};
+
+// A text program's text as its block carries it.
+struct CardText
+{
+    QByteArray bytes;    // GBK, cut to kMaxTextBytes without splitting a character
+    QString unencodable; // characters GBK lacks, each once (they are sent as '?')
+    TextCut cut;
+};
+
 // One block appended to the stream.
 struct BlockInfo
 {
@@ -56,6 +76,7 @@ struct StreamResult
     QString detail; // technical detail for BadDocument / PageTooLarge
     QList<BlockInfo> blocks;
     QString unencodable; // characters GBK lacks, each once, in order of appearance (text programs)
+    TextCut textCut;     // text programs: where a text too long for its block was cut
     bool ok() const { return error == None; }
 };
 
@@ -65,6 +86,13 @@ QString DescribeStreamError(const StreamResult& result, int language);
 // Text in the card's 8-bit code page (GBK). Characters GBK lacks become '?' and are listed in
 // `unencodable` (each once).
 QByteArray EncodeCardText(const QString& text, QString* unencodable);
+
+// The text as a text program's block carries it (`text` as PlainTextForCard gives it), and where
+// it was cut when it did not fit.
+CardText TextProgramBytes(const QString& text);
+
+// The operator's message saying where a text was cut and how much of it the card does not get.
+QString DescribeTextCut(const TextCut& cut, int language);
 
 // The data area of a text program's block: the stored document's plain text in GBK, cut to what
 // one block carries without splitting a double-byte character. The card draws exactly these bytes,

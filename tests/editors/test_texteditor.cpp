@@ -79,6 +79,7 @@ private slots:
     void reopenedProgramKeepsItsSlot();
     void unknownCodeShowsNoSelection();
     void textFiles();
+    void saveSaysWhereALongTextIsCut();
     void previewNeedsASavedProgram();
     void previewPlaysTheCardsScreens();
     void blankTextIsNotStored_data();
@@ -310,6 +311,27 @@ void TestTextEditor::textFiles()
     QCOMPARE(lines.at(0), QString(80, u'字'));
     QCOMPARE(lines.at(1), QString(20, u'字'));
     QCOMPARE(lines.at(2), QStringLiteral("短"));
+}
+
+void TestTextEditor::saveSaysWhereALongTextIsCut()
+{
+    EditorFixture f; // Simplified Chinese
+    f.start();
+    TMDIChild* e = f.newEditor();
+    e->rve->setPlainText(QString(9000, QChar(0x4E2D)));
+    Messages::takeShown();
+    QVERIFY(e->Save());
+    QCOMPARE(
+        Messages::takeShown(),
+        QStringList{QStringLiteral("文本超出控制卡一个节目的容量 (GBK 编码 16351 字节): 在第 8175 个字符“中”之后截断 "
+                                   "(GBK 第 16350 字节), 其后 825 个字符 (1650 字节) 不会发送")});
+    QTextDocument stored; // the whole text is kept
+    QVERIFY(LoadDocument(f.programs().first().content, &stored, nullptr));
+    QCOMPARE(PlainTextForCard(stored).size(), 9000);
+
+    e->rve->setPlainText(QString(16351, u'x'));
+    QVERIFY(e->Save());
+    QCOMPARE(Messages::takeShown(), QStringList());
 }
 
 void TestTextEditor::previewNeedsASavedProgram()

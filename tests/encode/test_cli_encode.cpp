@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 using qvtest::runCli;
 
@@ -17,10 +19,12 @@ class TestCliEncode : public QObject
 private slots:
     void init();
     void addTextWritesTheEditorsRow();
+    void addTextSaysWhereALongTextIsCut();
     void addRichStoresPagesAndStreams();
     void singleLineAndFullCardAreRefused();
     void dotsPrintsPlanes();
     void streamOfABrokenDocumentFails();
+    void tablesTwentyDeepAreRefused();
 
 private:
     QStringList store() const { return {QStringLiteral("--store"), path(QStringLiteral("set.qvd"))}; }
@@ -30,6 +34,18 @@ private:
         const auto r = runCli(store() + QStringList{"card", "add", "--name", name, "--width", QString::number(w),
                                                     "--height", QString::number(h)});
         return r.out.trimmed();
+    }
+    // A rich-text program with `content` as its document, stored as something other than quorvex might.
+    int storeRich(const QString& card, const QByteArray& content)
+    {
+        qv::StoreError error;
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qv::ProgramRow p;
+        p.card = card.toInt();
+        p.type = qv::RichTextProgram;
+        p.filetype = qv::PagesFile;
+        p.content = content;
+        return s->insertProgram(p, qv::ProgramColumns::RichText);
     }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -102,6 +118,25 @@ void TestCliEncode::addTextWritesTheEditorsRow()
     r = runCli(store() + QStringList{"stream", "--program", second[0]});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("1\t1\t1\t45\n")); // 12 bytes of text + 33
+}
+
+void TestCliEncode::addTextSaysWhereALongTextIsCut()
+{
+    const QString card = addCard(64, 16);
+    writeFile(QStringLiteral("long.txt"), QByteArray(1024 * 1024, 'a'));
+    auto r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text-file", path("long.txt")});
+    QCOMPARE(r.status, 0); // stored whole, as the editor stores it
+    QVERIFY2(r.err.contains(QStringLiteral("cut after character 16351 “a” (GBK byte 16351); the 1032225 characters "
+                                           "(1032225 bytes) after it are not sent")),
+             qPrintable(r.err));
+    const QString id = r.out.section(u'\t', 0, 0);
+    r = runCli(store() + QStringList{"stream", "--program", id, "--out", path("s.bin")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.contains(QStringLiteral("cut after character 16351")), qPrintable(r.err));
+
+    r = runCli(store() + QStringList{"program", "add-text", "--card", card, "--text", QString(16351, u'b')});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(!r.err.contains(QStringLiteral("cut")), qPrintable(r.err));
 }
 
 void TestCliEncode::addRichStoresPagesAndStreams()
@@ -198,22 +233,34 @@ void TestCliEncode::dotsPrintsPlanes()
 void TestCliEncode::streamOfABrokenDocumentFails()
 {
     const QString card = addCard(64, 16);
-    int id = 0;
-    {
-        qv::StoreError error;
-        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
-        qv::ProgramRow p;
-        p.card = card.toInt();
-        p.type = qv::RichTextProgram;
-        p.filetype = qv::PagesFile;
-        p.content = QByteArray("QVDC\x00\x09", 6);
-        id = s->insertProgram(p, qv::ProgramColumns::RichText);
-    }
+    const int id = storeRich(card, QByteArray("QVDC\x00\x09", 6));
     const auto r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
     QCOMPARE(r.status, 4);
     QVERIFY2(r.err.contains(QStringLiteral("cannot be read")), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(runCli(store() + QStringList{"stream", "--program", "777"}).status, 2);
+}
+
+void TestCliEncode::tablesTwentyDeepAreRefused()
+{
+    const QString card = addCard(64, 16);
+    writeFile(QStringLiteral("deep.html"),
+              QByteArray("<table><tr><td>").repeated(20) + "里" + QByteArray("</td></tr></table>").repeated(20));
+    auto r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("deep.html")});
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("tables are nested more than 8 deep")), qPrintable(r.err));
+    QCOMPARE(runCli(store() + QStringList{"program", "list", "--card", card}).out, QString());
+
+    // The same tables stored by something else are refused when the program is built for the card.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    for (int level = 0; level < 20; ++level)
+        c = c.insertTable(1, 1)->cellAt(0, 0).firstCursorPosition();
+    c.insertText(QStringLiteral("里"));
+    const int id = storeRich(card, qv::SaveDocument(doc));
+    r = runCli(store() + QStringList{"--lang", "3", "stream", "--program", QString::number(id)});
+    QCOMPARE(r.status, 4);
+    QVERIFY2(r.err.contains(QStringLiteral("tables are nested more than 8 deep")), qPrintable(r.err));
 }
 
 QTEST_MAIN(TestCliEncode)

@@ -103,6 +103,8 @@ private slots:
     void textBlockVector();
     void emptyText();
     void longTextIsCutToOneBlock();
+    void whereATextIsCut_data();
+    void whereATextIsCut();
     void textOutsideGbkBecomesQuestionMarks();
     void textRefusals();
     void pageProgramBlocks_data();
@@ -151,18 +153,75 @@ void TestProgramStream::longTextIsCutToOneBlock()
     StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
     QByteArray stream;
-    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString(20000, u'x')), &stream).ok());
+    const auto r = qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString(20000, u'x')), &stream);
+    QVERIFY(r.ok());
     QCOMPARE(stream.size(), qv::kBlockSize);
     QCOMPARE(frameLength(stream, 0), qv::kBlockSize);
     QCOMPARE(stream.mid(30, 16351), QByteArray(16351, 'x'));
     QCOMPARE(uchar(stream[qv::kBlockSize - 1]), uchar(0xAA));
     QCOMPARE(storedSum(stream, 16351), qv::FrameSum(stream.constData(), 30 + 16351));
+    QVERIFY(r.textCut.cut);
+    QCOMPARE(r.textCut.keptBytes, 16351);
+    QCOMPARE(r.textCut.totalBytes, 20000);
 
     // Two bytes a character: an odd limit never splits one (the card would show half a glyph).
     stream.clear();
     QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 1, QString(9000, QChar(0x4E2D))), &stream).ok());
     QCOMPARE(frameLength(stream, 0), 16350 + 33);
     QCOMPARE(stream.mid(16378, 2), QByteArray("\xD6\xD0"));
+}
+
+void TestProgramStream::whereATextIsCut_data()
+{
+    QTest::addColumn<QString>("text"); // as PlainTextForCard gives it
+    QTest::addColumn<int>("keptCharacters");
+    QTest::addColumn<int>("totalCharacters");
+    QTest::addColumn<int>("keptBytes");
+    QTest::addColumn<int>("totalBytes");
+    QTest::addColumn<QString>("lastKept");
+    QTest::addRow("fits exactly") << QString(16351, u'x') << 0 << 0 << 0 << 0 << QString();
+    QTest::addRow("one byte over") << QString(16352, u'x') << 16351 << 16352 << 16351 << 16352 << "x";
+    QTest::addRow("two-byte characters, odd limit")
+        << QString(9000, QChar(0x4E2D)) << 8175 << 9000 << 16350 << 18000 << QStringLiteral("中");
+    QTest::addRow("line break cut between CR and LF")
+        << QString(8175, QChar(0x4E2D)) + QStringLiteral("\r\nABC") << 8176 << 8179 << 16351 << 16355 << "\r";
+    QTest::addRow("characters outside GBK count once") << QStringLiteral("\U0001F600").repeated(16352) << 16351 << 16352
+                                                       << 16351 << 16352 << QStringLiteral("\U0001F600");
+}
+
+void TestProgramStream::whereATextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(int, keptCharacters);
+    QFETCH(int, totalCharacters);
+    QFETCH(int, keptBytes);
+    QFETCH(int, totalBytes);
+    QFETCH(QString, lastKept);
+    const qv::CardText t = qv::TextProgramBytes(text);
+    QString missing;
+    const QByteArray all = qv::EncodeCardText(text, &missing);
+    QCOMPARE(t.unencodable, missing);
+    QCOMPARE(t.cut.cut, keptBytes > 0);
+    if (!t.cut.cut) {
+        QCOMPARE(t.bytes, all);
+        QCOMPARE(qv::DescribeTextCut(t.cut, 3), QString());
+        return;
+    }
+    QCOMPARE(t.bytes, all.left(keptBytes));
+    QCOMPARE(t.cut.keptCharacters, keptCharacters);
+    QCOMPARE(t.cut.totalCharacters, totalCharacters);
+    QCOMPARE(t.cut.keptBytes, keptBytes);
+    QCOMPARE(t.cut.totalBytes, totalBytes);
+    QCOMPARE(t.cut.lastKept, lastKept);
+    const QString message = qv::DescribeTextCut(t.cut, 3);
+    const QString shown = lastKept == u"\r" ? QStringLiteral("↵") : lastKept;
+    QVERIFY2(message.contains(QStringLiteral("cut after character %1 “%2” (GBK byte %3); the %4 characters (%5 bytes)")
+                                  .arg(keptCharacters)
+                                  .arg(shown)
+                                  .arg(keptBytes)
+                                  .arg(totalCharacters - keptCharacters)
+                                  .arg(totalBytes - keptBytes)),
+             qPrintable(message));
 }
 
 void TestProgramStream::textOutsideGbkBecomesQuestionMarks()

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 namespace qvtest {
 
 struct CliResult
@@ -12,10 +14,14 @@ struct CliResult
     QString err;
 };
 
-// Runs the real quorvex-cli (path from $QUORVEX_CLI) and collects what it printed.
-inline CliResult runCli(const QStringList& args, int timeoutMs = 60000)
+// Runs the real quorvex-cli (path from $QUORVEX_CLI) and collects what it printed. `setup` may
+// prepare the process before it starts (working folder, limits of the child).
+inline CliResult runCli(const QStringList& args, int timeoutMs = 60000,
+                        const std::function<void(QProcess&)>& setup = {})
 {
     QProcess p;
+    if (setup)
+        setup(p);
     p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
     CliResult r;
     if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {

@@ -1,0 +1,216 @@
+#include "userfiles.h"
+
+#include "app/texts.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+constexpr qint64 kReadChunk = 64 * 1024;
+
+bool fail(FileProblem* problem, FileProblem::Kind kind, const QString& path, const QString& reason = {},
+          qint64 limit = 0, bool writing = false)
+{
+    if (problem)
+        *problem = FileProblem{kind, writing, path, reason, limit};
+    return false;
+}
+
+// Opens `path` for reading only when it is a regular file.
+bool openRegular(const QString& path, qint64 limit, QFile* file, FileProblem* problem)
+{
+#ifdef Q_OS_UNIX
+    // Without O_NONBLOCK, opening a pipe waits for a writer before its type can even be looked at.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(problem, FileProblem::CannotOpen, path, qt_error_string(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(problem, FileProblem::NotRegular, path);
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(problem, FileProblem::CannotOpen, path, file->errorString());
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(problem, FileProblem::NotRegular, path);
+    file->setFileName(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return fail(problem, FileProblem::CannotOpen, path, file->errorString());
+#endif
+    if (file->size() > limit)
+        return fail(problem, FileProblem::TooLarge, path, {}, limit);
+    return true;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024), 'g', 4);
+}
+
+} // namespace
+
+qint64 MaxPictureFileBytes()
+{
+    const int mb = QImageReader::allocationLimit();
+    // 0 means Qt sets no limit; the files still have to fit in memory.
+    return qint64(mb > 0 ? mb : 1024) * 1024 * 1024;
+}
+
+QString DescribeFileProblem(const FileProblem& p, int language)
+{
+    switch (p.kind) {
+    case FileProblem::None:
+        return {};
+    case FileProblem::CannotOpen:
+        if (p.writing)
+            return Tr3(language, QStringLiteral("无法写入文件 %1: %2"), QStringLiteral("無法寫入檔案 %1: %2"),
+                       QStringLiteral("cannot write %1: %2"))
+                .arg(p.path, p.reason);
+        return Tr3(language, QStringLiteral("无法打开文件 %1: %2"), QStringLiteral("無法開啟檔案 %1: %2"),
+                   QStringLiteral("cannot open %1: %2"))
+            .arg(p.path, p.reason);
+    case FileProblem::NotRegular:
+        if (p.writing)
+            return Tr3(language, QStringLiteral("%1 不是普通文件 (而是文件夹、设备或管道), 不会写入"),
+                       QStringLiteral("%1 不是一般檔案 (而是資料夾、裝置或管道), 不會寫入"),
+                       QStringLiteral("%1 is not a regular file (it is a folder, device or pipe); nothing was "
+                                      "written"))
+                .arg(p.path);
+        return Tr3(language, QStringLiteral("%1 不是普通文件 (而是文件夹、设备或管道), 不会读取"),
+                   QStringLiteral("%1 不是一般檔案 (而是資料夾、裝置或管道), 不會讀取"),
+                   QStringLiteral("%1 is not a regular file (it is a folder, device or pipe); it was not read"))
+            .arg(p.path);
+    case FileProblem::TooLarge:
+        return Tr3(language, QStringLiteral("%1 超过 %2 MB, 不会读取"), QStringLiteral("%1 超過 %2 MB, 不會讀取"),
+                   QStringLiteral("%1 is larger than %2 MB; it was not read"))
+            .arg(p.path, megabytes(p.limit));
+    case FileProblem::ReadFailed:
+        return Tr3(language, QStringLiteral("无法读取文件 %1: %2"), QStringLiteral("無法讀取檔案 %1: %2"),
+                   QStringLiteral("cannot read %1: %2"))
+            .arg(p.path, p.reason);
+    case FileProblem::WriteFailed:
+        return Tr3(language, QStringLiteral("无法写入文件 %1: %2"), QStringLiteral("無法寫入檔案 %1: %2"),
+                   QStringLiteral("cannot write %1: %2"))
+            .arg(p.path, p.reason);
+    case FileProblem::NotLocal:
+        return Tr3(language, QStringLiteral("%1 不是本机文件, 不会读取"), QStringLiteral("%1 不是本機檔案, 不會讀取"),
+                   QStringLiteral("%1 is not a local file; it was not read"))
+            .arg(p.path);
+    case FileProblem::NotAPicture:
+        return Tr3(language, QStringLiteral("%1 不是可读取的图片: %2"), QStringLiteral("%1 不是可讀取的圖片: %2"),
+                   QStringLiteral("%1 is not a picture that can be read: %2"))
+            .arg(p.path, p.reason);
+    }
+    return {};
+}
+
+bool ReadUserFile(const QString& path, qint64 limit, QByteArray* bytes, FileProblem* problem)
+{
+    QFile file;
+    if (!openRegular(path, limit, &file, problem))
+        return false;
+    // Read in pieces up to the limit, never trusting the size: a file can grow while it is read.
+    QByteArray data;
+    data.reserve(file.size());
+    for (;;) {
+        const qint64 want = std::min(kReadChunk, limit + 1 - data.size());
+        const qsizetype at = data.size();
+        data.resize(at + want);
+        const qint64 got = file.read(data.data() + at, want);
+        if (got < 0)
+            return fail(problem, FileProblem::ReadFailed, path, file.errorString());
+        data.resize(at + got);
+        if (data.size() > limit)
+            return fail(problem, FileProblem::TooLarge, path, {}, limit);
+        if (got == 0)
+            break;
+    }
+    *bytes = data;
+    return true;
+}
+
+bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
+{
+    QByteArray bytes;
+    if (!ReadUserFile(path, kMaxTextFileBytes, &bytes, problem))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString decoded = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GBK");
+        decoded = gbk.isValid() ? gbk.decode(bytes) : QString::fromLocal8Bit(bytes);
+    }
+    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    *text = decoded;
+    return true;
+}
+
+bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem)
+{
+    QByteArray bytes;
+    if (!ReadUserFile(path, MaxPictureFileBytes(), &bytes, problem))
+        return false;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QImage decoded = reader.read();
+    if (decoded.isNull())
+        return fail(problem, FileProblem::NotAPicture, path, reader.errorString());
+    *image = decoded;
+    return true;
+}
+
+bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(problem, FileProblem::NotRegular, path, {}, 0, true);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(problem, FileProblem::CannotOpen, path, file.errorString(), 0, true);
+    // A full disk first accepts part of a write without an error; only the next write says why.
+    // The reason is taken at once: closing the file forgets it, and commit() would then only say
+    // "Unknown error".
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fail(problem, FileProblem::WriteFailed, path, reason);
+        }
+        done += n;
+    }
+    if (!file.commit())
+        return fail(problem, FileProblem::WriteFailed, path, file.errorString());
+    return true;
+}
+
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return fail(problem, FileProblem::WriteFailed, path, QStringLiteral("the picture cannot be encoded as PNG"));
+    return WriteUserFile(path, png, problem);
+}
+
+} // namespace qv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QImage;
+
+namespace qv {
+
+// Text and HTML files the operator names are read up to this size: far more than the 200 slots of
+// a card can show, and small enough that naming the wrong file never exhausts memory.
+inline constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
+
+// Picture files are read up to the memory Qt's image reader lets one decoded picture take
+// (QImageReader::allocationLimit(), 256 MB unless changed): a larger file could not be decoded.
+qint64 MaxPictureFileBytes();
+
+// Why a file the operator named was not read or written.
+struct FileProblem
+{
+    enum Kind {
+        None,
+        CannotOpen,  // missing, not permitted …: `reason` says which
+        NotRegular,  // a folder, device, pipe or socket
+        TooLarge,    // more than `limit` bytes
+        ReadFailed,  // `reason` says why
+        WriteFailed, // `reason` says why ("No space left on device")
+        NotLocal,    // a URL that does not name a local file
+        NotAPicture, // read, but no picture could be decoded from it
+    };
+    Kind kind = None;
+    bool writing = false; // CannotOpen and NotRegular: the file was to be written
+    QString path;
+    QString reason; // the system's own words, when it gave any
+    qint64 limit = 0;
+};
+
+// The operator's message, in language 1, 2 or 3.
+QString DescribeFileProblem(const FileProblem& problem, int language);
+
+// Reads a regular file of at most `limit` bytes. A folder, device, pipe or socket is refused before
+// anything is read from it (a pipe never blocks the caller), as is a file beyond the limit.
+bool ReadUserFile(const QString& path, qint64 limit, QByteArray* bytes, FileProblem* problem);
+
+// A text file (at most kMaxTextFileBytes) as text: UTF-8, or GBK when it is not valid UTF-8 (text
+// files saved on Chinese systems); CR LF line ends become LF.
+bool ReadTextFile(const QString& path, QString* text, FileProblem* problem);
+
+// A picture file (at most MaxPictureFileBytes()), decoded.
+bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem);
+
+// Writes `bytes` as the whole content of `path` through a temporary file renamed over it, so a
+// failed write leaves the old content. A target that exists and is not a regular file is refused:
+// renaming over it would turn a device or a pipe into a plain file. A failed write reports the
+// system's reason.
+bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem);
+
+// Writes `image` as a PNG file, as WriteUserFile writes bytes.
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem);
+
+} // namespace qv

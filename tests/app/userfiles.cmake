@@ -1,0 +1,1 @@
+qv_test(test_userfiles SOURCES app/test_userfiles.cpp LIBS qvcore)
