@@ -84,6 +84,7 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
     createHintBubble();
     createCardDetails();
     CreateForms(*this);
+    applyCodeTexts();
     updateEditorCommands();
 
     resize(927, 612);

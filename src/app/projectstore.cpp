@@ -2,7 +2,7 @@
 
 #include "storelock.h"
 
-#include "texts.h"
+#include "uitext.h"
 
 #include <QDir>
 #include <QFile>
@@ -466,31 +466,22 @@ QString DescribeStoreError(const StoreError& e, int language)
     case StoreError::None:
         return {};
     case StoreError::NotAStore:
-        text = Tr3(language, "“%1”不是 quorvex 项目文件，文件未作任何改动。",
-                   "“%1”不是 quorvex 專案檔案，檔案未作任何改動。",
-                   "“%1” is not a quorvex project store; the file was left unchanged.");
+        text = UiText("store.notAStore", language);
         break;
     case StoreError::Damaged:
-        text = Tr3(language, "项目文件“%1”已损坏，无法打开，文件未作任何改动。",
-                   "專案檔案“%1”已損壞，無法開啟，檔案未作任何改動。",
-                   "The project store “%1” is damaged and cannot be opened; the file was left unchanged.");
+        text = UiText("store.damaged", language);
         break;
     case StoreError::NewerVersion:
-        text = Tr3(language, "项目文件“%1”来自更新版本的 quorvex，文件未作任何改动。",
-                   "專案檔案“%1”來自較新版本的 quorvex，檔案未作任何改動。",
-                   "The project store “%1” was written by a newer quorvex; the file was left unchanged.");
+        text = UiText("store.newerVersion", language);
         break;
     case StoreError::Locked:
-        text = Tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。", "專案檔案“%1”正被另一個 quorvex 程式使用。",
-                   "The project store “%1” is in use by another quorvex process.");
+        text = UiText("store.locked", language);
         break;
     case StoreError::CannotCreate:
-        text = Tr3(language, "无法创建项目文件“%1”。", "無法建立專案檔案“%1”。",
-                   "The project store “%1” could not be created.");
+        text = UiText("store.cannotCreate", language);
         break;
     case StoreError::CannotOpen:
-        text = Tr3(language, "无法打开项目文件“%1”。", "無法開啟專案檔案“%1”。",
-                   "The project store “%1” could not be opened.");
+        text = UiText("store.cannotOpen", language);
         break;
     }
     text = text.arg(file);
