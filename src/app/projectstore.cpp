@@ -592,9 +592,41 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
     // Until the clean close says otherwise, the next opener checks the whole file. A store that
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
     store->m_markedOpen = store->setCleanMark(false);
+    store->correctEffectNames();
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
+}
+
+void ProjectStore::correctEffectNames()
+{
+    // Four Simplified names were misspelt ("失量" for 矢量, "百页" for 百叶) in the catalogue a
+    // store was seeded with; the other languages always had them right. Only the exact old name is
+    // replaced, so a name changed by hand stays, and the codes, which programs store, never move.
+    static const struct
+    {
+        const char* category;
+        const char* code;
+        const char* misspelt;
+        const char* corrected;
+    } names[] = {
+        {"显示方式", "b", "水平百页", "水平百叶"},         {"显示方式", "c", "垂直百页", "垂直百叶"},
+        {"显示方式", "t", "失量下拉", "矢量下拉"},         {"显示方式", "v", "失量上拉", "矢量上拉"},
+        {"退出方式", "7", "水平百页清屏", "水平百叶清屏"}, {"退出方式", "8", "垂直百页清屏", "垂直百叶清屏"},
+    };
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE \"方式\" SET \"简体\" = :fixed "
+                                   "WHERE \"属性\" = :cat AND \"序号\" = :code AND \"简体\" = :old")))
+        return;
+    for (const auto& n : names) {
+        q.bindValue(QStringLiteral(":fixed"), QString::fromUtf8(n.corrected));
+        q.bindValue(QStringLiteral(":cat"), QString::fromUtf8(n.category));
+        q.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
+        q.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
+        // A store on a read-only medium keeps the old names; nothing else depends on them.
+        if (!exec(q))
+            return;
+    }
 }
 
 bool ProjectStore::setCleanMark(bool clean)
