@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -178,6 +179,8 @@ void TMainForm::applyCodeTexts()
     AboutBox->setLanguage(m_language);
     // Qt's own buttons and menus (OK, Cancel, Yes, No, the editors' window menus).
     UseQtTranslation(m_language);
+    for (QMdiSubWindow* frame : m_mdi->subWindowList())
+        TranslateWindowMenu(frame);
 }
 
 void TMainForm::setLanguageTicks()

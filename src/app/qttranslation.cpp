@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTranslator>
 
 #include <memory>
@@ -57,6 +59,28 @@ void UseQtTranslation(int language)
         qCWarning(lcQtTranslation) << "Qt's translations" << suffix << "are not installed in" << folder;
     else
         now.language = wanted;
+}
+
+void TranslateWindowMenu(QMdiSubWindow* frame)
+{
+    // The commands of the menu, as Qt names them for its translators.
+    static const char* const sources[] = {"&Restore",  "&Move",        "&Size", "Mi&nimize",
+                                          "Ma&ximize", "Stay on &Top", "&Close"};
+    static const char* const property = "qvQtSource";
+    if (!frame->systemMenu())
+        return;
+    for (QAction* a : frame->systemMenu()->actions()) {
+        QByteArray source = a->property(property).toByteArray();
+        if (source.isEmpty()) {
+            for (const char* s : sources)
+                if (a->text() == QCoreApplication::translate("QMdiSubWindow", s))
+                    source = s;
+            if (source.isEmpty())
+                continue;
+            a->setProperty(property, source);
+        }
+        a->setText(QCoreApplication::translate("QMdiSubWindow", source.constData()));
+    }
 }
 
 int QtTranslationInUse()
