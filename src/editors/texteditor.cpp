@@ -353,8 +353,9 @@ void TMDIChild::LoadProgram(int programId)
     rpt->setValue(row->repeat);
     RzEdit1->setText(row->name);
     QString error;
+    // The reason is the document reader's own detail; what it concerns is said in the language.
     if (!row->content.isEmpty() && !LoadDocument(row->content, rve->document(), &error))
-        Messages::warning(this, error);
+        Messages::warning(this, UiText("stream.badDocument", m_language) + error);
     reformat();
     if (const auto geometry = store->cardGeometry(row->card)) {
         CardWidth = geometry->width;
