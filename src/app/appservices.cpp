@@ -3,7 +3,7 @@
 #include "app/mainform.h"
 #include "app/messages.h"
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "card/virtualcardtransport.h"
 #include "card/virtualscreen.h"
 #include "editors/texteditor.h"
@@ -45,6 +45,32 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     wireEditors();
     wireTransfer();
     wireLink();
+    applyLanguage(main.language());
+    connect(&main, &TMainForm::languageChanged, this, &AppServices::applyLanguage);
+}
+
+void AppServices::applyLanguage(int language)
+{
+    // Every window the services own follows the operator's choice at once; the main window has
+    // applied its table and its own texts before it tells.
+    m_link->setLanguage(language);
+    m_transfers->language = language;
+    m_commu->setLanguage(language);
+    m_term->setLanguage(language);
+    m_preview->setLanguage(language);
+    m_sendall->setLanguage(language);
+    m_screen->setLanguage(language);
+    // The transfer pane says its last result again in the new language, unless something else
+    // has been shown there since.
+    if (!m_pane2Kept.isEmpty() && m_main.RzStatusPane2->text() == m_pane2Shown)
+        showKeptText(m_pane2Kept);
+}
+
+void AppServices::showKeptText(const QString& name)
+{
+    m_pane2Kept = name;
+    m_pane2Shown = m_main.keptText(name);
+    m_main.RzStatusPane2->setText(m_pane2Shown);
 }
 
 AppServices::~AppServices() = default;
@@ -72,6 +98,7 @@ void AppServices::wireEditors()
         // After its first save the window belongs to the new program: keep its tag in step.
         connect(editor, &TMDIChild::captionChanged, editor,
                 [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
+        connect(&main, &TMainForm::languageChanged, editor, &TMDIChild::setLanguage);
         return editor;
     });
 }
@@ -105,7 +132,6 @@ void AppServices::showPreview(const QList<QImage>& pages, QChar effect, int spee
 
 void AppServices::wireTransfer()
 {
-    m_transfers->language = m_main.language();
     m_transfers->writeBlock = [this](const QByteArray& frame) { return m_link->writeRaw(frame); };
     m_transfers->sendScreen = [this](char digit) {
         return m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
@@ -115,10 +141,6 @@ void AppServices::wireTransfer()
     // The send dialog's time left is reckoned at the rate the port runs at.
     connect(m_link, &Link::portOpened, m_transfers, [this](const QString&, int baud) { m_transfers->baud = baud; });
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
-    connect(&m_main, &TMainForm::languageChanged, this, [this](int language) {
-        m_transfers->language = language;
-        m_sendall->setLanguage(language);
-    });
 
     connect(m_sendall, &Tsendallf::statusReset, this, [this] {
         for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
@@ -154,11 +176,7 @@ bool AppServices::eventFilter(QObject* watched, QEvent* event)
 void AppServices::wireLink()
 {
     connect(&m_main, &TMainForm::firstShowing, this, &AppServices::openPortAtStart);
-    m_commu->setLanguage(m_main.language());
-    connect(&m_main, &TMainForm::languageChanged, m_commu, &Tcommuf::setLanguage);
-
     QLabel* comcap = m_main.comcap;
-    comcap->setToolTip(QStringLiteral("双击选择"));
     connect(m_link, &Link::comcapChanged, comcap, &QLabel::setText);
     // The pane's colour tells whether the port is open, closed (never opened, or closed by a
     // failed open) or lost while in use; a double-click leads to reconnecting.
@@ -173,11 +191,11 @@ void AppServices::wireLink()
     connect(m_link, &Link::portClosed, comcap, [paint] { paint(QStringLiteral("closed")); });
     connect(m_link, &Link::portFailed, comcap, [this, paint](const QString& port, const QString& reason) {
         paint(QStringLiteral("lost"));
-        m_link->setComcap(PortLostText(m_main.language(), port, reason));
+        m_link->setComcap([port, reason](int language) { return PortLostText(language, port, reason); });
     });
     connect(m_link, &Link::receivedTraceChanged, m_main.RzStatusPane1, &QLabel::setText);
     connect(m_link->dispatcher(), &ReplyDispatcher::replyTextRequested, this,
-            [this] { m_main.RzStatusPane2->setText(m_main.ReplyText()); });
+            [this] { showKeptText(QStringLiteral("ReplyText")); });
     m_main.RzStatusPane1->installEventFilter(this);
 
     auto enable = [this](const char* name, auto&& slot) {
@@ -206,19 +224,12 @@ void AppServices::wireLink()
     });
     // Both interrupt what the sign shows (a restart) or wipe it (every program gone): ask first.
     enable("N13", [this] {
-        if (Messages::question(&m_main, Tr3(m_main.language(), "重启控制卡？显示屏将中断显示，直到控制卡重新启动。",
-                                            "重新啟動控制卡？顯示屏將中斷顯示，直到控制卡重新啟動。",
-                                            "Restart the card? The sign stops showing until the card has started "
-                                            "again.")) != QMessageBox::Ok)
+        if (Messages::question(&m_main, UiText("main.restartQuestion", m_main.language())) != QMessageBox::Ok)
             return;
         m_link->send(cmd::ScreenControl(cmd::Screen::Restart));
     });
     enable("删除消息", [this] {
-        if (Messages::question(&m_main,
-                               Tr3(m_main.language(), "清空卡上所有信息？控制卡上的全部节目都将被删除，无法恢复。",
-                                   "清除卡上所有資訊？控制卡上的全部節目都將被刪除，無法復原。",
-                                   "Clear everything on the card? Every program stored on the card is "
-                                   "erased; this cannot be undone.")) != QMessageBox::Ok)
+        if (Messages::question(&m_main, UiText("main.clearQuestion", m_main.language())) != QMessageBox::Ok)
             return;
         m_link->send(cmd::ClearAllSlots());
     });
@@ -230,8 +241,6 @@ void AppServices::wireLink()
     m_screen->setWindowFlag(Qt::Window);
     QAction* item = m_main.command(QStringLiteral("WindowVirtualScreenItem"));
     connect(item, &QAction::triggered, this, &AppServices::showVirtualScreen);
-    applyScreenTexts(m_main.language());
-    connect(&m_main, &TMainForm::languageChanged, this, &AppServices::applyScreenTexts);
     connect(m_link, &Link::portOpened, this, [this, item](const QString& port, int) {
         item->setEnabled(IsVirtualPort(port));
         // At start-up the port opens while the main window is still being shown: place the
@@ -244,13 +253,6 @@ void AppServices::wireLink()
 }
 
 void AppServices::showVirtualScreen() { m_screen->showBeside(&m_main); }
-
-void AppServices::applyScreenTexts(int language)
-{
-    const QString title = Tr3(language, "虚拟显示屏", "虛擬顯示屏", "Virtual Display");
-    m_screen->setWindowTitle(title);
-    m_main.command(QStringLiteral("WindowVirtualScreenItem"))->setText(title);
-}
 
 void AppServices::openPortAtStart()
 {
@@ -288,7 +290,6 @@ void AppServices::N15Click()
     const QTreeWidgetItem* card = m_main.selectedCardNode();
     if (!card || TMainForm::nodeKind(card) != TMainForm::CardNode)
         return;
-    m_sendall->setWindowTitle(QStringLiteral("发送节目"));
     if (!m_sendall->Fill(TMainForm::nodeId(card), m_main.FramesWord()))
         return;
     m_sendall->exec();
@@ -298,9 +299,9 @@ void AppServices::sendstattTimer()
 {
     TransferStatus& status = m_transfers->status();
     if (status.result == TransferStatus::Success)
-        m_main.RzStatusPane2->setText(m_main.TransferOkText());
+        showKeptText(QStringLiteral("TransferOkText"));
     else if (status.result == TransferStatus::Failure)
-        m_main.RzStatusPane2->setText(m_main.TransferFailText());
+        showKeptText(QStringLiteral("TransferFailText"));
     status.result = TransferStatus::None;
     m_main.loosstates->setText(QStringLiteral("lose: ") + QString::number(status.loseCount));
     m_main.sucstates->setText(QStringLiteral("ok: ") + QString::number(status.okCount));

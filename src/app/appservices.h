@@ -60,7 +60,9 @@ private:
     void wireLink();
     void openPortAtStart();
     void trackProgress(SendRVFThread* job);
-    void applyScreenTexts(int language);
+    void applyLanguage(int language);
+    // Shows a kept text of the main window (TransferOkText, ReplyText, …) in the transfer pane.
+    void showKeptText(const QString& name);
 
     TMainForm& m_main;
     Link* m_link = nullptr;
@@ -70,6 +72,8 @@ private:
     Tcommuf* m_commu = nullptr;
     Tterm* m_term = nullptr;
     TVirtualScreen* m_screen = nullptr;
+    QString m_pane2Kept;  // the kept text last shown in the transfer pane
+    QString m_pane2Shown; // and how it read
 };
 
 } // namespace qv

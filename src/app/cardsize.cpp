@@ -1,6 +1,6 @@
 #include "cardsize.h"
 
-#include "texts.h"
+#include "uitext.h"
 
 #include <QtGlobal>
 
@@ -24,13 +24,7 @@ int NearestAllowedSize(const SizeRule& rule, int value)
 QString CardSizeRefusal(int width, int height, int language, const QString& widthName, const QString& heightName)
 {
     const auto refusal = [language](const SizeRule& rule, const QString& name) {
-        return Tr3(language, QStringLiteral("%1必须是 %2 到 %3 之间 %4 的倍数"),
-                   QStringLiteral("%1必須是 %2 到 %3 之間 %4 的倍數"),
-                   QStringLiteral("%1 must be %2 to %3 in steps of %4"))
-            .arg(name)
-            .arg(rule.low)
-            .arg(rule.high)
-            .arg(rule.step);
+        return UiText("card.sizeRefused", language).arg(name).arg(rule.low).arg(rule.high).arg(rule.step);
     };
     if (!SizeAllowed(kCardWidthRule, width))
         return refusal(kCardWidthRule, widthName);

@@ -1,6 +1,7 @@
 #include "appservices.h"
 #include "mainform.h"
 #include "projectstore.h"
+#include "qttranslation.h"
 #include "storelocation.h"
 #include "uifonts.h"
 
@@ -35,8 +36,10 @@ int main(int argc, char* argv[])
     qv::StoreError error;
     auto store = qv::ProjectStore::Open(qv::ResolveStorePath(explicitStore), &error);
     if (!store) {
-        QMessageBox::critical(nullptr, QStringLiteral("quorvex"),
-                              qv::DescribeStoreError(error, qv::LanguageForLocale(QLocale::system())));
+        // Without a store there is no chosen language: the system's stands in.
+        const int language = qv::LanguageForLocale(QLocale::system());
+        qv::UseQtTranslation(language);
+        QMessageBox::critical(nullptr, QStringLiteral("quorvex"), qv::DescribeStoreError(error, language));
         return 4;
     }
 

@@ -4,6 +4,7 @@
 #include "languagetable.h"
 #include "namingdialogs.h"
 #include "projectstore.h"
+#include "qttranslation.h"
 #include "settingsdialogs.h"
 
 #include <QAction>
@@ -84,6 +85,7 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
     createHintBubble();
     createCardDetails();
     CreateForms(*this);
+    applyCodeTexts();
     updateEditorCommands();
 
     resize(927, 612);
@@ -338,6 +340,7 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
         editor->setWindowTitle(args.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    TranslateWindowMenu(sub);
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return editor;

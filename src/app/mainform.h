@@ -65,7 +65,8 @@ public:
     // ---- language
     int language() const { return m_language; }
     void ApplyLanguage(const QString& column);
-    // The operator's choice from the language menu: applies, tells, and stores it.
+    // The operator's choice from the language menu: applies the table and every text chosen in code
+    // (open editors and dialogs included), tells, and stores it.
     void ChangeLanguage(int number);
     // A text kept from the language table (TextProgramWord, FramesWord, …); empty until applied.
     QString keptText(const QString& name) const { return m_kept.value(name); }
@@ -189,6 +190,8 @@ private:
     // All rows, or only the targets on one window.
     void applyLanguage(const QString& column, const QString& onlyForm);
     void setLanguageTicks();
+    // The texts chosen in code of this window and of the dialogs it owns, in m_language.
+    void applyCodeTexts();
 
     ProjectStore* m_store;
     QMdiArea* m_mdi = nullptr;

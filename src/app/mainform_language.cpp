@@ -2,7 +2,11 @@
 #include "languagetable.h"
 #include "mainform.h"
 #include "messages.h"
+#include "namingdialogs.h"
 #include "projectstore.h"
+#include "qttranslation.h"
+#include "settingsdialogs.h"
+#include "uitext.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -12,12 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcLanguage, "qv.app.language", QtWarningMsg)
 
@@ -84,20 +90,6 @@ int numberOfColumn(const QString& column)
     return 0;
 }
 
-QString changeMessage(int number)
-{
-    switch (number) {
-    case 1:
-        return QStringLiteral("部分语言设置重启软件后生效");
-    case 2:
-        return QStringLiteral("部分語言設置重啟後生效");
-    case 3:
-        return QStringLiteral("Language will take effect next time");
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 QObject* TMainForm::findTarget(const QString& formName, const QString& control) const
@@ -161,6 +153,36 @@ void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
     }
 }
 
+void TMainForm::applyCodeTexts()
+{
+    // Commands the language table has no row for.
+    static const struct
+    {
+        const char* action;
+        const char* key;
+    } commands[] = {
+        {"BtnClose", "main.groupButton"}, {"BtnInsertImage", "main.imageButton"},
+        {"BtnGif1", "main.gifButton"},    {"BtnMessage", "main.messageButton"},
+        {"BtnSearch", "main.findCard"},   {"BtnInternet", "main.terminal"},
+        {"U1", "main.saveToUsb"},         {"U2", "main.sendToUsb"},
+        {"N22", "main.renameGroup"},      {"WindowVirtualScreenItem", "main.virtualDisplay"},
+    };
+    for (const auto& c : commands)
+        command(QString::fromLatin1(c.action))->setText(UiText(c.key, m_language));
+    comcap->setToolTip(UiText("main.portPaneTip", m_language));
+    // The dialogs' own texts, beside the rows of the table.
+    Ncardform->setLanguage(m_language);
+    ngpform->setLanguage(m_language);
+    hintform->setLanguage(m_language);
+    setform->setLanguage(m_language);
+    passwdf->setLanguage(m_language);
+    AboutBox->setLanguage(m_language);
+    // Qt's own buttons and menus (OK, Cancel, Yes, No, the editors' window menus).
+    UseQtTranslation(m_language);
+    for (QMdiSubWindow* frame : m_mdi->subWindowList())
+        TranslateWindowMenu(frame);
+}
+
 void TMainForm::setLanguageTicks()
 {
     for (QAction* a : m_languageGroup->actions())
@@ -175,7 +197,11 @@ void TMainForm::ChangeLanguage(int number)
     m_language = number;
     setLanguageTicks();
     ApplyLanguage(column);
-    const QString message = changeMessage(number);
+    applyCodeTexts();
+    // A hint still showing speaks the old language; it goes rather than stay wrong.
+    Timer1->stop();
+    RzPanel1->hide();
+    const QString message = UiText("language.changed", number);
     RzStatusPane1->setText(message);
     Messages::information(this, message);
     // A failed update only means the next start uses the old language.

@@ -5,7 +5,7 @@
 #include "namingdialogs.h"
 #include "projectstore.h"
 
-#include "app/messagetexts.h"
+#include "app/uitext.h"
 #include "encode/textscreens.h"
 
 #include <QAction>
@@ -34,11 +34,6 @@ QTreeWidgetItem* makeNode(const QString& caption, int kind, int id)
 bool hasPages(int filetype)
 {
     return filetype == 1 || filetype == 4;
-}
-
-QString selectCardText()
-{
-    return QStringLiteral("请选择控制卡");
 }
 
 // The count a program's caption shows: for a text program the screens the card draws it in (it
@@ -96,7 +91,7 @@ void TMainForm::BuildTree()
         card->setExpanded(true);
     // The store reports a failed read as an empty answer; its error text tells the two apart.
     if (m_store->lastError() != errorBefore)
-        Messages::information(this, QStringLiteral("读取数据失败!"));
+        Messages::information(this, UiText("main.readFailed", m_language));
 }
 
 QTreeWidgetItem* TMainForm::FindCardNode(int cardId) const
@@ -188,8 +183,8 @@ void TMainForm::treeClicked(QTreeWidgetItem* node)
     set("cname", card->card);
     set("cwidth", QString::number(card->width));
     set("cheight", QString::number(card->height));
-    set("coe", card->oe == 0 ? QStringLiteral("负有效") : QStringLiteral("正有效"));
-    set("ccolor", card->color == 0 ? QStringLiteral("单色") : QStringLiteral("双基色"));
+    set("coe", UiText(card->oe == 0 ? "main.oeLow" : "main.oeHigh", m_language));
+    set("ccolor", UiText(card->color == 0 ? "main.singleColour" : "main.dualColour", m_language));
 }
 
 void TMainForm::treeDoubleClicked(QTreeWidgetItem* node)
@@ -241,7 +236,7 @@ void TMainForm::newProgram(EditorKind kind, const QString& suffix)
 {
     QTreeWidgetItem* card = selectedCardNode();
     if (!card) {
-        ShowHintBubble(selectCardText(), 120, 50);
+        ShowHintBubble(UiText("main.selectCard", m_language), 120, 50);
         return;
     }
     EditorOpenArgs args;
@@ -279,7 +274,7 @@ void TMainForm::addCard()
     card.turnover = dialog->RzCheckBox3->isChecked();
     const int id = m_store->addCard(card);
     if (id < 0) {
-        Messages::information(this, AddFailedText(language()));
+        Messages::information(this, UiText("main.addFailed", m_language));
         return;
     }
     mtree->addTopLevelItem(makeNode(card.card, CardNode, id));
@@ -289,7 +284,7 @@ void TMainForm::addGroup()
 {
     QTreeWidgetItem* card = mtree->currentItem();
     if (!card || !card->isSelected() || nodeKind(card) != CardNode) {
-        ShowHintBubble(selectCardText(), 80, 50);
+        ShowHintBubble(UiText("main.selectCard", m_language), 80, 50);
         return;
     }
     ngpform->setCardId(nodeId(card));
@@ -299,7 +294,7 @@ void TMainForm::addGroup()
     const QString name = ngpform->Edit1->text();
     const int id = m_store->addGroup(nodeId(card), name);
     if (id < 0) {
-        Messages::information(this, AddFailedText(language()));
+        Messages::information(this, UiText("main.addFailed", m_language));
         return;
     }
     card->addChild(makeNode(name, GroupNode, id));
@@ -377,10 +372,10 @@ void TMainForm::deleteCard()
     if (nodeKind(node) != CardNode)
         return;
     if (m_store->cardCount() <= 1) {
-        Messages::warning(this, KeepOneCardText(language()));
+        Messages::warning(this, UiText("main.keepOneCard", m_language));
         return;
     }
-    if (Messages::question(this, QStringLiteral("    确定删除此屏及其所有节目?      ")) != QMessageBox::Ok)
+    if (Messages::question(this, UiText("main.deleteCard", m_language)) != QMessageBox::Ok)
         return;
     if (!m_store->deleteCard(nodeId(node)))
         return;

@@ -1,6 +1,6 @@
 #include "names.h"
 
-#include "texts.h"
+#include "uitext.h"
 
 namespace qv {
 
@@ -25,33 +25,24 @@ QString NameFaultText(NameFault fault, int language)
     case NameFault::Empty:
         return EnterNameText(language);
     case NameFault::ControlCharacter:
-        return Tr3(language, QStringLiteral("名称不能包含制表符、换行符或其他控制字符"),
-                   QStringLiteral("名稱不能包含定位字元、換行字元或其他控制字元"),
-                   QStringLiteral("A name cannot contain tabs, line breaks or other control characters"));
+        return UiText("name.controlCharacters", language);
     }
     return {};
 }
 
 QString CardExistsText(const QString& name, int language)
 {
-    return Tr3(language, QStringLiteral("控制卡\"%1\" 已经存在,请重新命名"),
-               QStringLiteral("控制卡\"%1\" 已經存在,請重新命名"),
-               QStringLiteral("The card \"%1\" already exists; choose another name"))
-        .arg(name);
+    return UiText("card.exists", language).arg(name);
 }
 
 QString GroupExistsText(const QString& name, int language)
 {
-    return Tr3(language, QStringLiteral("节目组\"%1\" 已经存在,请重新命名"),
-               QStringLiteral("節目組\"%1\" 已經存在,請重新命名"),
-               QStringLiteral("The program group \"%1\" already exists; choose another name"))
-        .arg(name);
+    return UiText("group.exists", language).arg(name);
 }
 
 QString EnterNameText(int language)
 {
-    return Tr3(language, QStringLiteral("请输入名称"), QStringLiteral("請輸入名稱"),
-               QStringLiteral("Please enter a name"));
+    return UiText("name.enter", language);
 }
 
 } // namespace qv

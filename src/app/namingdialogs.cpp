@@ -3,7 +3,7 @@
 #include "cardsize.h"
 #include "messages.h"
 #include "projectstore.h"
-#include "texts.h"
+#include "uitext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,6 +136,12 @@ TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), 
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TNcardform::setLanguage(int language)
+{
+    m_language = language;
+    RzLabel4->setText(UiText("card.address", language));
+}
+
 void TNcardform::PrepareNewCard(int language)
 {
     m_language = language;
@@ -145,8 +151,7 @@ void TNcardform::PrepareNewCard(int language)
     // One more candidate than there are cards is always enough to find a free one.
     const qsizetype cards = m_store->cards().size();
     for (qsizetype n = 1; n <= cards + 1; ++n) {
-        const QString name =
-            Tr3(language, QStringLiteral("新卡%1"), QStringLiteral("新卡%1"), QStringLiteral("New Card %1")).arg(n);
+        const QString name = UiText("card.newName", language).arg(n);
         const std::optional<bool> taken = m_store->cardNameExists(name);
         if (!taken)
             return; // the store cannot tell: leave the field as it is, OK will check again
@@ -190,13 +195,12 @@ void TNcardform::BitBtn1Click()
 Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tngpform"));
-    setWindowTitle(QStringLiteral("新控制卡"));
-    na = label(this, "na", QStringLiteral("节目组名称"));
+    na = named<QLabel>(this, "na");
     Edit1 = named<QLineEdit>(this, "Edit1");
-    Edit1->setText(QStringLiteral("节目组1"));
-    OKBtn = button(this, "OKBtn", QStringLiteral("OK"));
+    OKBtn = named<QPushButton>(this, "OKBtn");
     OKBtn->setDefault(true);
-    CancelBtn = button(this, "CancelBtn", QStringLiteral("Cancel"));
+    CancelBtn = named<QPushButton>(this, "CancelBtn");
+    setLanguage(1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(na);
@@ -205,6 +209,18 @@ Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_st
 
     connect(OKBtn, &QPushButton::clicked, this, &Tngpform::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tngpform::setLanguage(int language)
+{
+    m_language = language;
+    setWindowTitle(UiText("group.title", language));
+    na->setText(UiText("group.nameLabel", language));
+    // The field keeps what was typed last, but a default name belongs to the language it was in.
+    if (Edit1->text().isEmpty() || IsUiTextForm("group.defaultName", Edit1->text()))
+        Edit1->setText(UiText("group.defaultName", language));
+    OKBtn->setText(UiText("dialog.ok", language));
+    CancelBtn->setText(UiText("dialog.cancel", language));
 }
 
 void Tngpform::OKBtnClick()
@@ -232,9 +248,10 @@ Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_
     setWindowTitle(QStringLiteral("重命名"));
     RzLabel1 = label(this, "RzLabel1", QStringLiteral("新名称："));
     RzEdit1 = named<QLineEdit>(this, "RzEdit1");
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("OK"));
+    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1");
     RzBitBtn1->setDefault(true);
-    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("Cancel"));
+    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2");
+    setLanguage(1);
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -245,6 +262,13 @@ Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &Thintform::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Thintform::setLanguage(int language)
+{
+    m_language = language;
+    RzBitBtn1->setText(UiText("dialog.ok", language));
+    RzBitBtn2->setText(UiText("dialog.cancel", language));
 }
 
 void Thintform::RzBitBtn1Click()

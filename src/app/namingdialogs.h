@@ -27,6 +27,8 @@ public:
     // already a card's gives way to the first free "新卡N", so OK is not refused before anything
     // was typed. A free name typed last time stays.
     void PrepareNewCard(int language);
+    // The dialog's texts that the language table does not carry, and its messages, in `language`.
+    void setLanguage(int language);
 
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -62,8 +64,9 @@ public:
 
     // The card the group will belong to; its groups are the ones compared.
     void setCardId(int id) { m_cardId = id; }
-    // Language of the messages made in code.
-    void setLanguage(int language) { m_language = language; }
+    // The dialog's texts and messages in `language`; a name field still holding the default name
+    // takes the new language's.
+    void setLanguage(int language);
 
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -83,8 +86,8 @@ class Thintform : public QDialog
     Q_OBJECT
 public:
     explicit Thintform(ProjectStore* store, QWidget* parent = nullptr);
-    // Language of the messages made in code.
-    void setLanguage(int language) { m_language = language; }
+    // The dialog's texts that the language table does not carry, and its messages, in `language`.
+    void setLanguage(int language);
 
     QLabel* RzLabel1 = nullptr;
     QLineEdit* RzEdit1 = nullptr;

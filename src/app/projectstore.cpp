@@ -2,7 +2,7 @@
 
 #include "storelock.h"
 
-#include "texts.h"
+#include "uitext.h"
 
 #include <QDir>
 #include <QFile>
@@ -471,31 +471,22 @@ QString DescribeStoreError(const StoreError& e, int language)
     case StoreError::None:
         return {};
     case StoreError::NotAStore:
-        text = Tr3(language, "“%1”不是 quorvex 项目文件，文件未作任何改动。",
-                   "“%1”不是 quorvex 專案檔案，檔案未作任何改動。",
-                   "“%1” is not a quorvex project store; the file was left unchanged.");
+        text = UiText("store.notAStore", language);
         break;
     case StoreError::Damaged:
-        text = Tr3(language, "项目文件“%1”已损坏，无法打开，文件未作任何改动。",
-                   "專案檔案“%1”已損壞，無法開啟，檔案未作任何改動。",
-                   "The project store “%1” is damaged and cannot be opened; the file was left unchanged.");
+        text = UiText("store.damaged", language);
         break;
     case StoreError::NewerVersion:
-        text = Tr3(language, "项目文件“%1”来自更新版本的 quorvex，文件未作任何改动。",
-                   "專案檔案“%1”來自較新版本的 quorvex，檔案未作任何改動。",
-                   "The project store “%1” was written by a newer quorvex; the file was left unchanged.");
+        text = UiText("store.newerVersion", language);
         break;
     case StoreError::Locked:
-        text = Tr3(language, "项目文件“%1”正被另一个 quorvex 程序使用。", "專案檔案“%1”正被另一個 quorvex 程式使用。",
-                   "The project store “%1” is in use by another quorvex process.");
+        text = UiText("store.locked", language);
         break;
     case StoreError::CannotCreate:
-        text = Tr3(language, "无法创建项目文件“%1”。", "無法建立專案檔案“%1”。",
-                   "The project store “%1” could not be created.");
+        text = UiText("store.cannotCreate", language);
         break;
     case StoreError::CannotOpen:
-        text = Tr3(language, "无法打开项目文件“%1”。", "無法開啟專案檔案“%1”。",
-                   "The project store “%1” could not be opened.");
+        text = UiText("store.cannotOpen", language);
         break;
     }
     text = text.arg(file);
@@ -606,9 +597,41 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
     // Until the clean close says otherwise, the next opener checks the whole file. A store that
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
     store->m_markedOpen = store->setCleanMark(false);
+    store->correctEffectNames();
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
+}
+
+void ProjectStore::correctEffectNames()
+{
+    // Four Simplified names were misspelt ("失量" for 矢量, "百页" for 百叶) in the catalogue a
+    // store was seeded with; the other languages always had them right. Only the exact old name is
+    // replaced, so a name changed by hand stays, and the codes, which programs store, never move.
+    static const struct
+    {
+        const char* category;
+        const char* code;
+        const char* misspelt;
+        const char* corrected;
+    } names[] = {
+        {"显示方式", "b", "水平百页", "水平百叶"},         {"显示方式", "c", "垂直百页", "垂直百叶"},
+        {"显示方式", "t", "失量下拉", "矢量下拉"},         {"显示方式", "v", "失量上拉", "矢量上拉"},
+        {"退出方式", "7", "水平百页清屏", "水平百叶清屏"}, {"退出方式", "8", "垂直百页清屏", "垂直百叶清屏"},
+    };
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE \"方式\" SET \"简体\" = :fixed "
+                                   "WHERE \"属性\" = :cat AND \"序号\" = :code AND \"简体\" = :old")))
+        return;
+    for (const auto& n : names) {
+        q.bindValue(QStringLiteral(":fixed"), QString::fromUtf8(n.corrected));
+        q.bindValue(QStringLiteral(":cat"), QString::fromUtf8(n.category));
+        q.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
+        q.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
+        // A store on a read-only medium keeps the old names; nothing else depends on them.
+        if (!exec(q))
+            return;
+    }
 }
 
 bool ProjectStore::setCleanMark(bool clean)

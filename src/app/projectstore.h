@@ -137,6 +137,8 @@ private:
     // Marks the store as closed cleanly (or as open, which sends the next opener to the full
     // integrity check).
     bool setCleanMark(bool clean);
+    // Replaces effect names a store was seeded with before they were corrected.
+    void correctEffectNames();
 
     std::unique_ptr<StoreLock> m_lock;
     bool m_markedOpen = false;

@@ -3,6 +3,7 @@
 #include "languagetable.h"
 #include "messages.h"
 #include "projectstore.h"
+#include "uitext.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QString accessCodeSetting()
 Tpasswdf::Tpasswdf(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tpasswdf"));
-    setWindowTitle(QStringLiteral("Password"));
+    setLanguage(1);
     RzLabel1 = named<QLabel>(this, "RzLabel1", QStringLiteral("密码"));
     RzEdit1 = named<QLineEdit>(this, "RzEdit1");
     RzEdit1->setEchoMode(QLineEdit::Password);
@@ -62,6 +63,11 @@ Tpasswdf::Tpasswdf(ProjectStore* store, QWidget* parent) : QDialog(parent), m_st
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void Tpasswdf::setLanguage(int language)
+{
+    setWindowTitle(UiText("password.title", language));
+}
+
 void Tpasswdf::RzBitBtn1Click()
 {
     // A store without the setting accepts no code at all rather than a built-in one.
@@ -80,21 +86,21 @@ void Tpasswdf::RzBitBtn1Click()
 Tsetform::Tsetform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tsetform"));
-    setWindowTitle(QStringLiteral("软件设置"));
     RzPageControl1 = named<QTabWidget>(this, "RzPageControl1");
     TabSheet1 = named<QWidget>(RzPageControl1, "TabSheet1");
-    RzPageControl1->addTab(TabSheet1, QStringLiteral("基本设置"));
+    RzPageControl1->addTab(TabSheet1, QString());
 
-    RzCheckBox1 = named<QCheckBox>(TabSheet1, "RzCheckBox1", QStringLiteral("编号自动分配"));
+    RzCheckBox1 = named<QCheckBox>(TabSheet1, "RzCheckBox1");
     RzBitBtn1 = named<QPushButton>(TabSheet1, "RzBitBtn1", QStringLiteral("?"));
-    showht = named<QCheckBox>(TabSheet1, "showht", QStringLiteral("显示控制卡配置提示"));
+    showht = named<QCheckBox>(TabSheet1, "showht");
     showht->setChecked(true);
-    RzCheckBox2 = named<QCheckBox>(TabSheet1, "RzCheckBox2", QStringLiteral("RTF编辑窗口与屏大小一致"));
+    RzCheckBox2 = named<QCheckBox>(TabSheet1, "RzCheckBox2");
     RzCheckBox2->setChecked(true);
-    RzBitBtn3 = named<QPushButton>(TabSheet1, "RzBitBtn3", QStringLiteral("数据压缩"));
+    RzBitBtn3 = named<QPushButton>(TabSheet1, "RzBitBtn3");
     RzBitBtn3->setStyleSheet(QStringLiteral("color: red;"));
     RzBitBtn4 = named<QPushButton>(TabSheet1, "RzBitBtn4", QStringLiteral("?"));
-    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2", QStringLiteral("确定"));
+    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2");
+    setLanguage(1);
 
     for (QPushButton* help : {RzBitBtn1, RzBitBtn4})
         help->setFixedWidth(28);
@@ -120,16 +126,24 @@ Tsetform::Tsetform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_st
     buttons->addWidget(RzBitBtn2);
     layout->addLayout(buttons);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] {
-        Messages::information(
-            this, QStringLiteral("提示:控制卡会按序号循环播放节目,取消此选框在新建节目时会弹出节目编号选择对话框"));
-    });
-    connect(RzBitBtn4, &QPushButton::clicked, this, [this] {
-        Messages::information(
-            this, QStringLiteral("当节目很多,而且频繁进行删除、添加时,会使数据库产生碎片,点击此按钮可以清除碎片"));
-    });
+    connect(RzBitBtn1, &QPushButton::clicked, this,
+            [this] { Messages::information(this, UiText("settings.autoNumberHint", m_language)); });
+    connect(RzBitBtn4, &QPushButton::clicked, this,
+            [this] { Messages::information(this, UiText("settings.compactHint", m_language)); });
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tsetform::RzBitBtn3Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void Tsetform::setLanguage(int language)
+{
+    m_language = language;
+    setWindowTitle(UiText("settings.title", language));
+    RzPageControl1->setTabText(RzPageControl1->indexOf(TabSheet1), UiText("settings.page", language));
+    RzCheckBox1->setText(UiText("settings.autoNumber", language));
+    showht->setText(UiText("settings.showHints", language));
+    RzCheckBox2->setText(UiText("settings.rtfSize", language));
+    RzBitBtn3->setText(UiText("settings.compact", language));
+    RzBitBtn2->setText(UiText("settings.ok", language));
 }
 
 void Tsetform::RzBitBtn3Click()
@@ -151,8 +165,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     ProductName->setFont(big);
-    Version = named<QLabel>(this, "Version", QStringLiteral("Version ") + QStringLiteral(QUORVEX_VERSION));
-    OKButton = named<QPushButton>(this, "OKButton", QStringLiteral("OK"));
+    Version = named<QLabel>(this, "Version");
+    OKButton = named<QPushButton>(this, "OKButton");
     OKButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -161,6 +175,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    setLanguage(1);
+}
+
+void TAboutBox::setLanguage(int language)
+{
+    Version->setText(UiText("about.version", language).arg(QStringLiteral(QUORVEX_VERSION)));
+    OKButton->setText(UiText("dialog.ok", language));
 }
 
 } // namespace qv

@@ -20,6 +20,8 @@ class Tpasswdf : public QDialog
     Q_PROPERTY(QString WrongCodeText MEMBER WrongCodeText)
 public:
     explicit Tpasswdf(ProjectStore* store, QWidget* parent = nullptr);
+    // The title in `language`; the other texts come from the language table.
+    void setLanguage(int language);
 
     QLabel* RzLabel1 = nullptr;
     QLineEdit* RzEdit1 = nullptr;
@@ -40,6 +42,8 @@ class Tsetform : public QDialog
     Q_OBJECT
 public:
     explicit Tsetform(ProjectStore* store, QWidget* parent = nullptr);
+    // Every text of the dialog in `language` (the language table has none of them).
+    void setLanguage(int language);
 
     QTabWidget* RzPageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -58,6 +62,7 @@ signals:
 private:
     void RzBitBtn3Click();
     ProjectStore* m_store;
+    int m_language = 1;
 };
 
 // About box: the application's name and version.
@@ -66,6 +71,8 @@ class TAboutBox : public QDialog
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
+    // The version line and the button in `language`; the title comes from the language table.
+    void setLanguage(int language);
 
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;

@@ -8,6 +8,7 @@ target_sources(qvui PRIVATE
   app/namingdialogs.cpp app/namingdialogs.h
   app/settingsdialogs.cpp app/settingsdialogs.h
   app/uifonts.cpp app/uifonts.h
+  app/qttranslation.cpp app/qttranslation.h
 )
 
 if(QUORVEX_BENCH)

@@ -1,12 +1,11 @@
 target_sources(qvcore PRIVATE
   app/projectstore.cpp app/projectstore.h app/storetypes.h
   app/cardsize.cpp app/cardsize.h
-  app/messagetexts.cpp app/messagetexts.h
   app/names.cpp app/names.h
   app/slotmodel.cpp app/slotmodel.h
   app/storelock.cpp app/storelock.h
   app/storelocation.cpp app/storelocation.h
-  app/texts.h
+  app/uitext.cpp app/uitext.h
   app/userfiles.cpp app/userfiles.h
 )
 qt_add_resources(qvcore qvdata
@@ -17,6 +16,7 @@ qt_add_resources(qvcore qvdata
     ${PROJECT_SOURCE_DIR}/data/effects.tsv
     ${PROJECT_SOURCE_DIR}/data/texts_main.tsv
     ${PROJECT_SOURCE_DIR}/data/texts_editors.tsv
+    ${PROJECT_SOURCE_DIR}/data/texts_code.tsv
 )
 
 target_sources(qvui PRIVATE

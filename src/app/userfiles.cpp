@@ -1,6 +1,6 @@
 #include "userfiles.h"
 
-#include "app/texts.h"
+#include "app/uitext.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -82,42 +82,30 @@ QString DescribeFileProblem(const FileProblem& p, int language)
         return {};
     case FileProblem::CannotOpen:
         if (p.writing)
-            return Tr3(language, QStringLiteral("无法写入文件 %1: %2"), QStringLiteral("無法寫入檔案 %1: %2"),
-                       QStringLiteral("cannot write %1: %2"))
+            return UiText("files.cannotWrite", language)
                 .arg(p.path, p.reason);
-        return Tr3(language, QStringLiteral("无法打开文件 %1: %2"), QStringLiteral("無法開啟檔案 %1: %2"),
-                   QStringLiteral("cannot open %1: %2"))
+        return UiText("files.cannotOpen", language)
             .arg(p.path, p.reason);
     case FileProblem::NotRegular:
         if (p.writing)
-            return Tr3(language, QStringLiteral("%1 不是普通文件 (而是文件夹、设备或管道), 不会写入"),
-                       QStringLiteral("%1 不是一般檔案 (而是資料夾、裝置或管道), 不會寫入"),
-                       QStringLiteral("%1 is not a regular file (it is a folder, device or pipe); nothing was "
-                                      "written"))
+            return UiText("files.notRegularWrite", language)
                 .arg(p.path);
-        return Tr3(language, QStringLiteral("%1 不是普通文件 (而是文件夹、设备或管道), 不会读取"),
-                   QStringLiteral("%1 不是一般檔案 (而是資料夾、裝置或管道), 不會讀取"),
-                   QStringLiteral("%1 is not a regular file (it is a folder, device or pipe); it was not read"))
+        return UiText("files.notRegularRead", language)
             .arg(p.path);
     case FileProblem::TooLarge:
-        return Tr3(language, QStringLiteral("%1 超过 %2 MB, 不会读取"), QStringLiteral("%1 超過 %2 MB, 不會讀取"),
-                   QStringLiteral("%1 is larger than %2 MB; it was not read"))
+        return UiText("files.tooLarge", language)
             .arg(p.path, megabytes(p.limit));
     case FileProblem::ReadFailed:
-        return Tr3(language, QStringLiteral("无法读取文件 %1: %2"), QStringLiteral("無法讀取檔案 %1: %2"),
-                   QStringLiteral("cannot read %1: %2"))
+        return UiText("files.cannotRead", language)
             .arg(p.path, p.reason);
     case FileProblem::WriteFailed:
-        return Tr3(language, QStringLiteral("无法写入文件 %1: %2"), QStringLiteral("無法寫入檔案 %1: %2"),
-                   QStringLiteral("cannot write %1: %2"))
+        return UiText("files.cannotWrite", language)
             .arg(p.path, p.reason);
     case FileProblem::NotLocal:
-        return Tr3(language, QStringLiteral("%1 不是本机文件, 不会读取"), QStringLiteral("%1 不是本機檔案, 不會讀取"),
-                   QStringLiteral("%1 is not a local file; it was not read"))
+        return UiText("files.notLocal", language)
             .arg(p.path);
     case FileProblem::NotAPicture:
-        return Tr3(language, QStringLiteral("%1 不是可读取的图片: %2"), QStringLiteral("%1 不是可讀取的圖片: %2"),
-                   QStringLiteral("%1 is not a picture that can be read: %2"))
+        return UiText("files.notPicture", language)
             .arg(p.path, p.reason);
     }
     return {};

@@ -3,6 +3,8 @@
 #include "card/ledplayer.h"
 #include "card/ledrenderer.h"
 
+#include "app/uitext.h"
+
 #include <QPainter>
 #include <QScreen>
 
@@ -44,9 +46,14 @@ TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
     : QWidget(parent), m_player(new LedPlayer(card, this))
 {
     setObjectName(QStringLiteral("TVirtualScreen"));
-    setWindowTitle(QStringLiteral("虚拟显示屏"));
+    setLanguage(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_player, &LedPlayer::imageChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TVirtualScreen::setLanguage(int language)
+{
+    setWindowTitle(UiText("main.virtualDisplay", language));
 }
 
 int TVirtualScreen::dotSize() const

@@ -19,6 +19,8 @@ class TVirtualScreen : public QWidget
     Q_OBJECT
 public:
     explicit TVirtualScreen(VirtualCard* card, QWidget* parent = nullptr);
+    // The window's title in `language`.
+    void setLanguage(int language);
 
     LedPlayer* player() const { return m_player; }
     // Side of one LED cell in screen pixels, chosen to fit the window (at least 3).

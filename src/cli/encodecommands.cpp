@@ -2,9 +2,9 @@
 // first save adds them. No card needed.
 #include "cli.h"
 
-#include "app/messagetexts.h"
 #include "app/names.h"
 #include "app/projectstore.h"
+#include "app/uitext.h"
 #include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/htmlimport.h"
@@ -159,7 +159,7 @@ int programAddText(Context& ctx)
 
     row.item = store->newProgramSlot(card->id, 1);
     if (row.item < 0)
-        return ctx.fail(ExitRefused, ProgramFullText(ctx.language()));
+        return ctx.fail(ExitRefused, UiText("program.full", ctx.language()));
     const int id = store->insertProgram(row, ProgramColumns::Text);
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());
@@ -250,7 +250,7 @@ int programAddRich(Context& ctx)
 
     row.item = store->newProgramSlot(card->id, pages);
     if (row.item < 0)
-        return ctx.fail(ExitRefused, ProgramFullText(ctx.language()));
+        return ctx.fail(ExitRefused, UiText("program.full", ctx.language()));
     const int id = store->insertProgram(row, ProgramColumns::RichText);
     if (id < 0)
         return ctx.fail(ExitStore, store->lastError());

@@ -2,7 +2,7 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "app/messagetexts.h"
+#include "app/uitext.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"
@@ -86,7 +86,8 @@ int probeCommand(Context& ctx)
     else
         ports = HardwarePorts();
     if (ports.isEmpty())
-        return ctx.fail(ExitCardFailed, NoCardFoundText(ctx.language()) + QStringLiteral(" (no serial port present)"));
+        return ctx.fail(ExitCardFailed,
+                        UiText("comm.notFound", ctx.language()) + QStringLiteral(" (no serial port present)"));
     Link link;
     TestCOMThread probe(&link, ports);
     QObject::connect(&probe, &TestCOMThread::trying, &probe, [&ctx](const QString& port, int code) {
@@ -103,7 +104,7 @@ int probeCommand(Context& ctx)
     probe.start();
     loop.exec();
     if (foundPort.isEmpty())
-        return ctx.fail(ExitCardFailed, NoCardFoundText(ctx.language()));
+        return ctx.fail(ExitCardFailed, UiText("comm.notFound", ctx.language()));
     ctx.row({foundPort, QString::number(RateForCode(foundCode))});
     return ExitOk;
 }

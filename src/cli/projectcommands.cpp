@@ -2,9 +2,9 @@
 #include "cli.h"
 
 #include "app/cardsize.h"
-#include "app/messagetexts.h"
 #include "app/names.h"
 #include "app/projectstore.h"
+#include "app/uitext.h"
 
 namespace qv::cli {
 
@@ -57,7 +57,8 @@ int cardAdd(Context& ctx)
         return ctx.fail(ExitRefused, CardExistsText(card.card, ctx.language()));
     const int id = store->addCard(card);
     if (id < 0)
-        return ctx.fail(ExitStore, AddFailedText(ctx.language()) + QStringLiteral(": ") + store->lastError());
+        return ctx.fail(ExitStore,
+                        UiText("main.addFailed", ctx.language()) + QStringLiteral(": ") + store->lastError());
     ctx.row({QString::number(id)});
     return ExitOk;
 }
@@ -108,7 +109,7 @@ int cardDelete(Context& ctx)
     if (!store->cardById(id))
         return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(id));
     if (store->cardCount() <= 1)
-        return ctx.fail(ExitRefused, KeepOneCardText(ctx.language()));
+        return ctx.fail(ExitRefused, UiText("main.keepOneCard", ctx.language()));
     if (!store->deleteCard(id))
         return ctx.fail(ExitStore, store->lastError());
     return ExitOk;

@@ -3,7 +3,7 @@
 #include "cli.h"
 
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
@@ -99,10 +99,7 @@ bool buildProgram(Context& ctx, ProjectStore* store, int* id, QByteArray* stream
         break;
     }
     if (!result->unencodable.isEmpty())
-        ctx.err << Tr3(ctx.language(), QStringLiteral("GBK 无法表示, 已替换为 '?': "),
-                       QStringLiteral("GBK 無法表示, 已替換為 '?': "),
-                       QStringLiteral("not in the card's code page (GBK), sent as '?': "))
-                << result->unencodable << Qt::endl;
+        ctx.err << UiText("stream.gbkReplaced", ctx.language()) << result->unencodable << Qt::endl;
     if (result->textCut.cut)
         ctx.err << DescribeTextCut(result->textCut, ctx.language()) << Qt::endl;
     return true;

@@ -1,6 +1,6 @@
 #include "htmlimport.h"
 
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "editors/documentformat.h"
 #include "editors/nesting.h"
 
@@ -127,15 +127,12 @@ QString DescribeHtmlImport(const HtmlImport& result, int language)
     case HtmlImport::Unreadable:
         return DescribeFileProblem(result.page, language);
     case HtmlImport::ElementsTooDeep:
-        return Tr3(language, QStringLiteral("网页的元素嵌套超过 %1 层, 无法导入"),
-                   QStringLiteral("網頁的元素巢狀超過 %1 層, 無法匯入"),
-                   QStringLiteral("the page nests its elements more than %1 deep; it cannot be imported"))
+        return UiText("import.tooDeep", language)
             .arg(kMaxHtmlNesting);
     case HtmlImport::TablesTooDeep:
         return TablesTooDeepText(language);
     case HtmlImport::Refused:
-        return Tr3(language, QStringLiteral("网页无法导入: "), QStringLiteral("網頁無法匯入: "),
-                   QStringLiteral("the page cannot be imported: ")) +
+        return UiText("import.failed", language) +
                result.detail;
     }
     return {};

@@ -1,6 +1,6 @@
 #include "nesting.h"
 
-#include "app/texts.h"
+#include "app/uitext.h"
 
 #include <QHash>
 #include <QList>
@@ -127,8 +127,7 @@ int HtmlNesting(QStringView html, int stopAbove)
 
 QString TablesTooDeepText(int language)
 {
-    return Tr3(language, QStringLiteral("表格嵌套超过 %1 层, 无法排版"), QStringLiteral("表格巢狀超過 %1 層, 無法排版"),
-               QStringLiteral("tables are nested more than %1 deep; such a document cannot be laid out"))
+    return UiText("document.tablesTooDeep", language)
         .arg(kMaxTableNesting);
 }
 

@@ -2,6 +2,8 @@
 
 #include "cardfonts.h"
 
+#include "app/uitext.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -68,7 +70,7 @@ void copyResources(const QTextDocument& from, QTextDocument* to)
 
 QString SingleLineRefusedText()
 {
-    return QStringLiteral("请选择连续左移时先去除回车符");
+    return UiText("stream.singleLine", 1);
 }
 
 int VerticalOffset(int valign, int pageHeight, int contentHeight)

@@ -1,9 +1,8 @@
 #include "texteditor.h"
 
 #include "app/messages.h"
-#include "app/messagetexts.h"
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "app/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/editorhost.h"
@@ -20,11 +19,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <optional>
 
 namespace qv {
 
@@ -65,13 +67,42 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     setObjectName(QStringLiteral("TMDIChild"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(450, 290);
-    m_savePrompt = Tr3(language, "是否保存节目?", "是否保存節目?", "Save File?");
     buildControls();
     m_loading = true;
+    setCodeTexts();
     fillLists();
-    applyCaptions();
-    RzEdit1->setText(m_host->textProgramWord());
+    // The captions follow the language the store keeps, as they always did when a window opened.
+    applyCaptions(m_host->store()->language());
+    m_defaultName = m_host->textProgramWord();
+    RzEdit1->setText(m_defaultName);
     m_loading = false;
+}
+
+void TMDIChild::setLanguage(int language)
+{
+    m_language = language;
+    const bool wasLoading = std::exchange(m_loading, true);
+    setCodeTexts();
+    fillLists();
+    applyCaptions(language);
+    // A program never saved still carries the old language's default name, and its window the
+    // caption made of it; what the operator named stays as it is.
+    if (m_programId == -1) {
+        const QString word = m_host->textProgramWord();
+        if (RzEdit1->text() == m_defaultName)
+            RzEdit1->setText(word);
+        const QString oldCaption = m_cardName + m_defaultName;
+        if (!m_defaultName.isEmpty() && windowTitle().startsWith(oldCaption))
+            setCaption(m_cardName + word + windowTitle().mid(oldCaption.size()));
+        m_defaultName = word;
+    }
+    m_loading = wasLoading;
+}
+
+void TMDIChild::setCodeTexts()
+{
+    m_savePrompt = UiText("editor.savePrompt", m_language);
+    RzBitBtn3->setText(UiText("editor.informationButton", m_language));
 }
 
 void TMDIChild::buildControls()
@@ -149,30 +180,27 @@ void TMDIChild::buildControls()
     RzBitBtn10 = button("RzBitBtn10", "保存", 2);
     RzBitBtn14 = button("RzBitBtn14", "发送", 3);
     RzBitBtn1 = button("RzBitBtn1", "预览", 4);
-    RzBitBtn3 = button("RzBitBtn3", "Information", 5);
+    RzBitBtn3 = button("RzBitBtn3", "", 5);
     RzBitBtn3->hide();
 
     connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
     connect(RzBitBtn14, &QPushButton::clicked, this, &TMDIChild::Send);
     connect(RzBitBtn1, &QPushButton::clicked, this, &TMDIChild::Preview);
     connect(RzBitBtn8, &QPushButton::clicked, this, [this] {
-        const QString path = Messages::openFileName(this, QString(), QStringLiteral("txt文件(*.txt)"));
+        const QString path = Messages::openFileName(this, QString(), UiText("editor.openFilter", m_language));
         if (!path.isEmpty())
             LoadTextFile(path);
     });
     connect(RzBitBtn9, &QPushButton::clicked, this, [this] {
-        QString path = Messages::saveFileName(this, QString(), QStringLiteral("TXT文件(*.txt)"));
+        QString path = Messages::saveFileName(this, QString(), UiText("editor.saveFilter", m_language));
         if (path.isEmpty())
             return;
         if (QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".txt");
         SaveTextFile(path);
     });
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
-        Messages::information(
-            this, QStringLiteral("上连移时如果设置停留时间为0,\n则最后一幕会很快闪过,此时请在文本最后面多加\n"
-                                 "几个空格,生成一幕黑色的屏,可将前幕推走"));
-    });
+    connect(RzBitBtn3, &QPushButton::clicked, this,
+            [this] { Messages::information(this, UiText("editor.scrollHint", m_language)); });
 
     // Ctrl+S saves; with Shift too (only Ctrl and S count).
     for (const QKeySequence& keys :
@@ -202,42 +230,59 @@ void TMDIChild::buildControls()
 
 void TMDIChild::fillLists()
 {
+    // Filled again in another language, the lists keep what is chosen (by code, the same in every
+    // language); filled the first time, they take their defaults. Nothing of it is a change of the
+    // program, so no handler hears it.
+    QComboBox* all[] = {mode2, lmode2, around, s2side, colorsel, ftsel};
+    QVariant chosen[std::size(all)];
+    for (size_t i = 0; i < std::size(all); ++i)
+        chosen[i] = all[i]->currentData();
+    const int colour = colorsel->currentIndex();
+    std::optional<QSignalBlocker> quiet[std::size(all)];
+    for (size_t i = 0; i < std::size(all); ++i) {
+        quiet[i].emplace(all[i]);
+        all[i]->clear();
+    }
+
     ProjectStore* store = m_host->store();
     const QString categories[] = {QStringLiteral("显示方式"), QStringLiteral("退出方式"), QStringLiteral("边框")};
-    QComboBox* lists[] = {mode2, lmode2, around};
+    QComboBox* effects[] = {mode2, lmode2, around};
     for (int i = 0; i < 3; ++i) {
-        lists[i]->clear();
         for (const EffectRow& e : store->effects(categories[i], m_language)) {
             if (i == 1 && e.code == u"\\")
                 continue;
-            lists[i]->addItem(e.name, e.code);
+            effects[i]->addItem(e.name, e.code);
         }
     }
-    mode2->setCurrentIndex(mode2->count() > 0 ? 0 : -1);
-    lmode2->setCurrentIndex(lmode2->count() > 1 ? 1 : -1);
-    around->setCurrentIndex(around->count() > 0 ? 0 : -1);
-
-    const char* sides[][3] = {{"无", "無", "None"},
-                              {"旋转星星", "旋轉星星", "Rotating stars"},
-                              {"烟花", "煙花", "Fireworks"},
-                              {"下雪", "下雪", "Snow"},
-                              {"下雨", "下雨", "Rain"}};
+    const char* sides[] = {"editor.sideNone", "editor.sideStars", "editor.sideFireworks", "editor.sideSnow",
+                           "editor.sideRain"};
     for (int i = 0; i < 5; ++i)
-        s2side->addItem(Tr3(m_language, sides[i][0], sides[i][1], sides[i][2]), QString::number(i));
-    s2side->setCurrentIndex(0);
-
-    const char* colours[][3] = {{"红", "紅", "Red"}, {"绿", "綠", "Green"}, {"黄", "黃", "Yellow"}};
+        s2side->addItem(UiText(sides[i], m_language), QString::number(i));
+    const char* colours[] = {"editor.red", "editor.green", "editor.yellow"};
     for (int i = 0; i < 3; ++i)
-        colorsel->addItem(swatch(kColours[i]), Tr3(m_language, colours[i][0], colours[i][1], colours[i][2]));
-    colorsel->setCurrentIndex(0);
-    ftsel->addItem(Tr3(m_language, "宋体16点", "簡體16點", "Font16"), QStringLiteral("0"));
-    ftsel->addItem(Tr3(m_language, "宋体32点", "簡體32點", "Font32"), QStringLiteral("1"));
-    ftsel->setCurrentIndex(0);
+        colorsel->addItem(swatch(kColours[i]), UiText(colours[i], m_language));
+    ftsel->addItem(UiText("editor.font16", m_language), QStringLiteral("0"));
+    ftsel->addItem(UiText("editor.font32", m_language), QStringLiteral("1"));
+
+    if (!m_listsFilled) {
+        m_listsFilled = true;
+        mode2->setCurrentIndex(mode2->count() > 0 ? 0 : -1);
+        lmode2->setCurrentIndex(lmode2->count() > 1 ? 1 : -1);
+        around->setCurrentIndex(around->count() > 0 ? 0 : -1);
+        s2side->setCurrentIndex(0);
+        colorsel->setCurrentIndex(0);
+        ftsel->setCurrentIndex(0);
+        return;
+    }
+    for (size_t i = 0; i < std::size(all); ++i)
+        if (all[i] != colorsel)
+            all[i]->setCurrentIndex(chosen[i].isValid() ? all[i]->findData(chosen[i]) : -1);
+    colorsel->setCurrentIndex(colour);
 }
 
-void TMDIChild::applyCaptions()
+void TMDIChild::applyCaptions(int language)
 {
-    const QStringList texts = m_host->store()->texts(QStringLiteral("文本"), m_host->store()->language(), false);
+    const QStringList texts = m_host->store()->texts(QStringLiteral("文本"), language, false);
     for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
         QWidget* w = findChild<QWidget*>(QString::fromLatin1(kCaptionTargets[i]));
         if (auto* l = qobject_cast<QLabel*>(w))
@@ -306,8 +351,9 @@ void TMDIChild::LoadProgram(int programId)
     rpt->setValue(row->repeat);
     RzEdit1->setText(row->name);
     QString error;
+    // The reason is the document reader's own detail; what it concerns is said in the language.
     if (!row->content.isEmpty() && !LoadDocument(row->content, rve->document(), &error))
-        Messages::warning(this, error);
+        Messages::warning(this, UiText("stream.badDocument", m_language) + error);
     reformat();
     if (const auto geometry = store->cardGeometry(row->card)) {
         CardWidth = geometry->width;
@@ -360,10 +406,7 @@ bool TMDIChild::Save()
     // An empty program reaches the card as a blank page; nothing is stored and the window keeps
     // everything as it is, so the operator can type the text and save again.
     if (IsBlankCardText(PlainTextForCard(*rve->document()))) {
-        Messages::information(this, Tr3(m_language, "节目没有文字，未保存。\n只有空格或空行的节目在屏上是一页空白。",
-                                        "節目沒有文字，未儲存。\n只有空格或空行的節目在屏上是一頁空白。",
-                                        "The program has no text and was not saved.\n"
-                                        "A program of only spaces or empty lines shows as a blank page."));
+        Messages::information(this, UiText("editor.empty", m_language));
         rve->setFocus();
         return false;
     }
@@ -373,7 +416,7 @@ bool TMDIChild::Save()
     const TextProgramValues v = values();
     const TextSaveResult result = SaveTextProgram(*store, m_programId, m_cardId, m_slot, v);
     if (result.status == TextSaveResult::Full) {
-        Messages::information(this, ProgramFullText(m_language));
+        Messages::information(this, UiText("program.full", m_language));
         return false;
     }
     if (result.status == TextSaveResult::Failed) {
@@ -402,11 +445,7 @@ void TMDIChild::Send()
     QString missing;
     EncodeCardText(PlainTextForCard(*rve->document()), &missing);
     if (!missing.isEmpty()) {
-        const QString text = Tr3(m_language, "控制卡字库中没有以下字符，将显示为“?”：\n%1\n仍然发送吗？",
-                                 "控制卡字庫中沒有以下字元，將顯示為“?”：\n%1\n仍然傳送嗎？",
-                                 "The card has no glyphs for these characters; they will show as “?”:\n%1\n"
-                                 "Send anyway?")
-                                 .arg(missing);
+        const QString text = UiText("editor.missingGlyphs", m_language).arg(missing);
         if (Messages::question(this, text) != QMessageBox::Ok)
             return;
     }
@@ -416,7 +455,7 @@ void TMDIChild::Send()
 void TMDIChild::Preview()
 {
     if (m_programId == -1) {
-        Messages::information(this, QStringLiteral("请先保存数据!"));
+        Messages::information(this, UiText("editor.saveFirst", m_language));
         return;
     }
     if (!Save())

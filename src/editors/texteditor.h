@@ -42,6 +42,10 @@ public:
 
     QString SavePrompt() const { return m_savePrompt; }
 
+    // The operator chose another language: every text of the window follows at once, the lists
+    // keep their choices, and a program never saved takes the new default name.
+    void setLanguage(int language);
+
 signals:
     void captionChanged(const QString& caption);
 
@@ -51,8 +55,9 @@ protected:
 
 private:
     void buildControls();
+    void setCodeTexts();
     void fillLists();
-    void applyCaptions();
+    void applyCaptions(int language);
     void reformat();
     void setCaption(const QString& caption);
     void clearModified();
@@ -67,8 +72,10 @@ private:
     int m_slot = 0;
     bool m_modified = false;
     bool m_loading = false;
+    bool m_listsFilled = false;
     QString m_cardName;
     QString m_savePrompt;
+    QString m_defaultName; // the default name a new program got, in the language of the time
     int CardWidth = 0;
     int CardHeight = 0;
 

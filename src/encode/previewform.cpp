@@ -1,5 +1,7 @@
 #include "encode/previewform.h"
 
+#include "app/uitext.h"
+
 #include "encode/ledview.h"
 #include "encode/pictureshow.h"
 #include "encode/transition.h"
@@ -29,7 +31,6 @@ const QString kBackgroundResource = QStringLiteral(":/data/images/black.png");
 Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Tpreviewf"));
-    setWindowTitle(QStringLiteral("预览"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kSkyBlue);
     setPalette(pal);
@@ -48,9 +49,9 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     PicShow1->setBackground(background);
     PicShow1->clear();
 
-    BitBtn1 = new QPushButton(QStringLiteral("重播"), this);
+    BitBtn1 = new QPushButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    RzBitBtn1 = new QPushButton(QStringLiteral("暂停"), this);
+    RzBitBtn1 = new QPushButton(this);
     RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
     RzNumericEdit1 = new QSpinBox(this);
     RzNumericEdit1->setObjectName(QStringLiteral("RzNumericEdit1"));
@@ -59,7 +60,7 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     RzNumericEdit1->setKeyboardTracking(false);
     LedSwitch = new QCheckBox(QStringLiteral("LED"), this);
     LedSwitch->setObjectName(QStringLiteral("LedSwitch"));
-    RzLabel1 = new QLabel(QStringLiteral("注:部分显示方式,边框效果及退出效果\n暂未做预览效果,以翻页效果替代"), this);
+    RzLabel1 = new QLabel(this);
     RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
 
     auto* controls = new QHBoxLayout;
@@ -89,7 +90,16 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     connect(LedSwitch, &QCheckBox::toggled, this, &Tpreviewf::LedSwitchClick);
 
     setSpeed(5);
+    setLanguage(1);
     placePicture();
+}
+
+void Tpreviewf::setLanguage(int language)
+{
+    setWindowTitle(UiText("preview.title", language));
+    BitBtn1->setText(UiText("preview.replay", language));
+    RzBitBtn1->setText(UiText("preview.pause", language));
+    RzLabel1->setText(UiText("preview.note", language));
 }
 
 void Tpreviewf::play(const QList<QImage>& pages, QChar effectCode, int speed, int stay)

@@ -32,6 +32,8 @@ public:
 
     // `parent` is the main window: the preview stays on top of it and is centred on it when shown.
     explicit Tpreviewf(QWidget* parent = nullptr);
+    // The window's texts in `language`.
+    void setLanguage(int language);
 
     // The whole hand-off of an editor in one call: pages of the card's size (the display takes the
     // size of the first page), the entry-effect code, the speed (milliseconds per 1 % step) and the

@@ -1,7 +1,7 @@
 #include "programstream.h"
 
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"
@@ -123,32 +123,21 @@ QString DescribeStreamError(const StreamResult& r, int language)
     case StreamResult::None:
         return {};
     case StreamResult::NoProgram:
-        return Tr3(language, QStringLiteral("没有此消息"), QStringLiteral("沒有此消息"),
-                    QStringLiteral("No such program"));
+        return UiText("stream.noProgram", language);
     case StreamResult::SlotOverLimit:
-        return Tr3(language, QStringLiteral("编号超限"), QStringLiteral("編號超限"),
-                    QStringLiteral("Program number beyond 200"));
+        return UiText("stream.slotOverLimit", language);
     case StreamResult::SingleLineRefused:
-        return Tr3(language, SingleLineRefusedText(), QStringLiteral("請選擇連續左移時先去除回車符"),
-                    QStringLiteral("Remove the line breaks before choosing continuous left scrolling"));
+        return UiText("stream.singleLine", language);
     case StreamResult::BadDocument:
-        return Tr3(language, QStringLiteral("节目内容无法读取: "), QStringLiteral("節目內容無法讀取: "),
-                    QStringLiteral("The program's content cannot be read: ")) +
-               r.detail;
+        return UiText("stream.badDocument", language) + r.detail;
     case StreamResult::NoCard:
-        return Tr3(language, QStringLiteral("找不到节目所属的控制卡"), QStringLiteral("找不到節目所屬的控制卡"),
-                    QStringLiteral("The program's card does not exist"));
+        return UiText("stream.noCard", language);
     case StreamResult::PageTooLarge:
-        return Tr3(language, QStringLiteral("屏幕太大, 一页数据超出数据块: "),
-                    QStringLiteral("屏幕太大, 一頁數據超出數據塊: "),
-                    QStringLiteral("The screen is too large for one program block: ")) +
-               r.detail;
+        return UiText("stream.pageTooLarge", language) + r.detail;
     case StreamResult::BadCardWidth:
-        return Tr3(language, QStringLiteral("屏宽必须是8的倍数"), QStringLiteral("屏寬必須是8的倍數"),
-                    QStringLiteral("The card width must be a multiple of 8"));
+        return UiText("stream.badCardWidth", language);
     case StreamResult::WrongKind:
-        return Tr3(language, QStringLiteral("此类节目不发送到控制卡"), QStringLiteral("此類節目不發送到控制卡"),
-                    QStringLiteral("This kind of program is not sent to the card"));
+        return UiText("stream.wrongKind", language);
     }
     return {};
 }
@@ -211,14 +200,7 @@ QString DescribeTextCut(const TextCut& cut, int language)
     if (!cut.cut)
         return {};
     const QString shown = cut.lastKept == u"\r" || cut.lastKept == u"\n" ? QStringLiteral("↵") : cut.lastKept;
-    return Tr3(language,
-               QStringLiteral("文本超出控制卡一个节目的容量 (GBK 编码 %1 字节): 在第 %2 个字符“%3”之后截断 "
-                              "(GBK 第 %4 字节), 其后 %5 个字符 (%6 字节) 不会发送"),
-               QStringLiteral("文字超出控制卡一個節目的容量 (GBK 編碼 %1 位元組): 在第 %2 個字元「%3」之後截斷 "
-                              "(GBK 第 %4 位元組), 其後 %5 個字元 (%6 位元組) 不會傳送"),
-               QStringLiteral("The text is longer than one program of the card holds (%1 bytes in GBK): it is cut "
-                              "after character %2 “%3” (GBK byte %4); the %5 characters (%6 bytes) after it are not "
-                              "sent"))
+    return UiText("stream.textCut", language)
         .arg(kMaxTextBytes)
         .arg(cut.keptCharacters)
         .arg(shown)

@@ -163,10 +163,21 @@ void Link::clearReceivedTrace()
     emit receivedTraceChanged(m_trace);
 }
 
+void Link::setComcap(LocalText text)
+{
+    m_comcap = std::move(text);
+    emit comcapChanged(comcap());
+}
+
 void Link::setComcap(const QString& text)
 {
-    m_comcap = text;
-    emit comcapChanged(text);
+    setComcap([text](int) { return text; });
+}
+
+void Link::setLanguage(int language)
+{
+    m_language = language;
+    emit comcapChanged(comcap());
 }
 
 } // namespace qv

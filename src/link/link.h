@@ -5,6 +5,8 @@
 #include "replydispatcher.h"
 #include "transport.h"
 
+#include "app/uitext.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -60,9 +62,15 @@ public:
     QString receivedTrace() const { return m_trace; }
     void clearReceivedTrace();
 
-    // The text of the `comcap` pane: port and rate.
-    QString comcap() const { return m_comcap; }
+    // The text of the `comcap` pane: port and rate, in the link's language. The link keeps how to
+    // say it, so a change of language says it again (comcapChanged).
+    QString comcap() const { return m_comcap ? m_comcap(m_language) : QString(); }
+    LocalText comcapText() const { return m_comcap; }
+    void setComcap(LocalText text);
+    // A text that is the same in every language (a port name and its rate).
     void setComcap(const QString& text);
+    int language() const { return m_language; }
+    void setLanguage(int language);
 
     // Keeps two port probes from running together.
     bool ProbeRunning = false;
@@ -99,7 +107,8 @@ private:
     QString m_portName;
     int m_baud = 0;
     QString m_trace;
-    QString m_comcap;
+    LocalText m_comcap;
+    int m_language = 1;
 };
 
 } // namespace qv

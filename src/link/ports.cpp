@@ -4,6 +4,8 @@
 #include "serialtransport.h"
 #include "transport.h"
 
+#include "app/uitext.h"
+
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -54,7 +56,12 @@ const QList<int>& OfferedRateCodes()
 
 bool IsVirtualPort(const QString& port)
 {
-    return port == kVirtualCardPort || port == u"virtual";
+    return port == kVirtualCardPort || port == u"virtual" || IsUiTextForm("port.virtualCard", port);
+}
+
+QString PortDisplayName(const QString& port, int language)
+{
+    return IsVirtualPort(port) ? UiText("port.virtualCard", language) : port;
 }
 
 bool IsTcpPort(const QString& port)
@@ -88,9 +95,9 @@ int PortNumberFromName(const QString& name)
     return ok ? n : 1;
 }
 
-QString ComcapText(const CommSettings& s)
+QString ComcapText(const CommSettings& s, int language)
 {
-    return PortLabel(s) + QStringLiteral(", ") + RateText(s.rateCode);
+    return PortDisplayName(PortLabel(s), language) + QStringLiteral(", ") + RateText(s.rateCode);
 }
 
 QList<PortInfo> HardwarePortInfos()
@@ -155,7 +162,7 @@ std::unique_ptr<Transport> MakeTransport(const QString& port, QString* error)
 StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present)
 {
     StartupResult r;
-    link.setComcap(ComcapText(settings));
+    link.setComcap([settings](int language) { return ComcapText(settings, language); });
     r.port = PortOfSettings(settings);
     const int baud = RateForCode(settings.rateCode);
     if (link.openPort(r.port, baud, &r.error)) {
@@ -179,24 +186,9 @@ StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const Q
 
 QString PortNotOpenText(int language, const QString& port, const QString& reason, bool absent)
 {
-    if (absent) {
-        switch (language) {
-        case 2:
-            return QStringLiteral("找不到連接埠 %1").arg(port);
-        case 3:
-            return QStringLiteral("Port %1 not found").arg(port);
-        default:
-            return QStringLiteral("未找到端口 %1").arg(port);
-        }
-    }
-    switch (language) {
-    case 2:
-        return QStringLiteral("無法開啟連接埠 %1: %2").arg(port, reason);
-    case 3:
-        return QStringLiteral("Port %1 cannot be opened: %2").arg(port, reason);
-    default:
-        return QStringLiteral("无法打开端口 %1: %2").arg(port, reason);
-    }
+    const QString shown = PortDisplayName(port, language);
+    return absent ? UiText("port.notFound", language).arg(shown)
+                  : UiText("port.cannotOpen", language).arg(shown, reason);
 }
 
 bool PortExists(const QString& port)
@@ -217,14 +209,7 @@ bool PortExists(const QString& port)
 
 QString PortLostText(int language, const QString& port, const QString& reason)
 {
-    switch (language) {
-    case 2:
-        return QStringLiteral("連接埠 %1 已斷開: %2").arg(port, reason);
-    case 3:
-        return QStringLiteral("The port %1 was lost: %2").arg(port, reason);
-    default:
-        return QStringLiteral("端口 %1 已断开: %2").arg(port, reason);
-    }
+    return UiText("port.lost", language).arg(PortDisplayName(port, language), reason);
 }
 
 } // namespace qv

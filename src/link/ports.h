@@ -24,8 +24,12 @@ int CodeForRate(int baud);
 const QList<int>& OfferedRateCodes();
 
 // ---- port names
-// "virtual" on the command line and the dialog's "虚拟控制卡" both name the in-process card.
+// "virtual" on the command line, kVirtualCardPort (what the store keeps) and the virtual card's
+// name in any of the three languages all name the in-process card, whatever language is shown.
 bool IsVirtualPort(const QString& port);
+// The port as the operator reads it in `language`: the virtual card by its name in that language,
+// every other port by its own name.
+QString PortDisplayName(const QString& port, int language);
 bool IsTcpPort(const QString& port);
 // What COM index `index` (0 is COM1) opens on this system: "COM1" on Windows, /dev/ttyS0 elsewhere.
 QString DeviceForComIndex(int index);
@@ -36,7 +40,7 @@ QString PortLabel(const CommSettings& settings);
 // A port name's number after its first three characters ("COM3" → 3); 1 when there is none.
 int PortNumberFromName(const QString& name);
 // The `comcap` pane: "COM1, 57600"; codes without a rate text leave "COM1, ".
-QString ComcapText(const CommSettings& settings);
+QString ComcapText(const CommSettings& settings, int language);
 
 // Serial ports present on this computer (system paths on Linux, "COM3" on Windows).
 QStringList HardwarePorts();
@@ -51,7 +55,7 @@ QList<PortInfo> HardwarePortInfos();
 // "/dev/ttyUSB0 — FT232R USB UART", or the port alone.
 QString PortInfoText(const PortInfo& info);
 // What the communication dialog offers besides COM1 … COM12: the hardware ports and, while a
-// virtual card is installed, "虚拟控制卡".
+// virtual card is installed, kVirtualCardPort.
 QStringList OfferedPorts();
 
 // A closed transport for `port`: the virtual card, tcp://host:port, or a serial device. Null with

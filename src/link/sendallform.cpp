@@ -2,7 +2,7 @@
 
 #include "app/messages.h"
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
 #include "link/transferservice.h"
@@ -23,7 +23,6 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
     : QDialog(parent), m_store(store), m_transfers(transfers), m_language(language)
 {
     setObjectName(QStringLiteral("Tsendallf"));
-    setWindowTitle(QStringLiteral("发送节目"));
     auto* layout = new QVBoxLayout(this);
     RzCheckTree1 = new QTreeWidget(this);
     RzCheckTree1->setObjectName(QStringLiteral("RzCheckTree1"));
@@ -32,16 +31,16 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
     layout->addWidget(RzCheckTree1);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [&](const char* name) {
+        auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         buttons->addWidget(b);
         return b;
     };
-    RzBitBtn2 = button("RzBitBtn2", "全选");
-    RzBitBtn3 = button("RzBitBtn3", "全不选");
-    RzBitBtn4 = button("RzBitBtn4", "发   送");
+    RzBitBtn2 = button("RzBitBtn2");
+    RzBitBtn3 = button("RzBitBtn3");
+    RzBitBtn4 = button("RzBitBtn4");
     layout->addLayout(buttons);
 
     progress = new QProgressBar(this);
@@ -63,6 +62,16 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { setChecked(false); });
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tsendallf::RzBitBtn4Click);
     resize(360, 400);
+    setLanguage(language);
+}
+
+void Tsendallf::setLanguage(int language)
+{
+    m_language = language;
+    setWindowTitle(UiText("sendall.title", language));
+    RzBitBtn2->setText(UiText("sendall.all", language));
+    RzBitBtn3->setText(UiText("sendall.none", language));
+    RzBitBtn4->setText(UiText("sendall.send", language));
 }
 
 bool Tsendallf::Fill(int cardId, const QString& framesWord)
@@ -102,10 +111,7 @@ void Tsendallf::RzBitBtn4Click()
     if (!m_transfers->sendScreen || !m_transfers->sendScreen('2')) {
         // Nothing can reach the card: say so now instead of blanking nothing and timing out.
         enableControls();
-        Messages::warning(this, Tr3(m_language, "端口未打开，无法发送。请在“通讯设置”中选择端口。",
-                                    "連接埠未開啟，無法傳送。請在「通訊設定」中選擇連接埠。",
-                                    "The port is not open, so nothing can be sent. Choose a port in the "
-                                    "communication settings."));
+        Messages::warning(this, UiText("sendall.portClosed", m_language));
         return;
     }
     QTimer::singleShot(blankPauseMs, this, &Tsendallf::startTransfer);
@@ -167,46 +173,32 @@ QString Tsendallf::describeFailure(const SendRVFThread& job) const
             break;
         }
     }
-    const QString where = Tr3(m_language, "节目“%1”第 %2/%3 块（槽位 %4）", "節目「%1」第 %2/%3 塊（槽位 %4）",
-                              "block %2/%3 of program “%1” (slot %4)")
-                              .arg(program)
-                              .arg(block)
-                              .arg(blocks)
-                              .arg(job.failedSlot());
+    const QString where = UiText("sendall.where", m_language).arg(program).arg(block).arg(blocks).arg(job.failedSlot());
     switch (job.failure()) {
     case SendRVFThread::Failure::NoAck:
-        return Tr3(m_language, "发送失败：%1没有收到控制卡的应答。", "傳送失敗：%1沒有收到控制卡的回應。",
-                   "Sending failed: the card did not acknowledge %1.")
-            .arg(where);
+        return UiText("sendall.noAck", m_language).arg(where);
     case SendRVFThread::Failure::WriteFailed:
-        return Tr3(m_language, "发送失败：%1无法写入端口。", "傳送失敗：%1無法寫入連接埠。",
-                   "Sending failed: %1 could not be written to the port.")
-            .arg(where);
+        return UiText("sendall.writeFailed", m_language).arg(where);
     case SendRVFThread::Failure::PortLost:
     case SendRVFThread::Failure::None:
         break;
     }
-    return Tr3(m_language, "发送失败：等待%1的应答时端口断开。", "傳送失敗：等待%1的回應時連接埠中斷。",
-               "Sending failed: the port was lost while waiting for the card to acknowledge %1.")
-        .arg(where);
+    return UiText("sendall.portLost", m_language).arg(where);
 }
 
 void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
 {
     QStringList lines;
     if (ok)
-        lines << Tr3(m_language, "发送完成：%1 个节目，%2 块，全部收到应答。",
-                     "傳送完成：%1 個節目，%2 塊，全部收到回應。",
-                     "Sent %1 program(s) in %2 block(s); the card acknowledged every block.")
+        lines << UiText("sendall.done", m_language)
                      .arg(std::count_if(m_parts.cbegin(), m_parts.cend(), [](const Part& p) { return p.blocks > 0; }))
                      .arg(job.blockCount());
     else
         lines << describeFailure(job);
     if (!job.screenRestored())
-        lines << Tr3(m_language, "无法发送亮屏命令：显示屏仍为黑屏。", "無法傳送亮屏命令：顯示屏仍為黑屏。",
-                     "The screen-on command could not be sent: the screen stays dark.");
+        lines << UiText("sendall.screenDark", m_language);
     if (!m_refused.isEmpty())
-        lines << Tr3(m_language, "以下节目未发送：", "以下節目未傳送：", "These programs were not sent:") << m_refused;
+        lines << UiText("sendall.notSent", m_language) << m_refused;
     const QString text = lines.join(u'\n');
     if (ok && job.screenRestored() && m_refused.isEmpty())
         Messages::information(this, text);
@@ -222,7 +214,7 @@ void Tsendallf::showEstimate()
         return;
     }
     const int s = qMax(1, int(seconds + 0.5));
-    estimate->setText(Tr3(m_language, "剩余时间约 %1 秒", "剩餘時間約 %1 秒", "About %1 s left").arg(s));
+    estimate->setText(UiText("sendall.timeLeft", m_language).arg(s));
 }
 
 } // namespace qv

@@ -29,7 +29,8 @@ public:
 
     // The pause between blanking the screen and the first block; tests shorten it.
     int blankPauseMs = 1000;
-    void setLanguage(int language) { m_language = language; }
+    // The dialog's texts and its messages in `language`.
+    void setLanguage(int language);
 
     QTreeWidget* RzCheckTree1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr; // 全选

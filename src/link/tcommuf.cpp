@@ -2,7 +2,7 @@
 
 #include "app/messages.h"
 #include "app/projectstore.h"
-#include "app/texts.h"
+#include "app/uitext.h"
 #include "link.h"
 #include "sendbutton.h"
 #include "testcomthread.h"
@@ -77,9 +77,9 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
                              .replace(u'\r', u'\n'),
                          this),
               "RzLabel2");
-    RzBitBtn4 = named(new QPushButton(QStringLiteral("通讯检测"), this), "RzBitBtn4");
+    RzBitBtn4 = named(new QPushButton(this), "RzBitBtn4");
     RzBitBtn4->setStyleSheet(QStringLiteral("color: red;"));
-    RzLabel3 = named(new QLabel(QStringLiteral("检测结果:"), this), "RzLabel3");
+    RzLabel3 = named(new QLabel(this), "RzLabel3");
     RzBitBtn1 = named(new QPushButton(QStringLiteral("确定"), this), "RzBitBtn1");
     RzBitBtn2 = named(new QPushButton(QStringLiteral("取消"), this), "RzBitBtn2");
 
@@ -116,6 +116,27 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     connect(m_link, &Link::portFailed, this, [this](const QString& port, const QString& reason) {
         Messages::warning(parentWidget() ? parentWidget() : this, PortLostText(m_language, port, reason));
     });
+    setLanguage(m_language);
+}
+
+void Tcommuf::setLanguage(int language)
+{
+    m_language = language;
+    // The rows of the language table reach the other controls; these texts are the dialog's own.
+    RzBitBtn4->setText(UiText("comm.probe", language));
+    RzLabel3->setText(m_result ? m_result(language) : UiText("comm.result", language));
+    // The virtual card is listed by its name in the operator's language; the entry keeps the name
+    // the store and the link know it by.
+    const QScopedValueRollback<bool> quiet(m_selecting, true);
+    for (int i = 0; i < comsel->count(); ++i)
+        if (const QString port = comsel->itemData(i, kPortRole).toString(); IsVirtualPort(port))
+            comsel->setItemText(i, PortDisplayName(port, language));
+    for (int i = 0; i < RzTabbedListBox1->count(); ++i) {
+        QListWidgetItem* item = RzTabbedListBox1->item(i);
+        const QString port = item->data(kPortRole).toString();
+        if (IsVirtualPort(port))
+            item->setText(PortInfoText({PortDisplayName(port, language), item->toolTip()}));
+    }
 }
 
 Tcommuf::~Tcommuf() = default;
@@ -130,16 +151,23 @@ void Tcommuf::listPorts()
     RzTabbedListBox1->clear();
     const QScopedValueRollback<bool> quiet(m_selecting, true);
     for (const PortInfo& info : present) {
-        auto* item = new QListWidgetItem(PortInfoText(info), RzTabbedListBox1);
+        auto* item = new QListWidgetItem(PortInfoText({PortDisplayName(info.port, m_language), info.description}),
+                                         RzTabbedListBox1);
         item->setData(kPortRole, info.port);
         item->setToolTip(info.description);
-        int at = comsel->findText(info.port);
-        if (at < 0) {
-            comsel->addItem(info.port);
-            at = comsel->count() - 1;
-        }
-        comsel->setItemData(at, info.description, Qt::ToolTipRole);
+        comsel->setItemData(entryOf(info.port), info.description, Qt::ToolTipRole);
     }
+}
+
+int Tcommuf::entryOf(const QString& port)
+{
+    for (int i = 0; i < comsel->count(); ++i) {
+        const QString known = comsel->itemData(i, kPortRole).toString();
+        if (known.isEmpty() ? comsel->itemText(i) == port : known == port)
+            return i;
+    }
+    comsel->addItem(PortDisplayName(port, m_language), port);
+    return comsel->count() - 1;
 }
 
 void Tcommuf::load()
@@ -185,12 +213,7 @@ void Tcommuf::findCard()
 void Tcommuf::selectPort(const QString& port)
 {
     const QScopedValueRollback<bool> quiet(m_selecting, true);
-    int at = comsel->findText(port);
-    if (at < 0) {
-        comsel->addItem(port);
-        at = comsel->count() - 1;
-    }
-    comsel->setCurrentIndex(at);
+    comsel->setCurrentIndex(entryOf(port));
 }
 
 void Tcommuf::selectRateCode(int code)
@@ -202,7 +225,13 @@ void Tcommuf::selectRateCode(int code)
 
 QString Tcommuf::selectedPort() const
 {
-    return comsel->currentText().trimmed();
+    const QString typed = comsel->currentText().trimmed();
+    // An entry shows the port's name in the operator's language; the port is what it keeps.
+    const int at = comsel->findText(typed);
+    if (const QString port = at >= 0 ? comsel->itemData(at, kPortRole).toString() : QString(); !port.isEmpty())
+        return port;
+    // A typed name of the virtual card is stored as the name the store has always kept.
+    return IsVirtualPort(typed) ? kVirtualCardPort : typed;
 }
 
 int Tcommuf::selectedRateCode() const
@@ -238,7 +267,7 @@ void Tcommuf::reopen(const QString& port, int baud, const QString& failureText)
     }
     CommSettings shown = currentSettings();
     shown.rateCode = CodeForRate(baud);
-    m_link->setComcap(ComcapText(shown));
+    m_link->setComcap([shown](int language) { return ComcapText(shown, language); });
 }
 
 void Tcommuf::comselChange()
@@ -257,14 +286,20 @@ void Tcommuf::RzBitBtn3Click()
     m_link->send(cmd::ChangeRate(char(code)));
     const QString port = selectedPort();
     QTimer::singleShot(kRateSwitchDelayMs, this, [this, port, code] {
-        reopen(port, RateForCode(code), QStringLiteral(" 打开端口错误!         "));
+        reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
     });
+}
+
+void Tcommuf::showResult(LocalText result)
+{
+    m_result = std::move(result);
+    RzLabel3->setText(m_result(m_language));
 }
 
 void Tcommuf::RzBitBtn4Click()
 {
-    RzLabel3->clear();
-    m_restoredText.clear();
+    showResult([](int) { return QString(); });
+    m_restored = nullptr;
     RzBitBtn4->setEnabled(false);
     m_link->replyState().CardAnswered = false;
     if (m_link->ProbeRunning) {
@@ -275,30 +310,35 @@ void Tcommuf::RzBitBtn4Click()
     m_probe = new TestCOMThread(m_link, m_probePorts(), this);
     connect(m_probe, &TestCOMThread::found, this, [this](const QString& port, int code) {
         RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
-        RzLabel3->setText(QStringLiteral("在 ") + port + QStringLiteral(" 检测到控制卡,波特率为:") + RateText(code));
+        showResult([port, code](int language) {
+            return UiText("comm.found", language).arg(PortDisplayName(port, language), RateText(code));
+        });
         selectPort(port);
         selectRateCode(code);
-        m_link->setComcap(QStringLiteral("串口:") + port + QStringLiteral(", ") + RateText(code));
+        m_link->setComcap([port, code](int language) {
+            return UiText("comm.foundPane", language).arg(PortDisplayName(port, language), RateText(code));
+        });
         RzBitBtn4->setEnabled(true);
         emit probeFinished(true);
     });
     connect(m_probe, &TestCOMThread::restored, this, [this](const QString& port, int baud, bool reopened) {
         if (port.isEmpty())
-            m_restoredText.clear();
+            m_restored = nullptr;
         else if (reopened)
-            m_restoredText = Tr3(m_language, "已恢复原来的端口 %1, %2", "已恢復原來的連接埠 %1, %2",
-                                 "Back on the port in use before: %1, %2")
-                                 .arg(port)
-                                 .arg(baud);
+            m_restored = [port, baud](int language) {
+                return UiText("comm.restored", language).arg(PortDisplayName(port, language)).arg(baud);
+            };
         else
-            m_restoredText = Tr3(m_language, "原来的端口 %1 仍未打开", "原來的連接埠 %1 仍未開啟",
-                                 "The port in use before, %1, is still not open")
-                                 .arg(port);
+            m_restored = [port](int language) {
+                return UiText("comm.notRestored", language).arg(PortDisplayName(port, language));
+            };
     });
     connect(m_probe, &TestCOMThread::notFound, this, [this] {
         RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
-        RzLabel3->setText(m_restoredText.isEmpty() ? QStringLiteral("没有检测到控制卡")
-                                                   : QStringLiteral("没有检测到控制卡") + u'\n' + m_restoredText);
+        showResult([restored = m_restored](int language) {
+            const QString text = UiText("comm.notFound", language);
+            return restored ? text + u'\n' + restored(language) : text;
+        });
         RzBitBtn4->setEnabled(true);
         emit probeFinished(false);
     });
@@ -324,21 +364,25 @@ StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* stor
         break;
     case StartupOutcome::OpenedOnlyPort:
         // The pane names the port really in use, never the stored one that is missing.
-        link->setComcap(r.port + QStringLiteral(", ") + RateText(settings.rateCode));
+        link->setComcap([port = r.port, code = settings.rateCode](int language) {
+            return QStringLiteral("%1, %2").arg(PortDisplayName(port, language), RateText(code));
+        });
         break;
     case StartupOutcome::NoPort:
     case StartupOutcome::SeveralPorts:
         // Closed on the stored port: the probe tries it first, and typing it again reopens it.
         link->closeOn(stored, baud);
-        link->setComcap(PortNotOpenText(dialog->language(), stored, r.error, !PortExists(stored)));
+        link->setComcap([stored, error = r.error, absent = !PortExists(stored)](int language) {
+            return PortNotOpenText(language, stored, error, absent);
+        });
         break;
     }
     switch (r.outcome) {
     case StartupOutcome::NoPort:
-        Messages::warning(parent, QStringLiteral("    打开端口错误! 未找到串口    "));
+        Messages::warning(parent, UiText("comm.startNoPort", dialog->language()));
         break;
     case StartupOutcome::SeveralPorts:
-        Messages::warning(parent, QStringLiteral("    打开端口错误! 请选择串口   "));
+        Messages::warning(parent, UiText("comm.startChoose", dialog->language()));
         dialog->showSettings();
         break;
     case StartupOutcome::Opened:

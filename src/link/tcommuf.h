@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/storetypes.h"
+#include "app/uitext.h"
 #include "ports.h"
 
 #include <QDialog>
@@ -46,7 +47,8 @@ public:
     // The localised port-error text (language row 40) and the language of texts chosen in code.
     void setPortErrorText(const QString& text) { m_portErrorText = text; }
     QString portErrorText() const { return m_portErrorText; }
-    void setLanguage(int language) { m_language = language; }
+    // Sets the dialog's own texts (and what it shows of its last probe) in `language`.
+    void setLanguage(int language);
     int language() const { return m_language; }
     // Where the probe looks; the ports present by default (tests give pseudo-terminals).
     void setProbePorts(std::function<QStringList()> lister) { m_probePorts = std::move(lister); }
@@ -86,6 +88,9 @@ private:
     void choosePort(const QString& port);
     void selectPort(const QString& port);
     void selectRateCode(int code);
+    // The entry of `port` in comsel, added when missing.
+    int entryOf(const QString& port);
+    void showResult(LocalText result);
     void reopen(const QString& port, int baud, const QString& failureText);
 
     ProjectStore* m_store;
@@ -95,13 +100,14 @@ private:
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
     TestCOMThread* m_probe = nullptr;
-    QString m_restoredText;   // where the last probe that found nothing left the link
+    LocalText m_result;       // what RzLabel3 shows of the last probe; unset before the first
+    LocalText m_restored;     // where the last probe that found nothing left the link
     bool m_selecting = false; // the dialog itself is choosing an entry
 };
 
-// The start-up open from the stored settings, with its messages: none when the stored port opens
-// or the only port present does; "未找到串口" when no port exists; "请选择串口" and the dialog
-// when several exist.
+// The start-up open from the stored settings, with its messages (in the dialog's language): none
+// when the stored port opens or the only port present does; "未找到串口" when no port exists;
+// "请选择串口" and the dialog when several exist.
 StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
                                  const QStringList& present = HardwarePorts());
 

@@ -33,7 +33,7 @@ bool TestCOMThread::start()
         return false;
     m_link->ProbeRunning = true;
     m_running = true;
-    m_before = {m_link->portName(), m_link->baudRate(), m_link->isOpen(), m_link->comcap()};
+    m_before = {m_link->portName(), m_link->baudRate(), m_link->isOpen(), m_link->comcapText()};
     m_attempts.clear();
     m_next = 0;
     const QList<int>& codes = OfferedRateCodes();

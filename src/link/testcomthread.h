@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/uitext.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,7 @@ private:
         QString port;
         int baud = 0;
         bool open = false;
-        QString comcap;
+        LocalText comcap;
     };
 
     Link* m_link;

@@ -3,6 +3,8 @@
 #include "link.h"
 #include "tracetext.h"
 
+#include "app/uitext.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -33,21 +35,21 @@ QPlainTextEdit* memo(QWidget* parent, const char* name)
 Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tterm"));
-    setWindowTitle(QStringLiteral("term"));
     setModal(false);
 
-    started = named(new QCheckBox(QStringLiteral("启用"), this), "started");
-    RzLabel1 = named(new QLabel(QStringLiteral("输出"), this), "RzLabel1");
-    RzCheckBox1 = named(new QCheckBox(QStringLiteral("十六进制"), this), "RzCheckBox1");
+    started = named(new QCheckBox(this), "started");
+    RzLabel1 = named(new QLabel(this), "RzLabel1");
+    RzCheckBox1 = named(new QCheckBox(this), "RzCheckBox1");
     RzCheckBox1->setChecked(true);
     RzMemo1 = memo(this, "RzMemo1");
-    RzBitBtn1 = named(new QPushButton(QStringLiteral("清除"), this), "RzBitBtn1");
-    RzLabel2 = named(new QLabel(QStringLiteral("输入"), this), "RzLabel2");
-    RzCheckBox2 = named(new QCheckBox(QStringLiteral("显示时间"), this), "RzCheckBox2");
-    RzCheckBox3 = named(new QCheckBox(QStringLiteral("十六进制"), this), "RzCheckBox3");
+    RzBitBtn1 = named(new QPushButton(this), "RzBitBtn1");
+    RzLabel2 = named(new QLabel(this), "RzLabel2");
+    RzCheckBox2 = named(new QCheckBox(this), "RzCheckBox2");
+    RzCheckBox3 = named(new QCheckBox(this), "RzCheckBox3");
     RzCheckBox3->setChecked(true);
     RzMemo2 = memo(this, "RzMemo2");
-    RzBitBtn2 = named(new QPushButton(QStringLiteral("清除"), this), "RzBitBtn2");
+    RzBitBtn2 = named(new QPushButton(this), "RzBitBtn2");
+    setLanguage(1);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(started, 0, 0, 1, 3);
@@ -67,6 +69,19 @@ Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
     connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
     connect(link, &Link::blockSent, this, &Tterm::onBlockSent);
     connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
+}
+
+void Tterm::setLanguage(int language)
+{
+    setWindowTitle(UiText("term.title", language));
+    started->setText(UiText("term.enabled", language));
+    RzLabel1->setText(UiText("term.output", language));
+    RzLabel2->setText(UiText("term.input", language));
+    for (QCheckBox* hex : {RzCheckBox1, RzCheckBox3})
+        hex->setText(UiText("term.hex", language));
+    for (QPushButton* clear : {RzBitBtn1, RzBitBtn2})
+        clear->setText(UiText("term.clear", language));
+    RzCheckBox2->setText(UiText("term.showTime", language));
 }
 
 void Tterm::onFrameSent(const QByteArray& frame)

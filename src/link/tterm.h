@@ -19,6 +19,8 @@ class Tterm : public QDialog
     Q_OBJECT
 public:
     explicit Tterm(Link* link, QWidget* parent = nullptr);
+    // The window's texts in `language` (the traced lines are the card's bytes in any language).
+    void setLanguage(int language);
 
     QCheckBox* started;
     QCheckBox* RzCheckBox1; // 十六进制 (output)

@@ -100,6 +100,7 @@ private slots:
     void groups();
     void settingsAndComm();
     void textsAndEffects();
+    void misspeltEffectNamesOfOlderStoresAreCorrected();
     void foreignFilesLeftUntouched_data();
     void foreignFilesLeftUntouched();
     void secondOpenIsRefused();
@@ -420,6 +421,46 @@ void TestProjectStore::textsAndEffects()
     QCOMPARE(entry.first().code.left(1), QStringLiteral("0"));
     QVERIFY(std::any_of(entry.begin(), entry.end(), [](const EffectRow& e) { return e.code == u"\\"; }));
     QVERIFY(s.effects(QStringLiteral("显示方式"), 0).isEmpty());
+}
+
+void TestProjectStore::misspeltEffectNamesOfOlderStoresAreCorrected()
+{
+    const auto name = [](ProjectStore& s, const char* category, const char* code, int language) {
+        for (const EffectRow& e : s.effects(QString::fromUtf8(category), language))
+            if (e.code == QLatin1String(code))
+                return e.name;
+        return QStringLiteral("(no %1)").arg(QLatin1String(code));
+    };
+    StoreFixture f;
+    QCOMPARE(name(*f.store, "显示方式", "t", 1), QStringLiteral("矢量下拉"));
+    QCOMPARE(name(*f.store, "显示方式", "b", 1), QStringLiteral("水平百叶"));
+    QCOMPARE(name(*f.store, "退出方式", "8", 1), QStringLiteral("垂直百叶清屏"));
+    const QList<EffectRow> before = f.store->effects(QStringLiteral("显示方式"), 1);
+    f.store.reset();
+
+    // A store seeded before the correction, one of whose names the operator changed by hand.
+    const auto set = [&](const char* code, const char* name) {
+        rawScalar(f.path(), QStringLiteral("UPDATE \"方式\" SET \"简体\" = '%1' WHERE \"序号\" = '%2' AND "
+                                           "\"属性\" = '显示方式'")
+                                .arg(QString::fromUtf8(name), QLatin1String(code)));
+    };
+    set("t", "失量下拉");
+    set("v", "失量上拉");
+    set("b", "我的百页");
+    StoreError error;
+    auto reopened = ProjectStore::Open(f.path(), &error);
+    QVERIFY(reopened);
+    QCOMPARE(name(*reopened, "显示方式", "t", 1), QStringLiteral("矢量下拉"));
+    QCOMPARE(name(*reopened, "显示方式", "v", 1), QStringLiteral("矢量上拉"));
+    QCOMPARE(name(*reopened, "显示方式", "b", 1), QStringLiteral("我的百页"));
+    QCOMPARE(name(*reopened, "显示方式", "t", 2), QStringLiteral("矢量下拉"));
+    // Codes and order stay as they were.
+    const QList<EffectRow> after = reopened->effects(QStringLiteral("显示方式"), 1);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        QCOMPARE(after[i].code, before[i].code);
+        QCOMPARE(after[i].order, before[i].order);
+    }
 }
 
 void TestProjectStore::foreignFilesLeftUntouched_data()

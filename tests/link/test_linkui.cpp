@@ -75,6 +75,7 @@ private slots:
     void startupOpenPaths();
     void lostPortShowsOneMessage();
     void commufReconnectsAndListIsClickable();
+    void virtualCardShownInTheLanguageStoredByOneName();
     void sendButtonTurnsWhiteOnlyForItsReply();
 };
 
@@ -288,8 +289,12 @@ void TestLinkUi::commufProbeFindsNothing()
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
     QVERIFY(done.wait(5000));
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
-             QStringLiteral("没有检测到控制卡\nBack on the port in use before: ") + inUse.path() +
+             QStringLiteral("No card was found\nBack on the port in use before: ") + inUse.path() +
                  QStringLiteral(", 9600"));
+    // The result is said again when the language changes, the port's name kept.
+    dialog.setLanguage(2);
+    QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
+             QStringLiteral("沒有檢測到控制卡\n已恢復原來的連接埠 ") + inUse.path() + QStringLiteral(", 9600"));
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), inUse.path());
     QVERIFY(child<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
@@ -318,12 +323,19 @@ void TestLinkUi::startupOpenPaths()
     QCOMPARE(link.comcap(), QStringLiteral("未找到端口 ") + missing);
     QCOMPARE(link.portName(), missing);
     dialog.setLanguage(3);
+    link.setLanguage(3);
     qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {});
     QCOMPARE(link.comcap(), QStringLiteral("Port ") + missing + QStringLiteral(" not found"));
-    dialog.setLanguage(2);
-    qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {});
+    QCOMPARE(Messages::takeShown(),
+             QStringList{QStringLiteral("    Cannot open the port! No serial port was found    ")});
+    // A change of language says the pane again without another attempt.
+    QSignalSpy said(&link, &qv::Link::comcapChanged);
+    link.setLanguage(2);
     QCOMPARE(link.comcap(), QStringLiteral("找不到連接埠 ") + missing);
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().at(0).toString(), link.comcap());
     dialog.setLanguage(1);
+    link.setLanguage(1);
     Messages::takeShown();
 
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {peer.path()}),
@@ -404,6 +416,44 @@ void TestLinkUi::commufReconnectsAndListIsClickable()
     QVERIFY(link.isOpen());
     QCOMPARE(comsel->currentText(), qv::kVirtualCardPort);
     dialog.reject();
+    qv::SetVirtualCardFactory(nullptr);
+}
+
+void TestLinkUi::virtualCardShownInTheLanguageStoredByOneName()
+{
+    qvtest::StoreFixture f;
+    qv::Link link;
+    qv::InstallVirtualCard();
+    qv::Tcommuf dialog(f.store.get(), &link);
+    dialog.setLanguage(3);
+    dialog.showSettings();
+    auto* comsel = child<QComboBox>(&dialog, "comsel");
+    auto* list = child<QListWidget>(&dialog, "RzTabbedListBox1");
+    QVERIFY(list->findItems(qv::kVirtualCardPort, Qt::MatchExactly).isEmpty());
+    const QList<QListWidgetItem*> items = list->findItems(QStringLiteral("Virtual Card"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), qv::kVirtualCardPort);
+    QCOMPARE(comsel->currentText(), QStringLiteral("Virtual Card"));
+
+    // Another language renames the entries, not the port.
+    dialog.setLanguage(2);
+    QCOMPARE(comsel->currentText(), QStringLiteral("虛擬控制卡"));
+    QCOMPARE(items.first()->text(), QStringLiteral("虛擬控制卡"));
+    dialog.accept();
+    QCOMPARE(f.store->commSettings().device, qv::kVirtualCardPort);
+
+    // Typed in a language other than the one shown, the name still opens the card and is stored
+    // as the store has always kept it.
+    link.close();
+    dialog.showSettings();
+    typePort(comsel, QStringLiteral("Virtual Card"));
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), qv::kVirtualCardPort);
+    dialog.accept();
+    QCOMPARE(f.store->commSettings().device, qv::kVirtualCardPort);
+    QVERIFY(Messages::takeShown().isEmpty());
     qv::SetVirtualCardFactory(nullptr);
 }
 

@@ -1,0 +1,208 @@
+// Every window of the application, read in each interface language: whatever it shows is written
+// in that language's script, and a change of language reaches the windows already open.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/namingdialogs.h"
+#include "app/qttranslation.h"
+#include "app/uitext.h"
+#include "card/virtualcardtransport.h"
+#include "editors/texteditor.h"
+#include "link/link.h"
+#include "link/sendallform.h"
+#include "link/tcommuf.h"
+#include "mainformfixture.h"
+#include "support/scriptcheck.h"
+#include "support/visibletexts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+
+using namespace qv;
+
+namespace {
+
+// The windows a walk must have read, so that a window that went missing cannot pass unread.
+const QStringList kWindows = {"TMainForm", "TMDIChild",      "Tpreviewf",  "Tcommuf",  "Tsendallf",
+                              "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform", "Thintform",
+                              "Tpasswdf",  "Tsetform",       "TAboutBox",  "QtButtons"};
+
+// The whole application on the virtual card, with every window brought up once: two editors (one
+// saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
+// the software settings and a hint.
+struct App : qvtest::MainFixture
+{
+    AppServices* services = nullptr;
+    int card = -1;
+    TMDIChild* saved = nullptr;
+    TMDIChild* fresh = nullptr;
+
+    explicit App(int language) : MainFixture(language)
+    {
+        InstallVirtualCard();
+        card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
+        qvtest::addProgram(store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+        CommSettings comm = store().commSettings();
+        comm.device = kVirtualCardPort;
+        comm.rateCode = '7';
+        store().setCommSettings(comm);
+    }
+
+    TMDIChild* newEditor()
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnNew");
+        return qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+    }
+
+    void start()
+    {
+        qv::Messages::setSilent(true);
+        qv::Messages::takeShown();
+        main = std::make_unique<TMainForm>(f.store.get());
+        services = new AppServices(*main);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QVERIFY(services->link()->isOpen());
+
+        saved = newEditor();
+        QVERIFY(saved);
+        saved->rve->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("欢迎光临 Welcome"));
+        QCoreApplication::sendEvent(saved->rve, &commit);
+        saved->RzEdit1->setText(QStringLiteral("欢迎"));
+        saved->mode2->setCurrentIndex(3);
+        saved->colorsel->setCurrentIndex(2);
+        saved->RzBitBtn14->click(); // saves and sends
+        QTRY_COMPARE(main->sucstates->text(), QStringLiteral("ok: 1"));
+        saved->RzBitBtn1->click(); // the preview
+        fresh = newEditor();
+        QVERIFY(fresh && fresh != saved);
+
+        services->sendall()->Fill(card, main->FramesWord());
+        Tcommuf* commu = services->commu();
+        commu->setProbePorts([] { return QStringList(); });
+        QSignalSpy probed(commu, &Tcommuf::probeFinished);
+        commu->findCard(); // tries the port in use, the virtual card
+        QVERIFY(probed.wait(3000));
+        QCOMPARE(probed.first().at(0).toBool(), true);
+        trigger("BtnInternet");
+        trigger("N3");
+        main->mtree->clearSelection();
+        main->mtree->setCurrentItem(nullptr);
+        trigger("BtnNew"); // no card selected: a hint
+        QVERIFY(main->RzPanel1->isVisible());
+    }
+
+    // Reads every window and lists each text outside `language`'s script.
+    void expectAllIn(int language, bool treeBuiltEarlier = false)
+    {
+        qvtest::ScriptCheck check = qvtest::ScriptCheck::FromTables();
+        // What the operator typed, and the counts of the status bar (the same in every language).
+        for (const char* typed : {"站台", "新闻", "欢迎光临 Welcome", "欢迎"})
+            check.allow(QString::fromUtf8(typed));
+        for (const char* word : {"ok", "lose", "LED"})
+            check.allowLatin(QString::fromLatin1(word));
+
+        // Qt's own buttons, as a message box of the current language gets them.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("quorvex"), UiText("main.clearQuestion", language),
+                        QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No, main.get());
+        box.setObjectName(QStringLiteral("QtButtons"));
+        if (language != 3) {
+            QCOMPARE(QtTranslationInUse(), language);
+            QVERIFY(box.button(QMessageBox::Yes)->text().front().script() == QChar::Script_Han);
+        }
+
+        QStringList faults;
+        QHash<QString, int> read;
+        for (const qvtest::ShownText& t : qvtest::VisibleTexts::Of(main.get())) {
+            ++read[t.window];
+            // The tree keeps the page words it was built with until the next start.
+            if (treeBuiltEarlier && t.where == u"mtree")
+                continue;
+            if (const QString bad = check.fault(t.text, language); !bad.isEmpty())
+                faults << QStringLiteral("%1/%2: \"%3\" (%4)").arg(t.window, t.where, t.text, bad);
+        }
+        for (const QString& w : kWindows)
+            QVERIFY2(read.value(w) > 0, qPrintable(w + QStringLiteral(" was not read")));
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("language %1:\n").arg(language) + faults.join(u'\n')));
+    }
+};
+
+} // namespace
+
+class TestLanguages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyWindowSpeaksTheLanguageItStartsIn_data();
+    void everyWindowSpeaksTheLanguageItStartsIn();
+    void aChangeOfLanguageReachesEveryOpenWindow();
+};
+
+void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addRow("simplified") << 1;
+    QTest::addRow("traditional") << 2;
+    QTest::addRow("english") << 3;
+}
+
+void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn()
+{
+    QFETCH(int, language);
+    App app(language);
+    app.start();
+    if (QTest::currentTestFailed())
+        return;
+    app.expectAllIn(language);
+}
+
+void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
+{
+    App app(1);
+    app.start();
+    if (QTest::currentTestFailed())
+        return;
+    TMainForm& w = *app.main;
+    const QString entryCode = app.saved->mode2->currentData().toString();
+    const int savedId = app.saved->Tag();
+
+    for (const auto& [language, item] : {std::pair{2, "N31"}, std::pair{3, "English1"}, std::pair{1, "N29"}}) {
+        app.trigger(item);
+        QCOMPARE(w.language(), language);
+        // The send dialog fills its list each time it opens, with the words of the moment.
+        app.services->sendall()->Fill(app.card, w.FramesWord());
+        app.expectAllIn(language, true);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The editors keep every choice, now named in the new language, and nothing counts as a
+        // change of the program.
+        const auto entries = app.store().effects(QStringLiteral("显示方式"), language);
+        QCOMPARE(app.saved->mode2->currentData().toString(), entryCode);
+        QCOMPARE(app.saved->mode2->currentText(), entries.at(3).name);
+        QCOMPARE(app.saved->colorsel->currentIndex(), 2);
+        QVERIFY(!app.saved->isModified());
+        QCOMPARE(app.saved->Tag(), savedId);
+        QCOMPARE(app.saved->windowTitle(), QStringLiteral("站台-> 欢迎"));
+        QCOMPARE(app.saved->SavePrompt(), UiText("editor.savePrompt", language));
+        // The program not saved yet takes the new default name.
+        QCOMPARE(app.fresh->RzEdit1->text(), w.TextProgramWord());
+        QCOMPARE(app.fresh->windowTitle(), QStringLiteral("站台") + w.TextProgramWord());
+        QVERIFY(!app.fresh->isModified());
+        // A default name in the group dialog follows too.
+        QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
+    }
+}
+
+QTEST_MAIN(TestLanguages)
+#include "test_languages.moc"
