@@ -305,9 +305,65 @@ QStringList LanguageForms()
     return forms;
 }
 
-QString ProgramNodeCaption(const QString& name, int item, int frame, const QString& framesWord)
+namespace {
+
+// Columns a character takes on screen: two for the wide characters of Chinese, Japanese and Korean
+// (ideographs, kana, hangul, full-width forms and punctuation), one for the rest.
+int columnsOf(char32_t c)
 {
-    return name + u'[' + QString::number(item) + u']' + QString::number(frame) + framesWord;
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+QString programCaption(const QString& name, int item, int frame, const QString& framesWord, const QString& text,
+                       int columns)
+{
+    QString caption = name + u'[' + QString::number(item) + u']' + QString::number(frame) + framesWord;
+    const QString excerpt = CaptionExcerpt(text, columns);
+    if (!excerpt.isEmpty())
+        caption += QStringLiteral(" — ") + excerpt;
+    return caption;
+}
+
+} // namespace
+
+QString CaptionExcerpt(const QString& text, int columns)
+{
+    // One line: a caption has no room for the text's own line breaks. (Full-width spaces count as
+    // blanks too.)
+    const QString line = text.simplified();
+    QString out;
+    int used = 0;
+    for (qsizetype at = 0; at < line.size();) {
+        const char32_t c = line.at(at).isHighSurrogate() && at + 1 < line.size()
+                               ? QChar::surrogateToUcs4(line.at(at), line.at(at + 1))
+                               : line.at(at).unicode();
+        const qsizetype units = c > 0xFFFF ? 2 : 1;
+        used += columnsOf(c);
+        if (used > columns) {
+            // Inside a word of a spaced script, end at its start when that keeps most of the room.
+            const qsizetype space = out.lastIndexOf(u' ');
+            if (columnsOf(c) == 1 && !line.at(at).isSpace() && !out.endsWith(u' ') && space * 2 >= out.size())
+                out.truncate(space);
+            return out.trimmed() + QChar(0x2026);
+        }
+        out += line.mid(at, units);
+        at += units;
+    }
+    return out;
+}
+
+QString ProgramNodeCaption(const QString& name, int item, int frame, const QString& framesWord, const QString& text)
+{
+    return programCaption(name, item, frame, framesWord, text, kCaptionTextColumns);
+}
+
+QString ProgramNodeToolTip(const QString& name, int item, int frame, const QString& framesWord, const QString& text)
+{
+    const QString caption = programCaption(name, item, frame, framesWord, text, kToolTipTextColumns);
+    return QStringLiteral("<p>") + caption.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString PageNodeCaption(int k, int item, const QString& ordinalWord, const QString& pageWord)

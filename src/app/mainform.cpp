@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +67,8 @@ private:
 
 constexpr int kFoldedPanelWidth = 10;
 constexpr int kMaxPanelWidth = 300;
-constexpr int kInitialPanelWidth = 200;
+// Wide enough for a program caption to show the start of its text beside its slot and count.
+constexpr int kInitialPanelWidth = 260;
 
 } // namespace
 
@@ -111,6 +113,7 @@ void TMainForm::createTree()
     mtree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mtree->setContextMenuPolicy(Qt::CustomContextMenu);
     mtree->setMinimumWidth(0);
+    mtree->viewport()->installEventFilter(this);
     panelLayout->addWidget(mtree);
 
     m_mdi = new QMdiArea(m_split);
@@ -232,6 +235,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         RzPanel1->hide();
         return true;
     }
+    if (event->type() == QEvent::ToolTip && watched == mtree->viewport())
+        return showCutCaption(static_cast<QHelpEvent*>(event));
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == RzStatusPane1) {
             RzStatusPane1->clear();
@@ -251,6 +256,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::showCutCaption(QHelpEvent* event)
+{
+    QTreeWidgetItem* node = mtree->itemAt(event->pos());
+    // Program nodes carry a tooltip of their own, with their whole text.
+    if (!node || !node->toolTip(0).isEmpty())
+        return false;
+    // Any other caption cut off by the panel's edge shows whole in the tooltip.
+    const QRect cell = mtree->visualItemRect(node);
+    const int margin = 2 * (mtree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mtree) + 1);
+    if (mtree->fontMetrics().horizontalAdvance(node->text(0)) + margin > cell.width())
+        QToolTip::showText(event->globalPos(), node->text(0), mtree->viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TMainForm::showEvent(QShowEvent* event)

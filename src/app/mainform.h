@@ -8,6 +8,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QHelpEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -166,6 +167,7 @@ private:
     void createCardDetails();
     QAction* newAction(const QString& name, const QString& text, bool working = true);
     void updateEditorCommands();
+    bool showCutCaption(QHelpEvent* event);
 
     // tree commands (mainform_tree.cpp)
     void treeContextMenu(const QPoint& pos);

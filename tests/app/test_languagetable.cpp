@@ -16,6 +16,9 @@ private slots:
     void shortTableStopsAtItsEnd();
     void seededTextsFillEveryRow();
     void captions();
+    void captionQuotesTheStartOfTheText_data();
+    void captionQuotesTheStartOfTheText();
+    void toolTipQuotesTheWholeText();
 };
 
 void TestLanguageTable::everyRowHasTargetsExceptThePassedOver()
@@ -181,6 +184,57 @@ void TestLanguageTable::captions()
     QCOMPARE(ProgramNodeCaption(QStringLiteral("X"), 5, 3, QStringLiteral("帧")), QStringLiteral("X[5]3帧"));
     QCOMPARE(PageNodeCaption(1, 5, QStringLiteral("第"), QStringLiteral("页")), QStringLiteral("第2页(6)"));
     QCOMPARE(PageNodeCaption(0, 4, QStringLiteral("Page "), QStringLiteral(" ")), QStringLiteral("Page 1 (4)"));
+}
+
+void TestLanguageTable::captionQuotesTheStartOfTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    const QString head = QStringLiteral("文本节目[0]1帧");
+    QTest::addRow("no text, no quote") << QString() << head;
+    QTest::addRow("only blanks") << QStringLiteral(" \r\n\u3000 ") << head;
+    QTest::addRow("short text whole") << QStringLiteral("营业时间 9:00") << head + QStringLiteral(" — 营业时间 9:00");
+    // Twenty columns: ten Chinese characters, twenty Latin ones.
+    QTest::addRow("exactly ten ideographs")
+        << QStringLiteral("一二三四五六七八九十") << head + QStringLiteral(" — 一二三四五六七八九十");
+    QTest::addRow("eleven ideographs cut")
+        << QStringLiteral("一二三四五六七八九十百") << head + QStringLiteral(" — 一二三四五六七八九十…");
+    QTest::addRow("latin cut at twenty") << QStringLiteral("Opening-hours-9:00-to-21:00")
+                                         << head + QStringLiteral(" — Opening-hours-9:00-t…");
+    // Words are not cut in half when a space leaves most of the room used.
+    QTest::addRow("latin cut between words")
+        << QStringLiteral("Opening hours 9:00 to 21:00") << head + QStringLiteral(" — Opening hours 9:00…");
+    QTest::addRow("one long word is cut")
+        << QStringLiteral("Hi Supercalifragilisticexpialidocious") << head + QStringLiteral(" — Hi Supercalifragilis…");
+    QTest::addRow("mixed, no half ideograph")
+        << QStringLiteral("营业时间 9:00-21:00 欢迎光临") << head + QStringLiteral(" — 营业时间 9:00-21:00…");
+    QTest::addRow("lines joined by one space")
+        << QStringLiteral("  欢迎\r\n\r\n光临\tWelcome ") << head + QStringLiteral(" — 欢迎 光临 Welcome");
+    QTest::addRow("full-width punctuation is wide") << QStringLiteral("欢迎！欢迎！欢迎！欢迎！") // 12 wide
+                                                    << head + QStringLiteral(" — 欢迎！欢迎！欢迎！欢…");
+    // A character outside the basic plane is never split into half a pair.
+    QTest::addRow("surrogate pair kept whole") << QStringLiteral("一二三四五六七八九\U00020000尾")
+                                               << head + QStringLiteral(" — 一二三四五六七八九\U00020000…");
+    QTest::addRow("surrogate pair not halved at the edge")
+        << QStringLiteral("一二三四五六七八九a\U00020000") << head + QStringLiteral(" — 一二三四五六七八九a…");
+}
+
+void TestLanguageTable::captionQuotesTheStartOfTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    QCOMPARE(ProgramNodeCaption(QStringLiteral("文本节目"), 0, 1, QStringLiteral("帧"), text), caption);
+}
+
+void TestLanguageTable::toolTipQuotesTheWholeText()
+{
+    // Far longer than a caption, cut only past what a sign ever holds; markup in a name stays text.
+    const QString text = QStringLiteral("今日特价 苹果 5元/斤\r\n香蕉 3元/斤 <b>");
+    const QString tip = ProgramNodeToolTip(QStringLiteral("<i>特价</i>"), 2, 1, QStringLiteral("帧"), text);
+    QCOMPARE(tip, QStringLiteral("<p>&lt;i&gt;特价&lt;/i&gt;[2]1帧 — 今日特价 苹果 5元/斤 香蕉 3元/斤 &lt;b&gt;</p>"));
+    const QString tail = ProgramNodeToolTip(QStringLiteral("长"), 0, 1, QStringLiteral("帧"), QString(500, u'长'));
+    QVERIFY(tail.contains(QString(200, u'长') + QChar(0x2026)));
+    QVERIFY(!tail.contains(QString(201, u'长')));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTable)
