@@ -359,6 +359,8 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
         editor->setWindowTitle(args.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // An editor opens at the size it asks for, but never larger than the area it opens in.
+    sub->resize(sub->sizeHint().boundedTo(m_mdi->viewport()->size()));
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return editor;

@@ -5,6 +5,7 @@
 #include "projectstore.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     layout->addSpacing(12);
     layout->addWidget(OKButton, 0, Qt::AlignHCenter);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange && event->type() != QEvent::FontChange)
+        return;
+    // Title bars mostly draw their text bold; the icon and three buttons take about 128 px.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 128);
 }
 
 } // namespace qv
