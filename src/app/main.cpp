@@ -1,12 +1,14 @@
 #include "appservices.h"
 #include "mainform.h"
 #include "projectstore.h"
+#include "startoptions.h"
 #include "storelocation.h"
 #include "uifonts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -21,6 +23,15 @@ QString optionValue(const QStringList& args, const QString& option)
 
 int main(int argc, char* argv[])
 {
+    // --help and --version are answered before any window or store exists: they need no display
+    // and never create a store.
+    QStringList rawArgs;
+    for (int i = 0; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    if (const int status = qv::AnswerInfoOptions(rawArgs, out, qv::LanguageForLocale(QLocale::system())); status >= 0)
+        return status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));

@@ -1,6 +1,7 @@
 # Application shell: main window, card tree, naming dialogs, localisation, settings and access code.
 target_sources(qvcore PRIVATE
   app/languagetable.cpp app/languagetable.h
+  app/startoptions.cpp app/startoptions.h
 )
 target_sources(qvui PRIVATE
   app/mainform_tree.cpp app/mainform_language.cpp app/mainform_commands.cpp
