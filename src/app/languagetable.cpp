@@ -1,5 +1,7 @@
 #include "languagetable.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <array>
 
@@ -317,6 +319,39 @@ int columnsOf(char32_t c)
     return wide ? 2 : 1;
 }
 
+int columnsOfText(const QString& text)
+{
+    int columns = 0;
+    for (const char32_t c : text.toUcs4())
+        columns += columnsOf(c);
+    return columns;
+}
+
+// The start of one line of text that fits in `columns`, never half a character; inside a word of a
+// spaced script it ends before the word when that keeps most of the room. `*rest` gets what is left
+// (it may be the very string passed in).
+QString fitting(QString line, int columns, QString* rest)
+{
+    int used = 0;
+    for (qsizetype at = 0; at < line.size();) {
+        const char32_t c = line.at(at).isHighSurrogate() && at + 1 < line.size()
+                               ? QChar::surrogateToUcs4(line.at(at), line.at(at + 1))
+                               : line.at(at).unicode();
+        used += columnsOf(c);
+        if (used > columns) {
+            qsizetype end = at;
+            const qsizetype space = at > 0 ? line.lastIndexOf(u' ', at - 1) : -1;
+            if (columnsOf(c) == 1 && !line.at(at).isSpace() && space > 0 && space * 2 >= at)
+                end = space;
+            *rest = line.mid(end).trimmed();
+            return line.left(end).trimmed();
+        }
+        at += c > 0xFFFF ? 2 : 1;
+    }
+    rest->clear();
+    return line;
+}
+
 QString programCaption(const QString& name, int item, int frame, const QString& framesWord, const QString& text,
                        int columns)
 {
@@ -333,26 +368,9 @@ QString CaptionExcerpt(const QString& text, int columns)
 {
     // One line: a caption has no room for the text's own line breaks. (Full-width spaces count as
     // blanks too.)
-    const QString line = text.simplified();
-    QString out;
-    int used = 0;
-    for (qsizetype at = 0; at < line.size();) {
-        const char32_t c = line.at(at).isHighSurrogate() && at + 1 < line.size()
-                               ? QChar::surrogateToUcs4(line.at(at), line.at(at + 1))
-                               : line.at(at).unicode();
-        const qsizetype units = c > 0xFFFF ? 2 : 1;
-        used += columnsOf(c);
-        if (used > columns) {
-            // Inside a word of a spaced script, end at its start when that keeps most of the room.
-            const qsizetype space = out.lastIndexOf(u' ');
-            if (columnsOf(c) == 1 && !line.at(at).isSpace() && !out.endsWith(u' ') && space * 2 >= out.size())
-                out.truncate(space);
-            return out.trimmed() + QChar(0x2026);
-        }
-        out += line.mid(at, units);
-        at += units;
-    }
-    return out;
+    QString rest;
+    const QString start = fitting(text.simplified(), columns, &rest);
+    return rest.isEmpty() ? start : start + QChar(0x2026);
 }
 
 QString ProgramNodeCaption(const QString& name, int item, int frame, const QString& framesWord, const QString& text)
@@ -362,8 +380,28 @@ QString ProgramNodeCaption(const QString& name, int item, int frame, const QStri
 
 QString ProgramNodeToolTip(const QString& name, int item, int frame, const QString& framesWord, const QString& text)
 {
-    const QString caption = programCaption(name, item, frame, framesWord, text, kToolTipTextColumns);
-    return QStringLiteral("<p>") + caption.toHtmlEscaped() + QStringLiteral("</p>");
+    QStringList lines{ProgramNodeCaption(name, item, frame, framesWord)};
+    // The text keeps its own lines; a long one is wrapped, and the whole is cut at the budget.
+    int budget = kToolTipTextColumns;
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    for (const QString& raw : text.split(lineEnd)) {
+        QString rest = raw.simplified();
+        while (!rest.isEmpty() && budget > 0) {
+            const QString line = fitting(rest, std::min(kToolTipLineColumns, budget), &rest);
+            if (line.isEmpty())
+                budget = 0; // not even one more character fits
+            else
+                lines << line;
+            budget -= columnsOfText(line);
+        }
+        if (!rest.isEmpty() && budget <= 0) {
+            lines.last() += QChar(0x2026);
+            break;
+        }
+    }
+    // Preformatted: the lines stay as they are, neither joined nor wrapped again.
+    return QStringLiteral("<p style=\"white-space:pre\">") +
+           lines.join(u'\n').toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 QString PageNodeCaption(int k, int item, const QString& ordinalWord, const QString& pageWord)

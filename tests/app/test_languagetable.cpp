@@ -228,13 +228,25 @@ void TestLanguageTable::captionQuotesTheStartOfTheText()
 
 void TestLanguageTable::toolTipQuotesTheWholeText()
 {
-    // Far longer than a caption, cut only past what a sign ever holds; markup in a name stays text.
-    const QString text = QStringLiteral("今日特价 苹果 5元/斤\r\n香蕉 3元/斤 <b>");
-    const QString tip = ProgramNodeToolTip(QStringLiteral("<i>特价</i>"), 2, 1, QStringLiteral("帧"), text);
-    QCOMPARE(tip, QStringLiteral("<p>&lt;i&gt;特价&lt;/i&gt;[2]1帧 — 今日特价 苹果 5元/斤 香蕉 3元/斤 &lt;b&gt;</p>"));
-    const QString tail = ProgramNodeToolTip(QStringLiteral("长"), 0, 1, QStringLiteral("帧"), QString(500, u'长'));
-    QVERIFY(tail.contains(QString(200, u'长') + QChar(0x2026)));
-    QVERIFY(!tail.contains(QString(201, u'长')));
+    // The caption, then the text in its own lines; markup in a name or the text stays text.
+    const QString text = QStringLiteral("今日特价 苹果 5元/斤\r\n\r\n  香蕉 3元/斤 <b>");
+    QCOMPARE(ProgramNodeToolTip(QStringLiteral("<i>特价</i>"), 2, 1, QStringLiteral("帧"), text),
+             QStringLiteral("<p style=\"white-space:pre\">&lt;i&gt;特价&lt;/i&gt;[2]1帧<br>今日特价 苹果 5元/斤<br>"
+                            "香蕉 3元/斤 &lt;b&gt;</p>"));
+    QCOMPARE(ProgramNodeToolTip(QStringLiteral("图"), 4, 3, QStringLiteral("帧"), QString()),
+             QStringLiteral("<p style=\"white-space:pre\">图[4]3帧</p>"));
+
+    // A long line wraps at 40 columns, between words where it can; the whole stops at 400.
+    const QString english = QStringLiteral("Welcome to the station. Trains to the airport leave every ten minutes.");
+    QCOMPARE(ProgramNodeToolTip(QStringLiteral("A"), 0, 1, QStringLiteral("帧"), english),
+             QStringLiteral("<p style=\"white-space:pre\">A[0]1帧<br>Welcome to the station. Trains to the<br>"
+                            "airport leave every ten minutes.</p>"));
+    const QString tip = ProgramNodeToolTip(QStringLiteral("长"), 0, 1, QStringLiteral("帧"), QString(500, u'长'));
+    const QStringList lines = tip.chopped(4).split(QStringLiteral("<br>")).mid(1);
+    QCOMPARE(lines.size(), 10);
+    for (const QString& line : lines.first(9))
+        QCOMPARE(line, QString(20, u'长'));
+    QCOMPARE(lines.last(), QString(20, u'长') + QChar(0x2026));
 }
 
 QTEST_GUILESS_MAIN(TestLanguageTable)

@@ -144,9 +144,10 @@ void TestMainForm::programsOfOneNameToldApart()
     TMainForm& w = m.show();
     QCOMPARE(w.FindProgramNode(a)->text(0), QStringLiteral("文本节目[0]2帧 — 今日特价：苹果五元一…"));
     QCOMPARE(w.FindProgramNode(b)->text(0), QStringLiteral("文本节目[1]1帧 — Open 9:00-21:00"));
-    // The tooltip quotes the whole text.
+    // The tooltip quotes the whole text, in its own lines.
     QCOMPARE(toolTipOver(w.mtree, w.FindProgramNode(a)),
-             QStringLiteral("<p>文本节目[0]2帧 — 今日特价：苹果五元一斤，香蕉三元一斤 欢迎选购</p>"));
+             QStringLiteral("<p style=\"white-space:pre\">文本节目[0]2帧<br>今日特价：苹果五元一斤，香蕉三元一斤<br>"
+                            "欢迎选购</p>"));
 
     // A new name keeps the quote.
     m.select(w.FindProgramNode(b));
