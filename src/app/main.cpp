@@ -4,6 +4,7 @@
 #include "startoptions.h"
 #include "storelocation.h"
 #include "uifonts.h"
+#include "windowsettings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,6 +37,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
     qv::InstallApplicationFonts();
+    qv::WindowSettings::SetFile(qv::WindowSettings::DefaultFile());
 
     const QStringList args = QApplication::arguments();
     const QString explicitStore = optionValue(args, QStringLiteral("--store"));

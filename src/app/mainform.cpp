@@ -5,12 +5,14 @@
 #include "namingdialogs.h"
 #include "projectstore.h"
 #include "settingsdialogs.h"
+#include "windowsettings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,8 +89,13 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
     createCardDetails();
     CreateForms(*this);
     updateEditorCommands();
+    guideCommands();
 
     resize(927, 612);
+    // The operator's last layout, when the application keeps one.
+    WindowSettings::RestoreMainWindow(this, m_split);
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        WindowSettings::KeepDialogSize(dialog);
 }
 
 TMainForm::~TMainForm() = default;
@@ -298,6 +305,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    WindowSettings::SaveMainWindow(this, m_split);
     event->accept();
 }
 
@@ -306,6 +314,8 @@ void TMainForm::adoptForm(QWidget* form)
     Q_ASSERT(!form->objectName().isEmpty());
     const Qt::WindowFlags flags = form->windowFlags() | (form->isWindow() ? Qt::WindowFlags() : Qt::Window);
     form->setParent(this, flags);
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+        WindowSettings::KeepDialogSize(dialog);
     if (m_shown)
         applyLanguage(LanguageColumn(m_language), form->objectName());
 }

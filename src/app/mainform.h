@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class CommandGuide;
 class ProjectStore;
 class TNcardform;
 class Tngpform;
@@ -165,6 +166,7 @@ private:
     void createTree();
     void createHintBubble();
     void createCardDetails();
+    void guideCommands();
     QAction* newAction(const QString& name, const QString& text, bool working = true);
     void updateEditorCommands();
     bool showCutCaption(QHelpEvent* event);
@@ -202,6 +204,7 @@ private:
     bool m_shown = false;
     int m_panelWidth = 0;
     QSplitter* m_split = nullptr;
+    CommandGuide* m_guide = nullptr;
 };
 
 } // namespace qv

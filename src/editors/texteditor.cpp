@@ -38,6 +38,8 @@ const char* const kMark = "※";
 
 const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
 
+const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
+
 // Order of the "文本" texts: one row per control.
 const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12",  "RzLabel10",  "RzLabel36", "RzLabel11",
                                        "RzLabel2",  "RzLabel25",  "RzLabel1",   "RzLabel13", "RzBitBtn8",
@@ -73,6 +75,9 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     m_loading = true;
     fillLists();
     applyCaptions();
+    // The save button names the key that saves from anywhere in the window.
+    RzBitBtn10->setToolTip(RzBitBtn10->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
+                           u')');
     RzEdit1->setText(m_host->textProgramWord());
     m_loading = false;
 }
@@ -196,8 +201,7 @@ void TMDIChild::buildControls()
     });
 
     // Ctrl+S saves; with Shift too (only Ctrl and S count).
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
+    for (const QKeySequence& keys : {kSaveKeys, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
