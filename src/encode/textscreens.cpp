@@ -35,7 +35,8 @@ int ShownPageCount(const ProgramRow& row, int width, int height)
 
 QString TextProgramText(const ProgramRow& row)
 {
-    if (row.filetype != TextFile || row.content.isEmpty())
+    // Foreign bytes are told apart before a document is built for them.
+    if (row.filetype != TextFile || !LooksLikeDocument(row.content))
         return {};
     QTextDocument document;
     if (!LoadDocument(row.content, &document, nullptr))
