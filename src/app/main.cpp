@@ -2,12 +2,15 @@
 #include "mainform.h"
 #include "projectstore.h"
 #include "qttranslation.h"
+#include "startoptions.h"
 #include "storelocation.h"
 #include "uifonts.h"
+#include "windowsettings.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -22,10 +25,20 @@ QString optionValue(const QStringList& args, const QString& option)
 
 int main(int argc, char* argv[])
 {
+    // --help and --version are answered before any window or store exists: they need no display
+    // and never create a store.
+    QStringList rawArgs;
+    for (int i = 0; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    if (const int status = qv::AnswerInfoOptions(rawArgs, out, qv::LanguageForLocale(QLocale::system())); status >= 0)
+        return status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
     qv::InstallApplicationFonts();
+    qv::WindowSettings::SetFile(qv::WindowSettings::DefaultFile());
 
     const QStringList args = QApplication::arguments();
     const QString explicitStore = optionValue(args, QStringLiteral("--store"));

@@ -6,12 +6,14 @@
 #include "projectstore.h"
 #include "qttranslation.h"
 #include "settingsdialogs.h"
+#include "windowsettings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -67,7 +70,8 @@ private:
 
 constexpr int kFoldedPanelWidth = 10;
 constexpr int kMaxPanelWidth = 300;
-constexpr int kInitialPanelWidth = 200;
+// Wide enough for a program caption to show the start of its text beside its slot and count.
+constexpr int kInitialPanelWidth = 260;
 
 } // namespace
 
@@ -87,8 +91,13 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
     CreateForms(*this);
     applyCodeTexts();
     updateEditorCommands();
+    guideCommands();
 
     resize(927, 612);
+    // The operator's last layout, when the application keeps one.
+    WindowSettings::RestoreMainWindow(this, m_split);
+    for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        WindowSettings::KeepDialogSize(dialog);
 }
 
 TMainForm::~TMainForm() = default;
@@ -113,6 +122,7 @@ void TMainForm::createTree()
     mtree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mtree->setContextMenuPolicy(Qt::CustomContextMenu);
     mtree->setMinimumWidth(0);
+    mtree->viewport()->installEventFilter(this);
     panelLayout->addWidget(mtree);
 
     m_mdi = new QMdiArea(m_split);
@@ -234,6 +244,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         RzPanel1->hide();
         return true;
     }
+    if (event->type() == QEvent::ToolTip && watched == mtree->viewport())
+        return showCutCaption(static_cast<QHelpEvent*>(event));
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == RzStatusPane1) {
             RzStatusPane1->clear();
@@ -253,6 +265,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::showCutCaption(QHelpEvent* event)
+{
+    QTreeWidgetItem* node = mtree->itemAt(event->pos());
+    // Program nodes carry a tooltip of their own, with their whole text.
+    if (!node || !node->toolTip(0).isEmpty())
+        return false;
+    // Any other caption cut off by the panel's edge shows whole in the tooltip.
+    const QRect cell = mtree->visualItemRect(node);
+    const int margin = 2 * (mtree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mtree) + 1);
+    if (mtree->fontMetrics().horizontalAdvance(node->text(0)) + margin > cell.width())
+        QToolTip::showText(event->globalPos(), node->text(0), mtree->viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -279,6 +307,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    WindowSettings::SaveMainWindow(this, m_split);
     event->accept();
 }
 
@@ -287,6 +316,8 @@ void TMainForm::adoptForm(QWidget* form)
     Q_ASSERT(!form->objectName().isEmpty());
     const Qt::WindowFlags flags = form->windowFlags() | (form->isWindow() ? Qt::WindowFlags() : Qt::Window);
     form->setParent(this, flags);
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+        WindowSettings::KeepDialogSize(dialog);
     if (m_shown)
         applyLanguage(LanguageColumn(m_language), form->objectName());
 }
@@ -340,6 +371,8 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
         editor->setWindowTitle(args.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // An editor opens at the size it asks for, but never larger than the area it opens in.
+    sub->resize(sub->sizeHint().boundedTo(m_mdi->viewport()->size()));
     TranslateWindowMenu(sub);
     sub->show();
     m_mdi->setActiveSubWindow(sub);

@@ -8,6 +8,7 @@
 class QAction;
 class QActionGroup;
 class QFrame;
+class QHelpEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -20,6 +21,7 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class CommandGuide;
 class ProjectStore;
 class TNcardform;
 class Tngpform;
@@ -165,8 +167,10 @@ private:
     void createTree();
     void createHintBubble();
     void createCardDetails();
+    void guideCommands();
     QAction* newAction(const QString& name, const QString& text, bool working = true);
     void updateEditorCommands();
+    bool showCutCaption(QHelpEvent* event);
 
     // tree commands (mainform_tree.cpp)
     void treeContextMenu(const QPoint& pos);
@@ -203,6 +207,7 @@ private:
     bool m_shown = false;
     int m_panelWidth = 0;
     QSplitter* m_split = nullptr;
+    CommandGuide* m_guide = nullptr;
 };
 
 } // namespace qv

@@ -1,4 +1,5 @@
 // The main window's commands: every toolbar button and menu item as a named action.
+#include "commandguide.h"
 #include "mainform.h"
 #include "settingsdialogs.h"
 
@@ -100,6 +101,10 @@ void TMainForm::createActions()
         if (s.icon != QStyle::SP_CustomBase)
             a->setIcon(icon(s.icon));
     }
+    // The platform's own key for quitting where it has one, Ctrl+Q elsewhere.
+    const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+    command(QStringLiteral("FileExitItem"))
+        ->setShortcut(quit.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : quit.first());
 
     const auto on = [this](const char* name, auto&& slot) {
         connect(command(QString::fromUtf8(name)), &QAction::triggered, this, slot);
@@ -185,6 +190,66 @@ void TMainForm::createMenus()
     add(PopupMenu2, {"N22"});
     PopupMenu3 = menu(this, "PopupMenu3", {});
     add(PopupMenu3, {"N26", "N27", "N28", "", "N6", "N7", "", "N8"});
+}
+
+void TMainForm::guideCommands()
+{
+    m_guide = new CommandGuide(*this);
+    // What the commands of later windows will need: a card to act on, the access code first.
+    using G = CommandGuide;
+    const QHash<QString, G::Needs> needs = {
+        {QStringLiteral("U1"), G::SelectedCard},
+        {QStringLiteral("N1"), G::SelectedCard | G::AccessCode},
+        {QStringLiteral("BtnUtilities"), G::SelectedCard | G::AccessCode},
+        {QStringLiteral("Error"), G::SelectedCard},
+        {QStringLiteral("N14"), G::AccessCode},
+        {QStringLiteral("Warning"), G::AccessCode},
+    };
+    for (QAction* a : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        if (a->objectName().isEmpty())
+            continue;
+        const G::Absence absence =
+            a->objectName() == u"WindowVirtualScreenItem" ? G::Absence::VirtualPortOnly : G::Absence::NotYet;
+        m_guide->guide(a, needs.value(a->objectName()), absence);
+    }
+
+    // Alt and a letter opens a menu, the letter alone picks an item, in every language.
+    const std::pair<const char*, char> keys[] = {
+        {"File1", 'F'},
+        {"U1", 'U'},
+        {"FileExitItem", 'X'},
+        {"N2", 'S'},
+        {"串口通讯设置", 'C'},
+        {"N1", 'P'},
+        {"N10", 'S'},
+        {"N11", 'O'},
+        {"N12", 'F'},
+        {"N13", 'R'},
+        {"Window1", 'W'},
+        {"WindowCascadeItem", 'C'},
+        {"WindowTileItem", 'H'},
+        {"WindowTileItem2", 'V'},
+        {"WindowMinimizeItem", 'M'},
+        {"WindowVirtualScreenItem", 'D'},
+        {"N16", 'L'},
+        {"N29", 'S'},
+        {"N31", 'T'},
+        {"English1", 'E'},
+        {"Help1", 'H'},
+        {"HelpAboutItem", 'A'},
+    };
+    for (const auto& [name, key] : keys) {
+        const QString objectName = QString::fromUtf8(name);
+        QAction* a = command(objectName);
+        if (!a)
+            if (auto* menu = findChild<QMenu*>(objectName))
+                a = menu->menuAction();
+        if (a)
+            m_guide->keepMnemonic(a, QLatin1Char(key));
+    }
+    // Menus show the tooltips that say why an item is unavailable.
+    for (QMenu* menu : findChildren<QMenu*>())
+        menu->setToolTipsVisible(true);
 }
 
 void TMainForm::createToolbar()

@@ -36,22 +36,31 @@ bool hasPages(int filetype)
     return filetype == 1 || filetype == 4;
 }
 
-// The count a program's caption shows: for a text program the screens the card draws it in (it
-// still takes one slot), for every other program its stored page count.
-int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int cardWidth, int cardHeight)
+// A program node's caption and tooltip. For a text program the count is the screens the card draws
+// it in (it still takes one slot) and the start of its text follows, so that programs of the same
+// name can be told apart; every other program shows its stored page count.
+void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
+                      int frame, int filetype, int cardWidth, int cardHeight, const QString& framesWord)
 {
-    if (filetype != TextFile)
-        return frame;
-    const std::optional<ProgramRow> row = store.program(programId);
-    return row ? ShownPageCount(*row, cardWidth, cardHeight) : frame;
+    int shown = frame;
+    QString text;
+    if (filetype == TextFile) {
+        if (const std::optional<ProgramRow> row = store.program(programId)) {
+            if (cardWidth > 0 && cardHeight > 0)
+                shown = ShownPageCount(*row, cardWidth, cardHeight);
+            text = TextProgramText(*row);
+        }
+    }
+    node->setText(0, ProgramNodeCaption(name, item, shown, framesWord, text));
+    node->setToolTip(0, ProgramNodeToolTip(name, item, shown, framesWord, text));
 }
 
-int shownFrames(ProjectStore& store, int programId, int frame, int filetype, int cardId)
+void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
+                      int frame, int filetype, int cardId, const QString& framesWord)
 {
-    if (filetype != TextFile)
-        return frame;
     const auto card = store.cardGeometry(cardId);
-    return card ? shownFrames(store, programId, frame, filetype, card->width, card->height) : frame;
+    labelProgramNode(node, store, programId, name, item, frame, filetype, card ? card->width : 0,
+                     card ? card->height : 0, framesWord);
 }
 
 } // namespace
@@ -77,8 +86,9 @@ void TMainForm::BuildTree()
     for (const CardRow& card : m_store->cards()) {
         QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
         for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
-            const int shown = shownFrames(*m_store, p.id, p.frame, p.filetype, card.width, card.height);
-            QTreeWidgetItem* node = makeNode(ProgramNodeCaption(p.name, p.item, shown, frames), ProgramNode, p.id);
+            QTreeWidgetItem* node = makeNode({}, ProgramNode, p.id);
+            labelProgramNode(node, *m_store, p.id, p.name, p.item, p.frame, p.filetype, card.width, card.height,
+                             frames);
             if (hasPages(p.filetype))
                 for (int k = 0; k < p.frame; ++k)
                     node->addChild(makeNode(PageNodeCaption(k, p.item, ordinal, page), PageNode, -1));
@@ -126,8 +136,7 @@ QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QSt
         node = makeNode({}, ProgramNode, programId);
         card->addChild(node);
     }
-    node->setText(
-        0, ProgramNodeCaption(name, item, shownFrames(*m_store, programId, frame, filetype, cardId), FramesWord()));
+    labelProgramNode(node, *m_store, programId, name, item, frame, filetype, cardId, FramesWord());
     qDeleteAll(node->takeChildren());
     if (hasPages(filetype))
         for (int k = 0; k < frame; ++k)
@@ -328,10 +337,8 @@ void TMainForm::renameProgram()
         return;
     const QString name = hintform->RzEdit1->text();
     if (m_store->renameProgram(program->id, name))
-        node->setText(
-            0, ProgramNodeCaption(name, program->item,
-                                  shownFrames(*m_store, program->id, program->frame, program->filetype, program->card),
-                                  FramesWord()));
+        labelProgramNode(node, *m_store, program->id, name, program->item, program->frame, program->filetype,
+                         program->card, FramesWord());
 }
 
 void TMainForm::renameGroup()

@@ -6,6 +6,7 @@
 #include "uitext.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,17 @@ void TAboutBox::setLanguage(int language)
 {
     Version->setText(UiText("about.version", language).arg(QStringLiteral(QUORVEX_VERSION)));
     OKButton->setText(UiText("dialog.ok", language));
+}
+
+void TAboutBox::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowTitleChange && event->type() != QEvent::FontChange)
+        return;
+    // Title bars mostly draw their text bold; the icon and three buttons take about 128 px.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 128);
 }
 
 } // namespace qv

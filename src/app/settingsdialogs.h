@@ -77,6 +77,11 @@ public:
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QPushButton* OKButton = nullptr;
+
+protected:
+    // The box is far narrower than its contents would make it on their own: it stays as wide as its
+    // title needs beside the title bar's icon and buttons.
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv

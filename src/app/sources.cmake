@@ -22,4 +22,5 @@ qt_add_resources(qvcore qvdata
 target_sources(qvui PRIVATE
   app/mainform.cpp app/mainform.h
   app/messages.cpp app/messages.h
+  app/pairgrid.cpp app/pairgrid.h
 )

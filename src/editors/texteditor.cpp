@@ -1,6 +1,7 @@
 #include "texteditor.h"
 
 #include "app/messages.h"
+#include "app/pairgrid.h"
 #include "app/projectstore.h"
 #include "app/uitext.h"
 #include "app/userfiles.h"
@@ -14,17 +15,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -35,6 +38,8 @@ namespace {
 const char* const kMark = "※";
 
 const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
+
+const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 
 // Order of the "文本" texts: one row per control.
 const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12",  "RzLabel10",  "RzLabel36", "RzLabel11",
@@ -66,7 +71,6 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
 {
     setObjectName(QStringLiteral("TMDIChild"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(450, 290);
     buildControls();
     m_loading = true;
     setCodeTexts();
@@ -75,6 +79,7 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     applyCaptions(m_host->store()->language());
     m_defaultName = m_host->textProgramWord();
     RzEdit1->setText(m_defaultName);
+    refreshTips();
     m_loading = false;
 }
 
@@ -85,6 +90,7 @@ void TMDIChild::setLanguage(int language)
     setCodeTexts();
     fillLists();
     applyCaptions(language);
+    refreshTips();
     // A program never saved still carries the old language's default name, and its window the
     // caption made of it; what the operator named stays as it is.
     if (m_programId == -1) {
@@ -99,6 +105,16 @@ void TMDIChild::setLanguage(int language)
     m_loading = wasLoading;
 }
 
+void TMDIChild::refreshTips()
+{
+    // The save button names the key that saves from anywhere in the window; a list shows its whole
+    // choice (the lists are narrower than their longest names), in the language now in use.
+    RzBitBtn10->setToolTip(RzBitBtn10->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
+                           u')');
+    for (QComboBox* c : {mode2, lmode2, around, colorsel, ftsel})
+        c->setToolTip(c->currentText());
+}
+
 void TMDIChild::setCodeTexts()
 {
     m_savePrompt = UiText("editor.savePrompt", m_language);
@@ -107,81 +123,97 @@ void TMDIChild::setCodeTexts()
 
 void TMDIChild::buildControls()
 {
-    auto named = [this](auto* w, const char* name) {
+    auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
-    auto* grid = new QGridLayout(this);
+    // The text on top, the settings and buttons below it in as many columns as the window's width
+    // allows; a window too small for all of it scrolls rather than cutting controls off.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = m_scroll = named(new QScrollArea(this), "settingsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
 
-    rve = named(new QTextEdit(this), "rve");
+    rve = named(new QTextEdit(page), "rve");
     rve->setAcceptRichText(false);
+    rve->setMinimumHeight(4 * rve->fontMetrics().height());
     QPalette pal = rve->palette();
     pal.setColor(QPalette::Base, Qt::black);
     pal.setColor(QPalette::Text, kColours[0]);
     rve->setPalette(pal);
-    grid->addWidget(rve, 0, 0, 1, 8);
+    column->addWidget(rve, 1);
 
-    auto label = [&](const char* name, const char* text, int row, int col) {
-        auto* l = named(new QLabel(QString::fromUtf8(text), this), name);
-        grid->addWidget(l, row, col);
-        return l;
+    auto* settings = m_settings = new PairGridLayout;
+    column->addLayout(settings);
+    auto label = [&](const char* name, const char* text) {
+        return named(new QLabel(QString::fromUtf8(text), page), name);
     };
-    auto spin = [&](const char* name, int low, int high, int value, int row, int col) {
-        auto* s = named(new QSpinBox(this), name);
+    auto spin = [&](const char* name, int low, int high, int value) {
+        auto* s = named(new QSpinBox(page), name);
         s->setRange(low, high);
         s->setValue(value);
-        grid->addWidget(s, row, col);
         return s;
     };
-    auto combo = [&](const char* name, int row, int col) {
-        auto* c = named(new QComboBox(this), name);
-        grid->addWidget(c, row, col);
+    auto combo = [&](const char* name) {
+        auto* c = named(new QComboBox(page), name);
+        // The longest effect names would make every column too wide for two side by side; the
+        // list shows them whole, and so does the tooltip of the chosen one.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(14);
+        connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
         return c;
     };
 
-    label("RzLabel14", "编号", 1, 0);
-    itno = named(new QLabel(QStringLiteral("0"), this), "itno");
-    grid->addWidget(itno, 1, 1);
-    label("RzLabel12", "速度", 1, 2);
-    sp2 = spin("sp2", 1, 255, 5, 1, 3);
-    label("RzLabel10", "停留", 1, 4);
-    cpb1 = spin("cpb1", 0, 255, 5, 1, 5);
-    label("RzLabel13", "重复", 1, 6);
-    rpt = spin("rpt", 1, 255, 1, 1, 7);
+    // The effects first, then how the text looks, then its timing; the slot last.
+    mode2 = combo("mode2");
+    settings->addPair(label("RzLabel36", "显示方式"), mode2);
+    lmode2 = combo("lmode2");
+    settings->addPair(label("RzLabel11", "退出方式"), lmode2);
+    around = combo("around");
+    settings->addPair(label("RzLabel2", "边框装饰"), around);
+    colorsel = combo("colorsel");
+    settings->addPair(label("RzLabel25", "颜色"), colorsel);
+    ftsel = combo("ftsel");
+    settings->addPair(label("RzLabel1", "字体"), ftsel);
+    sp2 = spin("sp2", 1, 255, 5);
+    settings->addPair(label("RzLabel12", "速度"), sp2);
+    cpb1 = spin("cpb1", 0, 255, 5);
+    settings->addPair(label("RzLabel10", "停留"), cpb1);
+    rpt = spin("rpt", 1, 255, 1);
+    settings->addPair(label("RzLabel13", "重复"), rpt);
+    itno = named(new QLabel(QStringLiteral("0"), page), "itno");
+    settings->addPair(label("RzLabel14", "编号"), itno);
 
-    label("RzLabel36", "显示方式", 2, 0);
-    mode2 = combo("mode2", 2, 1);
-    label("RzLabel11", "退出方式", 2, 2);
-    lmode2 = combo("lmode2", 2, 3);
-    label("RzLabel2", "边框装饰", 2, 4);
-    around = combo("around", 2, 5);
-
-    label("RzLabel25", "颜色", 3, 0);
-    colorsel = combo("colorsel", 3, 1);
-    label("RzLabel1", "字体", 3, 2);
-    ftsel = combo("ftsel", 3, 3);
-
-    s2side = combo("s2side", 4, 0);
+    s2side = combo("s2side");
     s2side->hide();
-    pstop = spin("pstop", 1, 255, 1, 4, 1);
+    pstop = spin("pstop", 1, 255, 1);
     pstop->hide();
-    RzEdit1 = named(new QLineEdit(this), "RzEdit1");
+    RzEdit1 = named(new QLineEdit(page), "RzEdit1");
     RzEdit1->hide();
-    ncard = named(new QLabel(this), "ncard");
+    ncard = named(new QLabel(page), "ncard");
     ncard->hide();
 
-    auto button = [&](const char* name, const char* text, int col) {
-        auto* b = named(new QPushButton(QString::fromUtf8(text), this), name);
-        grid->addWidget(b, 5, col);
+    auto* buttons = m_buttons = new PairGridLayout;
+    buttons->setPreferredColumns(5);
+    column->addLayout(buttons);
+    auto button = [&](const char* name, const char* text) {
+        auto* b = named(new QPushButton(QString::fromUtf8(text), page), name);
+        buttons->addPair(b);
         return b;
     };
-    RzBitBtn8 = button("RzBitBtn8", "加载", 0);
-    RzBitBtn9 = button("RzBitBtn9", "另存为", 1);
-    RzBitBtn10 = button("RzBitBtn10", "保存", 2);
-    RzBitBtn14 = button("RzBitBtn14", "发送", 3);
-    RzBitBtn1 = button("RzBitBtn1", "预览", 4);
-    RzBitBtn3 = button("RzBitBtn3", "", 5);
+    RzBitBtn8 = button("RzBitBtn8", "加载");
+    RzBitBtn9 = button("RzBitBtn9", "另存为");
+    RzBitBtn10 = button("RzBitBtn10", "保存");
+    RzBitBtn14 = button("RzBitBtn14", "发送");
+    RzBitBtn1 = button("RzBitBtn1", "预览");
+    RzBitBtn3 = named(new QPushButton(QString(), page), "RzBitBtn3");
     RzBitBtn3->hide();
+
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
 
     connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
     connect(RzBitBtn14, &QPushButton::clicked, this, &TMDIChild::Send);
@@ -203,8 +235,7 @@ void TMDIChild::buildControls()
             [this] { Messages::information(this, UiText("editor.scrollHint", m_language)); });
 
     // Ctrl+S saves; with Shift too (only Ctrl and S count).
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
+    for (const QKeySequence& keys : {kSaveKeys, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
@@ -226,6 +257,17 @@ void TMDIChild::buildControls()
         reformat();
         MarkModified();
     });
+}
+
+QSize TMDIChild::sizeHint() const
+{
+    QWidget* page = m_scroll->widget();
+    const QMargins m = page->layout()->contentsMargins();
+    const int width = std::max(m_settings->widthFor(2), m_buttons->widthFor(5)) + m.left() + m.right();
+    // A scroll bar's width to spare: the area decides on its bars at the width it has while they
+    // still show, and would otherwise keep them.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(width + bar, page->heightForWidth(width));
 }
 
 void TMDIChild::fillLists()

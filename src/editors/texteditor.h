@@ -5,6 +5,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 class QTextEdit;
@@ -12,6 +13,7 @@ class QTextEdit;
 namespace qv {
 
 class EditorHost;
+class PairGridLayout;
 struct TextProgramValues;
 
 // The text program editor: a child window of the main window's MDI area, one per program.
@@ -46,6 +48,14 @@ public:
     // keep their choices, and a program never saved takes the new default name.
     void setLanguage(int language);
 
+    // Room for the settings in two columns, the buttons in one row and a few lines of text.
+    QSize sizeHint() const override;
+
+private:
+    void refreshTips();
+
+public:
+
 signals:
     void captionChanged(const QString& caption);
 
@@ -78,6 +88,9 @@ private:
     QString m_defaultName; // the default name a new program got, in the language of the time
     int CardWidth = 0;
     int CardHeight = 0;
+    QScrollArea* m_scroll = nullptr;
+    PairGridLayout* m_settings = nullptr;
+    PairGridLayout* m_buttons = nullptr;
 
 public:
     // Controls, by the names the localisation table and the tests use.

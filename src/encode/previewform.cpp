@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -214,6 +215,16 @@ void Tpreviewf::showEvent(QShowEvent* event)
         move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     BitBtn1Click();
+}
+
+void Tpreviewf::keyPressEvent(QKeyEvent* event)
+{
+    // Escape puts the preview away as it does a dialog: from any control inside that leaves it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Tpreviewf::hideEvent(QHideEvent* event)

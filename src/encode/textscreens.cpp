@@ -1,7 +1,10 @@
 #include "encode/textscreens.h"
 
 #include "app/storetypes.h"
+#include "editors/documentformat.h"
 #include "encode/cardtext.h"
+
+#include <QTextDocument>
 
 namespace qv {
 
@@ -28,6 +31,17 @@ int ShownPageCount(const ProgramRow& row, int width, int height)
         return row.frame;
     const int screens = CountTextProgramScreens(row, width, height);
     return screens > 0 ? screens : row.frame;
+}
+
+QString TextProgramText(const ProgramRow& row)
+{
+    // Foreign bytes are told apart before a document is built for them.
+    if (row.filetype != TextFile || !LooksLikeDocument(row.content))
+        return {};
+    QTextDocument document;
+    if (!LoadDocument(row.content, &document, nullptr))
+        return {};
+    return PlainTextForCard(document);
 }
 
 } // namespace qv

@@ -24,4 +24,8 @@ int CountTextProgramScreens(const ProgramRow& row, int width, int height);
 // program, which still takes one slot; the stored page count of every other program.
 int ShownPageCount(const ProgramRow& row, int width, int height);
 
+// The text of a text program as the operator typed it, lines joined by CR LF (what its captions
+// quote). Empty for every other program and for a document that cannot be read.
+QString TextProgramText(const ProgramRow& row);
+
 } // namespace qv

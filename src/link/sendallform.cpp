@@ -1,5 +1,6 @@
 #include "sendallform.h"
 
+#include "app/languagetable.h"
 #include "app/messages.h"
 #include "app/projectstore.h"
 #include "app/uitext.h"
@@ -83,10 +84,12 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
     RzCheckTree1->clear();
     const auto card = m_store->cardGeometry(cardId);
     for (const ProgramRow& p : programs) {
-        // The same count the card tree shows: screens for a text program.
+        // The caption the card tree shows: screens for a text program, and the start of its text.
         const int pages = card ? ShownPageCount(p, card->width, card->height) : p.frame;
-        auto* node = new QTreeWidgetItem(RzCheckTree1, QStringList(p.name + u'[' + QString::number(p.item) + u']' +
-                                                                   QString::number(pages) + framesWord));
+        const QString text = TextProgramText(p);
+        auto* node =
+            new QTreeWidgetItem(RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, pages, framesWord, text)));
+        node->setToolTip(0, ProgramNodeToolTip(p.name, p.item, pages, framesWord, text));
         node->setData(0, Qt::UserRole, p.id);
         node->setCheckState(0, Qt::Checked);
     }

@@ -1,6 +1,7 @@
 // The whole application without hardware: the stored port is the virtual card.
 #include "app/appservices.h"
 #include "app/mainform.h"
+#include "app/mnemonics.h"
 #include "card/virtualcard.h"
 #include "card/virtualcardtransport.h"
 #include "card/virtualscreen.h"
@@ -169,7 +170,7 @@ void TestAppServices::virtualDisplayBesideTheMainWindow()
     // Once closed, the "窗口" menu brings it back.
     QAction* item = m.main->command(QStringLiteral("WindowVirtualScreenItem"));
     QVERIFY(m.main->findChild<QMenu*>(QStringLiteral("Window1"))->actions().contains(item));
-    QCOMPARE(item->text(), title);
+    QCOMPARE(WithoutMnemonic(item->text()), title);
     QCOMPARE(display->windowTitle(), title);
     QVERIFY(item->isEnabled());
     display->close();
@@ -191,7 +192,7 @@ void TestAppServices::virtualDisplayBesideTheMainWindow()
                               QStringLiteral("Virtual Display")};
     const int next = language % 3 + 1;
     m.main->ChangeLanguage(next);
-    QCOMPARE(item->text(), titles[next - 1]);
+    QCOMPARE(WithoutMnemonic(item->text()), titles[next - 1]);
     QCOMPARE(display->windowTitle(), titles[next - 1]);
 }
 

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace qv;
 using qvtest::MainFixture;
@@ -30,6 +31,8 @@ class TestMainForm : public QObject
     Q_OBJECT
 private slots:
     void treeCaptions();
+    void programsOfOneNameToldApart();
+    void cutCaptionsShowWholeInTheirTooltip();
     void laterCommandsAreDisabled();
     void doubleClickBringsOpenEditorForward();
     void newProgramOpensForTheSelectedCard();
@@ -88,7 +91,8 @@ void TestMainForm::treeCaptions()
     QCOMPARE(richNode->child(0)->text(0), QStringLiteral("第1页(4)"));
     QCOMPARE(richNode->child(1)->text(0), QStringLiteral("第2页(5)"));
     QCOMPARE(richNode->child(2)->text(0), QStringLiteral("第3页(6)"));
-    QCOMPARE(w.FindProgramNode(hours)->text(0), QStringLiteral("营业[8]3帧"));
+    // A text program quotes the start of its text after the count.
+    QCOMPARE(w.FindProgramNode(hours)->text(0), QStringLiteral("营业[8]3帧 — 营业时间 9:00-21:00"));
     QCOMPARE(w.FindProgramNode(hours)->childCount(), 0);
     QCOMPARE(m.store().program(hours)->frame, 1);
     QCOMPARE(TMainForm::nodeKind(richNode->child(0)), int(TMainForm::PageNode));
@@ -97,6 +101,81 @@ void TestMainForm::treeCaptions()
     QCOMPARE(w.width(), 927);
     QCOMPARE(w.height(), 612);
     QCOMPARE(w.windowTitle(), QStringLiteral("quorvex"));
+}
+
+namespace {
+
+int addTextProgram(ProjectStore& store, int card, int item, const QString& name, const QString& text)
+{
+    QTextDocument document(text);
+    ProgramRow row;
+    row.name = name;
+    row.card = card;
+    row.item = item;
+    row.frame = 1;
+    row.type = TextProgram;
+    row.filetype = TextFile;
+    row.font = '0';
+    row.content = SaveDocument(document);
+    return store.insertProgram(row, ProgramColumns::Text);
+}
+
+// What the tree's tooltip shows when the mouse rests on `node`; empty when none comes up.
+QString toolTipOver(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000))
+        qWarning("a tooltip stayed up");
+    const QPoint at = tree->visualItemRect(node).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+void TestMainForm::programsOfOneNameToldApart()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("站台"), 256, 32);
+    const QString longText = QStringLiteral("今日特价：苹果五元一斤，香蕉三元一斤\n欢迎选购");
+    const int a = addTextProgram(m.store(), card, 0, QStringLiteral("文本节目"), longText);
+    const int b = addTextProgram(m.store(), card, 1, QStringLiteral("文本节目"), QStringLiteral("Open 9:00-21:00"));
+    TMainForm& w = m.show();
+    QCOMPARE(w.FindProgramNode(a)->text(0), QStringLiteral("文本节目[0]2帧 — 今日特价：苹果五元一…"));
+    QCOMPARE(w.FindProgramNode(b)->text(0), QStringLiteral("文本节目[1]1帧 — Open 9:00-21:00"));
+    // The tooltip quotes the whole text, in its own lines.
+    QCOMPARE(toolTipOver(w.mtree, w.FindProgramNode(a)),
+             QStringLiteral("<p style=\"white-space:pre\">文本节目[0]2帧<br>今日特价：苹果五元一斤，香蕉三元一斤<br>"
+                            "欢迎选购</p>"));
+
+    // A new name keeps the quote.
+    m.select(w.FindProgramNode(b));
+    qvtest::onNextModal([](QDialog* d) {
+        auto* dialog = qobject_cast<Thintform*>(d);
+        dialog->RzEdit1->setText(QStringLiteral("营业"));
+        dialog->RzBitBtn1->click();
+    });
+    m.trigger("N27");
+    QCOMPARE(w.FindProgramNode(b)->text(0), QStringLiteral("营业[1]1帧 — Open 9:00-21:00"));
+    QVERIFY(w.FindProgramNode(b)->toolTip(0).contains(QStringLiteral("营业[1]1帧")));
+
+    // Built again from the store, the same captions.
+    w.BuildTree();
+    QCOMPARE(w.FindProgramNode(a)->text(0), QStringLiteral("文本节目[0]2帧 — 今日特价：苹果五元一…"));
+}
+
+void TestMainForm::cutCaptionsShowWholeInTheirTooltip()
+{
+    MainFixture m;
+    const QString longName = QStringLiteral("火车站南广场第三号出口上方的大屏幕");
+    const int wide = qvtest::addCard(m.store(), longName);
+    const int narrow = qvtest::addCard(m.store(), QStringLiteral("门口"));
+    TMainForm& w = m.show();
+    QSplitter* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
+    split->setSizes({120, split->width() - 120});
+    QCOMPARE(toolTipOver(w.mtree, w.FindCardNode(wide)), longName);
+    QCOMPARE(toolTipOver(w.mtree, w.FindCardNode(narrow)), QString()); // it fits: nothing to add
 }
 
 void TestMainForm::laterCommandsAreDisabled()

@@ -79,7 +79,7 @@ void TestMainFormLanguage::englishAtStart()
     QVERIFY(w.command(QStringLiteral("English1"))->isChecked());
     QVERIFY(!w.command(QStringLiteral("N29"))->isChecked());
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("Add Screen"));
-    QCOMPARE(captionOf(&w, "File1"), QStringLiteral("File"));
+    QCOMPARE(captionOf(&w, "File1"), QStringLiteral("&File"));
     QCOMPARE(captionOf(&w, "N26"), QStringLiteral("Send"));
     QCOMPARE(w.FramesWord(), QStringLiteral(" Frame(s)"));
     QCOMPARE(w.TextProgramWord(), QStringLiteral("Text Program"));
@@ -113,7 +113,7 @@ void TestMainFormLanguage::changeFromOneToTwo()
     QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("部分語言設置重啟後生效"));
     // Toolbar, menus and dialogs switch at once.
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("新增屏"));
-    QCOMPARE(captionOf(&w, "File1"), QStringLiteral("檔案"));
+    QCOMPARE(captionOf(&w, "File1"), QStringLiteral("檔案(&F)"));
     QCOMPARE(captionOf(&w, "N17"), QStringLiteral("重新命名"));
     QCOMPARE(w.hintform->windowTitle(), QStringLiteral("重新命名"));
     QCOMPARE(w.Ncardform->windowTitle(), QStringLiteral("新增屏(節目組)"));

@@ -127,7 +127,7 @@ void TestTextEditor::firstSaveWritesTheRowAndTheNode()
     QTreeWidgetItem* node = w.FindProgramNode(p.id);
     QVERIFY(node);
     // Two screens of the 32-dot font on the 128 x 32 card ("欢迎光临", " Welcome"), in one slot.
-    QCOMPARE(node->text(0), p.name + QStringLiteral("[0]2") + w.FramesWord());
+    QCOMPARE(node->text(0), p.name + QStringLiteral("[0]2") + w.FramesWord() + QStringLiteral(" — 欢迎光临 Welcome"));
     QCOMPARE(w.FindEditorWindow(p.id), e);
 
     // A second save updates the same row.
@@ -255,7 +255,7 @@ void TestTextEditor::reopenedProgramKeepsItsSlot()
     EditorFixture::type(e, QStringLiteral("新"));
     e->RzEdit1->setText(QStringLiteral("新名"));
     QVERIFY(e->Save());
-    QCOMPARE(w.FindProgramNode(id)->text(0), QStringLiteral("新名[7]1") + w.FramesWord());
+    QCOMPARE(w.FindProgramNode(id)->text(0), QStringLiteral("新名[7]1") + w.FramesWord() + QStringLiteral(" — 新"));
     QCOMPARE(f.store().program(id)->item, 7);
     QCOMPARE(f.programs().size(), 1);
 }
@@ -387,7 +387,8 @@ void TestTextEditor::previewPlaysTheCardsScreens()
     for (int i = 0; i < shown.size(); ++i)
         QVERIFY2(preview->pages().at(i) == shown.at(i), qPrintable(QStringLiteral("screen %1 differs").arg(i)));
 
-    QCOMPARE(w.FindProgramNode(saved.id)->text(0), saved.name + QStringLiteral("[0]3") + w.FramesWord());
+    QCOMPARE(w.FindProgramNode(saved.id)->text(0),
+             saved.name + QStringLiteral("[0]3") + w.FramesWord() + QStringLiteral(" — 营业时间 9:00-21:00"));
 }
 
 // Blanks the card would draw as an empty page, typed as an operator types them.

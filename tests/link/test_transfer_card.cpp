@@ -339,9 +339,12 @@ void TestTransferCard::dialogListCountsScreensAsTheTreeDoes()
     const ProgramRow row = s.store().programsOfCard(s.card).first();
     Tsendallf* d = s.services->sendall();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    // Three screens on a 64 x 16 card, in one slot.
-    QCOMPARE(d->RzCheckTree1->topLevelItem(0)->text(0), row.name + QStringLiteral("[0]3") + w.FramesWord());
-    QCOMPARE(d->RzCheckTree1->topLevelItem(0)->text(0), w.FindProgramNode(row.id)->text(0));
+    // Three screens on a 64 x 16 card, in one slot, and the start of the text.
+    QTreeWidgetItem* listed = d->RzCheckTree1->topLevelItem(0);
+    QCOMPARE(listed->text(0),
+             row.name + QStringLiteral("[0]3") + w.FramesWord() + QStringLiteral(" — 营业时间 9:00-21:00"));
+    QCOMPARE(listed->text(0), w.FindProgramNode(row.id)->text(0));
+    QCOMPARE(listed->toolTip(0), w.FindProgramNode(row.id)->toolTip(0));
 }
 
 QTEST_MAIN(TestTransferCard)

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTextDocumentFragment>
 
 namespace qvtest {
 
@@ -139,11 +140,20 @@ public:
     // What in `text` does not belong to `language` (a character or a word), empty when nothing.
     QString fault(QString text, int language) const
     {
-        if (IsLanguageName(text))
-            return {};
-        // Mnemonics ("&File") are not part of what is read.
+        // A rich-text tooltip is read as the text it shows, not its markup.
+        if (Qt::mightBeRichText(text))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        // Mnemonics ("&File", "文件(&F)") and the keys a command names ("(Ctrl+N)") are not words
+        // of any language.
+        static const QRegularExpression chineseMnemonic(QStringLiteral("\\(&?[A-Za-z0-9]\\)"));
+        text.remove(chineseMnemonic);
+        static const QRegularExpression keys(
+            QStringLiteral("\\s*\\((?:(?:Ctrl|Shift|Alt|Meta)\\+)+[^)]+\\)"));
+        text.remove(keys);
         static const QRegularExpression mnemonic(QStringLiteral("&(?!&)"));
         text.remove(mnemonic);
+        if (IsLanguageName(text.trimmed()))
+            return {};
         for (const QString& typed : m_operatorTexts)
             text.remove(typed);
         // Ports are named by the system: /dev/ttyUSB0 — FT232R USB UART, COM3, tcp://host:4001.

@@ -1,0 +1,218 @@
+// Every dialog and editor fits the main window as it first opens, in each of the three languages,
+// and no control is pushed out of sight or cut short.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/settingsdialogs.h"
+#include "editors/texteditor.h"
+#include "encode/previewform.h"
+#include "mainformfixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextEdit>
+
+using namespace qv;
+
+namespace {
+
+const char* const kLanguageCommands[] = {"N29", "N31", "English1"};
+
+struct Session : qvtest::MainFixture
+{
+    int card = -1;
+    Session() { card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32); }
+
+    // The main window at its first size with the whole application behind it, switched to
+    // `language` the way the operator switches it.
+    TMainForm& start(int language)
+    {
+        TMainForm& w = show();
+        new AppServices(w);
+        if (language != 1)
+            trigger(kLanguageCommands[language - 1]);
+        Messages::takeShown();
+        return w;
+    }
+    TMDIChild* newEditor()
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnNew");
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+    }
+};
+
+// The windows the main window owns that the operator brings up over it.
+QList<QWidget*> ownedWindows(TMainForm& w)
+{
+    QList<QWidget*> out;
+    for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && (qobject_cast<QDialog*>(child) || qobject_cast<Tpreviewf*>(child)))
+            out.append(child);
+    return out;
+}
+
+QString describe(const QWidget* w)
+{
+    return QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+}
+
+// The controls an operator works with: every visible named label, button, list, number and text.
+QList<QWidget*> controlsOf(QWidget* editor)
+{
+    QList<QWidget*> out;
+    for (QWidget* c : editor->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ||
+                             qobject_cast<QComboBox*>(c) || qobject_cast<QSpinBox*>(c) || qobject_cast<QTextEdit*>(c);
+        if (control && !c->objectName().isEmpty() && c->isVisibleTo(editor))
+            out.append(c);
+    }
+    return out;
+}
+
+// No control narrower or lower than it needs to show its text.
+void verifyNothingCut(QWidget* editor)
+{
+    for (QWidget* c : controlsOf(editor)) {
+        const QSize need =
+            qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c) ? c->sizeHint() : c->minimumSizeHint();
+        QVERIFY2(c->width() >= need.width() && c->height() >= need.height(),
+                 qPrintable(QStringLiteral("%1 is %2x%3, needs %4x%5")
+                                .arg(c->objectName())
+                                .arg(c->width())
+                                .arg(c->height())
+                                .arg(need.width())
+                                .arg(need.height())));
+    }
+}
+
+// Every control lies inside `area` (a widget it is drawn within).
+void verifyAllWithin(QWidget* editor, QWidget* area)
+{
+    for (QWidget* c : controlsOf(editor)) {
+        const QRect at(c->mapTo(area->window(), QPoint()) - area->mapTo(area->window(), QPoint()), c->size());
+        QVERIFY2(area->rect().contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is outside %6x%7")
+                                                           .arg(c->objectName())
+                                                           .arg(at.x())
+                                                           .arg(at.y())
+                                                           .arg(at.width())
+                                                           .arg(at.height())
+                                                           .arg(area->width())
+                                                           .arg(area->height())));
+    }
+}
+
+} // namespace
+
+class TestWindowFit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void languages_data();
+    void dialogsFitTheMainWindow_data() { languages_data(); }
+    void dialogsFitTheMainWindow();
+    void textEditorShowsEveryControl_data() { languages_data(); }
+    void textEditorShowsEveryControl();
+    void textEditorReflowsAtAnySize_data() { languages_data(); }
+    void textEditorReflowsAtAnySize();
+};
+
+void TestWindowFit::languages_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addRow("简体中文") << 1;
+    QTest::addRow("繁體中文") << 2;
+    QTest::addRow("English") << 3;
+}
+
+void TestWindowFit::dialogsFitTheMainWindow()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    const QSize central = w.centralWidget()->size();
+    QCOMPARE(w.size(), QSize(927, 612));
+    const QList<QWidget*> windows = ownedWindows(w);
+    QVERIFY(windows.size() >= 10);
+    for (QWidget* d : windows) {
+        const QSize need = d->minimumSizeHint().expandedTo(d->minimumSize());
+        QVERIFY2(need.width() <= central.width() && need.height() <= central.height(),
+                 qPrintable(QStringLiteral("%1 needs %2x%3, the main window has %4x%5")
+                                .arg(describe(d))
+                                .arg(need.width())
+                                .arg(need.height())
+                                .arg(central.width())
+                                .arg(central.height())));
+    }
+    // A box as small as the About box is still as wide as its title and the title bar's buttons.
+    const QFont bold = [&] {
+        QFont f = w.AboutBox->font();
+        f.setBold(true);
+        return f;
+    }();
+    const int title = QFontMetrics(bold).horizontalAdvance(w.AboutBox->windowTitle());
+    const int box = w.AboutBox->minimumSizeHint().expandedTo(w.AboutBox->minimumSize()).width();
+    QVERIFY2(box >= title + 4 * 24, qPrintable(QStringLiteral("title %1 px, box %2 px").arg(title).arg(box)));
+}
+
+void TestWindowFit::textEditorShowsEveryControl()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    TMDIChild* e = s.newEditor();
+    QVERIFY(e);
+    auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
+    QWidget* area = w.mdiArea()->viewport();
+    const QSize need = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    QVERIFY2(need.width() <= area->width() && need.height() <= area->height(),
+             qPrintable(QStringLiteral("the editor needs %1x%2 of %3x%4")
+                            .arg(need.width())
+                            .arg(need.height())
+                            .arg(area->width())
+                            .arg(area->height())));
+    QVERIFY2(area->rect().contains(sub->geometry()), "the editor opens inside the main window");
+    QVERIFY(controlsOf(e).size() >= 20);
+    QTest::qWait(50); // the layouts settle as the event loop runs
+    // Every control in view as it opens: nothing beyond the window's edge, nothing to scroll to.
+    verifyAllWithin(e, area);
+    verifyAllWithin(e, e->findChild<QScrollArea*>(QStringLiteral("settingsScroll"))->viewport());
+    verifyNothingCut(e);
+
+    // Maximised, the settings spread out and still show whole.
+    sub->showMaximized();
+    QTRY_COMPARE(sub->size(), area->size());
+    verifyAllWithin(e, area);
+    verifyNothingCut(e);
+}
+
+void TestWindowFit::textEditorReflowsAtAnySize()
+{
+    QFETCH(int, language);
+    Session s;
+    s.start(language);
+    TMDIChild* e = s.newEditor();
+    auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
+    auto* scroll = e->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    // Narrower than a label and its list: the controls keep their size and the window scrolls.
+    for (const QSize size : {QSize(420, 300), QSize(260, 200), QSize(160, 120)}) {
+        sub->resize(size);
+        QTRY_VERIFY(!scroll->widget()->geometry().isEmpty());
+        QCoreApplication::processEvents();
+        verifyNothingCut(e);
+        verifyAllWithin(e, scroll->widget());
+        const bool scrolls = scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0;
+        QVERIFY2(scrolls, qPrintable(QStringLiteral("at %1x%2 nothing scrolls").arg(size.width()).arg(size.height())));
+    }
+}
+
+QTEST_MAIN(TestWindowFit)
+#include "test_windowfit.moc"
