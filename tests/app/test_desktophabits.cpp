@@ -9,6 +9,7 @@
 #include "encode/previewform.h"
 #include "link/tterm.h"
 #include "mainformfixture.h"
+#include "support/languagerows.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -147,10 +148,7 @@ void TestDesktopHabits::mnemonicTexts()
 
 void TestDesktopHabits::menusOpenWithAltInEveryLanguage_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::addRow("简体中文") << 1;
-    QTest::addRow("繁體中文") << 2;
-    QTest::addRow("English") << 3;
+    qvtest::addLanguageRows();
 }
 
 void TestDesktopHabits::menusOpenWithAltInEveryLanguage()

@@ -11,6 +11,7 @@
 #include "link/sendallform.h"
 #include "link/tcommuf.h"
 #include "mainformfixture.h"
+#include "support/languagerows.h"
 #include "support/scriptcheck.h"
 #include "support/visibletexts.h"
 
@@ -150,10 +151,7 @@ private slots:
 
 void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::addRow("simplified") << 1;
-    QTest::addRow("traditional") << 2;
-    QTest::addRow("english") << 3;
+    qvtest::addLanguageRows();
 }
 
 void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn()

@@ -6,6 +6,7 @@
 #include "editors/texteditor.h"
 #include "encode/previewform.h"
 #include "mainformfixture.h"
+#include "support/languagerows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -127,10 +128,7 @@ private slots:
 
 void TestWindowFit::languages_data()
 {
-    QTest::addColumn<int>("language");
-    QTest::addRow("简体中文") << 1;
-    QTest::addRow("繁體中文") << 2;
-    QTest::addRow("English") << 3;
+    qvtest::addLanguageRows();
 }
 
 void TestWindowFit::dialogsFitTheMainWindow()
