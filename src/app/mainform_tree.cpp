@@ -42,17 +42,13 @@ bool hasPages(int filetype)
 void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
                       int frame, int filetype, int cardWidth, int cardHeight, const QString& framesWord)
 {
-    int shown = frame;
-    QString text;
-    if (filetype == TextFile) {
-        if (const std::optional<ProgramRow> row = store.program(programId)) {
-            if (cardWidth > 0 && cardHeight > 0)
-                shown = ShownPageCount(*row, cardWidth, cardHeight);
-            text = TextProgramText(*row);
-        }
-    }
-    node->setText(0, ProgramNodeCaption(name, item, shown, framesWord, text));
-    node->setToolTip(0, ProgramNodeToolTip(name, item, shown, framesWord, text));
+    ProgramCaptionParts shown{frame, {}};
+    // Only a text program's row is read again: its count and quote come from its document.
+    if (filetype == TextFile)
+        if (const std::optional<ProgramRow> row = store.program(programId))
+            shown = ShownProgram(*row, cardWidth, cardHeight);
+    node->setText(0, ProgramNodeCaption(name, item, shown.pages, framesWord, shown.text));
+    node->setToolTip(0, ProgramNodeToolTip(name, item, shown.pages, framesWord, shown.text));
 }
 
 void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,

@@ -209,7 +209,7 @@ QString DescribeTextCut(const TextCut& cut, int language)
         .arg(cut.totalBytes - cut.keptBytes);
 }
 
-bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error)
+bool TextProgramPlainText(const ProgramRow& row, QString* text, QString* error)
 {
     QTextDocument doc;
     StreamResult failure;
@@ -218,7 +218,16 @@ bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodab
             *error = failure.detail;
         return false;
     }
-    const CardText text = TextProgramBytes(PlainTextForCard(doc));
+    *text = PlainTextForCard(doc);
+    return true;
+}
+
+bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error)
+{
+    QString plain;
+    if (!TextProgramPlainText(row, &plain, error))
+        return false;
+    const CardText text = TextProgramBytes(plain);
     *data = text.bytes;
     if (unencodable)
         *unencodable = text.unencodable;

@@ -98,6 +98,9 @@ QString DescribeTextCut(const TextCut& cut, int language);
 // one block carries without splitting a double-byte character. The card draws exactly these bytes,
 // so the preview starts from them too. False with the reason when the document cannot be read.
 bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodable, QString* error);
+// The stored document's plain text as the card is sent it, before it is encoded (what captions
+// quote). False with the reason when the document cannot be read.
+bool TextProgramPlainText(const ProgramRow& row, QString* text, QString* error);
 
 // Appends the one block of a text program.
 StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream);

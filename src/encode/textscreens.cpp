@@ -4,8 +4,6 @@
 #include "editors/documentformat.h"
 #include "encode/cardtext.h"
 
-#include <QTextDocument>
-
 namespace qv {
 
 QList<QImage> RenderTextProgram(const ProgramRow& row, const CardGeometryCode& card, QString* error)
@@ -25,23 +23,22 @@ int CountTextProgramScreens(const ProgramRow& row, int width, int height)
     return CountCardTextScreens(text, width, height, row.font);
 }
 
-int ShownPageCount(const ProgramRow& row, int width, int height)
+ProgramCaptionParts ShownProgram(const ProgramRow& row, int width, int height)
 {
-    if (row.filetype != TextFile)
-        return row.frame;
-    const int screens = CountTextProgramScreens(row, width, height);
-    return screens > 0 ? screens : row.frame;
-}
-
-QString TextProgramText(const ProgramRow& row)
-{
+    ProgramCaptionParts shown{row.frame, {}};
     // Foreign bytes are told apart before a document is built for them.
-    if (row.filetype != TextFile || !LooksLikeDocument(row.content))
-        return {};
-    QTextDocument document;
-    if (!LoadDocument(row.content, &document, nullptr))
-        return {};
-    return PlainTextForCard(document);
+    if (row.filetype != TextFile || (!row.content.isEmpty() && !LooksLikeDocument(row.content)))
+        return shown;
+    QString text;
+    if (!TextProgramPlainText(row, &text, nullptr))
+        return shown;
+    if (width > 0 && height > 0) {
+        const int screens = CountCardTextScreens(TextProgramBytes(text).bytes, width, height, row.font);
+        if (screens > 0)
+            shown.pages = screens;
+    }
+    shown.text = text;
+    return shown;
 }
 
 } // namespace qv

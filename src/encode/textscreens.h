@@ -20,12 +20,16 @@ QList<QImage> RenderTextProgram(const ProgramRow& row, const CardGeometryCode& c
 // tree shows. Arithmetic over the bytes, nothing is drawn. -1 when the document cannot be read.
 int CountTextProgramScreens(const ProgramRow& row, int width, int height);
 
-// The page count a program's caption shows (the card tree, the send dialog): the screens of a text
-// program, which still takes one slot; the stored page count of every other program.
-int ShownPageCount(const ProgramRow& row, int width, int height);
-
-// The text of a text program as the operator typed it, lines joined by CR LF (what its captions
-// quote). Empty for every other program and for a document that cannot be read.
-QString TextProgramText(const ProgramRow& row);
+// What a program's caption shows (the card tree, the send dialog): for a text program the screens
+// the card draws it in on a `width` × `height` card (it still takes one slot) and its text as the
+// operator typed it, lines joined by CR LF, read from one load of its document; for every other
+// program, and for a text program whose document cannot be read, its stored page count and no
+// text. A card size of 0 keeps the stored count.
+struct ProgramCaptionParts
+{
+    int pages = 0;
+    QString text;
+};
+ProgramCaptionParts ShownProgram(const ProgramRow& row, int width, int height);
 
 } // namespace qv

@@ -85,11 +85,10 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
     const auto card = m_store->cardGeometry(cardId);
     for (const ProgramRow& p : programs) {
         // The caption the card tree shows: screens for a text program, and the start of its text.
-        const int pages = card ? ShownPageCount(p, card->width, card->height) : p.frame;
-        const QString text = TextProgramText(p);
-        auto* node =
-            new QTreeWidgetItem(RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, pages, framesWord, text)));
-        node->setToolTip(0, ProgramNodeToolTip(p.name, p.item, pages, framesWord, text));
+        const ProgramCaptionParts shown = ShownProgram(p, card ? card->width : 0, card ? card->height : 0);
+        auto* node = new QTreeWidgetItem(
+            RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
+        node->setToolTip(0, ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text));
         node->setData(0, Qt::UserRole, p.id);
         node->setCheckState(0, Qt::Checked);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/messages.h"
 #include "support/storefixture.h"
@@ -84,6 +85,22 @@ struct MainFixture
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
     }
     void trigger(const char* command) { main->command(QString::fromUtf8(command))->trigger(); }
+    // Switches the interface language the way the operator does, from the "语言" menu.
+    void switchLanguage(int language)
+    {
+        static const char* const commands[] = {"N29", "N31", "English1"};
+        trigger(commands[language - 1]);
+    }
+    // The main window at its first size with the whole application behind it, in `language`.
+    qv::TMainForm& showWithServices(int language = 1)
+    {
+        qv::TMainForm& w = show();
+        new qv::AppServices(w);
+        if (language != 1)
+            switchLanguage(language);
+        qv::Messages::takeShown();
+        return w;
+    }
 };
 
 } // namespace qvtest

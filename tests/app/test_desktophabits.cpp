@@ -27,8 +27,6 @@ using namespace qv;
 
 namespace {
 
-const char* const kLanguageCommands[] = {"N29", "N31", "English1"};
-
 struct Session : qvtest::MainFixture
 {
     int card = -1;
@@ -38,15 +36,7 @@ struct Session : qvtest::MainFixture
         card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32);
         program = qvtest::addProgram(store(), card, 0, 1);
     }
-    TMainForm& start(int language = 1)
-    {
-        TMainForm& w = show();
-        new AppServices(w);
-        if (language != 1)
-            trigger(kLanguageCommands[language - 1]);
-        Messages::takeShown();
-        return w;
-    }
+    TMainForm& start(int language = 1) { return showWithServices(language); }
     void clearSelection()
     {
         tree()->clearSelection();

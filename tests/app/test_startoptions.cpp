@@ -1,4 +1,6 @@
 // `quorvex --help` and `--version` answer on the terminal and exit: no window, no store.
+#include "support/clirunner.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -6,36 +8,20 @@
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The real application in a process of its own, with a display platform that does not exist: any
 // attempt to open a window ends the process with an error instead of the answer.
-Run runApplication(const QStringList& args, const QString& storePath, const QString& locale)
+qvtest::CliResult runApplication(const QStringList& args, const QString& storePath, const QString& locale)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
-    env.insert(QStringLiteral("QUORVEX_STORE"), storePath);
-    env.insert(QStringLiteral("LC_ALL"), locale);
-    env.insert(QStringLiteral("LANG"), locale);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(QFileInfo(storePath).absolutePath());
-    p.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex"), args);
-    Run r;
-    if (!p.waitForStarted() || !p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return qvtest::runProgram(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex"), args, 30000,
+                              [&](QProcess& p) {
+                                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                                  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+                                  env.insert(QStringLiteral("QUORVEX_STORE"), storePath);
+                                  env.insert(QStringLiteral("LC_ALL"), locale);
+                                  env.insert(QStringLiteral("LANG"), locale);
+                                  p.setProcessEnvironment(env);
+                                  p.setWorkingDirectory(QFileInfo(storePath).absolutePath());
+                              });
 }
 
 } // namespace
@@ -79,7 +65,7 @@ void TestStartOptions::answersWithoutWindowOrStore()
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("set.qvd"));
     args.replaceInStrings(QStringLiteral("STORE"), store);
-    const Run r = runApplication(args, store, locale);
+    const qvtest::CliResult r = runApplication(args, store, locale);
     QVERIFY2(r.status == 0, qPrintable(r.err));
     QVERIFY2(r.out.contains(expected), qPrintable(r.out));
     QVERIFY(r.err.isEmpty());
@@ -93,7 +79,7 @@ void TestStartOptions::otherwiseTheApplicationStarts()
     // above is one that can fail.
     QTemporaryDir dir;
     const QString store = dir.filePath(QStringLiteral("set.qvd"));
-    const Run r = runApplication({QStringLiteral("--store"), store}, store, QStringLiteral("C.UTF-8"));
+    const qvtest::CliResult r = runApplication({QStringLiteral("--store"), store}, store, QStringLiteral("C.UTF-8"));
     QVERIFY(r.status != 0);
     QVERIFY2(r.err.contains(QStringLiteral("no-such-platform")), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());

@@ -24,24 +24,12 @@ using namespace qv;
 
 namespace {
 
-const char* const kLanguageCommands[] = {"N29", "N31", "English1"};
-
 struct Session : qvtest::MainFixture
 {
     int card = -1;
     Session() { card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32); }
 
-    // The main window at its first size with the whole application behind it, switched to
-    // `language` the way the operator switches it.
-    TMainForm& start(int language)
-    {
-        TMainForm& w = show();
-        new AppServices(w);
-        if (language != 1)
-            trigger(kLanguageCommands[language - 1]);
-        Messages::takeShown();
-        return w;
-    }
+    TMainForm& start(int language = 1) { return showWithServices(language); }
     TMDIChild* newEditor()
     {
         select(main->FindCardNode(card));

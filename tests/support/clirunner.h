@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -14,26 +15,34 @@ struct CliResult
     QString err;
 };
 
-// Runs the real quorvex-cli (path from $QUORVEX_CLI) and collects what it printed. `setup` may
-// prepare the process before it starts (working folder, limits of the child).
-inline CliResult runCli(const QStringList& args, int timeoutMs = 60000,
-                        const std::function<void(QProcess&)>& setup = {})
+// Runs `program` in a process of its own and collects what it printed. `prepare` sets up the
+// process (environment, working folder) before it starts.
+inline CliResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000,
+                            const std::function<void(QProcess&)>& prepare = {})
 {
     QProcess p;
-    if (setup)
-        setup(p);
-    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
+    if (prepare)
+        prepare(p);
+    p.start(program, args);
     CliResult r;
     if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
-        r.err = QStringLiteral("quorvex-cli did not finish");
+        r.err = QFileInfo(program).fileName() + QStringLiteral(" did not finish");
         return r;
     }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// Runs the real quorvex-cli (path from $QUORVEX_CLI) and collects what it printed. `setup` may
+// prepare the process before it starts (working folder, limits of the child).
+inline CliResult runCli(const QStringList& args, int timeoutMs = 60000,
+                        const std::function<void(QProcess&)>& setup = {})
+{
+    return runProgram(qEnvironmentVariable("QUORVEX_CLI"), args, timeoutMs, setup);
 }
 
 } // namespace qvtest
