@@ -1,7 +1,7 @@
 // Start-up with a large project: open the store, create the main window with all its dialogs,
 // show it (language applied, tree built) until it has been painted once.
 #include "app/mainform.h"
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

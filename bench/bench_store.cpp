@@ -1,5 +1,5 @@
 // Reading a large project the way the card tree is built: every card, then each card's programs.
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

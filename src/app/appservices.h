@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/editorhost.h"
+#include "editors/ui/editorhost.h"
 
 #include <QObject>
 

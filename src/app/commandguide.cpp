@@ -2,7 +2,7 @@
 
 #include "mainform.h"
 #include "mnemonics.h"
-#include "uitext.h"
+#include "store/uitext.h"
 
 #include <QAction>
 #include <QScopedValueRollback>

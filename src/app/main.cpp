@@ -1,11 +1,11 @@
 #include "appservices.h"
 #include "mainform.h"
-#include "projectstore.h"
-#include "qttranslation.h"
+#include "store/projectstore.h"
+#include "ui/qttranslation.h"
 #include "startoptions.h"
-#include "storelocation.h"
-#include "uifonts.h"
-#include "windowsettings.h"
+#include "store/storelocation.h"
+#include "ui/uifonts.h"
+#include "ui/windowsettings.h"
 
 #include <QApplication>
 #include <QMessageBox>

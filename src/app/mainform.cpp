@@ -1,12 +1,12 @@
 #include "mainform.h"
 
 #include "appforms.h"
-#include "languagetable.h"
+#include "store/languagetable.h"
 #include "namingdialogs.h"
-#include "projectstore.h"
-#include "qttranslation.h"
+#include "store/projectstore.h"
+#include "ui/qttranslation.h"
 #include "settingsdialogs.h"
-#include "windowsettings.h"
+#include "ui/windowsettings.h"
 
 #include <QAction>
 #include <QActionGroup>

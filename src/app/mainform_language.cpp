@@ -1,12 +1,12 @@
 // Applying the language table to the main window and every window it owns.
-#include "languagetable.h"
+#include "store/languagetable.h"
 #include "mainform.h"
-#include "messages.h"
+#include "ui/messages.h"
 #include "namingdialogs.h"
-#include "projectstore.h"
-#include "qttranslation.h"
+#include "store/projectstore.h"
+#include "ui/qttranslation.h"
 #include "settingsdialogs.h"
-#include "uitext.h"
+#include "store/uitext.h"
 
 #include <QAbstractButton>
 #include <QAction>

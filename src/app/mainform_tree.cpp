@@ -1,11 +1,11 @@
 // The card tree of the main window and the commands that act on cards, groups and program nodes.
-#include "languagetable.h"
+#include "store/languagetable.h"
 #include "mainform.h"
-#include "messages.h"
+#include "ui/messages.h"
 #include "namingdialogs.h"
-#include "projectstore.h"
+#include "store/projectstore.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 #include "encode/textscreens.h"
 
 #include <QAction>

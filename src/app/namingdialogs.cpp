@@ -1,9 +1,9 @@
 #include "namingdialogs.h"
 
-#include "cardsize.h"
-#include "messages.h"
-#include "projectstore.h"
-#include "uitext.h"
+#include "store/cardsize.h"
+#include "ui/messages.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

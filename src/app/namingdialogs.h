@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/names.h"
+#include "store/names.h"
 
 #include <QDialog>
 

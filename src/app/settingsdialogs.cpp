@@ -1,9 +1,9 @@
 #include "settingsdialogs.h"
 
-#include "languagetable.h"
-#include "messages.h"
-#include "projectstore.h"
-#include "uitext.h"
+#include "store/languagetable.h"
+#include "ui/messages.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "startoptions.h"
 
-#include "uitext.h"
+#include "store/uitext.h"
 
 #include <QTextStream>
 

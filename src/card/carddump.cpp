@@ -1,6 +1,6 @@
 #include "carddump.h"
 
-#include "app/userfiles.h"
+#include "editors/userfiles.h"
 #include "card/ledrenderer.h"
 
 #include <QDir>

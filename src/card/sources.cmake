@@ -11,7 +11,7 @@ target_sources(qvcore PRIVATE
   card/virtualcardtransport.cpp card/virtualcardtransport.h
 )
 target_sources(qvui PRIVATE
-  card/virtualscreen.cpp card/virtualscreen.h
+  card/ui/virtualscreen.cpp card/ui/virtualscreen.h
 )
 
 add_executable(quorvex-card

@@ -2,7 +2,7 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "link/commands.h"
 #include "link/replydispatcher.h"
 

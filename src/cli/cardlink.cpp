@@ -1,6 +1,6 @@
 #include "cardlink.h"
 
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "link/ports.h"
 
 namespace qv::cli {

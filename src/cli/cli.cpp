@@ -1,8 +1,8 @@
 #include "cli.h"
 
-#include "app/projectstore.h"
-#include "app/storelocation.h"
-#include "app/userfiles.h"
+#include "store/projectstore.h"
+#include "store/storelocation.h"
+#include "editors/userfiles.h"
 
 #include <QFileInfo>
 

@@ -2,10 +2,10 @@
 // first save adds them. No card needed.
 #include "cli.h"
 
-#include "app/names.h"
-#include "app/projectstore.h"
-#include "app/uitext.h"
-#include "app/userfiles.h"
+#include "store/names.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "editors/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/htmlimport.h"
 #include "editors/pagelayout.h"

@@ -2,7 +2,7 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"

@@ -1,10 +1,10 @@
 // Project commands: cards and programs in the store, no card needed.
 #include "cli.h"
 
-#include "app/cardsize.h"
-#include "app/names.h"
-#include "app/projectstore.h"
-#include "app/uitext.h"
+#include "store/cardsize.h"
+#include "store/names.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 namespace qv::cli {
 

@@ -2,9 +2,9 @@
 // as the card gets them. No card needed.
 #include "cli.h"
 
-#include "app/projectstore.h"
-#include "app/uitext.h"
-#include "app/userfiles.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "editors/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"

@@ -1,6 +1,6 @@
 #include "htmlimport.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 #include "editors/documentformat.h"
 #include "editors/nesting.h"
 

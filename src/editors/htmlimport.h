@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/userfiles.h"
+#include "editors/userfiles.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "nesting.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QHash>
 #include <QList>

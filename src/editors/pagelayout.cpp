@@ -2,7 +2,7 @@
 
 #include "cardfonts.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLoggingCategory>

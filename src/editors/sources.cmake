@@ -5,4 +5,5 @@ target_sources(qvcore PRIVATE
   editors/pagelayout.cpp editors/pagelayout.h
   editors/nesting.cpp editors/nesting.h
   editors/htmlimport.cpp editors/htmlimport.h
+  editors/userfiles.cpp editors/userfiles.h
 )

@@ -1,6 +1,6 @@
 #include "textprogram.h"
 
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@ target_sources(qvcore PRIVATE
   encode/previewplayer.cpp encode/previewplayer.h
 )
 target_sources(qvui PRIVATE
-  encode/pictureshow.cpp encode/pictureshow.h
-  encode/previewform.cpp encode/previewform.h
+  encode/ui/pictureshow.cpp encode/ui/pictureshow.h
+  encode/ui/previewform.cpp encode/ui/previewform.h
 )
 qt_add_resources(qvui qvpreview
   PREFIX /

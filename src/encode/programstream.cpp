@@ -1,7 +1,7 @@
 #include "programstream.h"
 
-#include "app/projectstore.h"
-#include "app/uitext.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"

@@ -1,6 +1,6 @@
 #include "encode/textscreens.h"
 
-#include "app/storetypes.h"
+#include "store/storetypes.h"
 #include "editors/documentformat.h"
 #include "encode/cardtext.h"
 

@@ -5,7 +5,7 @@
 #include "replydispatcher.h"
 #include "transport.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QElapsedTimer>
 #include <QObject>

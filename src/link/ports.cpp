@@ -4,7 +4,7 @@
 #include "serialtransport.h"
 #include "transport.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/storetypes.h"
+#include "store/storetypes.h"
 
 #include <QList>
 #include <QString>

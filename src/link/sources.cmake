@@ -11,9 +11,9 @@ target_sources(qvcore PRIVATE
 )
 
 target_sources(qvui PRIVATE
-  link/sendbutton.cpp link/sendbutton.h
-  link/tterm.cpp link/tterm.h
-  link/tcommuf.cpp link/tcommuf.h
+  link/ui/sendbutton.cpp link/ui/sendbutton.h
+  link/ui/tterm.cpp link/ui/tterm.h
+  link/ui/tcommuf.cpp link/ui/tcommuf.h
 )
 
 if(QUORVEX_BENCH)

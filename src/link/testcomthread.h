@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QObject>
 #include <QString>

@@ -3,7 +3,7 @@ target_sources(qvcore PRIVATE
   link/transferservice.cpp link/transferservice.h
 )
 target_sources(qvui PRIVATE
-  link/sendallform.cpp link/sendallform.h
+  link/ui/sendallform.cpp link/ui/sendallform.h
 )
 
 if(QUORVEX_BENCH)

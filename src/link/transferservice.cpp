@@ -1,6 +1,6 @@
 #include "transferservice.h"
 
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "encode/programstream.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include "app/appservices.h"
 #include "app/mainform.h"
-#include "app/messages.h"
+#include "ui/messages.h"
 #include "support/storefixture.h"
 
 #include <QApplication>

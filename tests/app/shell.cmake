@@ -1,4 +1,3 @@
-qv_test(test_languagetable SOURCES app/test_languagetable.cpp LIBS qvcore)
 qv_test(test_namingdialogs SOURCES app/test_namingdialogs.cpp LIBS qvui)
 qv_test(test_mainform SOURCES app/test_mainform.cpp app/mainformfixture.h LIBS qvui)
 qv_test(test_mainform_language SOURCES app/test_mainform_language.cpp app/mainformfixture.h LIBS qvui)

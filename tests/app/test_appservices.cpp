@@ -4,11 +4,11 @@
 #include "app/mnemonics.h"
 #include "card/virtualcard.h"
 #include "card/virtualcardtransport.h"
-#include "card/virtualscreen.h"
-#include "editors/texteditor.h"
+#include "card/ui/virtualscreen.h"
+#include "editors/ui/texteditor.h"
 #include "link/link.h"
 #include "link/transferservice.h"
-#include "link/tterm.h"
+#include "link/ui/tterm.h"
 #include "mainformfixture.h"
 
 #include <QAction>

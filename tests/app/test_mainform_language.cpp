@@ -1,5 +1,5 @@
 #include "app/namingdialogs.h"
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "app/settingsdialogs.h"
 #include "mainformfixture.h"
 

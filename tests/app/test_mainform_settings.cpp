@@ -1,4 +1,4 @@
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "app/settingsdialogs.h"
 #include "mainformfixture.h"
 #include "support/filesizelimit.h"

@@ -1,4 +1,4 @@
-#include "app/messages.h"
+#include "ui/messages.h"
 #include "app/namingdialogs.h"
 #include "support/storefixture.h"
 

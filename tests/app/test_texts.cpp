@@ -1,7 +1,7 @@
 // The three-language tables and the code that reads them: every text chosen in code has its three
 // forms, each written in its language's script, and the sources use the table for every Chinese
 // text they show.
-#include "app/uitext.h"
+#include "store/uitext.h"
 #include "support/scriptcheck.h"
 
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
-#include "editors/texteditor.h"
-#include "encode/previewform.h"
+#include "editors/ui/texteditor.h"
+#include "encode/ui/previewform.h"
 #include "mainformfixture.h"
 #include "support/languagerows.h"
 

@@ -1,6 +1,6 @@
 // The preview and the sign agree: a stored text program drawn for the preview gives exactly the
 // screens the virtual card shows after receiving the block the stream builder makes of it.
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 #include "card/ledrenderer.h"
 #include "card/virtualcard.h"
 #include "cardframes.h"

@@ -1,6 +1,6 @@
 #include "card/ledplayer.h"
 #include "card/virtualcard.h"
-#include "card/virtualscreen.h"
+#include "card/ui/virtualscreen.h"
 #include "cardframes.h"
 
 #include <QTest>

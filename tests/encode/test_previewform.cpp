@@ -1,7 +1,7 @@
 #include "encode/ledview.h"
-#include "encode/pictureshow.h"
+#include "encode/ui/pictureshow.h"
 #include "encode/playrule.h"
-#include "encode/previewform.h"
+#include "encode/ui/previewform.h"
 
 #include <QApplication>
 #include <QCheckBox>

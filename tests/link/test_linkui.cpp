@@ -1,11 +1,11 @@
 // The communication dialog, the trace window and the send-button colours, driven offscreen by
 // object name, against a real store and pseudo-terminal peers.
-#include "app/messages.h"
+#include "ui/messages.h"
 #include "card/virtualcardtransport.h"
 #include "link/link.h"
-#include "link/sendbutton.h"
-#include "link/tcommuf.h"
-#include "link/tterm.h"
+#include "link/ui/sendbutton.h"
+#include "link/ui/tcommuf.h"
+#include "link/ui/tterm.h"
 #include "ptypeer.h"
 #include "support/storefixture.h"
 

@@ -3,10 +3,10 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"
-#include "app/messages.h"
-#include "editors/texteditor.h"
+#include "ui/messages.h"
+#include "editors/ui/texteditor.h"
 #include "link/link.h"
-#include "link/sendallform.h"
+#include "link/ui/sendallform.h"
 #include "link/transferservice.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/projectstore.h"
+#include "store/projectstore.h"
 
 #include <QCryptographicHash>
 #include <QFile>

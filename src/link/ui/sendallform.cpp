@@ -1,9 +1,9 @@
 #include "sendallform.h"
 
-#include "app/languagetable.h"
-#include "app/messages.h"
-#include "app/projectstore.h"
-#include "app/uitext.h"
+#include "store/languagetable.h"
+#include "ui/messages.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
 #include "link/transferservice.h"

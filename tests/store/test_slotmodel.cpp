@@ -1,4 +1,4 @@
-#include "app/slotmodel.h"
+#include "store/slotmodel.h"
 
 #include <QTest>
 

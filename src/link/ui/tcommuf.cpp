@@ -1,11 +1,11 @@
 #include "tcommuf.h"
 
-#include "app/messages.h"
-#include "app/projectstore.h"
-#include "app/uitext.h"
-#include "link.h"
+#include "ui/messages.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "link/link.h"
 #include "sendbutton.h"
-#include "testcomthread.h"
+#include "link/testcomthread.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "tterm.h"
 
-#include "link.h"
-#include "tracetext.h"
+#include "link/link.h"
+#include "link/tracetext.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/storetypes.h"
-#include "app/uitext.h"
-#include "ports.h"
+#include "store/storetypes.h"
+#include "store/uitext.h"
+#include "link/ports.h"
 
 #include <QDialog>
 

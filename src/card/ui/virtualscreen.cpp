@@ -3,7 +3,7 @@
 #include "card/ledplayer.h"
 #include "card/ledrenderer.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QPainter>
 #include <QScreen>

@@ -1,9 +1,9 @@
-#include "encode/previewform.h"
+#include "encode/ui/previewform.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include "encode/ledview.h"
-#include "encode/pictureshow.h"
+#include "encode/ui/pictureshow.h"
 #include "encode/transition.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "userfiles.h"
 
-#include "app/uitext.h"
+#include "store/uitext.h"
 
 #include <QBuffer>
 #include <QFile>

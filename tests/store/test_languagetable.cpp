@@ -1,4 +1,4 @@
-#include "app/languagetable.h"
+#include "store/languagetable.h"
 #include "support/storefixture.h"
 
 #include <QTest>

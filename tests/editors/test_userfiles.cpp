@@ -1,4 +1,4 @@
-#include "app/userfiles.h"
+#include "editors/userfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "encode/pictureshow.h"
+#include "encode/ui/pictureshow.h"
 
 #include "encode/ledview.h"
 

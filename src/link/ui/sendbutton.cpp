@@ -1,6 +1,6 @@
 #include "sendbutton.h"
 
-#include "replydispatcher.h"
+#include "link/replydispatcher.h"
 
 #include <QAbstractButton>
 

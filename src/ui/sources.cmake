@@ -1,0 +1,9 @@
+# What every window shares: message boxes with their test seam, UI fonts, the pair grid layout,
+# Qt's own translations and the kept window geometry.
+target_sources(qvui PRIVATE
+  ui/messages.cpp ui/messages.h
+  ui/pairgrid.cpp ui/pairgrid.h
+  ui/uifonts.cpp ui/uifonts.h
+  ui/qttranslation.cpp ui/qttranslation.h
+  ui/windowsettings.cpp ui/windowsettings.h
+)

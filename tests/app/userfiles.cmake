@@ -1,1 +1,0 @@
-qv_test(test_userfiles SOURCES app/test_userfiles.cpp LIBS qvcore)
