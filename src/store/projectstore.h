@@ -1,6 +1,7 @@
 #pragma once
 
 #include "slotmodel.h"
+#include "storefile.h"
 #include "storetypes.h"
 
 #include <QList>
@@ -16,33 +17,16 @@ class QSqlQuery;
 
 namespace qv {
 
-class StoreLock;
-
-// Why a store could not be opened.
-struct StoreError
-{
-    enum Kind { None, NotAStore, Damaged, NewerVersion, Locked, CannotCreate, CannotOpen };
-    Kind kind = None;
-    QString path;
-    QString detail;
-};
-
-// A readable sentence for the operator, in the given language (1, 2, 3).
-QString DescribeStoreError(const StoreError& error, int language);
-
 // The column of `语言` and `方式` for a language number; empty for anything else.
 QString LanguageColumn(int language);
 
-// Language for a brand-new store, from the system locale.
-int LanguageForLocale(const QLocale& locale);
-
-// The project store: the one connection to the SQLite file, one method per statement family.
+// The project store: the statement families over the store's file (its life is StoreFile's).
 // Every value is a bound parameter; identifiers come from fixed mappings only.
 class ProjectStore
 {
 public:
-    static constexpr int kSchemaVersion = 1;
-    static constexpr quint32 kApplicationId = 0x51564433; // "QVD3"
+    static constexpr int kSchemaVersion = StoreFile::kSchemaVersion;
+    static constexpr quint32 kApplicationId = StoreFile::kApplicationId;
 
     // Opens `path`, creating it with its seed rows when it does not exist. Holds the store's
     // lock for its whole life; a file that is not a quorvex store is reported and left untouched.
@@ -53,9 +37,9 @@ public:
     ProjectStore(const ProjectStore&) = delete;
     ProjectStore& operator=(const ProjectStore&) = delete;
 
-    QString path() const { return m_path; }
+    QString path() const { return m_file->path(); }
     // Text of the last failed statement, for messages and logs.
-    QString lastError() const { return m_lastError; }
+    QString lastError() const { return m_file->lastError(); }
 
     // ---- cards
     QList<CardRow> cards();
@@ -121,27 +105,26 @@ public:
 
     // Rewrites the whole store without free pages, atomically: the old file stays until the
     // compacted copy is complete and checked.
-    bool compact();
+    bool compact() { return m_file->compact(); }
 
-    int schemaVersion();
+    int schemaVersion() { return m_file->schemaVersion(); }
 
 private:
     ProjectStore() = default;
     bool prepare(QSqlQuery& q, const QString& sql);
     bool exec(QSqlQuery& q);
-    template <typename T> QList<T> collect(QSqlQuery& q, T (*read)(const QSqlQuery&));
+    template <typename T> QList<T> collect(QSqlQuery& q, T (*read)(const QSqlQuery&))
+    {
+        QList<T> rows;
+        if (!exec(q))
+            return rows;
+        while (collectNext(q))
+            rows.append(read(q));
+        return rows;
+    }
+    static bool collectNext(QSqlQuery& q);
 
-    QString m_path;
-    QString m_connection;
-    QString m_lastError;
-    // Marks the store as closed cleanly (or as open, which sends the next opener to the full
-    // integrity check).
-    bool setCleanMark(bool clean);
-    // Replaces effect names a store was seeded with before they were corrected.
-    void correctEffectNames();
-
-    std::unique_ptr<StoreLock> m_lock;
-    bool m_markedOpen = false;
+    std::unique_ptr<StoreFile> m_file;
 };
 
 } // namespace qv

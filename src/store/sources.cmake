@@ -2,6 +2,9 @@
 # the three languages that everything above it shows.
 target_sources(qvcore PRIVATE
   store/projectstore.cpp store/projectstore.h store/storetypes.h
+  store/programstatements.cpp store/cataloguestatements.cpp
+  store/storefile.cpp store/storefile.h
+  store/storerows.cpp store/storerows.h
   store/cardsize.cpp store/cardsize.h
   store/names.cpp store/names.h
   store/slotmodel.cpp store/slotmodel.h

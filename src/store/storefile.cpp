@@ -1,0 +1,565 @@
+#include "storefile.h"
+
+#include "storelock.h"
+#include "uitext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryFile>
+#include <QUuid>
+#include <QtEndian>
+
+#include <filesystem>
+
+Q_LOGGING_CATEGORY(lcStore, "qv.store", QtWarningMsg)
+
+namespace qv {
+
+namespace {
+
+constexpr char kSqliteMagic[] = "SQLite format 3";
+
+QString readResource(const QString& name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// Rows of a seed table: tab-separated, first line a header.
+QList<QStringList> readSeed(const QString& name)
+{
+    QList<QStringList> rows;
+    const QStringList lines = readResource(name).split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        rows.append(lines[i].split(u'\t'));
+    }
+    return rows;
+}
+
+// What the file's first 100 bytes say: an SQLite database of ours, someone else's, or neither.
+enum class HeaderVerdict { Ours, Foreign, NotSqlite };
+
+HeaderVerdict inspectHeader(const QString& path, QString* detail)
+{
+    // Opening a pipe for reading would wait for a writer for ever.
+    if (!QFileInfo(path).isFile()) {
+        *detail = QStringLiteral("not a regular file");
+        return HeaderVerdict::NotSqlite;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *detail = f.errorString();
+        return HeaderVerdict::NotSqlite;
+    }
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray(kSqliteMagic, sizeof kSqliteMagic))) {
+        *detail = QStringLiteral("not an SQLite database");
+        return HeaderVerdict::NotSqlite;
+    }
+    const quint32 appId = qFromBigEndian<quint32>(head.constData() + 68);
+    if (appId != StoreFile::kApplicationId) {
+        *detail = QStringLiteral("an SQLite database of another application");
+        return HeaderVerdict::Foreign;
+    }
+    return HeaderVerdict::Ours;
+}
+
+enum class SizeVerdict { Whole, Short, Odd };
+
+// What the header says of the file's length against what it is. A file shorter than its header
+// says lost its tail: SQLite would read the missing bytes as empty and write on top of them.
+SizeVerdict checkSize(const QString& path, QString* detail)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return SizeVerdict::Odd;
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    if (head.size() < 100)
+        return SizeVerdict::Odd;
+    const quint32 rawPageSize = qFromBigEndian<quint16>(head.constData() + 16);
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    const quint32 changeCounter = qFromBigEndian<quint32>(head.constData() + 24);
+    const quint32 pages = qFromBigEndian<quint32>(head.constData() + 28);
+    const quint32 validFor = qFromBigEndian<quint32>(head.constData() + 92);
+    if (pageSize < 512 || size % pageSize != 0) {
+        *detail = QStringLiteral("%1 bytes is not a whole number of %2-byte pages").arg(size).arg(pageSize);
+        return size % pageSize != 0 && pages > 0 && changeCounter == validFor && size < qint64(pages) * pageSize
+                   ? SizeVerdict::Short
+                   : SizeVerdict::Odd;
+    }
+    // The page count in the header is only valid when it was written with the change counter.
+    if (changeCounter != validFor || pages == 0)
+        return SizeVerdict::Whole;
+    const qint64 expected = qint64(pages) * pageSize;
+    if (size < expected) {
+        *detail = QStringLiteral("%1 bytes where the header says %2").arg(size).arg(expected);
+        return SizeVerdict::Short;
+    }
+    return size == expected ? SizeVerdict::Whole : SizeVerdict::Odd;
+}
+
+QSqlDatabase openConnection(const QString& name, const QString& path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    // A busy store means another writer: fail fast instead of hanging the window.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.open();
+    return db;
+}
+
+bool runScript(QSqlDatabase& db, const QString& script, QString* error)
+{
+    const QStringList statements = script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
+    for (QString s : statements) {
+        // Drop comment lines so a paragraph of comments is not sent as a statement.
+        QStringList kept;
+        for (const QString& line : s.split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")))
+                kept.append(line);
+        s = kept.join(u'\n').trimmed();
+        if (s.isEmpty())
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(s)) {
+            *error = q.lastError().text() + QStringLiteral(" in: ") + s.left(80);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool seedStore(QSqlDatabase& db, int language, QString* error)
+{
+    QSqlQuery q(db);
+    auto fail = [&](const QSqlQuery& failed) {
+        *error = failed.lastError().text();
+        return false;
+    };
+
+    q.prepare(QStringLiteral("INSERT INTO \"设置\"(\"名称\", \"值\") VALUES(:n, :v)"));
+    q.bindValue(QStringLiteral(":n"), QStringLiteral("语言"));
+    q.bindValue(QStringLiteral(":v"), language);
+    if (!q.exec())
+        return fail(q);
+    // The access code guarding card settings; a setting, so it can be changed without a new build.
+    q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
+    q.bindValue(QStringLiteral(":v"), QStringLiteral("574"));
+    if (!q.exec())
+        return fail(q);
+
+    if (!q.exec(QStringLiteral("INSERT INTO \"通信\"(\"端口\", \"速率\", \"设备\") VALUES(0, 54, '')")))
+        return fail(q);
+
+    q.prepare(QStringLiteral("INSERT INTO \"方式\"(\"属性\", \"排序\", \"序号\", \"简体\", \"繁体\", \"英文\") "
+                             "VALUES(:a, :o, :c, :s, :t, :e)"));
+    for (const QStringList& r : readSeed(QStringLiteral(":/data/effects.tsv"))) {
+        if (r.size() != 6) {
+            *error = QStringLiteral("malformed effect row: ") + r.join(u'|');
+            return false;
+        }
+        q.bindValue(QStringLiteral(":a"), r[0]);
+        q.bindValue(QStringLiteral(":o"), r[1].toInt());
+        q.bindValue(QStringLiteral(":c"), r[2]);
+        q.bindValue(QStringLiteral(":s"), r[3]);
+        q.bindValue(QStringLiteral(":t"), r[4]);
+        q.bindValue(QStringLiteral(":e"), r[5]);
+        if (!q.exec())
+            return fail(q);
+    }
+
+    q.prepare(QStringLiteral("INSERT INTO \"语言\"(\"ID\", \"窗口\", \"简体\", \"繁体\", \"英文\") "
+                             "VALUES(:i, :w, :s, :t, :e)"));
+    auto unescape = [](QString s) { return s.replace(QStringLiteral("\\n"), QStringLiteral("\n")); };
+    auto insertText = [&](int id, const QString& window, const QStringList& r, int first) {
+        q.bindValue(QStringLiteral(":i"), id);
+        q.bindValue(QStringLiteral(":w"), window);
+        q.bindValue(QStringLiteral(":s"), unescape(r[first]));
+        q.bindValue(QStringLiteral(":t"), unescape(r[first + 1]));
+        q.bindValue(QStringLiteral(":e"), unescape(r[first + 2]));
+        return q.exec();
+    };
+    for (const QStringList& r : readSeed(QStringLiteral(":/data/texts_main.tsv"))) {
+        if (r.size() != 4) {
+            *error = QStringLiteral("malformed text row: ") + r.join(u'|');
+            return false;
+        }
+        if (!insertText(r[0].toInt(), QStringLiteral("主窗口"), r, 1))
+            return fail(q);
+    }
+    for (const QStringList& r : readSeed(QStringLiteral(":/data/texts_editors.tsv"))) {
+        if (r.size() != 5) {
+            *error = QStringLiteral("malformed text row: ") + r.join(u'|');
+            return false;
+        }
+        if (!insertText(r[1].toInt(), r[0], r, 2))
+            return fail(q);
+    }
+
+    q.prepare(QStringLiteral("INSERT INTO \"meta\"(\"key\", \"value\") VALUES(:k, :v)"));
+    q.bindValue(QStringLiteral(":k"), QStringLiteral("schema_version"));
+    q.bindValue(QStringLiteral(":v"), QString::number(StoreFile::kSchemaVersion));
+    if (!q.exec())
+        return fail(q);
+    q.bindValue(QStringLiteral(":k"), QStringLiteral("application"));
+    q.bindValue(QStringLiteral(":v"), QStringLiteral("quorvex"));
+    if (!q.exec())
+        return fail(q);
+    return true;
+}
+
+// Builds a complete store at `path` (which must not exist). Returns false with nothing left behind.
+bool createStore(const QString& path, int language, QString* error)
+{
+    const QString connection = QStringLiteral("qv-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool ok = false;
+    {
+        QSqlDatabase db = openConnection(connection, path);
+        if (!db.isOpen()) {
+            *error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("PRAGMA application_id = %1").arg(StoreFile::kApplicationId)) &&
+                 q.exec(QStringLiteral("PRAGMA user_version = %1").arg(StoreFile::kSchemaVersion));
+            if (!ok)
+                *error = q.lastError().text();
+            ok = ok && db.transaction();
+            ok = ok && runScript(db, readResource(QStringLiteral(":/data/schema.sql")), error);
+            ok = ok && seedStore(db, language, error);
+            if (ok && !db.commit()) {
+                *error = db.lastError().text();
+                ok = false;
+            }
+            if (!ok)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok)
+        QFile::remove(path);
+    return ok;
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            ec);
+    if (ec) {
+        *error = QString::fromStdString(ec.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int LanguageForLocale(const QLocale& locale)
+{
+    if (locale.language() != QLocale::Chinese)
+        return 3;
+    if (locale.script() == QLocale::TraditionalChineseScript)
+        return 2;
+    const auto territory = locale.territory();
+    if (territory == QLocale::Taiwan || territory == QLocale::HongKong || territory == QLocale::Macao)
+        return 2;
+    return 1;
+}
+
+QString DescribeStoreError(const StoreError& e, int language)
+{
+    const QString file = QDir::toNativeSeparators(e.path);
+    QString text;
+    switch (e.kind) {
+    case StoreError::None:
+        return {};
+    case StoreError::NotAStore:
+        text = UiText("store.notAStore", language);
+        break;
+    case StoreError::Damaged:
+        text = UiText("store.damaged", language);
+        break;
+    case StoreError::NewerVersion:
+        text = UiText("store.newerVersion", language);
+        break;
+    case StoreError::Locked:
+        text = UiText("store.locked", language);
+        break;
+    case StoreError::CannotCreate:
+        text = UiText("store.cannotCreate", language);
+        break;
+    case StoreError::CannotOpen:
+        text = UiText("store.cannotOpen", language);
+        break;
+    }
+    text = text.arg(file);
+    if (!e.detail.isEmpty())
+        text += QStringLiteral(" (") + e.detail + u')';
+    return text;
+}
+
+// ---- opening
+
+std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* error, const QLocale& locale)
+{
+    StoreError local;
+    StoreError& err = error ? *error : local;
+    err = StoreError{StoreError::None, path, {}};
+    auto failWith = [&](StoreError::Kind kind, const QString& detail) -> std::unique_ptr<StoreFile> {
+        err.kind = kind;
+        err.detail = detail;
+        qCWarning(lcStore) << "cannot open" << path << detail;
+        return nullptr;
+    };
+
+    // Every path to the same file, links included, is one store with one lock.
+    const QString real = RealStorePath(path);
+    const QFileInfo info(real);
+    if (!QDir().mkpath(info.absolutePath()))
+        return failWith(StoreError::CannotCreate, QStringLiteral("the folder cannot be created"));
+
+    StoreLock::Result locked = StoreLock::Result::Failed;
+    QString lockDetail;
+    std::unique_ptr<StoreLock> lock = StoreLock::Acquire(real, &locked, &lockDetail);
+    if (!lock)
+        return failWith(locked == StoreLock::Result::Busy ? StoreError::Locked : StoreError::CannotOpen, lockDetail);
+
+    bool fullCheck = false;
+    if (info.exists()) {
+        QString detail;
+        const HeaderVerdict verdict = inspectHeader(real, &detail);
+        if (verdict != HeaderVerdict::Ours)
+            return failWith(StoreError::NotAStore, detail);
+        switch (checkSize(real, &detail)) {
+        case SizeVerdict::Short:
+            return failWith(StoreError::Damaged, detail);
+        case SizeVerdict::Odd:
+            fullCheck = true;
+            break;
+        case SizeVerdict::Whole:
+            break;
+        }
+    } else {
+        // Built under a name of our own beside it, so a crash never leaves half a store behind
+        // and no file of anyone else's is touched.
+        QString fresh;
+        {
+            QTemporaryFile reserve(real + QStringLiteral(".XXXXXX.new"));
+            reserve.setAutoRemove(false);
+            if (!reserve.open())
+                return failWith(StoreError::CannotCreate, reserve.errorString());
+            fresh = reserve.fileName();
+        }
+        QString detail;
+        if (!createStore(fresh, LanguageForLocale(locale), &detail))
+            return failWith(StoreError::CannotCreate, detail);
+        if (!replaceFile(fresh, real, &detail)) {
+            QFile::remove(fresh);
+            return failWith(StoreError::CannotCreate, detail);
+        }
+    }
+    {
+        QString detail;
+        switch (lock->lockStoreFile(&detail)) {
+        case StoreLock::Result::Locked:
+            break;
+        case StoreLock::Result::Busy:
+            return failWith(StoreError::Locked, detail);
+        case StoreLock::Result::Failed:
+            return failWith(StoreError::CannotOpen, detail);
+        }
+    }
+
+    std::unique_ptr<StoreFile> store(new StoreFile);
+    store->m_path = path;
+    store->m_connection = QStringLiteral("qv-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    store->m_lock = std::move(lock);
+    QSqlDatabase db = openConnection(store->m_connection, real);
+    if (!db.isOpen())
+        return failWith(StoreError::CannotOpen, db.lastError().text());
+
+    // A file with our header can still be truncated or overwritten in the middle. The quick check
+    // misses damage that the full one finds; the full one runs whenever the store was not closed
+    // cleanly by quorvex (a crash, a kill, another program) or its size is not what it says.
+    QSqlQuery q(db);
+    if (!fullCheck) {
+        if (!q.exec(QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'closed_cleanly'")))
+            return failWith(StoreError::Damaged, q.lastError().text());
+        fullCheck = !q.next() || q.value(0).toString() != u"1";
+        q.finish();
+    }
+    if (!q.exec(fullCheck ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")) ||
+        !q.next() || q.value(0).toString() != u"ok")
+        return failWith(StoreError::Damaged, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
+    q.finish();
+    const int version = store->schemaVersion();
+    if (version <= 0)
+        return failWith(StoreError::Damaged, QStringLiteral("no schema version"));
+    if (version > kSchemaVersion)
+        return failWith(StoreError::NewerVersion, QStringLiteral("version %1").arg(version));
+    // Until the clean close says otherwise, the next opener checks the whole file. A store that
+    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
+    store->m_markedOpen = store->setCleanMark(false);
+    store->correctEffectNames();
+    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
+        return failWith(StoreError::CannotOpen, q.lastError().text());
+    return store;
+}
+
+void StoreFile::correctEffectNames()
+{
+    // Four Simplified names were misspelt ("失量" for 矢量, "百页" for 百叶) in the catalogue a
+    // store was seeded with; the other languages always had them right. Only the exact old name is
+    // replaced, so a name changed by hand stays, and the codes, which programs store, never move.
+    static const struct
+    {
+        const char* category;
+        const char* code;
+        const char* misspelt;
+        const char* corrected;
+    } names[] = {
+        {"显示方式", "b", "水平百页", "水平百叶"},         {"显示方式", "c", "垂直百页", "垂直百叶"},
+        {"显示方式", "t", "失量下拉", "矢量下拉"},         {"显示方式", "v", "失量上拉", "矢量上拉"},
+        {"退出方式", "7", "水平百页清屏", "水平百叶清屏"}, {"退出方式", "8", "垂直百页清屏", "垂直百叶清屏"},
+    };
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("UPDATE \"方式\" SET \"简体\" = :fixed "
+                                   "WHERE \"属性\" = :cat AND \"序号\" = :code AND \"简体\" = :old")))
+        return;
+    for (const auto& n : names) {
+        q.bindValue(QStringLiteral(":fixed"), QString::fromUtf8(n.corrected));
+        q.bindValue(QStringLiteral(":cat"), QString::fromUtf8(n.category));
+        q.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
+        q.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
+        // A store on a read-only medium keeps the old names; nothing else depends on them.
+        if (!exec(q))
+            return;
+    }
+}
+
+bool StoreFile::setCleanMark(bool clean)
+{
+    QSqlQuery q;
+    if (!prepare(q,
+                 QStringLiteral("INSERT OR REPLACE INTO \"meta\" (\"key\", \"value\") VALUES ('closed_cleanly', :v)")))
+        return false;
+    q.bindValue(QStringLiteral(":v"), clean ? QStringLiteral("1") : QStringLiteral("0"));
+    return exec(q);
+}
+
+StoreFile::~StoreFile()
+{
+    if (m_markedOpen)
+        setCleanMark(true);
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool StoreFile::prepare(QSqlQuery& q, const QString& sql)
+{
+    q = QSqlQuery(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        m_lastError = q.lastError().text();
+        qCWarning(lcStore) << "prepare failed:" << m_lastError << sql;
+        return false;
+    }
+    return true;
+}
+
+bool StoreFile::exec(QSqlQuery& q)
+{
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        qCWarning(lcStore) << "statement failed:" << m_lastError << q.lastQuery();
+        return false;
+    }
+    return true;
+}
+
+int StoreFile::schemaVersion()
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'schema_version'")) || !exec(q) ||
+        !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool StoreFile::compact()
+{
+    const QString real = RealStorePath(m_path);
+    QString copy;
+    {
+        // A name of our own: nothing of anyone else's beside the store is overwritten or removed.
+        QTemporaryFile reserve(real + QStringLiteral(".XXXXXX.compact"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            m_lastError = reserve.errorString();
+            return false;
+        }
+        copy = reserve.fileName();
+    }
+    // VACUUM INTO wants a file that does not exist yet.
+    QFile::remove(copy);
+    {
+        QSqlQuery q;
+        if (!prepare(q, QStringLiteral("VACUUM INTO :f")))
+            return false;
+        q.bindValue(QStringLiteral(":f"), copy);
+        if (!exec(q)) {
+            QFile::remove(copy);
+            return false;
+        }
+    }
+    // The copy must be a sound store of ours before it may replace the original.
+    QString detail;
+    if (inspectHeader(copy, &detail) != HeaderVerdict::Ours) {
+        m_lastError = detail;
+        QFile::remove(copy);
+        return false;
+    }
+    QSqlDatabase::database(m_connection, false).close();
+    const bool replaced = replaceFile(copy, real, &m_lastError);
+    if (!replaced)
+        QFile::remove(copy);
+    // The lock belongs to the file now in place, before anything opens it again.
+    if (replaced && !m_lock->relockStoreFile(&detail)) {
+        m_lastError = detail;
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.open()) {
+        m_lastError = db.lastError().text();
+        return false;
+    }
+    return replaced;
+}
+
+QSqlDatabase StoreFile::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void StoreFile::setLastError(const QString& text)
+{
+    m_lastError = text;
+}
+
+} // namespace qv

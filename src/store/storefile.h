@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace qv {
+
+class StoreLock;
+
+// Why a store could not be opened.
+struct StoreError
+{
+    enum Kind { None, NotAStore, Damaged, NewerVersion, Locked, CannotCreate, CannotOpen };
+    Kind kind = None;
+    QString path;
+    QString detail;
+};
+
+// A readable sentence for the operator, in the given language (1, 2, 3).
+QString DescribeStoreError(const StoreError& error, int language);
+
+// Language for a brand-new store, from the system locale.
+int LanguageForLocale(const QLocale& locale);
+
+// The store's file and its life: created with the schema and seed rows when missing, recognised
+// and checked when opened, locked for as long as it is open, marked as closed cleanly, compacted.
+// It owns the one connection the statement families run on.
+class StoreFile
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+    static constexpr quint32 kApplicationId = 0x51564433; // "QVD3"
+
+    // Opens `path`, creating it with its seed rows when it does not exist. Holds the store's
+    // lock for its whole life; a file that is not a quorvex store is reported and left untouched.
+    static std::unique_ptr<StoreFile> Open(const QString& path, StoreError* error, const QLocale& locale);
+    ~StoreFile();
+
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    QString path() const { return m_path; }
+    QSqlDatabase database() const;
+
+    // A statement on the store's connection; false after keeping the reason in lastError().
+    bool prepare(QSqlQuery& q, const QString& sql);
+    bool exec(QSqlQuery& q);
+    // Text of the last failed statement, for messages and logs.
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& text);
+
+    // Rewrites the whole store without free pages, atomically: the old file stays until the
+    // compacted copy is complete and checked.
+    bool compact();
+
+    int schemaVersion();
+
+private:
+    StoreFile() = default;
+    // Marks the store as closed cleanly (or as open, which sends the next opener to the full
+    // integrity check).
+    bool setCleanMark(bool clean);
+    // Replaces effect names a store was seeded with before they were corrected.
+    void correctEffectNames();
+
+    QString m_path;
+    QString m_connection;
+    QString m_lastError;
+    std::unique_ptr<StoreLock> m_lock;
+    bool m_markedOpen = false;
+};
+
+} // namespace qv
