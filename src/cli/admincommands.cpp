@@ -2,9 +2,9 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "store/projectstore.h"
 #include "admin/payloads.h"
 #include "admin/replies.h"
+#include "store/projectstore.h"
 
 #include <QDateTime>
 

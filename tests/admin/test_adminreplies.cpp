@@ -138,8 +138,9 @@ void TestAdminReplies::shortRepliesAreRefusedBeforeReading()
     // nothing is read (nor confirmed).
     const QByteArray shortFrame = qv::BuildFrame(QByteArray(last - 9, '1'), letter);
     ReplyDispatcher d;
-    QCOMPARE(record(d, shortFrame),
-             QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
+    QCOMPARE(
+        record(d, shortFrame),
+        QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
     // Long enough: read, and nothing refused.
     const QStringList effects = record(d, qv::BuildFrame(QByteArray(last - 8, '1'), letter));
     QVERIFY(!effects.isEmpty());
@@ -153,8 +154,10 @@ void TestAdminReplies::clockText_data()
     QTest::addColumn<QString>("text");
     QTest::addRow("year 0x09, Chinese") << hex("09010203040506") << 1 << "时间 2009-1-2  3:4:5 星期 6";
     QTest::addRow("weekday 0 in English") << hex("24123123595900") << 3 << "时间 2024-18-49  35:89:89 星期 Sun";
-    QTest::addRow("Sunday as the clock command numbers it") << hex("24010101010101") << 3 << "时间 2024-1-1  1:1:1 星期 Sun";
-    QTest::addRow("Saturday as the clock command numbers it") << hex("24010101010107") << 3 << "时间 2024-1-1  1:1:1 星期 Sat";
+    QTest::addRow("Sunday as the clock command numbers it")
+        << hex("24010101010101") << 3 << "时间 2024-1-1  1:1:1 星期 Sun";
+    QTest::addRow("Saturday as the clock command numbers it")
+        << hex("24010101010107") << 3 << "时间 2024-1-1  1:1:1 星期 Sat";
     QTest::addRow("weekday 8 has no name") << hex("24010101010108") << 3 << "时间 2024-1-1  1:1:1 星期 8";
     QTest::addRow("weekday 200") << hex("240101010101C8") << 3 << "时间 2024-1-1  1:1:1 星期 200";
 }

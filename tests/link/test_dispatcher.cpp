@@ -130,8 +130,9 @@ void TestDispatcher::tooShortRepliesAreIgnored()
     // One byte short of the last offset the letter reads: payload holds offsets 9 .. last-1.
     const QByteArray shortFrame = qv::BuildFrame(QByteArray(last - 9, '\x07'), letter);
     ReplyDispatcher d;
-    QCOMPARE(record(d, shortFrame),
-             QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
+    QCOMPARE(
+        record(d, shortFrame),
+        QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
     QCOMPARE(d.state().AckNumber, quint16(0));
     QCOMPARE(d.state().CardAnswered, false);
     // Long enough: acted on.
