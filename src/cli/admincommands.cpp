@@ -2,9 +2,9 @@
 #include "cardlink.h"
 #include "cli.h"
 
+#include "admin/payloads.h"
+#include "admin/replies.h"
 #include "store/projectstore.h"
-#include "link/commands.h"
-#include "link/replydispatcher.h"
 
 #include <QDateTime>
 
@@ -20,11 +20,12 @@ int paramsCommand(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
+    AdminReplies* replies = AdminReplies::of(link->dispatcher());
     ScreenParamsReply reply;
-    QObject::connect(link->dispatcher(), &ReplyDispatcher::screenParamsRead, link.get(),
+    QObject::connect(replies, &AdminReplies::screenParamsRead, link.get(),
                      [&](const ScreenParamsReply& r) { reply = r; });
     link->send(cmd::ReadScreenParams());
-    if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::screenParamsRead, kReplyWaitMs))
+    if (!WaitForSignal(*link, replies, &AdminReplies::screenParamsRead, kReplyWaitMs))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     ctx.row({QString::number(reply.widthDiv8 * 8), QString::number(reply.heightDiv8 * 8),
              QString(QLatin1Char(reply.colour)), QString(QLatin1Char(reply.inversion)), QString(QLatin1Char(reply.oe)),
@@ -49,11 +50,11 @@ int clockCommand(Context& ctx)
             return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
         return ExitOk;
     }
+    AdminReplies* replies = AdminReplies::of(link->dispatcher());
     ClockReading reading;
-    QObject::connect(link->dispatcher(), &ReplyDispatcher::clockRead, link.get(),
-                     [&](const ClockReading& r) { reading = r; });
+    QObject::connect(replies, &AdminReplies::clockRead, link.get(), [&](const ClockReading& r) { reading = r; });
     link->send(cmd::ReadClock());
-    if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::clockRead, kReplyWaitMs))
+    if (!WaitForSignal(*link, replies, &AdminReplies::clockRead, kReplyWaitMs))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     // The labels are the interface's own, as the clock dialog shows them.
     const int language = ctx.language();

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QList>
-#include <QString>
 
-#include <array>
-#include <optional>
+#include <initializer_list>
 
 namespace qv {
 
@@ -33,100 +30,15 @@ const CommandInfo* FindCommand(char letter);
 
 namespace cmd {
 
-// ---- screen control, output test, serial rate
+// A command whose payload is `bytes`, each cut to its low byte.
+Command Make(char letter, std::initializer_list<int> bytes);
+
+// ---- what the link sends itself: the transfer switches the screen, the communication dialog
+// changes the rate, the probe reads the screen parameters to find a card.
 enum class Screen : char { On = '1', Off = '2', Restart = '3' };
 Command ScreenControl(Screen action); // 'K'
-Command OutputTest(bool high);        // 'P' '1' all high, '2' all low
 Command ChangeRate(char rateCode);    // 'Q' '3' … '7'
-
-// ---- program slots
-Command DeleteSlots(int first, int last); // 'D' first, last (one byte each)
-Command ClearAllSlots();                  // 'D' 00 FF
-
-// ---- screen parameters and speed levels
-struct ScreenParamsPayload
-{
-    int width = 64;  // pixels; sent as width / 8
-    int height = 32; // pixels; sent as height / 8
-    int colour = 0;  // 0 single red, 1 two colours
-    bool inversion = false;
-    int oe = 1;          // 0 active low, 1 active high
-    char scanCode = '0'; // scan-type code character
-    bool mirror = false;
-    bool decoder = true; // row decoder present
-};
-Command WriteScreenParams(const ScreenParamsPayload& p); // 'G', 10 bytes
-Command ReadScreenParams();                              // 'g' FF
-// The five levels: display speed, stay time, exit speed, rotating border, single/double line.
-Command WriteSpeeds(const std::array<int, 5>& levels); // 'M', 10 bytes
-Command ReadSpeeds();                                  // 'm' '2'
-
-// ---- clock and clock display
-Command SetClock(const QDateTime& local); // 'H', 8 bytes
-Command ReadClock();                      // 'h' FF
-struct ClockDisplayPayload
-{
-    bool shown = true;
-    char format = '2'; // '1' single line, '2' double line
-    char entry = '0';  // effect codes (first character of the catalogue's 序号)
-    char exit = '1';
-    char colour = '1'; // '1' red, '2' green, '3' yellow
-    int speed = 5;     // 1 … 9
-    int stay = 3;      // 0 … 9
-    int repeat = 1;    // 1 … 9
-    char border = '0';
-};
-Command ClockDisplay(const ClockDisplayPayload& p); // 'I', 13 bytes
-Command ReadClockDisplay();                         // 'i' FF
-
-// ---- brightness
-struct BrightnessSegment
-{
-    bool on = false;
-    int hour = 0;
-    int minute = 0;
-    int level = 1;
-};
-struct BrightnessPayload
-{
-    int mode = 1; // 1 fixed, 2 automatic, 3 time segments
-    int level = 232;
-    std::array<BrightnessSegment, 4> segments{};
-};
-Command WriteBrightness(const BrightnessPayload& p); // 'U', 13 bytes
-Command ReadBrightness();                            // 'u' FF
-
-// ---- power schedule
-struct PowerWindow
-{
-    bool used = false;
-    QTime on;
-    QTime off;
-};
-struct PowerPayload
-{
-    bool automatic = false;
-    PowerWindow first;
-    PowerWindow second;
-};
-enum class PowerRefusal { None, OffBeforeOn, NoWindow };
-// 'O', 9 bytes; nothing when the schedule is refused (the dialog shows the matching text).
-std::optional<Command> PowerSchedule(const PowerPayload& p, PowerRefusal* refusal = nullptr);
-
-// ---- alarm text
-// 'B': speed, stay, ten 0x01, then the text in GBK. Refused (nothing) when the text does not fit
-// the 188 bytes the card takes or holds characters GBK cannot carry; `error` says which.
-inline constexpr int kAlarmTextMaxBytes = 188;
-std::optional<Command> AlarmText(int speed, int stay, const QString& text, QString* error = nullptr);
-
-// ---- font and firmware download
-Command StartFontDownload();    // 'r' FF
-Command StartFirmwareUpgrade(); // 'S' FF
-// Block `number` (from 1) of `file` cut in blocks of `blockSize` bytes: 00, file size (4),
-// block count (2), block number (2), then the block's data. 'R' for fonts, 's' for firmware.
-int BlockCount(qsizetype fileSize, int blockSize);
-Command FontBlock(const QByteArray& file, int blockSize, int number);
-Command FirmwareBlock(const QByteArray& file, int blockSize, int number);
+Command ReadScreenParams();           // 'g' FF
 
 } // namespace cmd
 

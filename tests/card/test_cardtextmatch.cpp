@@ -7,7 +7,7 @@
 #include "editors/documentformat.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
-#include "link/commands.h"
+#include "admin/payloads.h"
 #include "support/storefixture.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "editors/ui/texteditor.h"
 #include "encode/ui/previewform.h"
 #include "encode/programstream.h"
-#include "link/commands.h"
+#include "admin/payloads.h"
 #include "link/framecodec.h"
 #include "link/transferservice.h"
 

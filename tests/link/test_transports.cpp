@@ -115,7 +115,7 @@ void TestTransports::missingDeviceFailsToOpen()
     QVERIFY(!link.isOpen());
     // A frame sent without a port is lost quietly, as a failed write would be.
     QSignalSpy sent(&link, &qv::Link::frameSent);
-    link.send(qv::cmd::ReadClock());
+    link.send(qv::cmd::ReadScreenParams());
     QCOMPARE(sent.size(), 1);
 }
 
@@ -153,10 +153,11 @@ void TestTransports::tcpRoundTripAndPeerClose()
     const QString url = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
     QString error;
     QVERIFY2(link.openPort(url, 57600, &error), qPrintable(error));
-    QSignalSpy replies(link.dispatcher(), &qv::ReplyDispatcher::outputTestReplied);
-    link.send(qv::cmd::OutputTest(true));
+    QSignalSpy replies(link.dispatcher(), &qv::ReplyDispatcher::screenControlReplied);
+    link.send(qv::cmd::ScreenControl(qv::cmd::Screen::Off));
     QVERIFY(replies.wait(2000));
-    QCOMPARE(replies.first().at(0).value<char>(), '1');
+    QCOMPARE(replies.first().at(0).toInt(), 0);
+    QCOMPARE(replies.first().at(1).value<char>(), '2');
 
     QSignalSpy failed(&link, &qv::Link::portFailed);
     QTRY_VERIFY(peer);

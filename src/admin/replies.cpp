@@ -1,0 +1,163 @@
+#include "replies.h"
+
+#include "link/replydispatcher.h"
+
+namespace qv {
+
+namespace {
+
+int bcd(quint8 b)
+{
+    return (b >> 4) * 10 + (b & 0x0F);
+}
+
+// A brightness segment time is valid when it is a clock time; hour 255 marks a switched-off one.
+bool segmentTimeValid(int hour, int minute)
+{
+    return hour == 255 || (hour < 24 && minute < 60);
+}
+
+// Byte `offset` of a reply frame (the letter at 8, the status at 9, the data from 10).
+quint8 at(const QByteArray& frame, int offset)
+{
+    return quint8(frame.at(offset));
+}
+
+ScreenParamsReply screenParams(const QByteArray& f)
+{
+    ScreenParamsReply r;
+    r.widthDiv8 = at(f, 10);
+    r.heightDiv8 = at(f, 11);
+    r.colour = char(at(f, 12));
+    r.inversion = char(at(f, 13));
+    r.oe = char(at(f, 14));
+    r.scanCode = char(at(f, 15));
+    r.mirror = char(at(f, 16));
+    r.decoder = char(at(f, 19));
+    r.major = at(f, 20);
+    r.minor = at(f, 21);
+    r.build = at(f, 22);
+    return r;
+}
+
+std::array<int, 5> speeds(const QByteArray& f)
+{
+    std::array<int, 5> levels{};
+    for (int i = 0; i < 5; ++i)
+        levels[size_t(i)] = at(f, 10 + i);
+    return levels;
+}
+
+ClockReading clockReading(const QByteArray& f)
+{
+    ClockReading r;
+    r.year = 2000 + bcd(at(f, 10));
+    r.month = at(f, 11);
+    r.day = at(f, 12);
+    r.hour = at(f, 13);
+    r.minute = at(f, 14);
+    r.second = at(f, 15);
+    r.weekday = at(f, 16);
+    return r;
+}
+
+ClockDisplayReply clockDisplay(const QByteArray& f)
+{
+    ClockDisplayReply r;
+    r.format = char(at(f, 10));
+    r.entry = char(at(f, 11));
+    r.exit = char(at(f, 12));
+    r.colour = char(at(f, 14));
+    r.speed = at(f, 15);
+    r.stay = at(f, 16);
+    r.repeat = char(at(f, 17));
+    r.border = char(at(f, 18));
+    return r;
+}
+
+BrightnessReply brightness(const QByteArray& f)
+{
+    BrightnessReply r;
+    r.mode = char(at(f, 10));
+    r.level = at(f, 11);
+    if (r.mode == '3') {
+        for (int k = 0; k < 4; ++k) {
+            const int base = 11 + 3 * k;
+            BrightnessReply::Segment& s = r.segments[size_t(k)];
+            s.hour = at(f, base);
+            s.minute = at(f, base + 1);
+            s.level = at(f, base + 2);
+            s.on = s.hour != 255;
+            if (!segmentTimeValid(s.hour, s.minute)) {
+                s.on = false;
+                r.applicable = k;
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+AdminReplies* AdminReplies::of(ReplyDispatcher* dispatcher)
+{
+    if (auto* existing = dispatcher->findChild<AdminReplies*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new AdminReplies(dispatcher);
+}
+
+AdminReplies::AdminReplies(ReplyDispatcher* dispatcher) : QObject(dispatcher)
+{
+    connect(dispatcher, &ReplyDispatcher::replyReceived, this, &AdminReplies::read);
+}
+
+void AdminReplies::read(char letter, const QByteArray& frame)
+{
+    // Short replies never arrive: the dispatcher refuses them with its own report.
+    Q_ASSERT(ReplyDispatcher::LastOffsetRead(letter) < frame.size() - 3);
+    switch (letter) {
+    case 'g':
+        emit screenParamsRead(screenParams(frame));
+        break;
+    case 'm':
+        emit speedsRead(speeds(frame));
+        break;
+    case 'P':
+        emit outputTestReplied(char(at(frame, 10)));
+        break;
+    case 'h':
+        emit clockRead(clockReading(frame));
+        break;
+    case 'i':
+        emit clockDisplayRead(clockDisplay(frame));
+        break;
+    case 'u':
+        emit brightnessRead(brightness(frame));
+        break;
+    default:
+        break;
+    }
+}
+
+QString ClockText(const ClockReading& r, int language, const QString& clockLabel, const QString& weekdayLabel)
+{
+    static const char* const kNames[7] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
+    QString weekday = QString::number(r.weekday);
+    // The card keeps the weekday the clock command gave it: 1 Sunday to 7 Saturday. Naming byte 16
+    // from 0 would call every Sunday "Mon"; a card that counts from 0 still gets Sunday for 0.
+    if (language == 3 && r.weekday >= 0 && r.weekday <= 7)
+        weekday = QString::fromLatin1(kNames[r.weekday == 0 ? 0 : r.weekday - 1]);
+    return clockLabel + u' ' + QString::number(r.year) + u'-' + QString::number(r.month) + u'-' +
+           QString::number(r.day) + QStringLiteral("  ") + QString::number(r.hour) + u':' + QString::number(r.minute) +
+           u':' + QString::number(r.second) + u' ' + weekdayLabel + u' ' + weekday;
+}
+
+QString FirmwareVersionText(const ScreenParamsReply& r)
+{
+    return QStringLiteral("固件版本： ") + QStringLiteral("%1").arg(r.major, 2, 10, QLatin1Char('0')) + u'.' +
+           QStringLiteral("%1").arg(r.minor, 2, 10, QLatin1Char('0')) + u'.' +
+           QStringLiteral("%1").arg(r.build, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace qv
