@@ -378,7 +378,7 @@ void TestTextEditor::previewPlaysTheCardsScreens()
     const Command g = cmd::WriteScreenParams(params);
     sign.feed(BuildFrame(g.payload, g.letter));
     QByteArray stream;
-    QVERIFY(BuildTextStream(f.store(), saved.id, &stream).ok());
+    QVERIFY(BuildTextStream(saved, &stream).ok());
     sign.feed(stream.left(quint8(stream.at(2)) << 8 | quint8(stream.at(3))));
     QVERIFY(sign.pages().count(saved.item));
     const QList<QImage> shown = led::RenderPage(sign.pages().at(saved.item), sign.screen());
