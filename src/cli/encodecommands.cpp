@@ -193,7 +193,8 @@ int programAddRich(Context& ctx)
     row.valign = 1;
     row.threshold = 30;
     row.pagestop = 1;
-    if (!commonOptions(ctx, &row.color, &row.speed, &row.laststop, &row.repeat, &status) || !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
+    if (!commonOptions(ctx, &row.color, &row.speed, &row.laststop, &row.repeat, &status) ||
+        !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
         !rangeOption(ctx, QStringLiteral("threshold"), 10, 250, &row.threshold, &status))
         return status;
     if (ctx.args.has(QStringLiteral("margins")) && !parseMargins(ctx.args.value(QStringLiteral("margins")), &row))

@@ -104,4 +104,3 @@ QByteArray TextProgramContent(const QTextDocument& typed, int colour, int font)
 }
 
 } // namespace qv
-

@@ -14,12 +14,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -557,11 +557,18 @@ void TestTextEditor::cliStoresTheEditorsRow()
     const QString card = r.out.trimmed();
     r = qvtest::runCli(cli + QStringList{"program", "add-text", "--card", card, "--text", "欢迎光临 Welcome"});
     QCOMPARE(r.status, 0);
-    r = qvtest::runCli(cli + QStringList{"program", "add-text", "--card", card, "--text-file", file, "--entry",
-                                         loaded->mode2->currentData().toString(), "--exit",
-                                         loaded->lmode2->currentData().toString(), "--border",
-                                         loaded->around->currentData().toString(), "--colour", "2", "--font", "1",
-                                         "--speed", "9", "--stay", "0", "--repeat", "3", "--name", "通知"});
+    r = qvtest::runCli(cli + QStringList{"program",     "add-text",
+                                         "--card",      card,
+                                         "--text-file", file,
+                                         "--entry",     loaded->mode2->currentData().toString(),
+                                         "--exit",      loaded->lmode2->currentData().toString(),
+                                         "--border",    loaded->around->currentData().toString(),
+                                         "--colour",    "2",
+                                         "--font",      "1",
+                                         "--speed",     "9",
+                                         "--stay",      "0",
+                                         "--repeat",    "3",
+                                         "--name",      "通知"});
     QCOMPARE(r.status, 0);
     StoreError error;
     const auto store = ProjectStore::Open(dir.filePath(QStringLiteral("cli.qvd")), &error);
@@ -573,10 +580,10 @@ void TestTextEditor::cliStoresTheEditorsRow()
         const ProgramRow& e = editor[i];
         const ProgramRow& c = stored[i];
         const auto columns = [](const ProgramRow& p) {
-            return QVariantList{p.name,    p.item,       p.frame,       p.type,         p.filetype,  p.color,
-                                p.dmode,   p.fmode,      p.smode,       p.border,       p.sides,     p.font,
-                                p.pagestop, p.speed,     p.laststop,    p.repeat,       p.marginLeft, p.marginRight,
-                                p.marginTop, p.marginBottom, p.valign, p.threshold, p.singleLine};
+            return QVariantList{p.name,      p.item,         p.frame,    p.type,      p.filetype,   p.color,
+                                p.dmode,     p.fmode,        p.smode,    p.border,    p.sides,      p.font,
+                                p.pagestop,  p.speed,        p.laststop, p.repeat,    p.marginLeft, p.marginRight,
+                                p.marginTop, p.marginBottom, p.valign,   p.threshold, p.singleLine};
         };
         QCOMPARE(columns(c), columns(e));
         QCOMPARE(c.content, e.content);

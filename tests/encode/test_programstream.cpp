@@ -382,9 +382,9 @@ void TestProgramStream::singleLineProgram()
     QCOMPARE(int(stream[2 * qv::kBlockSize + 13]), 3);
 
     stream.clear();
-    r = buildPages(
-        *f.store, addPages(*f.store, card, 10, documentOf({QStringLiteral("一"), QStringLiteral("二")}), true),
-        &stream);
+    r = buildPages(*f.store,
+                   addPages(*f.store, card, 10, documentOf({QStringLiteral("一"), QStringLiteral("二")}), true),
+                   &stream);
     QCOMPARE(r.error, qv::StreamResult::SingleLineRefused);
     QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("请选择连续左移时先去除回车符"));
     QVERIFY(stream.isEmpty());
@@ -400,8 +400,7 @@ void TestProgramStream::tooLargeForABlock()
     c.color = 1;
     const int two = f.store->addCard(c);
     QByteArray stream;
-    const auto r =
-        buildPages(*f.store, addPages(*f.store, two, 0, documentOf({QStringLiteral("A")})), &stream);
+    const auto r = buildPages(*f.store, addPages(*f.store, two, 0, documentOf({QStringLiteral("A")})), &stream);
     QCOMPARE(r.error, qv::StreamResult::PageTooLarge);
     QVERIFY(qv::DescribeStreamError(r, 3).contains(QStringLiteral("16384")));
     QVERIFY(stream.isEmpty());
@@ -461,14 +460,17 @@ void TestProgramStream::sendersReportWhatTheyCannotRead_data()
     QTest::addColumn<bool>("cardGone"); // the program's card is not in the store
     QTest::addColumn<int>("blocks");    // what streamFor builds
     QTest::addColumn<QString>("streamError");
-    QTest::addColumn<QString>("sendError"); // sendProgram, which never sends here
-    QTest::addRow("no program") << 0 << false << 0 << "No such program" << "";
+    QTest::addColumn<QString>("sendError"); // sendProgram, when there is nothing to send
+    QTest::addRow("no program") << 0 << false << 0 << "No such program"
+                                << "";
     QTest::addRow("page program, card gone")
         << int(qv::RichTextProgram) << true << 0 << "The program's card does not exist"
         << "The program's card does not exist";
-    QTest::addRow("text program, card gone") << int(qv::TextProgram) << true << 1 << "" << "-";
+    QTest::addRow("text program, card gone") << int(qv::TextProgram) << true << 1 << ""
+                                             << "";
     QTest::addRow("picture program") << int(qv::ImageProgram) << false << 0
-                                     << "This kind of program is not sent to the card" << "";
+                                     << "This kind of program is not sent to the card"
+                                     << "";
 }
 
 void TestProgramStream::sendersReportWhatTheyCannotRead()
@@ -500,8 +502,8 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
     QString error;
     QCOMPARE(transfers.streamFor(id, &error).size(), blocks * qv::kBlockSize);
     QCOMPARE(error, streamError);
-    if (sendError == u"-")
-        return; // it would be sent
+    if (blocks > 0)
+        return; // sendProgram would send it
     error.clear();
     QVERIFY(!transfers.sendProgram(id, &error));
     QCOMPARE(error, sendError);
