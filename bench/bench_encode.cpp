@@ -89,8 +89,11 @@ void PageStream200(benchmark::State& state)
     int pages = 0;
     qint64 bytesOnWire = 0;
     for (auto _ : state) {
+        // A sender's whole work: read the program and its card once, then build.
         QByteArray stream;
-        const auto result = qv::BuildPageStream(*store, id, &stream);
+        qv::StoredProgram program;
+        qv::ReadStoredProgram(*store, id, &program);
+        const auto result = qv::BuildPageStream(program.row, program.card, &stream);
         pages = int(result.blocks.size());
         bytesOnWire = 0;
         for (const auto& b : result.blocks)

@@ -142,7 +142,9 @@ int main(int argc, char** argv)
         v.name = QStringLiteral("p%1").arg(i);
         v.content = qv::SaveDocument(text);
         const int id = qv::SaveTextProgram(*store, -1, cardId, 0, v).programId;
-        qv::BuildTextStream(*store, id, &stream);
+        qv::StoredProgram program;
+        if (qv::ReadStoredProgram(*store, id, &program).ok())
+            qv::BuildTextStream(program.row, &stream);
     }
     std::printf("blocks: %d, stream %lld bytes\n", kBlocks, static_cast<long long>(stream.size()));
 

@@ -9,6 +9,7 @@
 #include "editors/documentformat.h"
 #include "editors/htmlimport.h"
 #include "editors/pagelayout.h"
+#include "editors/textprogram.h"
 #include "encode/programstream.h"
 
 #include <QTextCursor>
@@ -70,17 +71,16 @@ bool rangeOption(Context& ctx, const QString& option, int low, int high, int* va
 }
 
 // The timing and colour options both editors share, with the editors' defaults.
-bool commonOptions(Context& ctx, ProgramRow* row, int* status)
+bool commonOptions(Context& ctx, int* colour, int* speed, int* stay, int* repeat, int* status)
 {
-    row->color = 0;
-    row->speed = 5;
-    row->laststop = 5;
-    row->repeat = 1;
-    row->pagestop = 1;
-    return rangeOption(ctx, QStringLiteral("colour"), 0, 2, &row->color, status) &&
-           rangeOption(ctx, QStringLiteral("speed"), 1, 255, &row->speed, status) &&
-           rangeOption(ctx, QStringLiteral("stay"), 0, 255, &row->laststop, status) &&
-           rangeOption(ctx, QStringLiteral("repeat"), 1, 255, &row->repeat, status);
+    *colour = 0;
+    *speed = 5;
+    *stay = 5;
+    *repeat = 1;
+    return rangeOption(ctx, QStringLiteral("colour"), 0, 2, colour, status) &&
+           rangeOption(ctx, QStringLiteral("speed"), 1, 255, speed, status) &&
+           rangeOption(ctx, QStringLiteral("stay"), 0, 255, stay, status) &&
+           rangeOption(ctx, QStringLiteral("repeat"), 1, 255, repeat, status);
 }
 
 // The card named by --card, or a message.
@@ -113,29 +113,26 @@ int programAddText(Context& ctx)
     if (!card)
         return status;
 
-    ProgramRow row;
-    row.card = card->id;
-    row.type = TextProgram;
-    row.filetype = TextFile;
-    row.frame = 1;
+    // What the text editor's controls would hold.
+    TextProgramValues values;
     const int lang = ctx.language();
     const QStringList words = store->texts(QStringLiteral("主窗口"), lang);
-    row.name = ctx.args.value(QStringLiteral("name"), words.size() > 113 ? words.at(113) : QStringLiteral("文本节目"));
-    if (const NameFault fault = CheckName(row.name); fault != NameFault::None)
+    values.name =
+        ctx.args.value(QStringLiteral("name"), words.size() > 113 ? words.at(113) : QStringLiteral("文本节目"));
+    if (const NameFault fault = CheckName(values.name); fault != NameFault::None)
         return ctx.fail(ExitRefused, NameFaultText(fault, lang));
-    if (!commonOptions(ctx, &row, &status))
+    if (!commonOptions(ctx, &values.color, &values.speed, &values.laststop, &values.repeat, &status))
         return status;
     int font = 0;
     if (!rangeOption(ctx, QStringLiteral("font"), 0, 1, &font, &status))
         return status;
-    row.font = '0' + font;
-    row.sides = '0';
+    values.font = '0' + font;
     const auto entries = store->effects(QStringLiteral("显示方式"), lang);
     const auto exits = without(store->effects(QStringLiteral("退出方式"), lang), {QStringLiteral("\\")});
     const auto borders = store->effects(QStringLiteral("边框"), lang);
-    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &row.dmode, &status) ||
-        !effectCode(ctx, QStringLiteral("exit"), exits, 1, &row.fmode, &status) ||
-        !effectCode(ctx, QStringLiteral("border"), borders, 0, &row.border, &status))
+    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &values.dmode, &status) ||
+        !effectCode(ctx, QStringLiteral("exit"), exits, 1, &values.fmode, &status) ||
+        !effectCode(ctx, QStringLiteral("border"), borders, 0, &values.border, &status))
         return status;
 
     QString text = ctx.args.value(QStringLiteral("text"));
@@ -143,29 +140,19 @@ int programAddText(Context& ctx)
     if (hasFile && !ReadTextFile(ctx.args.value(QStringLiteral("text-file")), &text, &problem))
         return ctx.fail(problem);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The text as if typed into the editor, stored as the editor's save stores it.
+    QTextDocument typed;
+    QTextCursor(&typed).insertText(text);
+    values.content = TextProgramContent(typed, values.color, values.font);
 
-    // The text editor's one text style: Arial in the chosen colour, 10 or 20 points.
-    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
-    QTextDocument doc;
-    ApplyEditorDefaults(&doc);
-    QTextCharFormat style;
-    style.setFontFamilies({QStringLiteral("Arial")});
-    style.setFontPointSize(font * 10 + 10);
-    style.setForeground(colours[row.color]);
-    QTextCursor cursor(&doc);
-    cursor.setBlockCharFormat(style);
-    cursor.insertText(text, style);
-    row.content = SaveDocument(doc);
-
-    row.item = store->newProgramSlot(card->id, 1);
-    if (row.item < 0)
-        return ctx.fail(ExitRefused, UiText("program.full", ctx.language()));
-    const int id = store->insertProgram(row, ProgramColumns::Text);
-    if (id < 0)
-        return ctx.fail(ExitStore, store->lastError());
-    ctx.row({QString::number(id), QString::number(row.item)});
+    const TextSaveResult saved = SaveTextProgram(*store, -1, card->id, 0, values);
+    if (saved.status == TextSaveResult::Full)
+        return ctx.fail(ExitRefused, UiText("program.full", lang));
+    if (saved.status == TextSaveResult::Failed)
+        return ctx.fail(ExitStore, saved.error);
+    ctx.row({QString::number(saved.programId), QString::number(saved.slot)});
     // Stored whole, as the editor stores it; the card gets what fits in one block.
-    const TextCut cut = TextProgramBytes(PlainTextForCard(doc)).cut;
+    const TextCut cut = TextProgramBytes(PlainTextForCard(typed)).cut;
     if (cut.cut)
         ctx.err << DescribeTextCut(cut, lang) << Qt::endl;
     return ExitOk;
@@ -205,7 +192,9 @@ int programAddRich(Context& ctx)
         return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
     row.valign = 1;
     row.threshold = 30;
-    if (!commonOptions(ctx, &row, &status) || !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
+    row.pagestop = 1;
+    if (!commonOptions(ctx, &row.color, &row.speed, &row.laststop, &row.repeat, &status) ||
+        !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
         !rangeOption(ctx, QStringLiteral("threshold"), 10, 250, &row.threshold, &status))
         return status;
     if (ctx.args.has(QStringLiteral("margins")) && !parseMargins(ctx.args.value(QStringLiteral("margins")), &row))
@@ -232,17 +221,8 @@ int programAddRich(Context& ctx)
     for (const FileProblem& skipped : import.skipped)
         ctx.err << DescribeFileProblem(skipped, 3) << Qt::endl;
 
-    PageSettings settings;
-    settings.width = card->width;
-    settings.height = card->height;
-    settings.marginLeft = row.marginLeft;
-    settings.marginRight = row.marginRight;
-    settings.marginTop = row.marginTop;
-    settings.marginBottom = row.marginBottom;
-    settings.valign = row.valign;
-    settings.singleLine = row.singleLine;
     QString error;
-    const int pages = PageLayout::CountPages(doc, settings, &error);
+    const int pages = PageLayout::CountPages(doc, PageSettingsFor(row, CardGeometryOf(*card)), &error);
     if (pages < 0)
         return ctx.fail(ExitRefused, error);
     row.frame = pages;

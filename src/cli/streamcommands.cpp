@@ -84,15 +84,17 @@ bool buildProgram(Context& ctx, ProjectStore* store, int* id, QByteArray* stream
         *status = ctx.fail(ExitUsage, error);
         return false;
     }
-    switch (store->programType(*id)) {
-    case 0:
+    StoredProgram program;
+    if (!ReadStoredProgram(*store, *id, &program).ok()) {
         *status = ctx.fail(ExitUsage, QStringLiteral("no program with id %1").arg(*id));
         return false;
+    }
+    switch (program.row.type) {
     case TextProgram:
-        *result = BuildTextStream(*store, *id, stream);
+        *result = BuildTextStream(program.row, stream);
         break;
     case RichTextProgram:
-        *result = BuildPageStream(*store, *id, stream);
+        *result = BuildPageStream(program.row, program.card, stream);
         break;
     default:
         result->error = StreamResult::WrongKind;
@@ -158,9 +160,7 @@ int pagesCommand(Context& ctx)
         result.detail = error;
         return ctx.fail(ExitStore, DescribeStreamError(result, ctx.language()));
     }
-    PageSettings settings{card->width,    card->height,      row->marginLeft, row->marginRight,
-                          row->marginTop, row->marginBottom, row->valign,     row->singleLine};
-    PageLayout layout(doc, settings);
+    PageLayout layout(doc, PageSettingsFor(*row, *card));
     if (!layout.layout(&error))
         return ctx.fail(ExitRefused, error);
     const QDir dir(ctx.args.value(QStringLiteral("out")));

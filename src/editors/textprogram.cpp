@@ -1,6 +1,11 @@
 #include "textprogram.h"
 
 #include "store/projectstore.h"
+#include "editors/documentformat.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -63,6 +68,39 @@ TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, i
     result.slot = slot;
     result.status = TextSaveResult::Saved;
     return result;
+}
+
+QTextCharFormat TextProgramStyle(int colour, int font)
+{
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
+    QTextCharFormat style;
+    style.setFontFamilies({QStringLiteral("Arial")});
+    style.setFontPointSize(font == '1' ? 20 : 10);
+    style.setForeground(colours[qBound(0, colour, 2)]);
+    return style;
+}
+
+void ApplyTextProgramStyle(QTextDocument* document, int colour, int font)
+{
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(TextProgramStyle(colour, font));
+}
+
+QByteArray TextProgramContent(const QTextDocument& typed, int colour, int font)
+{
+    QStringList paragraphs;
+    for (QTextBlock b = typed.begin(); b.isValid(); b = b.next())
+        paragraphs.append(b.text());
+    const QTextCharFormat style = TextProgramStyle(colour, font);
+    QTextDocument doc;
+    // The document's own font would otherwise be the desktop's, which differs between machines
+    // and between the editor and the command-line tool.
+    doc.setDefaultFont(style.font());
+    QTextCursor cursor(&doc);
+    cursor.setBlockCharFormat(style);
+    cursor.insertText(paragraphs.join(u'\n'), style);
+    return SaveDocument(doc);
 }
 
 } // namespace qv

@@ -3,6 +3,9 @@
 #include "store/storetypes.h"
 
 #include <QString>
+#include <QTextCharFormat>
+
+class QTextDocument;
 
 namespace qv {
 
@@ -48,5 +51,18 @@ TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, i
 
 // The row those values make.
 ProgramRow TextProgramRow(int cardId, int slot, const TextProgramValues& values);
+
+// The text editor's one text style: Arial in the program's colour (0 red, 1 green, 2 yellow),
+// 10 points for the 16-dot font ('0'), 20 for the 32-dot one ('1').
+QTextCharFormat TextProgramStyle(int colour, int font);
+
+// Gives all of `document` the style, as the editor does whenever the colour or the font changes.
+void ApplyTextProgramStyle(QTextDocument* document, int colour, int font);
+
+// The `content` a text program stores for the text of `typed` (its paragraphs, forced line breaks
+// and no-break spaces as they are): that text in the style and nothing else, so the same text and
+// choices store the same bytes on every machine, whoever stores them (the editor's save,
+// `program add-text`).
+QByteArray TextProgramContent(const QTextDocument& typed, int colour, int font);
 
 } // namespace qv

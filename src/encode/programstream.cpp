@@ -117,6 +117,25 @@ std::optional<CardGeometryCode> ReadCardGeometry(ProjectStore& store, int cardId
     return CardGeometryCode{g->width, g->height, char('1' + g->color)};
 }
 
+CardGeometryCode CardGeometryOf(const CardRow& card)
+{
+    return CardGeometryCode{card.width, card.height, char('1' + card.color)};
+}
+
+PageSettings PageSettingsFor(const ProgramRow& row, const CardGeometryCode& card)
+{
+    PageSettings settings;
+    settings.width = card.width;
+    settings.height = card.height;
+    settings.marginLeft = row.marginLeft;
+    settings.marginRight = row.marginRight;
+    settings.marginTop = row.marginTop;
+    settings.marginBottom = row.marginBottom;
+    settings.valign = row.valign;
+    settings.singleLine = row.singleLine;
+    return settings;
+}
+
 QString DescribeStreamError(const StreamResult& r, int language)
 {
     switch (r.error) {
@@ -234,94 +253,92 @@ bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodab
     return true;
 }
 
-StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream)
+StreamResult ReadStoredProgram(ProjectStore& store, int programId, StoredProgram* program)
 {
     StreamResult result;
-    const auto row = store.program(programId);
+    auto row = store.program(programId);
     if (!row) {
         result.error = StreamResult::NoProgram;
         return result;
     }
-    if (row->item > kHighestProgramSlot) {
+    program->row = std::move(*row);
+    program->card = {};
+    // Callers pick the builder by type or by filetype; whichever way picks pages finds the card.
+    if (program->row.type == RichTextProgram || program->row.filetype == PagesFile) {
+        if (const auto card = ReadCardGeometry(store, program->row.card))
+            program->card = *card;
+    }
+    return result;
+}
+
+StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream)
+{
+    StreamResult result;
+    if (row.item > kHighestProgramSlot) {
         result.error = StreamResult::SlotOverLimit;
         return result;
     }
     QTextDocument doc;
-    if (!loadContent(*row, &doc, &result))
+    if (!loadContent(row, &doc, &result))
         return result;
     const CardText cardText = TextProgramBytes(PlainTextForCard(doc));
     const QByteArray& text = cardText.bytes;
     result.unencodable = cardText.unencodable;
     result.textCut = cardText.cut;
 
-    QByteArray block = newBlock(*row, char(row->font), 0);
-    block[kSlotAt] = char(row->item);
+    QByteArray block = newBlock(row, char(row.font), 0);
+    block[kSlotAt] = char(row.item);
     block[kPageModeAt] = 1;
     block[kPageCountAt] = 1;
     block[kPageNumberAt] = 1;
     std::copy(text.cbegin(), text.cend(), block.begin() + kDataAt);
     closeFrame(&block, int(text.size()));
     stream->append(block);
-    result.blocks.append({row->item, 1, 1, int(text.size()) + kBlockFrameOverhead});
+    result.blocks.append({row.item, 1, 1, int(text.size()) + kBlockFrameOverhead});
     return result;
 }
 
-StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* stream)
+StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream)
 {
     StreamResult result;
-    const auto row = store.program(programId);
-    if (!row) {
-        result.error = StreamResult::NoProgram;
-        return result;
-    }
-    const auto card = ReadCardGeometry(store, row->card);
-    if (!card || card->width <= 0 || card->height <= 0) {
+    if (card.width <= 0 || card.height <= 0) {
         result.error = StreamResult::NoCard;
         return result;
     }
-    const int plane = card->width * card->height / 8;
-    const int length = card->twoColour() ? plane * 2 : plane;
+    const int plane = card.width * card.height / 8;
+    const int length = card.twoColour() ? plane * 2 : plane;
     if (length + kBlockFrameOverhead > kBlockSize) {
         // The frame length field and the block cannot carry it; a cut page would light garbage.
         result.error = StreamResult::PageTooLarge;
         result.detail = QStringLiteral("%1×%2, %3 × %4 + %5 > %6")
-                            .arg(card->width)
-                            .arg(card->height)
-                            .arg(card->twoColour() ? 2 : 1)
+                            .arg(card.width)
+                            .arg(card.height)
+                            .arg(card.twoColour() ? 2 : 1)
                             .arg(plane)
                             .arg(kBlockFrameOverhead)
                             .arg(kBlockSize);
         return result;
     }
-    if (card->width % 8 != 0) {
+    if (card.width % 8 != 0) {
         result.error = StreamResult::BadCardWidth;
         return result;
     }
     QTextDocument doc;
-    if (!loadContent(*row, &doc, &result))
+    if (!loadContent(row, &doc, &result))
         return result;
 
-    PageSettings settings;
-    settings.width = card->width;
-    settings.height = card->height;
-    settings.marginLeft = row->marginLeft;
-    settings.marginRight = row->marginRight;
-    settings.marginTop = row->marginTop;
-    settings.marginBottom = row->marginBottom;
-    settings.valign = row->valign;
-    settings.singleLine = row->singleLine;
-    PageLayout layout(doc, settings);
+    PageLayout layout(doc, PageSettingsFor(row, card));
     if (!layout.layout()) {
         result.error = StreamResult::SingleLineRefused;
         return result;
     }
     const int pages = layout.pageCount();
-    QByteArray block = newBlock(*row, 0, 1);
+    QByteArray block = newBlock(row, 0, 1);
     block[kPageModeAt] = char(pages >= 2 ? 2 : 1);
     block[kPageCountAt] = char(pages);
     QByteArray planes;
     for (int k = 0; k < pages; ++k) {
-        const int slot = row->item + k;
+        const int slot = row.item + k;
         if (slot > kHighestProgramSlot) {
             result.error = StreamResult::SlotOverLimit;
             return result;
@@ -329,7 +346,7 @@ StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* str
         block[kSlotAt] = char(slot);
         block[kPageNumberAt] = char(k + 1);
         const QImage page = layout.renderPage(k, OffsetRule::LastPage);
-        BitmapToDots(page, card->width, card->height, row->threshold, card->twoColour(), &planes);
+        BitmapToDots(page, card.width, card.height, row.threshold, card.twoColour(), &planes);
         std::copy(planes.cbegin(), planes.cend(), block.begin() + kDataAt);
         closeFrame(&block, length);
         stream->append(block);
@@ -338,18 +355,12 @@ StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* str
     return result;
 }
 
-StreamResult BuildProgramStream(ProjectStore& store, int programId, QByteArray* stream)
+StreamResult BuildProgramStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream)
 {
-    const auto row = store.program(programId);
-    if (!row) {
-        StreamResult r;
-        r.error = StreamResult::NoProgram;
-        return r;
-    }
-    if (row->filetype == TextFile)
-        return BuildTextStream(store, programId, stream);
-    if (row->filetype == PagesFile)
-        return BuildPageStream(store, programId, stream);
+    if (row.filetype == TextFile)
+        return BuildTextStream(row, stream);
+    if (row.filetype == PagesFile)
+        return BuildPageStream(row, card, stream);
     StreamResult r;
     r.error = StreamResult::WrongKind;
     return r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/storetypes.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,7 +11,7 @@
 namespace qv {
 
 class ProjectStore;
-struct ProgramRow;
+struct PageSettings;
 
 // Every program block is this long; its frame sits at the start, zeros after it.
 inline constexpr int kBlockSize = 16384;
@@ -27,6 +29,12 @@ struct CardGeometryCode
 };
 
 std::optional<CardGeometryCode> ReadCardGeometry(ProjectStore& store, int cardId);
+CardGeometryCode CardGeometryOf(const CardRow& card);
+
+// How a page program is laid out on its card: the card's size with the program's margins,
+// alignment and single-line choice. The page count, the pages drawn for the operator and the
+// stream all lay out with these.
+PageSettings PageSettingsFor(const ProgramRow& row, const CardGeometryCode& card);
 
 // Where a text longer than one program block was cut for the card. Characters are counted as
 // the operator sees them: a line break (CR LF on the card) is one.
@@ -102,12 +110,26 @@ bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodab
 // quote). False with the reason when the document cannot be read.
 bool TextProgramPlainText(const ProgramRow& row, QString* text, QString* error);
 
+// A stored program as the builders take it.
+struct StoredProgram
+{
+    ProgramRow row;
+    // The card a page program is drawn for. A text program leaves it empty (the card draws its
+    // text itself), and so does a missing card: a card without a size, which the page builder
+    // refuses as NoCard.
+    CardGeometryCode card;
+};
+
+// What a caller reads before building: the program's row once and, for a page program, its card
+// once. NoProgram when there is no program `programId`.
+StreamResult ReadStoredProgram(ProjectStore& store, int programId, StoredProgram* program);
+
 // Appends the one block of a text program.
-StreamResult BuildTextStream(ProjectStore& store, int programId, QByteArray* stream);
-// Appends one block per page of a page (rich-text) program.
-StreamResult BuildPageStream(ProjectStore& store, int programId, QByteArray* stream);
+StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream);
+// Appends one block per page of a page (rich-text) program drawn for `card`.
+StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream);
 // Picks the builder by the program's `filetype` (0 text, 1 pages), as the selection send and the
 // export do; other kinds give WrongKind and append nothing.
-StreamResult BuildProgramStream(ProjectStore& store, int programId, QByteArray* stream);
+StreamResult BuildProgramStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream);
 
 } // namespace qv

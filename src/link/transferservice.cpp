@@ -10,7 +10,10 @@ TransferService::TransferService(ProjectStore* store, QObject* parent) : QObject
 QByteArray TransferService::streamFor(int programId, QString* error)
 {
     QByteArray stream;
-    const StreamResult result = BuildProgramStream(*m_store, programId, &stream);
+    StoredProgram program;
+    StreamResult result = ReadStoredProgram(*m_store, programId, &program);
+    if (result.ok())
+        result = BuildProgramStream(program.row, program.card, &stream);
     if (!result.ok() && error)
         *error = DescribeStreamError(result, language);
     return stream;
@@ -18,13 +21,17 @@ QByteArray TransferService::streamFor(int programId, QString* error)
 
 SendRVFThread* TransferService::sendProgram(int programId, QString* error)
 {
-    // The tree sends by kind: text programs one block, rich-text programs their pages.
-    const int type = m_store->programType(programId);
+    // The tree sends by kind: text programs one block, rich-text programs their pages. A program
+    // that is gone, like one of another kind, has nothing to send.
+    StoredProgram program;
+    if (!ReadStoredProgram(*m_store, programId, &program).ok())
+        return nullptr;
+    const int type = program.row.type;
     if (type != TextProgram && type != RichTextProgram)
         return nullptr;
     QByteArray stream;
-    const StreamResult result = type == TextProgram ? BuildTextStream(*m_store, programId, &stream)
-                                                    : BuildPageStream(*m_store, programId, &stream);
+    const StreamResult result = type == TextProgram ? BuildTextStream(program.row, &stream)
+                                                    : BuildPageStream(program.row, program.card, &stream);
     if (!result.ok() && error)
         *error = DescribeStreamError(result, language);
     if (stream.isEmpty())

@@ -129,7 +129,7 @@ void TestCardTextMatch::previewShowsWhatTheCardShows()
     const qv::Command g = qv::cmd::WriteScreenParams(params);
     QVERIFY(!sign.feed(qv::BuildFrame(g.payload, g.letter)).isEmpty());
     QByteArray stream;
-    QVERIFY(qv::BuildTextStream(store, id, &stream).ok());
+    QVERIFY(qv::BuildTextStream(*stored, &stream).ok());
     const int length = quint8(stream.at(2)) << 8 | quint8(stream.at(3));
     QCOMPARE(appFrames(sign.feed(stream.left(length))).size(), 1); // acknowledged
     QVERIFY(sign.pages().count(3));

@@ -10,16 +10,20 @@
 #include "admin/payloads.h"
 #include "link/framecodec.h"
 #include "link/transferservice.h"
+#include "support/clirunner.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -85,6 +89,7 @@ private slots:
     void blankTextIsNotStored_data();
     void blankTextIsNotStored();
     void erasedProgramRefusesSaveSendAndPreview();
+    void cliStoresTheEditorsRow();
 };
 
 void TestTextEditor::firstSaveWritesTheRowAndTheNode()
@@ -378,7 +383,7 @@ void TestTextEditor::previewPlaysTheCardsScreens()
     const Command g = cmd::WriteScreenParams(params);
     sign.feed(BuildFrame(g.payload, g.letter));
     QByteArray stream;
-    QVERIFY(BuildTextStream(f.store(), saved.id, &stream).ok());
+    QVERIFY(BuildTextStream(saved, &stream).ok());
     sign.feed(stream.left(quint8(stream.at(2)) << 8 | quint8(stream.at(3))));
     QVERIFY(sign.pages().count(saved.item));
     const QList<QImage> shown = led::RenderPage(sign.pages().at(saved.item), sign.screen());
@@ -504,6 +509,90 @@ void TestTextEditor::erasedProgramRefusesSaveSendAndPreview()
     QCOMPARE(f.programs().first().content, before.content);
     QCOMPARE(e->Tag(), before.id);
     QVERIFY(e->isModified());
+}
+
+// `program add-text` stores, column for column and byte for byte, what the editor's first save
+// stores for the same text and choices: typed, and loaded from a text file.
+void TestTextEditor::cliStoresTheEditorsRow()
+{
+    // The application's font is not the tool's (the application adds Chinese fallbacks to it).
+    const QFont desktop = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    QFont wider = desktop;
+    wider.setFamilies({QStringLiteral("DejaVu Serif")});
+    wider.setPointSize(desktop.pointSize() + 5);
+    QApplication::setFont(wider);
+    EditorFixture f;
+    f.start();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("notice.txt"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("第一行\r\n\r\nLine\u00A03  \r\n").toUtf8());
+    }
+
+    TMDIChild* typed = f.newEditor();
+    EditorFixture::type(typed, QStringLiteral("欢迎光临 Welcome"));
+    QVERIFY(typed->Save());
+    TMDIChild* loaded = f.newEditor();
+    QVERIFY(loaded->LoadTextFile(file));
+    loaded->mode2->setCurrentIndex(3);
+    loaded->lmode2->setCurrentIndex(2);
+    loaded->around->setCurrentIndex(1);
+    loaded->colorsel->setCurrentIndex(2);
+    loaded->ftsel->setCurrentIndex(1);
+    loaded->sp2->setValue(9);
+    loaded->cpb1->setValue(0);
+    loaded->rpt->setValue(3);
+    loaded->RzEdit1->setText(QStringLiteral("通知"));
+    QVERIFY(loaded->Save());
+    const QList<ProgramRow> editor = f.programs();
+    QCOMPARE(editor.size(), 2);
+
+    const QStringList cli = {QStringLiteral("--lang"), QStringLiteral("1"), QStringLiteral("--store"),
+                             dir.filePath(QStringLiteral("cli.qvd"))};
+    auto r = qvtest::runCli(cli + QStringList{"card", "add", "--name", "站台", "--width", "128", "--height", "32"});
+    QCOMPARE(r.status, 0);
+    const QString card = r.out.trimmed();
+    r = qvtest::runCli(cli + QStringList{"program", "add-text", "--card", card, "--text", "欢迎光临 Welcome"});
+    QCOMPARE(r.status, 0);
+    r = qvtest::runCli(cli + QStringList{"program",     "add-text",
+                                         "--card",      card,
+                                         "--text-file", file,
+                                         "--entry",     loaded->mode2->currentData().toString(),
+                                         "--exit",      loaded->lmode2->currentData().toString(),
+                                         "--border",    loaded->around->currentData().toString(),
+                                         "--colour",    "2",
+                                         "--font",      "1",
+                                         "--speed",     "9",
+                                         "--stay",      "0",
+                                         "--repeat",    "3",
+                                         "--name",      "通知"});
+    QCOMPARE(r.status, 0);
+    StoreError error;
+    const auto store = ProjectStore::Open(dir.filePath(QStringLiteral("cli.qvd")), &error);
+    QVERIFY(store);
+    const QList<ProgramRow> stored = store->programsOfCard(card.toInt());
+    QCOMPARE(stored.size(), 2);
+
+    for (int i = 0; i < 2; ++i) {
+        const ProgramRow& e = editor[i];
+        const ProgramRow& c = stored[i];
+        const auto columns = [](const ProgramRow& p) {
+            return QVariantList{p.name,      p.item,         p.frame,    p.type,      p.filetype,   p.color,
+                                p.dmode,     p.fmode,        p.smode,    p.border,    p.sides,      p.font,
+                                p.pagestop,  p.speed,        p.laststop, p.repeat,    p.marginLeft, p.marginRight,
+                                p.marginTop, p.marginBottom, p.valign,   p.threshold, p.singleLine};
+        };
+        QCOMPARE(columns(c), columns(e));
+        QCOMPARE(c.content, e.content);
+    }
+    QCOMPARE(editor[1].dmode, int('3')); // the choices did reach both rows
+    QTextDocument text;
+    QVERIFY(LoadDocument(editor[1].content, &text, nullptr));
+    QCOMPARE(PlainTextForCard(text), QStringLiteral("第一行\r\n\r\nLine 3  \r\n"));
+    QCOMPARE(text.findBlockByNumber(2).text(), QStringLiteral("Line\u00A03  ")); // kept as typed
 }
 
 QTEST_MAIN(TestTextEditor)

@@ -3,6 +3,7 @@
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
 #include "link/framecodec.h"
+#include "link/transferservice.h"
 #include "support/storefixture.h"
 
 #include <QTest>
@@ -89,6 +90,32 @@ bool receiverAccepts(const QByteArray& stream, int block)
     return false;
 }
 
+// The program as a caller reads it before building.
+qv::StoredProgram stored(qv::ProjectStore& s, int id)
+{
+    qv::StoredProgram p;
+    if (!qv::ReadStoredProgram(s, id, &p).ok())
+        qFatal("program %d is not in the store", id);
+    return p;
+}
+
+qv::StreamResult buildText(qv::ProjectStore& s, int id, QByteArray* stream)
+{
+    return qv::BuildTextStream(stored(s, id).row, stream);
+}
+
+qv::StreamResult buildPages(qv::ProjectStore& s, int id, QByteArray* stream)
+{
+    const qv::StoredProgram p = stored(s, id);
+    return qv::BuildPageStream(p.row, p.card, stream);
+}
+
+qv::StreamResult buildProgram(qv::ProjectStore& s, int id, QByteArray* stream)
+{
+    const qv::StoredProgram p = stored(s, id);
+    return qv::BuildProgramStream(p.row, p.card, stream);
+}
+
 quint16 storedSum(const QByteArray& block, int length)
 {
     return quint16(uchar(block[30 + length]) << 8 | uchar(block[31 + length]));
@@ -115,6 +142,8 @@ private slots:
     void tooLargeForABlock();
     void damagedDocumentIsReportedAndKept();
     void cardGeometry();
+    void sendersReportWhatTheyCannotRead_data();
+    void sendersReportWhatTheyCannotRead();
 };
 
 void TestProgramStream::textBlockVector()
@@ -123,7 +152,7 @@ void TestProgramStream::textBlockVector()
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
     const int id = addText(*f.store, card, 5, QStringLiteral("AB"));
     QByteArray stream("prefix");
-    const auto r = qv::BuildTextStream(*f.store, id, &stream);
+    const auto r = buildText(*f.store, id, &stream);
     QVERIFY(r.ok());
     QCOMPARE(stream.size(), 6 + qv::kBlockSize); // appended to what the caller had
     const QByteArray block = stream.mid(6);
@@ -141,7 +170,7 @@ void TestProgramStream::emptyText()
     StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
     QByteArray stream;
-    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString()), &stream).ok());
+    QVERIFY(buildText(*f.store, addText(*f.store, card, 0, QString()), &stream).ok());
     QCOMPARE(frameLength(stream, 0), 33);
     QCOMPARE(storedSum(stream, 0), qv::FrameSum(stream.constData(), 30));
     QCOMPARE(uchar(stream[32]), uchar(0xAA));
@@ -153,7 +182,7 @@ void TestProgramStream::longTextIsCutToOneBlock()
     StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
     QByteArray stream;
-    const auto r = qv::BuildTextStream(*f.store, addText(*f.store, card, 0, QString(20000, u'x')), &stream);
+    const auto r = buildText(*f.store, addText(*f.store, card, 0, QString(20000, u'x')), &stream);
     QVERIFY(r.ok());
     QCOMPARE(stream.size(), qv::kBlockSize);
     QCOMPARE(frameLength(stream, 0), qv::kBlockSize);
@@ -166,7 +195,7 @@ void TestProgramStream::longTextIsCutToOneBlock()
 
     // Two bytes a character: an odd limit never splits one (the card would show half a glyph).
     stream.clear();
-    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 1, QString(9000, QChar(0x4E2D))), &stream).ok());
+    QVERIFY(buildText(*f.store, addText(*f.store, card, 1, QString(9000, QChar(0x4E2D))), &stream).ok());
     QCOMPARE(frameLength(stream, 0), 16350 + 33);
     QCOMPARE(stream.mid(16378, 2), QByteArray("\xD6\xD0"));
 }
@@ -230,7 +259,7 @@ void TestProgramStream::textOutsideGbkBecomesQuestionMarks()
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
     QByteArray stream;
     const QString text = QStringLiteral("中A\U0001F600B\u0905\U0001F600\nC");
-    const auto r = qv::BuildTextStream(*f.store, addText(*f.store, card, 0, text), &stream);
+    const auto r = buildText(*f.store, addText(*f.store, card, 0, text), &stream);
     QVERIFY(r.ok());
     QCOMPARE(r.unencodable, QStringLiteral("\U0001F600\u0905"));
     const int length = frameLength(stream, 0) - 33;
@@ -243,14 +272,15 @@ void TestProgramStream::textRefusals()
     StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"));
     QByteArray stream;
-    auto r = qv::BuildTextStream(*f.store, 999, &stream);
+    qv::StoredProgram missing;
+    auto r = qv::ReadStoredProgram(*f.store, 999, &missing);
     QCOMPARE(r.error, qv::StreamResult::NoProgram);
     QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("没有此消息"));
-    r = qv::BuildTextStream(*f.store, addText(*f.store, card, 201, QStringLiteral("A")), &stream);
+    r = buildText(*f.store, addText(*f.store, card, 201, QStringLiteral("A")), &stream);
     QCOMPARE(r.error, qv::StreamResult::SlotOverLimit);
     QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("编号超限"));
     QVERIFY(stream.isEmpty());
-    QVERIFY(qv::BuildTextStream(*f.store, addText(*f.store, card, 200, QStringLiteral("A")), &stream).ok());
+    QVERIFY(buildText(*f.store, addText(*f.store, card, 200, QStringLiteral("A")), &stream).ok());
 }
 
 void TestProgramStream::pageProgramBlocks_data()
@@ -277,7 +307,7 @@ void TestProgramStream::pageProgramBlocks()
     const int card = f.store->addCard(c);
     const int id = addPages(*f.store, card, 10, documentOf(QStringList(lines, QStringLiteral("欢迎光临"))));
     QByteArray stream;
-    const auto r = qv::BuildPageStream(*f.store, id, &stream);
+    const auto r = buildPages(*f.store, id, &stream);
     QVERIFY(r.ok());
     QCOMPARE(stream.size(), lines * qv::kBlockSize);
     for (int k = 0; k < lines; ++k) {
@@ -302,7 +332,7 @@ void TestProgramStream::pagesStopAboveSlot200()
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
     const int id = addPages(*f.store, card, 199, documentOf(QStringList(3, QStringLiteral("欢迎光临"))));
     QByteArray stream;
-    const auto r = qv::BuildPageStream(*f.store, id, &stream);
+    const auto r = buildPages(*f.store, id, &stream);
     QCOMPARE(r.error, qv::StreamResult::SlotOverLimit);
     QCOMPARE(r.blocks.size(), 2);
     QCOMPARE(stream.size(), 2 * qv::kBlockSize);
@@ -318,7 +348,7 @@ void TestProgramStream::pageDataIsTheRenderedPage()
         documentOf({QStringLiteral("一二三四"), QStringLiteral("五六七八"), QStringLiteral("九")});
     const int id = addPages(*f.store, card, 0, content, false, 1);
     QByteArray stream;
-    QVERIFY(qv::BuildPageStream(*f.store, id, &stream).ok());
+    QVERIFY(buildPages(*f.store, id, &stream).ok());
     QCOMPARE(stream.size(), 2 * qv::kBlockSize);
 
     QTextDocument doc;
@@ -345,16 +375,16 @@ void TestProgramStream::singleLineProgram()
     StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
     QByteArray stream;
-    auto r = qv::BuildPageStream(
+    auto r = buildPages(
         *f.store, addPages(*f.store, card, 0, documentOf({QStringLiteral("一二三四五六七八九十")}), true), &stream);
     QVERIFY(r.ok());
     QCOMPARE(r.blocks.size(), 3);
     QCOMPARE(int(stream[2 * qv::kBlockSize + 13]), 3);
 
     stream.clear();
-    r = qv::BuildPageStream(
-        *f.store, addPages(*f.store, card, 10, documentOf({QStringLiteral("一"), QStringLiteral("二")}), true),
-        &stream);
+    r = buildPages(*f.store,
+                   addPages(*f.store, card, 10, documentOf({QStringLiteral("一"), QStringLiteral("二")}), true),
+                   &stream);
     QCOMPARE(r.error, qv::StreamResult::SingleLineRefused);
     QCOMPARE(qv::DescribeStreamError(r, 1), QStringLiteral("请选择连续左移时先去除回车符"));
     QVERIFY(stream.isEmpty());
@@ -370,8 +400,7 @@ void TestProgramStream::tooLargeForABlock()
     c.color = 1;
     const int two = f.store->addCard(c);
     QByteArray stream;
-    const auto r =
-        qv::BuildPageStream(*f.store, addPages(*f.store, two, 0, documentOf({QStringLiteral("A")})), &stream);
+    const auto r = buildPages(*f.store, addPages(*f.store, two, 0, documentOf({QStringLiteral("A")})), &stream);
     QCOMPARE(r.error, qv::StreamResult::PageTooLarge);
     QVERIFY(qv::DescribeStreamError(r, 3).contains(QStringLiteral("16384")));
     QVERIFY(stream.isEmpty());
@@ -380,7 +409,7 @@ void TestProgramStream::tooLargeForABlock()
     c.card = QStringLiteral("single");
     c.color = 0;
     const int one = f.store->addCard(c);
-    QVERIFY(qv::BuildPageStream(*f.store, addPages(*f.store, one, 0, documentOf({QStringLiteral("A")})), &stream).ok());
+    QVERIFY(buildPages(*f.store, addPages(*f.store, one, 0, documentOf({QStringLiteral("A")})), &stream).ok());
     QCOMPARE(frameLength(stream, 0), 8192 + 33);
 }
 
@@ -394,14 +423,14 @@ void TestProgramStream::damagedDocumentIsReportedAndKept()
     const int fine = addPages(*f.store, card, 1, good);
     const int brokenText = addPages(*f.store, card, 2, QByteArray("{\\rtf1 foreign}"));
     QByteArray stream;
-    auto r = qv::BuildPageStream(*f.store, broken, &stream);
+    auto r = buildPages(*f.store, broken, &stream);
     QCOMPARE(r.error, qv::StreamResult::BadDocument);
     QVERIFY2(qv::DescribeStreamError(r, 3).contains(QStringLiteral("truncated")),
              qPrintable(qv::DescribeStreamError(r, 3)));
-    r = qv::BuildProgramStream(*f.store, brokenText, &stream);
+    r = buildProgram(*f.store, brokenText, &stream);
     QCOMPARE(r.error, qv::StreamResult::BadDocument);
     QVERIFY(stream.isEmpty());
-    QVERIFY(qv::BuildProgramStream(*f.store, fine, &stream).ok());
+    QVERIFY(buildProgram(*f.store, fine, &stream).ok());
     QCOMPARE(stream.size(), qv::kBlockSize);
     QCOMPARE(f.store->program(broken)->content, bad); // never rewritten
 }
@@ -421,6 +450,63 @@ void TestProgramStream::cardGeometry()
     QCOMPARE(g->colourCode, '2');
     QVERIFY(g->twoColour());
     QVERIFY(!qv::ReadCardGeometry(*f.store, 4242));
+}
+
+// The export / send-all (streamFor) and the tree's send (sendProgram) read the program and its
+// card before building; what they cannot find they report as the builders always did.
+void TestProgramStream::sendersReportWhatTheyCannotRead_data()
+{
+    QTest::addColumn<int>("type");      // 0: no program at all
+    QTest::addColumn<bool>("cardGone"); // the program's card is not in the store
+    QTest::addColumn<int>("blocks");    // what streamFor builds
+    QTest::addColumn<QString>("streamError");
+    QTest::addColumn<QString>("sendError"); // sendProgram, when there is nothing to send
+    QTest::addRow("no program") << 0 << false << 0 << "No such program"
+                                << "";
+    QTest::addRow("page program, card gone")
+        << int(qv::RichTextProgram) << true << 0 << "The program's card does not exist"
+        << "The program's card does not exist";
+    QTest::addRow("text program, card gone") << int(qv::TextProgram) << true << 1 << ""
+                                             << "";
+    QTest::addRow("picture program") << int(qv::ImageProgram) << false << 0
+                                     << "This kind of program is not sent to the card"
+                                     << "";
+}
+
+void TestProgramStream::sendersReportWhatTheyCannotRead()
+{
+    QFETCH(int, type);
+    QFETCH(bool, cardGone);
+    QFETCH(int, blocks);
+    QFETCH(QString, streamError);
+    QFETCH(QString, sendError);
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    int id = 999;
+    if (type == qv::TextProgram)
+        id = addText(*f.store, cardGone ? 4242 : card, 0, QStringLiteral("AB"));
+    else if (type == qv::RichTextProgram)
+        id = addPages(*f.store, cardGone ? 4242 : card, 0, documentOf({QStringLiteral("A")}));
+    if (type == qv::ImageProgram) {
+        qv::ProgramRow picture;
+        picture.name = QStringLiteral("BMP");
+        picture.card = card;
+        picture.type = qv::ImageProgram;
+        picture.filetype = qv::BmpFile;
+        id = f.store->insertProgram(picture, qv::ProgramColumns::Image);
+    }
+    QVERIFY(id > 0);
+
+    qv::TransferService transfers(f.store.get());
+    transfers.language = 3;
+    QString error;
+    QCOMPARE(transfers.streamFor(id, &error).size(), blocks * qv::kBlockSize);
+    QCOMPARE(error, streamError);
+    if (blocks > 0)
+        return; // sendProgram would send it
+    error.clear();
+    QVERIFY(!transfers.sendProgram(id, &error));
+    QCOMPARE(error, sendError);
 }
 
 QTEST_MAIN(TestProgramStream)

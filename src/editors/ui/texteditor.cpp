@@ -336,17 +336,11 @@ void TMDIChild::applyCaptions(int language)
 
 void TMDIChild::reformat()
 {
-    const int index = qBound(0, colorsel->currentIndex(), 2);
-    const int code = codeOf(ftsel) == '1' ? 1 : 0;
-    QTextCharFormat format;
-    format.setFontFamilies({QStringLiteral("Arial")});
-    format.setFontPointSize(code * 10 + 10);
-    format.setForeground(kColours[index]);
+    const int colour = colorsel->currentIndex();
+    const int font = codeOf(ftsel);
     const bool wasLoading = std::exchange(m_loading, true);
-    QTextCursor all(rve->document());
-    all.select(QTextCursor::Document);
-    all.mergeCharFormat(format);
-    rve->mergeCurrentCharFormat(format);
+    ApplyTextProgramStyle(rve->document(), colour, font);
+    rve->mergeCurrentCharFormat(TextProgramStyle(colour, font));
     m_loading = wasLoading;
 }
 
@@ -439,7 +433,7 @@ TextProgramValues TMDIChild::values() const
     v.laststop = cpb1->value();
     v.repeat = rpt->value();
     v.pagestop = pstop->value();
-    v.content = SaveDocument(*rve->document());
+    v.content = TextProgramContent(*rve->document(), v.color, v.font);
     return v;
 }
 
