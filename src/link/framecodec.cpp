@@ -122,6 +122,13 @@ bool FrameReceiver::Step(quint8 b)
     }
 }
 
+QList<QByteArray> FrameReceiver::feed(QByteArrayView bytes)
+{
+    QList<QByteArray> frames;
+    feed(bytes, [&frames](const QByteArray& frame, qsizetype) { frames.append(frame); });
+    return frames;
+}
+
 void FrameReceiver::Arrived(qint64 monotonicMs)
 {
     if (m_arrived && monotonicMs - m_lastArrivalMs >= kFrameSilenceMs)
