@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encode/blocklayout.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -10,13 +12,11 @@
 namespace qv {
 
 // Wire layout of one frame: "QV", 16-bit total length, 0x0B 00 00 00, command letter,
-// payload, 16-bit sum of every byte before it, 0xAA. Multi-byte fields big-endian.
+// payload, 16-bit sum of every byte before it, 0xAA. Multi-byte fields big-endian. The magic,
+// type and end bytes are the program block's (encode/blocklayout.h): a block's head is a frame.
 inline constexpr int kFrameOverhead = 12;
-inline constexpr int kFrameHeader = 9;       // bytes before the payload
-inline constexpr int kRxBufferSize = 512;    // longest frame the receiver accepts
-inline constexpr quint8 kFrameStart = 0x51;  // 'Q'
-inline constexpr quint8 kFrameMagic2 = 0x56; // 'V'
-inline constexpr quint8 kFrameEnd = 0xAA;
+inline constexpr int kFrameHeader = kFrameLetterAt + 1; // bytes before the payload
+inline constexpr int kRxBufferSize = 512;               // longest frame the receiver accepts
 // A frame whose bytes stop for this long is abandoned: the sender has given up on it, and a
 // receiver that kept waiting for the rest of a bogus length would miss the frames that follow.
 inline constexpr int kFrameSilenceMs = 500;
@@ -70,7 +70,7 @@ public:
 
     // The frame held while RxComplete is set.
     QByteArray frame() const;
-    char letter() const { return char(RxBuffer[8]); }
+    char letter() const { return char(RxBuffer[kFrameLetterAt]); }
     void clear() { RxComplete = false; }
 
     int RxState = 0;
