@@ -38,13 +38,7 @@ void BM_ReceiverThroughput(benchmark::State& state)
     qv::FrameReceiver rx;
     qint64 frames = 0;
     for (auto _ : state) {
-        for (char c : traffic) {
-            rx.Feed(quint8(c));
-            if (rx.RxComplete) {
-                ++frames;
-                rx.clear();
-            }
-        }
+        rx.feed(traffic, [&frames](const QByteArray&, qsizetype) { ++frames; });
     }
     benchmark::DoNotOptimize(frames);
     state.SetBytesProcessed(state.iterations() * traffic.size());
@@ -86,13 +80,10 @@ private:
             if (poll(&p, 1, 50) <= 0)
                 continue;
             const ssize_t n = ::read(m_master, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i) {
-                rx.Feed(quint8(buf[i]));
-                if (rx.RxComplete) {
-                    rx.clear();
-                    (void)!::write(m_master, reply.constData(), size_t(reply.size()));
-                }
-            }
+            // n is -1 on a read error: nothing to feed then.
+            rx.feed(QByteArrayView(buf, qMax<ssize_t>(n, 0)), [&](const QByteArray&, qsizetype) {
+                (void)!::write(m_master, reply.constData(), size_t(reply.size()));
+            });
         }
     }
     int m_master = -1;

@@ -11,6 +11,9 @@ namespace qv {
 // new frame's start; a partial frame is dropped after the line's silence limit), but a card must
 // take frames far longer than any reply: a program block is up to 16384 bytes and a font block
 // carries several kilobytes of data.
+// Written apart from FrameReceiver on purpose, sharing only the wire's constant bytes: the card
+// is an independent check of what the application puts on the line, and a fault in the
+// application's codec must not be copied into the side that judges it.
 class CardFrameReceiver
 {
 public:

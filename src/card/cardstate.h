@@ -9,8 +9,6 @@
 
 namespace qv {
 
-inline constexpr int kCardMaxSlot = 200;
-
 // One stored page, as the 'A' block that carried it: the header fields and the data area.
 struct CardPage
 {

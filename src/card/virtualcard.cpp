@@ -1,8 +1,8 @@
 #include "virtualcard.h"
 
-#include "link/ports.h"
-
+#include "encode/blocklayout.h"
 #include "link/framecodec.h"
+#include "link/ports.h"
 
 #include <QLoggingCategory>
 #include <QStringDecoder>
@@ -62,11 +62,11 @@ QByteArray VirtualCard::reply(char letter, const QByteArray& data, quint8 status
 
 QByteArray VirtualCard::handleFrame(const QByteArray& frame)
 {
-    if (frame.size() < 13)
+    if (frame.size() <= kFrameOverhead)
         return {};
     ++m_frames;
-    const char letter = frame.at(8);
-    const QByteArray p = frame.mid(9, frame.size() - 12);
+    const char letter = frame.at(kFrameLetterAt);
+    const QByteArray p = frame.mid(kFrameHeader, frame.size() - kFrameOverhead);
     QByteArray out;
     switch (letter) {
     case 'A':
@@ -140,30 +140,29 @@ QByteArray VirtualCard::handleFrame(const QByteArray& frame)
 
 QByteArray VirtualCard::onProgramBlock(const QByteArray& frame)
 {
-    // Offsets of the block header: 11 slot, 12 page mode, 13 count, 14 number, 15-22 effects and
-    // timing, 23 content kind, 24-29 reserved, data from 30 to the checksum.
-    if (frame.size() < 33)
+    // The header ends where the data begins; the data runs up to the checksum.
+    if (frame.size() < kBlockFrameOverhead)
         return {};
     auto at = [&frame](int i) { return quint8(frame.at(i)); };
-    const int slot = at(11);
-    const int kind = at(23);
-    if (slot > kCardMaxSlot || (kind != 0 && kind != 1))
+    const int slot = at(kBlockSlotAt);
+    const int kind = at(kBlockKindAt);
+    if (slot > kHighestProgramSlot || (kind != 0 && kind != 1))
         return {};
     CardPage page;
     page.slot = slot;
-    page.pageMode = at(12);
-    page.pageCount = at(13);
-    page.pageNumber = at(14);
-    page.entryEffect = at(15);
-    page.exitEffect = at(16);
-    page.font = at(17);
-    page.colour = at(18);
-    page.speed = at(19);
-    page.stay = at(20);
-    page.repeat = at(21);
-    page.border = at(22);
+    page.pageMode = at(kBlockPageModeAt);
+    page.pageCount = at(kBlockPageCountAt);
+    page.pageNumber = at(kBlockPageNumberAt);
+    page.entryEffect = at(kBlockEntryEffectAt);
+    page.exitEffect = at(kBlockExitEffectAt);
+    page.font = at(kBlockFontAt);
+    page.colour = at(kBlockColourAt);
+    page.speed = at(kBlockSpeedAt);
+    page.stay = at(kBlockStayAt);
+    page.repeat = at(kBlockRepeatAt);
+    page.border = at(kBlockBorderAt);
     page.contentKind = kind;
-    page.data = frame.mid(30, frame.size() - 33);
+    page.data = frame.mid(kBlockDataAt, frame.size() - kBlockFrameOverhead);
     m_pages[slot] = page;
     ++m_programBlocks;
     emit pagesChanged();
@@ -183,7 +182,7 @@ QByteArray VirtualCard::onDelete(const QByteArray& p)
     if (first == 0 && last == 0xFF) {
         m_pages.clear();
     } else {
-        if (first > last || first > kCardMaxSlot)
+        if (first > last || first > kHighestProgramSlot)
             return {};
         m_pages.erase(m_pages.lower_bound(first), m_pages.upper_bound(last));
     }

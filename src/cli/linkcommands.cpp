@@ -66,14 +66,9 @@ int decodeCommand(Context& ctx)
     if (!parseHex(words, &bytes))
         return ctx.fail(ExitUsage, QStringLiteral("the input must be hex byte pairs"));
     FrameReceiver rx;
-    for (char c : bytes) {
-        rx.Feed(quint8(c));
-        if (rx.RxComplete) {
-            const QByteArray frame = rx.frame();
-            rx.clear();
-            const QByteArray payload = frame.mid(kFrameHeader, frame.size() - kFrameOverhead);
-            ctx.row({QString(QLatin1Char(frame.at(8))), hexLine(payload)});
-        }
+    for (const QByteArray& frame : rx.feed(bytes)) {
+        const QByteArray payload = frame.mid(kFrameHeader, frame.size() - kFrameOverhead);
+        ctx.row({QString(QLatin1Char(frame.at(8))), hexLine(payload)});
     }
     return ExitOk;
 }

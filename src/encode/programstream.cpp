@@ -16,38 +16,26 @@ namespace qv {
 
 namespace {
 
-// Offsets inside a program frame.
-enum : int {
-    kLengthAt = 2,
-    kSlotAt = 11,
-    kPageModeAt = 12,
-    kPageCountAt = 13,
-    kPageNumberAt = 14,
-    kEffectsAt = 15,
-    kKindAt = 23,
-    kDataAt = 30,
-};
-
 // A zero block with the fixed head and the program's display fields.
 QByteArray newBlock(const ProgramRow& row, char font, char kind)
 {
     QByteArray block(kBlockSize, '\0');
     char* b = block.data();
-    b[0] = 'Q';
-    b[1] = 'V';
-    b[4] = 0x0B;
-    b[8] = 'A';
-    b[9] = 1;
-    b[10] = 1;
-    b[kEffectsAt + 0] = char(row.dmode);
-    b[kEffectsAt + 1] = char(row.fmode);
-    b[kEffectsAt + 2] = font;
-    b[kEffectsAt + 3] = char('0' + row.color + 1);
-    b[kEffectsAt + 4] = char(row.speed);
-    b[kEffectsAt + 5] = char(row.laststop);
-    b[kEffectsAt + 6] = char(row.repeat);
-    b[kEffectsAt + 7] = char(row.border);
-    b[kKindAt] = kind;
+    b[0] = char(kFrameStart);
+    b[1] = char(kFrameMagic2);
+    b[kFrameTypeAt] = char(kFrameType);
+    b[kFrameLetterAt] = kProgramLetter;
+    b[kBlockReserved1At] = 1;
+    b[kBlockReserved2At] = 1;
+    b[kBlockEntryEffectAt] = char(row.dmode);
+    b[kBlockExitEffectAt] = char(row.fmode);
+    b[kBlockFontAt] = font;
+    b[kBlockColourAt] = char('0' + row.color + 1);
+    b[kBlockSpeedAt] = char(row.speed);
+    b[kBlockStayAt] = char(row.laststop);
+    b[kBlockRepeatAt] = char(row.repeat);
+    b[kBlockBorderAt] = char(row.border);
+    b[kBlockKindAt] = kind;
     return block;
 }
 
@@ -56,14 +44,14 @@ void closeFrame(QByteArray* block, int length)
 {
     uchar* b = reinterpret_cast<uchar*>(block->data());
     const int total = length + kBlockFrameOverhead;
-    b[kLengthAt] = uchar(total >> 8);
-    b[kLengthAt + 1] = uchar(total);
+    b[kFrameLengthAt] = uchar(total >> 8);
+    b[kFrameLengthAt + 1] = uchar(total);
     quint16 sum = 0;
-    for (int i = 0; i < kDataAt + length; ++i)
+    for (int i = 0; i < kBlockDataAt + length; ++i)
         sum = quint16(sum + b[i]);
-    b[kDataAt + length] = uchar(sum >> 8);
-    b[kDataAt + length + 1] = uchar(sum);
-    b[kDataAt + length + 2] = 0xAA;
+    b[kBlockDataAt + length] = uchar(sum >> 8);
+    b[kBlockDataAt + length + 1] = uchar(sum);
+    b[kBlockDataAt + length + 2] = kFrameEnd;
 }
 
 // The stored document; an empty `content` is an empty document.
@@ -287,11 +275,11 @@ StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream)
     result.textCut = cardText.cut;
 
     QByteArray block = newBlock(row, char(row.font), 0);
-    block[kSlotAt] = char(row.item);
-    block[kPageModeAt] = 1;
-    block[kPageCountAt] = 1;
-    block[kPageNumberAt] = 1;
-    std::copy(text.cbegin(), text.cend(), block.begin() + kDataAt);
+    block[kBlockSlotAt] = char(row.item);
+    block[kBlockPageModeAt] = 1;
+    block[kBlockPageCountAt] = 1;
+    block[kBlockPageNumberAt] = 1;
+    std::copy(text.cbegin(), text.cend(), block.begin() + kBlockDataAt);
     closeFrame(&block, int(text.size()));
     stream->append(block);
     result.blocks.append({row.item, 1, 1, int(text.size()) + kBlockFrameOverhead});
@@ -334,8 +322,8 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
     }
     const int pages = layout.pageCount();
     QByteArray block = newBlock(row, 0, 1);
-    block[kPageModeAt] = char(pages >= 2 ? 2 : 1);
-    block[kPageCountAt] = char(pages);
+    block[kBlockPageModeAt] = char(pages >= 2 ? 2 : 1);
+    block[kBlockPageCountAt] = char(pages);
     QByteArray planes;
     for (int k = 0; k < pages; ++k) {
         const int slot = row.item + k;
@@ -343,11 +331,11 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
             result.error = StreamResult::SlotOverLimit;
             return result;
         }
-        block[kSlotAt] = char(slot);
-        block[kPageNumberAt] = char(k + 1);
+        block[kBlockSlotAt] = char(slot);
+        block[kBlockPageNumberAt] = char(k + 1);
         const QImage page = layout.renderPage(k, OffsetRule::LastPage);
         BitmapToDots(page, card.width, card.height, row.threshold, card.twoColour(), &planes);
-        std::copy(planes.cbegin(), planes.cend(), block.begin() + kDataAt);
+        std::copy(planes.cbegin(), planes.cend(), block.begin() + kBlockDataAt);
         closeFrame(&block, length);
         stream->append(block);
         result.blocks.append({slot, k + 1, pages, length + kBlockFrameOverhead});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encode/blocklayout.h"
 #include "store/storetypes.h"
 
 #include <QByteArray>
@@ -12,12 +13,6 @@ namespace qv {
 
 class ProjectStore;
 struct PageSettings;
-
-// Every program block is this long; its frame sits at the start, zeros after it.
-inline constexpr int kBlockSize = 16384;
-inline constexpr int kBlockFrameOverhead = 33;                         // header 30 + checksum 2 + tail 1
-inline constexpr int kMaxTextBytes = kBlockSize - kBlockFrameOverhead; // 16351
-inline constexpr int kHighestProgramSlot = 200;
 
 // A card's geometry as the stream builders need it.
 struct CardGeometryCode

@@ -15,11 +15,11 @@ QByteArray BuildFrame(const char* payload, int length, char letter)
     const int n = length + kFrameOverhead;
     QByteArray frame;
     frame.reserve(n);
-    frame.append(char(0x51));
-    frame.append(char(0x56));
+    frame.append(char(kFrameStart));
+    frame.append(char(kFrameMagic2));
     frame.append(char((n >> 8) & 0xFF));
     frame.append(char(n & 0xFF));
-    frame.append(char(0x0B));
+    frame.append(char(kFrameType));
     frame.append(3, char(0));
     frame.append(letter);
     if (length > 0)
@@ -120,6 +120,13 @@ bool FrameReceiver::Step(quint8 b)
     default:
         return false;
     }
+}
+
+QList<QByteArray> FrameReceiver::feed(QByteArrayView bytes)
+{
+    QList<QByteArray> frames;
+    feed(bytes, [&frames](const QByteArray& frame, qsizetype) { frames.append(frame); });
+    return frames;
 }
 
 void FrameReceiver::Arrived(qint64 monotonicMs)

@@ -137,23 +137,26 @@ void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
     // Measured per chunk as the event loop hands it over: a line that fell silent halfway
     // through a frame will not finish it.
     m_receiver.Arrived(monotonicMs);
-    for (char c : bytes) {
-        const quint8 b = quint8(c);
-        m_trace += QLatin1Char(kHex[b >> 4]);
-        m_trace += QLatin1Char(kHex[b & 0x0F]);
-        m_trace += QLatin1Char('.');
-        m_receiver.Feed(b);
-        if (m_receiver.RxComplete) {
-            if (m_trace.size() > kTraceLimit)
-                m_trace.clear();
-            const QByteArray frame = m_receiver.frame();
-            // Cleared before anyone sees the frame, so a slot that throws or returns early can
-            // never leave the receiver refusing every later frame.
-            m_receiver.clear();
-            emit frameReceived(frame);
-            m_dispatcher->DispatchReply(frame);
+    // The trace shows every byte but is cut back only where a frame ends, and a handler of the
+    // frame sees it as it stood at that frame's last byte.
+    qsizetype traced = 0;
+    const auto traceTo = [this, &bytes, &traced](qsizetype end) {
+        for (; traced < end; ++traced) {
+            const quint8 b = quint8(bytes[traced]);
+            m_trace += QLatin1Char(kHex[b >> 4]);
+            m_trace += QLatin1Char(kHex[b & 0x0F]);
+            m_trace += QLatin1Char('.');
         }
-    }
+    };
+    // The receiver has let go of each frame before anyone sees it.
+    m_receiver.feed(bytes, [this, &traceTo](const QByteArray& frame, qsizetype end) {
+        traceTo(end);
+        if (m_trace.size() > kTraceLimit)
+            m_trace.clear();
+        emit frameReceived(frame);
+        m_dispatcher->DispatchReply(frame);
+    });
+    traceTo(bytes.size());
     emit receivedTraceChanged(m_trace);
 }
 

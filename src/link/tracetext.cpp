@@ -53,14 +53,16 @@ namespace qv {
 
 QString DescribeBlock(const QByteArray& frame)
 {
-    // Header bytes of a block: letter at 8, slot at 11, page count at 13, page number at 14.
-    if (frame.size() < 15)
-        return QStringLiteral("%1 length=%2").arg(TraceRaw(frame.left(9).mid(8))).arg(frame.size());
+    // Up to the page number, the header says which page of which slot this is.
+    if (frame.size() <= kBlockPageNumberAt)
+        return QStringLiteral("%1 length=%2")
+            .arg(TraceRaw(frame.left(kFrameHeader).mid(kFrameLetterAt)))
+            .arg(frame.size());
     return QStringLiteral("%1 slot=%2 page=%3/%4 length=%5")
-        .arg(TraceRaw(frame.mid(8, 1)))
-        .arg(quint8(frame[11]))
-        .arg(quint8(frame[14]))
-        .arg(quint8(frame[13]))
+        .arg(TraceRaw(frame.mid(kFrameLetterAt, 1)))
+        .arg(quint8(frame[kBlockSlotAt]))
+        .arg(quint8(frame[kBlockPageNumberAt]))
+        .arg(quint8(frame[kBlockPageCountAt]))
         .arg(frame.size());
 }
 

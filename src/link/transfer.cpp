@@ -9,7 +9,13 @@ namespace qv {
 namespace {
 int frameLength(const QByteArray& stream, qsizetype offset)
 {
-    return (quint8(stream[offset + 2]) << 8) | quint8(stream[offset + 3]);
+    return (quint8(stream[offset + kFrameLengthAt]) << 8) | quint8(stream[offset + kFrameLengthAt + 1]);
+}
+
+// The card acknowledges a block with the slot it carries.
+quint8 slotOf(const QByteArray& stream, int block)
+{
+    return quint8(stream[qsizetype(block) * kBlockSize + kBlockSlotAt]);
 }
 } // namespace
 
@@ -80,7 +86,7 @@ void SendRVFThread::endWithScreenOn()
 void SendRVFThread::writeNext()
 {
     const QByteArray frame = frameOf(m_next);
-    m_awaitedSlot = quint8(m_stream[qsizetype(m_next) * kBlockSize + 11]);
+    m_awaitedSlot = slotOf(m_stream, m_next);
     if (!m_write(frame)) {
         fail(Failure::WriteFailed);
         return;
@@ -120,7 +126,7 @@ void SendRVFThread::fail(Failure why)
     m_timeout.stop();
     m_failure = why;
     m_failedBlock = m_next;
-    m_failedSlot = m_next < m_blocks ? quint8(m_stream[qsizetype(m_next) * kBlockSize + 11]) : -1;
+    m_failedSlot = m_next < m_blocks ? slotOf(m_stream, m_next) : -1;
     m_awaitedSlot = -1;
     m_status->result = TransferStatus::Failure;
     ++m_status->loseCount;

@@ -22,15 +22,7 @@ inline QByteArray frame(char letter, const QByteArray& payload)
 inline QList<QByteArray> appFrames(const QByteArray& bytes)
 {
     qv::FrameReceiver rx;
-    QList<QByteArray> frames;
-    for (char c : bytes) {
-        rx.Feed(quint8(c));
-        if (rx.RxComplete) {
-            frames.append(rx.frame());
-            rx.clear();
-        }
-    }
-    return frames;
+    return rx.feed(bytes);
 }
 
 // A program block header as the stream builder writes it, with `data` after it.

@@ -63,13 +63,7 @@ public:
                 port.waitForReadyRead(int(qMax<qint64>(1, ms - t.elapsed())));
             const QByteArray chunk = port.readAll();
             raw += chunk;
-            for (char c : chunk) {
-                rx.Feed(quint8(c));
-                if (rx.RxComplete) {
-                    received.append(rx.frame());
-                    rx.clear();
-                }
-            }
+            received += rx.feed(chunk);
         }
         QList<QByteArray> out = received;
         received.clear();

@@ -81,13 +81,9 @@ int frameLength(const QByteArray& stream, int block)
 bool receiverAccepts(const QByteArray& stream, int block)
 {
     qv::FrameReceiver rx;
-    const int n = frameLength(stream, block);
-    for (int i = 0; i < n; ++i) {
-        rx.Feed(uchar(stream[block * qv::kBlockSize + i]));
-        if (rx.RxComplete)
-            return i == n - 1 && rx.letter() == 'A';
-    }
-    return false;
+    const QByteArray frame = stream.mid(qsizetype(block) * qv::kBlockSize, frameLength(stream, block));
+    const QList<QByteArray> frames = rx.feed(frame);
+    return frames == QList<QByteArray>{frame} && frame.at(8) == 'A';
 }
 
 // The program as a caller reads it before building.

@@ -99,16 +99,11 @@ private:
             if (n <= 0)
                 break;
             received.append(buf, n);
-            for (ssize_t i = 0; i < n; ++i) {
-                m_rx.Feed(quint8(buf[i]));
-                if (m_rx.RxComplete) {
-                    const QByteArray frame = m_rx.frame();
-                    m_rx.clear();
-                    frames.append(frame);
-                    bauds.append(baud());
-                    if (respond)
-                        write(respond(frame, baud()));
-                }
+            for (const QByteArray& frame : m_rx.feed(QByteArrayView(buf, n))) {
+                frames.append(frame);
+                bauds.append(baud());
+                if (respond)
+                    write(respond(frame, baud()));
             }
         }
     }

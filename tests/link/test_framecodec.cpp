@@ -14,19 +14,6 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(QByteArray(text));
 }
 
-QList<QByteArray> feed(FrameReceiver& rx, const QByteArray& bytes)
-{
-    QList<QByteArray> frames;
-    for (char c : bytes) {
-        rx.Feed(quint8(c));
-        if (rx.RxComplete) {
-            frames.append(rx.frame());
-            rx.clear();
-        }
-    }
-    return frames;
-}
-
 } // namespace
 
 class TestFrameCodec : public QObject
@@ -38,6 +25,8 @@ private slots:
     void receives_data();
     void receives();
     void undispatchedFrameRefusesTheNext();
+    void feedsChunks_data();
+    void feedsChunks();
     void recovers_data();
     void recovers();
     void linkTellsTheReceiverAboutSilence();
@@ -91,9 +80,64 @@ void TestFrameCodec::undispatchedFrameRefusesTheNext()
     for (char c : QByteArray(k + a))
         rx.Feed(quint8(c));
     QVERIFY(rx.RxComplete);
+    QCOMPARE(int(rx.RxLength), k.size());
+    QCOMPARE(rx.RxState, 0);
     QCOMPARE(rx.frame(), k);
-    rx.clear();
-    QCOMPARE(feed(rx, a), QList<QByteArray>{a});
+    QCOMPARE(rx.letter(), 'K');
+    // feed hands over the frame still waiting before anything it reads itself.
+    QCOMPARE(rx.feed(a), (QList<QByteArray>{k, a}));
+    QVERIFY(!rx.RxComplete);
+}
+
+// Chunks as a port hands them over: every frame comes out once, in order, with the position
+// in its chunk where it ended; the list and the per-frame call see the same frames.
+void TestFrameCodec::feedsChunks_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QList<int>>("ends");
+    const QByteArray k = qv::BuildFrame(hex("00"), 'K');      // 13 bytes
+    const QByteArray a = qv::BuildFrame(hex("000005"), 'A'); // 15 bytes
+    const QByteArray g = qv::BuildFrame(QByteArray(), 'g');   // 12 bytes
+    QByteArray badSum = k;
+    badSum[10] = char(badSum[10] ^ 1);
+
+    QTest::addRow("several frames in one chunk") << QList<QByteArray>{k + a + g} << QList<QByteArray>{k, a, g}
+                                                 << QList<int>{13, 28, 40};
+    QTest::addRow("frames split over chunks")
+        << QList<QByteArray>{k.left(4), k.mid(4, 5), k.mid(9) + a.left(3), QByteArray(), a.mid(3)}
+        << QList<QByteArray>{k, a} << QList<int>{4, 12};
+    QTest::addRow("garbage between frames") << QList<QByteArray>{hex("00FF51") + k + hex("AA5100") + a + hex("56")}
+                                            << QList<QByteArray>{k, a} << QList<int>{16, 34};
+    QTest::addRow("bad checksum then good") << QList<QByteArray>{badSum + a} << QList<QByteArray>{a}
+                                            << QList<int>{28};
+    QTest::addRow("bad checksum, good one in the next chunk")
+        << QList<QByteArray>{badSum + a.left(1), a.mid(1)} << QList<QByteArray>{a} << QList<int>{14};
+    QTest::addRow("a frame ends with each chunk") << QList<QByteArray>{g, g, k} << QList<QByteArray>{g, g, k}
+                                                  << QList<int>{12, 12, 13};
+}
+
+void TestFrameCodec::feedsChunks()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QList<int>, ends);
+    FrameReceiver listed;
+    FrameReceiver called;
+    QList<QByteArray> got;
+    QList<QByteArray> gotCalled;
+    QList<int> gotEnds;
+    for (const QByteArray& chunk : chunks) {
+        got += listed.feed(chunk);
+        called.feed(chunk, [&](const QByteArray& frame, qsizetype end) {
+            QVERIFY(!called.RxComplete);
+            gotCalled.append(frame);
+            gotEnds.append(int(end));
+        });
+    }
+    QCOMPARE(got, frames);
+    QCOMPARE(gotCalled, frames);
+    QCOMPARE(gotEnds, ends);
 }
 
 void TestFrameCodec::receives()
@@ -101,7 +145,7 @@ void TestFrameCodec::receives()
     QFETCH(QByteArray, stream);
     QFETCH(QList<QByteArray>, frames);
     FrameReceiver rx;
-    QCOMPARE(feed(rx, stream), frames);
+    QCOMPARE(rx.feed(stream), frames);
 }
 
 void TestFrameCodec::recovers_data()
@@ -124,8 +168,8 @@ void TestFrameCodec::recovers()
     QList<QByteArray> gotUntimed;
     for (const qvtest::TimedChunk& chunk : chunks) {
         timed.Arrived(chunk.atMs);
-        got += feed(timed, chunk.bytes);
-        gotUntimed += feed(untimed, chunk.bytes);
+        got += timed.feed(chunk.bytes);
+        gotUntimed += untimed.feed(chunk.bytes);
     }
     QCOMPARE(got, frames);
     QCOMPARE(gotUntimed, framesUntimed);

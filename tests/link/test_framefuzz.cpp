@@ -1,5 +1,5 @@
 // Random streams through the frame receiver: valid frames, damaged frames, stray magic, impossible
-// lengths and garbage, with dispatch sometimes late. Built with the library's bounds assertions on
+// lengths and garbage, with dispatch sometimes late, and the same kind of streams fed in random chunks. Built with the library's bounds assertions on
 // and run under AddressSanitizer in the sanitizer build: the receiver must never touch anything
 // outside RxBuffer, and every frame it reports must be a valid frame taken from the stream.
 #include "link/framecodec.h"
@@ -102,6 +102,7 @@ class TestFrameFuzz : public QObject
     Q_OBJECT
 private slots:
     void randomStreamsStayInsideTheBuffer();
+    void randomChunksGiveTheFramesOfOneCall();
 };
 
 void TestFrameFuzz::randomStreamsStayInsideTheBuffer()
@@ -117,6 +118,8 @@ void TestFrameFuzz::randomStreamsStayInsideTheBuffer()
     for (int i = 0; i < streams; ++i) {
         const QByteArray s = maker.next();
         bytes += s.size();
+        // Byte by byte on purpose: the bounds are checked after every byte, and dispatch runs late,
+        // which feed never does.
         for (char c : s) {
             rx.Feed(quint8(c));
             if (rx.RxState < 0 || rx.RxState > 12 || rx.RxIndex > qv::kRxBufferSize || rx.RxLength > qv::kRxBufferSize)
@@ -142,6 +145,44 @@ void TestFrameFuzz::randomStreamsStayInsideTheBuffer()
         }
     }
     qInfo("fed %d streams, %lld bytes; %lld frames recognised", streams, bytes, frames);
+    QVERIFY(frames > streams / 10);
+}
+
+// However a port cuts the bytes into chunks, feed reports the frames one call over the whole
+// stream reports, and only valid ones.
+void TestFrameFuzz::randomChunksGiveTheFramesOfOneCall()
+{
+    const int streams = (qEnvironmentVariableIsSet("QV_FUZZ_STREAMS") ? qEnvironmentVariableIntValue("QV_FUZZ_STREAMS")
+                                                                      : kDefaultStreams) /
+                        10;
+    StreamMaker maker(20261214);
+    std::mt19937 cuts(11);
+    qv::FrameReceiver whole;
+    qv::FrameReceiver chunked;
+    qint64 frames = 0;
+    for (int i = 0; i < streams; ++i) {
+        const QByteArray s = maker.next();
+        const QList<QByteArray> expected = whole.feed(s);
+        QList<QByteArray> got;
+        for (qsizetype at = 0; at < s.size();) {
+            const qsizetype n = qMin<qsizetype>(s.size() - at, qsizetype(cuts() % 40));
+            got += chunked.feed(QByteArrayView(s).sliced(at, n));
+            at += n;
+        }
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("chunks gave %1 frames, one call %2, at stream %3")
+                                 .arg(got.size())
+                                 .arg(expected.size())
+                                 .arg(i)));
+        for (const QByteArray& f : got) {
+            if (!validFrame(f))
+                QFAIL(qPrintable(QStringLiteral("invalid frame reported at stream %1: %2")
+                                     .arg(i)
+                                     .arg(QString::fromLatin1(f.toHex(' ')))));
+        }
+        frames += got.size();
+    }
+    qInfo("fed %d streams in chunks; %lld frames recognised", streams, frames);
     QVERIFY(frames > streams / 10);
 }
 

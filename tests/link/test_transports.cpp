@@ -135,6 +135,17 @@ void TestTransports::receivedTraceClearsOnlyAtCompleteFrame()
     QCOMPARE(link.receivedTrace().size(), 6 + frame.size() * 3);
     link.clearReceivedTrace();
     QVERIFY(link.receivedTrace().isEmpty());
+
+    // Two frames in one chunk after a long trace: a handler of each frame sees the trace as it
+    // stood at that frame's last byte, cut back at the first frame only.
+    link.receive(QByteArray(110, '\x01'));
+    QStringList seen;
+    connect(&link, &qv::Link::frameReceived, &link, [&] { seen << link.receivedTrace(); });
+    const QByteArray second = Reply('K', "2");
+    link.receive(frame + QByteArray::fromHex("0102") + second + QByteArray::fromHex("03"));
+    const QString secondTraced = QString::fromLatin1(second.toHex('.').toUpper()) + QLatin1Char('.');
+    QCOMPARE(seen, (QStringList{QString(), QStringLiteral("01.02.") + secondTraced}));
+    QCOMPARE(link.receivedTrace(), QStringLiteral("01.02.") + secondTraced + QStringLiteral("03."));
 }
 
 void TestTransports::tcpRoundTripAndPeerClose()
