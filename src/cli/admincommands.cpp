@@ -4,6 +4,7 @@
 
 #include "store/projectstore.h"
 #include "link/commands.h"
+#include "link/commandjob.h"
 #include "link/replydispatcher.h"
 
 #include <QDateTime>
@@ -23,8 +24,8 @@ int paramsCommand(Context& ctx)
     ScreenParamsReply reply;
     QObject::connect(link->dispatcher(), &ReplyDispatcher::screenParamsRead, link.get(),
                      [&](const ScreenParamsReply& r) { reply = r; });
-    link->send(cmd::ReadScreenParams());
-    if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::screenParamsRead, kReplyWaitMs))
+    CommandJob read(link.get(), cmd::ReadScreenParams(), &ReplyDispatcher::screenParamsRead, kReplyWaitMs);
+    if (!RunCardJob(*link, read))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     ctx.row({QString::number(reply.widthDiv8 * 8), QString::number(reply.heightDiv8 * 8),
              QString(QLatin1Char(reply.colour)), QString(QLatin1Char(reply.inversion)), QString(QLatin1Char(reply.oe)),
@@ -44,16 +45,17 @@ int clockCommand(Context& ctx)
     if (!link)
         return status;
     if (words.first() == u"set") {
-        link->send(cmd::SetClock(QDateTime::currentDateTime()));
-        if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::confirmed, kReplyWaitMs))
+        CommandJob set(link.get(), cmd::SetClock(QDateTime::currentDateTime()), &ReplyDispatcher::confirmed,
+                       kReplyWaitMs);
+        if (!RunCardJob(*link, set))
             return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
         return ExitOk;
     }
     ClockReading reading;
     QObject::connect(link->dispatcher(), &ReplyDispatcher::clockRead, link.get(),
                      [&](const ClockReading& r) { reading = r; });
-    link->send(cmd::ReadClock());
-    if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::clockRead, kReplyWaitMs))
+    CommandJob read(link.get(), cmd::ReadClock(), &ReplyDispatcher::clockRead, kReplyWaitMs);
+    if (!RunCardJob(*link, read))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     // The labels are the interface's own, as the clock dialog shows them.
     const int language = ctx.language();
