@@ -16,9 +16,9 @@ class Link;
 class ProjectStore;
 
 // Starts program transfers and keeps what the status bar shows of them. The port side (raw block
-// writes, 'K' frames) is handed in, by attach() or directly, so the same service drives a serial
-// port, a TCP device server, the virtual card or a test's recorder. Transfers run one at a time:
-// on the attached link's runner, before that on a runner of the service's own.
+// writes, 'K' frames) and the stream builders are handed in, so the same service drives a serial
+// port, a TCP device server or the virtual card. Transfers run one at a time with the link's other
+// jobs on its runner (attach()); before that, on a runner of the service's own.
 class TransferService : public QObject
 {
     Q_OBJECT
@@ -44,8 +44,8 @@ public:
     QByteArray streamFor(int programId, QString* error);
     // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
     SendRVFThread* sendProgram(int programId, QString* error = nullptr);
-    // Sends a prepared stream, after the transfers handed in before it. Null when it refused to
-    // start (dialog mode: the screen could not be blanked).
+    // Sends a prepared stream, after the jobs handed to the runner before it. Null when it refused
+    // to start (dialog mode: the screen could not be blanked).
     SendRVFThread* sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId);
     // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
     double wireSeconds(qint64 bytes) const;
