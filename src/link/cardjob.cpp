@@ -151,7 +151,7 @@ void CardJobRunner::follow(CardJob* job)
 
 bool CardJobRunner::run(CardJob* job)
 {
-    if (!job || job == m_current || m_queue.contains(job))
+    if (!job || job->isRunning() || m_queue.contains(job))
         return false;
     follow(job);
     if (m_current || !m_queue.isEmpty()) {
@@ -199,7 +199,8 @@ void CardJobRunner::startNext()
             continue;
         m_current = job;
         m_currentObject = job;
-        if (job->start())
+        // One started by hand meanwhile is waited for like any other.
+        if (job->isRunning() || job->start())
             return;
         m_current = nullptr;
         m_currentObject = nullptr;

@@ -107,7 +107,7 @@ public:
     explicit CardJobRunner(Link* link, QObject* parent = nullptr);
 
     // Starts `job` now when nothing runs, otherwise after the jobs handed in before it. False when
-    // it refused to start now; it is not kept then. Connect to the job first. The runner does not
+    // it refused to start now, or runs already; it is not kept then. Connect to the job first. The runner does not
     // own jobs: one deleted while it waits is passed over.
     bool run(CardJob* job);
     CardJob* current() const { return m_current; }
