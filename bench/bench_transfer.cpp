@@ -6,7 +6,6 @@
 #include "editors/textprogram.h"
 #include "encode/programstream.h"
 #include "link/link.h"
-#include "link/replydispatcher.h"
 #include "link/transferservice.h"
 
 #include <QElapsedTimer>
@@ -52,10 +51,7 @@ Run sendOnce(const QByteArray& stream, const QStringList& cardOptions)
         return run;
     }
     qv::TransferService transfers(nullptr);
-    transfers.writeBlock = [&](const QByteArray& frame) { return link.writeRaw(frame); };
-    transfers.sendScreen = [](char) { return true; };
-    QObject::connect(link.dispatcher(), &qv::ReplyDispatcher::acknowledged, &transfers,
-                     &qv::TransferService::acknowledge);
+    transfers.attach(link);
 
     QEventLoop loop;
     QElapsedTimer clock;

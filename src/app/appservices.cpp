@@ -132,14 +132,7 @@ void AppServices::showPreview(const QList<QImage>& pages, QChar effect, int spee
 
 void AppServices::wireTransfer()
 {
-    m_transfers->writeBlock = [this](const QByteArray& frame) { return m_link->writeRaw(frame); };
-    m_transfers->sendScreen = [this](char digit) {
-        return m_link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit)));
-    };
-    connect(m_link->dispatcher(), &ReplyDispatcher::acknowledged, m_transfers, &TransferService::acknowledge);
-    connect(m_link, &Link::portFailed, m_transfers, &TransferService::portLost);
-    // The send dialog's time left is reckoned at the rate the port runs at.
-    connect(m_link, &Link::portOpened, m_transfers, [this](const QString&, int baud) { m_transfers->baud = baud; });
+    m_transfers->attach(*m_link);
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
 
     connect(m_sendall, &Tsendallf::statusReset, this, [this] {

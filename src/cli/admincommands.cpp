@@ -5,6 +5,8 @@
 #include "admin/payloads.h"
 #include "admin/replies.h"
 #include "store/projectstore.h"
+#include "link/commandjob.h"
+#include "link/commands.h"
 
 #include <QDateTime>
 
@@ -24,8 +26,8 @@ int paramsCommand(Context& ctx)
     ScreenParamsReply reply;
     QObject::connect(replies, &AdminReplies::screenParamsRead, link.get(),
                      [&](const ScreenParamsReply& r) { reply = r; });
-    link->send(cmd::ReadScreenParams());
-    if (!WaitForSignal(*link, replies, &AdminReplies::screenParamsRead, kReplyWaitMs))
+    CommandJob read(link.get(), cmd::ReadScreenParams(), replies, &AdminReplies::screenParamsRead, kReplyWaitMs);
+    if (!RunCardJob(*link, read))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     ctx.row({QString::number(reply.widthDiv8 * 8), QString::number(reply.heightDiv8 * 8),
              QString(QLatin1Char(reply.colour)), QString(QLatin1Char(reply.inversion)), QString(QLatin1Char(reply.oe)),
@@ -45,16 +47,17 @@ int clockCommand(Context& ctx)
     if (!link)
         return status;
     if (words.first() == u"set") {
-        link->send(cmd::SetClock(QDateTime::currentDateTime()));
-        if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::confirmed, kReplyWaitMs))
+        CommandJob set(link.get(), cmd::SetClock(QDateTime::currentDateTime()), &ReplyDispatcher::confirmed,
+                       kReplyWaitMs);
+        if (!RunCardJob(*link, set))
             return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
         return ExitOk;
     }
     AdminReplies* replies = AdminReplies::of(link->dispatcher());
     ClockReading reading;
     QObject::connect(replies, &AdminReplies::clockRead, link.get(), [&](const ClockReading& r) { reading = r; });
-    link->send(cmd::ReadClock());
-    if (!WaitForSignal(*link, replies, &AdminReplies::clockRead, kReplyWaitMs))
+    CommandJob read(link.get(), cmd::ReadClock(), replies, &AdminReplies::clockRead, kReplyWaitMs);
+    if (!RunCardJob(*link, read))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     // The labels are the interface's own, as the clock dialog shows them.
     const int language = ctx.language();

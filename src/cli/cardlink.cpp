@@ -3,6 +3,8 @@
 #include "store/projectstore.h"
 #include "link/ports.h"
 
+#include <QEventLoop>
+
 namespace qv::cli {
 
 bool ResolvePort(Context& ctx, PortChoice* choice, int* status)
@@ -56,6 +58,32 @@ bool FlushCardLink(Context& ctx, Link& link, const QString& what)
         return true;
     ctx.err << QStringLiteral("%1 could not be written to %2: %3").arg(what, link.portName(), reason) << Qt::endl;
     return false;
+}
+
+} // namespace qv::cli
+
+namespace qv::cli {
+
+bool AwaitCardJob(CardJob& job)
+{
+    if (job.isFinished())
+        return job.succeeded();
+    // The outcome is taken from the signal: a job may be deleted later as it ends.
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(&job, &CardJob::finished, &loop, [&](bool result) {
+        ok = result;
+        loop.quit();
+    });
+    loop.exec();
+    return ok;
+}
+
+bool RunCardJob(Link& link, CardJob& job)
+{
+    if (!link.jobs()->run(&job))
+        return false;
+    return AwaitCardJob(job);
 }
 
 } // namespace qv::cli

@@ -2,10 +2,8 @@
 
 #include "cli.h"
 
+#include "link/cardjob.h"
 #include "link/link.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 #include <memory>
 
@@ -30,22 +28,9 @@ std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status);
 // one. False after a message on stderr naming `what` and the reason.
 bool FlushCardLink(Context& ctx, Link& link, const QString& what);
 
-// Runs the event loop until `signal` of `sender` fires, the link's port fails, or `ms` pass.
-template <typename Sender, typename Signal> bool WaitForSignal(Link& link, Sender* sender, Signal signal, int ms)
-{
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool fired = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        fired = true;
-        loop.quit();
-    });
-    QObject::connect(&link, &Link::portFailed, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
-    return fired;
-}
+// Runs the event loop until `job` has ended; true when it ended well.
+bool AwaitCardJob(CardJob& job);
+// Hands `job` to the link's runner and waits for its end; false when it failed or refused to start.
+bool RunCardJob(Link& link, CardJob& job);
 
 } // namespace qv::cli

@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include "store/uitext.h"
+#include "link/commandjob.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"
@@ -94,10 +95,7 @@ int probeCommand(Context& ctx)
         foundPort = port;
         foundCode = code;
     });
-    QEventLoop loop;
-    QObject::connect(&probe, &TestCOMThread::finished, &loop, &QEventLoop::quit);
-    probe.start();
-    loop.exec();
+    RunCardJob(link, probe);
     if (foundPort.isEmpty())
         return ctx.fail(ExitCardFailed, UiText("comm.notFound", ctx.language()));
     ctx.row({foundPort, QString::number(RateForCode(foundCode))});
@@ -119,8 +117,9 @@ int screenCommand(Context& ctx)
     int replyStatus = -1;
     QObject::connect(link->dispatcher(), &ReplyDispatcher::screenControlReplied, link.get(),
                      [&](int s, char) { replyStatus = s; });
-    link->send(cmd::ScreenControl(actions.value(words.first())));
-    if (!WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs))
+    CommandJob screen(link.get(), cmd::ScreenControl(actions.value(words.first())),
+                      &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
+    if (!RunCardJob(*link, screen))
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
     ctx.row({hexLine(QByteArray(1, char(replyStatus)))});
     return replyStatus == 0 ? ExitOk : ExitCardFailed;

@@ -4,37 +4,13 @@
 #include "cli.h"
 
 #include "store/projectstore.h"
-#include "link/commands.h"
+#include "link/commandjob.h"
 #include "link/replydispatcher.h"
 #include "link/transferservice.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 namespace qv::cli {
 
 namespace {
-
-QString describeFailure(const SendRVFThread& job)
-{
-    switch (job.failure()) {
-    case SendRVFThread::Failure::NoAck:
-        return QStringLiteral("block %1 (slot %2) was not acknowledged")
-            .arg(job.failedBlock() + 1)
-            .arg(job.failedSlot());
-    case SendRVFThread::Failure::WriteFailed:
-        return QStringLiteral("block %1 (slot %2) could not be written to the port")
-            .arg(job.failedBlock() + 1)
-            .arg(job.failedSlot());
-    case SendRVFThread::Failure::PortLost:
-        return QStringLiteral("the port was lost while block %1 (slot %2) awaited its acknowledgement")
-            .arg(job.failedBlock() + 1)
-            .arg(job.failedSlot());
-    case SendRVFThread::Failure::None:
-        break;
-    }
-    return QStringLiteral("failed");
-}
 
 // What one transfer ended with.
 struct TransferOutcome
@@ -49,22 +25,19 @@ TransferOutcome runTransfer(Context& ctx, TransferService& transfers, SendRVFThr
     TransferOutcome outcome;
     if (!job)
         return outcome;
-    QEventLoop loop;
-    QObject::connect(job, &SendRVFThread::progress, &loop, [&](int done, int count, qint64 bytes, int percent) {
+    QObject::connect(job, &SendRVFThread::progress, job, [&](int done, int count, qint64 bytes, int percent) {
         QString line = QStringLiteral("%1: block %2/%3  %4%").arg(what).arg(done).arg(count).arg(percent);
         const double left = transfers.wireSeconds(job->wireBytes() - bytes);
         if (left > 0.5)
             line += QStringLiteral("  about %1 s left").arg(qRound(left));
         ctx.err << line << Qt::endl;
     });
-    QObject::connect(job, &SendRVFThread::finished, &loop, [&](bool result) {
-        outcome.ok = result;
+    QObject::connect(job, &SendRVFThread::finished, job, [&](bool result, const QString& text) {
         outcome.screenRestored = job->screenRestored();
         if (!result)
-            ctx.err << QStringLiteral("%1: %2").arg(what, describeFailure(*job)) << Qt::endl;
-        loop.quit();
+            ctx.err << QStringLiteral("%1: %2").arg(what, text) << Qt::endl;
     });
-    loop.exec();
+    outcome.ok = AwaitCardJob(*job);
     return outcome;
 }
 
@@ -104,11 +77,7 @@ int sendCommand(Context& ctx)
         return status;
     TransferService transfers(store);
     transfers.language = ctx.language();
-    transfers.baud = link->baudRate();
-    transfers.writeBlock = [&](const QByteArray& frame) { return link->writeRaw(frame); };
-    transfers.sendScreen = [&](char digit) { return link->send(cmd::ScreenControl(static_cast<cmd::Screen>(digit))); };
-    QObject::connect(link->dispatcher(), &ReplyDispatcher::acknowledged, &transfers, &TransferService::acknowledge);
-    QObject::connect(link.get(), &Link::portFailed, &transfers, &TransferService::portLost);
+    transfers.attach(*link);
 
     bool refusedAny = false;
     bool screenLeftDark = false;
@@ -125,12 +94,6 @@ int sendCommand(Context& ctx)
             if (!refused.isEmpty())
                 ctx.err << QStringLiteral("program %1: %2").arg(p.id).arg(refused) << Qt::endl;
         }
-        if (!transfers.sendScreen('2'))
-            return ctx.fail(ExitCardFailed,
-                            QStringLiteral("cannot write to %1: the port is closed").arg(link->portName()));
-        QEventLoop pause;
-        QTimer::singleShot(1000, &pause, &QEventLoop::quit);
-        pause.exec();
         // The card confirms the screen-on with a 'K' reply; listen from now on, it may come at once.
         bool screenOnConfirmed = false;
         QObject::connect(link->dispatcher(), &ReplyDispatcher::screenControlReplied, link.get(),
@@ -138,14 +101,18 @@ int sendCommand(Context& ctx)
                              if (digit == '1' && replyStatus == 0)
                                  screenOnConfirmed = true;
                          });
-        const TransferOutcome outcome =
-            runTransfer(ctx, transfers, transfers.sendStream(stream, SendRVFThread::Dialog, 0),
-                        QStringLiteral("card %1").arg(card));
+        SendRVFThread* job = transfers.sendStream(stream, SendRVFThread::Dialog, 0);
+        if (!job)
+            return ctx.fail(ExitCardFailed,
+                            QStringLiteral("cannot write to %1: the port is closed").arg(link->portName()));
+        const TransferOutcome outcome = runTransfer(ctx, transfers, job, QStringLiteral("card %1").arg(card));
         // A sign left dark is the worst outcome of all: make sure the screen-on has left this
         // process and reached the card before saying anything went well.
         screenLeftDark = !outcome.screenRestored || !FlushCardLink(ctx, *link, QStringLiteral("the screen-on frame"));
-        if (!screenLeftDark && !screenOnConfirmed)
-            WaitForSignal(*link, link->dispatcher(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
+        if (!screenLeftDark && !screenOnConfirmed) {
+            CommandJob confirmation(link.get(), qv::Command(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
+            RunCardJob(*link, confirmation);
+        }
         if (!screenLeftDark && !screenOnConfirmed) {
             ctx.err << QStringLiteral("the card did not confirm that its screen is on again") << Qt::endl;
             screenLeftDark = true;

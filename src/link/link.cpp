@@ -1,5 +1,6 @@
 #include "link.h"
 
+#include "cardjob.h"
 #include "ports.h"
 #include "transport.h"
 
@@ -14,7 +15,8 @@ constexpr int kTraceLimit = 300;
 const char kHex[] = "0123456789ABCDEF";
 } // namespace
 
-Link::Link(QObject* parent) : QObject(parent), m_dispatcher(new ReplyDispatcher(this))
+Link::Link(QObject* parent)
+    : QObject(parent), m_dispatcher(new ReplyDispatcher(this)), m_jobs(new CardJobRunner(this, this))
 {
     m_uptime.start();
 }

@@ -16,6 +16,8 @@
 
 namespace qv {
 
+class CardJobRunner;
+
 // The one connection to a card: owns the transport, the frame receiver and the reply dispatcher.
 // Every frame goes out through SendFrame; every received byte through the receiver, and each
 // complete frame through the dispatcher. Writes are queued on the transport, so a frame is never
@@ -54,6 +56,8 @@ public:
     bool flush(int msecs, QString* error = nullptr);
 
     ReplyDispatcher* dispatcher() const { return m_dispatcher; }
+    // Runs the conversations with the card on this link one at a time.
+    CardJobRunner* jobs() const { return m_jobs; }
     ReplyState& replyState() { return m_dispatcher->state(); }
     const FrameReceiver& receiver() const { return m_receiver; }
 
@@ -102,6 +106,7 @@ private:
 
     QPointer<Transport> m_transport;
     ReplyDispatcher* m_dispatcher;
+    CardJobRunner* m_jobs;
     FrameReceiver m_receiver;
     QElapsedTimer m_uptime;
     QString m_portName;

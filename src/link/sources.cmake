@@ -6,6 +6,8 @@ target_sources(qvcore PRIVATE
   link/serialtransport.cpp link/serialtransport.h
   link/ports.cpp link/ports.h
   link/link.cpp link/link.h
+  link/cardjob.cpp link/cardjob.h
+  link/commandjob.cpp link/commandjob.h
   link/testcomthread.cpp link/testcomthread.h
   link/tracetext.cpp link/tracetext.h
 )

@@ -11,28 +11,22 @@ Q_LOGGING_CATEGORY(lcProbe, "qv.link.probe", QtWarningMsg)
 namespace qv {
 
 TestCOMThread::TestCOMThread(Link* link, const QStringList& ports, QObject* parent)
-    : QObject(parent), m_link(link), m_ports(ports)
+    : CardJob(parent), m_link(link), m_ports(ports)
 {
-    m_timer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early; the card gets its full 200 ms on every port.
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kWaitMs);
-    connect(&m_timer, &QTimer::timeout, this, &TestCOMThread::onTimeout);
     connect(m_link->dispatcher(), &ReplyDispatcher::cardAnswered, this, &TestCOMThread::onAnswered);
 }
 
 TestCOMThread::~TestCOMThread()
 {
-    if (m_running)
+    if (isRunning())
         m_link->ProbeRunning = false;
 }
 
-bool TestCOMThread::start()
+bool TestCOMThread::begin()
 {
-    if (m_running || m_link->ProbeRunning)
-        return false;
+    if (m_link->ProbeRunning)
+        return refuse(QStringLiteral("another probe is running on this link"));
     m_link->ProbeRunning = true;
-    m_running = true;
     m_before = {m_link->portName(), m_link->baudRate(), m_link->isOpen(), m_link->comcapText()};
     m_attempts.clear();
     m_next = 0;
@@ -56,22 +50,25 @@ bool TestCOMThread::start()
         if (port != m_before.port)
             addPort(port, 0);
     // Run from the event loop, so a caller can connect to every signal first.
-    QTimer::singleShot(0, this, &TestCOMThread::tryNext);
+    pause(0, [this] { tryNext(); });
     return true;
 }
 
-void TestCOMThread::cancel()
+void TestCOMThread::cancelled()
 {
-    if (m_running)
-        finish(false);
+    conclude(false);
+}
+
+void TestCOMThread::lostPort()
+{
+    // The attempt's own time limit moves on to the next port or rate.
 }
 
 void TestCOMThread::tryNext()
 {
-    if (!m_running)
-        return;
     while (m_next < m_attempts.size()) {
         const Attempt& a = m_attempts.at(m_next);
+        reportProgress(m_next, int(m_attempts.size()));
         emit trying(a.port, a.code);
         m_link->replyState().CardAnswered = false;
         QString error;
@@ -82,24 +79,22 @@ void TestCOMThread::tryNext()
             continue;
         }
         m_link->send(cmd::ReadScreenParams());
-        m_timer.start();
+        await(kWaitMs);
         return;
     }
-    finish(false);
+    conclude(false);
 }
 
 void TestCOMThread::onAnswered()
 {
-    if (!m_running || !m_timer.isActive())
+    if (!isRunning() || !isAwaiting())
         return;
-    m_timer.stop();
-    finish(true);
+    answered();
+    conclude(true);
 }
 
-void TestCOMThread::onTimeout()
+void TestCOMThread::timedOut()
 {
-    if (!m_running)
-        return;
     ++m_next;
     tryNext();
 }
@@ -123,20 +118,19 @@ void TestCOMThread::restore()
     emit restored(m_before.port, m_before.baud, reopened);
 }
 
-void TestCOMThread::finish(bool success)
+void TestCOMThread::conclude(bool success)
 {
-    m_timer.stop();
-    m_running = false;
     m_link->ProbeRunning = false;
     if (success) {
         const Attempt& a = m_attempts.at(m_next);
         qCDebug(lcProbe) << "card found on" << a.port << RateForCode(a.code);
         emit found(a.port, a.code);
-    } else {
-        restore();
-        emit notFound();
+        finish(true, QStringLiteral("%1 %2").arg(a.port).arg(RateForCode(a.code)));
+        return;
     }
-    emit finished();
+    restore();
+    emit notFound();
+    finish(false, QStringLiteral("no card answered"));
 }
 
 } // namespace qv

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "cardjob.h"
+
 #include "store/uitext.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 namespace qv {
 
@@ -16,8 +16,9 @@ class Link;
 // every offered rate from 115200 down to 9600. A virtual card or a TCP device server has no rate
 // of its own and is asked once. Event-driven: an answer moves on at once, a silent rate costs its
 // 200 ms. Leaves the link on the port and rate where a card answered; when none did, the link is
-// put back on the port and rate it had before (reopened if it was open).
-class TestCOMThread : public QObject
+// put back on the port and rate it had before (reopened if it was open). A port that fails while
+// it is asked is a port without a card: its 200 ms run out as a silent one's do.
+class TestCOMThread : public CardJob
 {
     Q_OBJECT
 public:
@@ -26,11 +27,8 @@ public:
     TestCOMThread(Link* link, const QStringList& ports, QObject* parent = nullptr);
     ~TestCOMThread() override;
 
-    // False (and nothing starts) while another probe runs on the link.
-    bool start();
-    bool isRunning() const { return m_running; }
-    // Gives up now; reports notFound.
-    void cancel();
+    // start() refuses (nothing starts) while another probe runs on the link; cancel() gives up
+    // and reports notFound. progress() counts the attempts.
 
 signals:
     void trying(const QString& port, int rateCode);
@@ -39,14 +37,18 @@ signals:
     // After notFound: the link is back on `port` at `baud`; `reopened` false when that port was
     // in use before but could not be opened again (or there was no port before).
     void restored(const QString& port, int baud, bool reopened);
-    // After found or notFound.
-    void finished();
+    // finished() comes after found or notFound.
+
+protected:
+    bool begin() override;
+    void timedOut() override;
+    void lostPort() override;
+    void cancelled() override;
 
 private:
     void tryNext();
     void onAnswered();
-    void onTimeout();
-    void finish(bool success);
+    void conclude(bool success);
     void restore();
 
     struct Attempt
@@ -67,8 +69,6 @@ private:
     QList<Attempt> m_attempts;
     int m_next = 0;
     Before m_before;
-    bool m_running = false;
-    QTimer m_timer;
 };
 
 } // namespace qv

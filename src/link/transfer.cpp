@@ -21,21 +21,13 @@ quint8 slotOf(const QByteArray& stream, int block)
 
 SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write,
                              SendScreen screen, QObject* parent)
-    : QObject(parent), m_stream(std::move(stream)), m_mode(mode), m_itemId(itemId), m_status(status),
+    : CardJob(parent), m_stream(std::move(stream)), m_mode(mode), m_itemId(itemId), m_status(status),
       m_write(std::move(write)), m_screen(std::move(screen))
 {
     // Only whole blocks are sent.
     m_blocks = int(m_stream.size() / kBlockSize);
     for (int i = 0; i < m_blocks; ++i)
         m_wireTotal += frameOf(i).size();
-    m_timeout.setSingleShot(true);
-    m_timeout.setTimerType(Qt::PreciseTimer);
-    connect(&m_timeout, &QTimer::timeout, this, [this] {
-        qCInfo(lcTransfer) << "no acknowledgement for slot" << m_awaitedSlot;
-        // Registered before the end is reported, so whatever starts next already knows.
-        emit blockTimedOut(m_awaitedSlot, m_timeout.interval());
-        fail(Failure::NoAck);
-    });
 }
 
 QByteArray SendRVFThread::frameOf(int block) const
@@ -53,34 +45,53 @@ int SendRVFThread::blockTimeoutMs(int frameBytes) const
     return ackTimeoutMs + int((qint64(frameBytes) * 10 * 1000 + baud - 1) / baud);
 }
 
-void SendRVFThread::start()
+bool SendRVFThread::begin()
 {
-    m_running = true;
-    m_next = 0;
-    QTimer::singleShot(0, this, &SendRVFThread::begin);
+    // The stream is let go at the end; there is nothing to send a second time.
+    if (m_begun)
+        return refuse(QStringLiteral("a transfer runs once"));
+    if (m_mode == Dialog) {
+        // Nothing can reach the card: say so now instead of blanking nothing and timing out.
+        if (!m_screen || !m_screen('2'))
+            return refuse(QStringLiteral("the screen could not be blanked: the port is closed"));
+        m_begun = true;
+        pause(blankPauseMs, [this] { firstBlock(); });
+        return true;
+    }
+    m_begun = true;
+    pause(0, [this] { firstBlock(); });
+    return true;
 }
 
-void SendRVFThread::begin()
+void SendRVFThread::firstBlock()
 {
-    if (!m_running)
-        return;
+    m_next = 0;
     if (m_blocks == 0) {
         // Nothing to send; the dialog still turns the screen it blanked back on.
-        if (m_mode == Dialog)
-            endWithScreenOn();
-        else
-            finish(true);
+        succeed();
         return;
     }
     writeNext();
 }
 
+void SendRVFThread::succeed()
+{
+    if (m_mode != Dialog) {
+        m_stream.clear();
+        finish(true, QStringLiteral("%1 of %1 blocks acknowledged").arg(m_blocks));
+        return;
+    }
+    pause(finalPauseMs, [this] { endWithScreenOn(); });
+}
+
 void SendRVFThread::endWithScreenOn()
 {
-    QTimer::singleShot(finalPauseMs, this, [this] {
-        m_screenRestored = m_screen('1');
-        finish(true);
-    });
+    m_screenRestored = m_screen('1');
+    m_stream.clear();
+    finish(true, m_screenRestored ? QStringLiteral("%1 of %1 blocks acknowledged").arg(m_blocks)
+                                  : QStringLiteral("%1 of %1 blocks acknowledged; the screen-on frame could not be "
+                                                   "written")
+                                        .arg(m_blocks));
 }
 
 void SendRVFThread::writeNext()
@@ -92,38 +103,57 @@ void SendRVFThread::writeNext()
         return;
     }
     m_wireDone += frame.size();
-    m_timeout.start(blockTimeoutMs(int(frame.size())));
+    await(blockTimeoutMs(int(frame.size())));
 }
 
 void SendRVFThread::acknowledge(quint16 slot)
 {
-    if (!m_running || m_awaitedSlot < 0 || slot != m_awaitedSlot)
+    if (!isRunning() || m_awaitedSlot < 0 || slot != m_awaitedSlot)
         return;
-    m_timeout.stop();
+    answered();
     m_awaitedSlot = -1;
     m_status->result = TransferStatus::Success;
     ++m_status->okCount;
     ++m_next;
-    emit progress(m_next, m_blocks, m_wireDone, (m_next * 100) / m_blocks);
-    if (m_next < m_blocks) {
+    reportProgress(m_next, m_blocks, m_wireDone);
+    if (m_next < m_blocks)
         writeNext();
-        return;
-    }
-    if (m_mode == Dialog)
-        endWithScreenOn();
     else
-        finish(true);
+        succeed();
 }
 
-void SendRVFThread::abort()
+void SendRVFThread::timedOut()
 {
-    if (m_running && m_awaitedSlot >= 0)
+    qCInfo(lcTransfer) << "no acknowledgement for slot" << m_awaitedSlot;
+    // Registered before the end is reported, so whatever starts next already knows.
+    emit blockTimedOut(m_awaitedSlot, limitMs());
+    fail(Failure::NoAck);
+}
+
+void SendRVFThread::lostPort()
+{
+    // A block awaiting its acknowledgement will never get it. In a pause the next frame is
+    // written now, and the closed port refuses it as it would have after the pause.
+    if (isAwaiting())
         fail(Failure::PortLost);
+    else
+        cutPauseShort();
+}
+
+void SendRVFThread::cancelled()
+{
+    fail(Failure::Cancelled);
+}
+
+void SendRVFThread::endedUnstarted()
+{
+    m_failure = Failure::NotStarted;
+    m_screenRestored = true;
+    m_stream.clear();
 }
 
 void SendRVFThread::fail(Failure why)
 {
-    m_timeout.stop();
     m_failure = why;
     m_failedBlock = m_next;
     m_failedSlot = m_next < m_blocks ? slotOf(m_stream, m_next) : -1;
@@ -132,14 +162,30 @@ void SendRVFThread::fail(Failure why)
     ++m_status->loseCount;
     if (m_mode == Dialog)
         m_screenRestored = m_screen('1');
-    finish(false);
+    const QString text = failureText();
+    m_stream.clear();
+    finish(false, text);
 }
 
-void SendRVFThread::finish(bool ok)
+QString SendRVFThread::failureText() const
 {
-    m_running = false;
-    m_stream.clear();
-    emit finished(ok);
+    switch (m_failure) {
+    case Failure::NoAck:
+        return QStringLiteral("block %1 (slot %2) was not acknowledged").arg(m_failedBlock + 1).arg(m_failedSlot);
+    case Failure::WriteFailed:
+        return QStringLiteral("block %1 (slot %2) could not be written to the port")
+            .arg(m_failedBlock + 1)
+            .arg(m_failedSlot);
+    case Failure::PortLost:
+        return QStringLiteral("the port was lost while block %1 (slot %2) awaited its acknowledgement")
+            .arg(m_failedBlock + 1)
+            .arg(m_failedSlot);
+    case Failure::Cancelled:
+    case Failure::NotStarted:
+    case Failure::None:
+        break;
+    }
+    return QStringLiteral("failed");
 }
 
 } // namespace qv

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "cardjob.h"
+
 #include "encode/programstream.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 
@@ -23,8 +24,9 @@ struct TransferStatus
 
 // Sends a program data stream block by block and waits for the card to acknowledge each block's
 // slot. Event driven: an acknowledgement moves it on at once, a silent card ends it after the
-// time-out. Mode 1 sends one program; mode 2 (the send dialog) switches the screen back on at the end.
-class SendRVFThread : public QObject
+// time-out. Mode 1 sends one program. Mode 2 is the send dialog's whole sequence: screen off, a
+// pause, the blocks, a short pause, screen on (at once after a failure).
+class SendRVFThread : public CardJob
 {
     Q_OBJECT
 public:
@@ -33,30 +35,30 @@ public:
     using WriteBlock = std::function<bool(const QByteArray&)>;
     // Sends 'K' with a digit through the frame builder; false when it could not be written.
     using SendScreen = std::function<bool(char digit)>;
-    // Why a transfer ended without success.
-    enum class Failure { None, NoAck, WriteFailed, PortLost };
+    // Why a transfer ended without success. NotStarted: it never began (its port was lost while it
+    // waited for its turn, or the screen could not be blanked); nothing was sent or counted.
+    enum class Failure { None, NoAck, WriteFailed, PortLost, Cancelled, NotStarted };
 
     SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write, SendScreen screen,
                   QObject* parent = nullptr);
 
-    // Starts from the event loop, so the caller can connect to every signal first even when the
-    // very first write fails.
-    void start();
+    // start() writes the first block from the event loop, so the caller can connect to every
+    // signal first even when that write fails. In dialog mode it blanks the screen at once and
+    // refuses (nothing else happens) when that frame cannot be written. A transfer runs once.
+
     // The dispatcher saw an acknowledgement ('A') for `slot`.
     void acknowledge(quint16 slot);
-    // The port is gone: no acknowledgement can come any more.
-    void abort();
 
     int blockCount() const { return m_blocks; }
     int itemId() const { return m_itemId; }
-    bool isRunning() const { return m_running; }
     // Bytes that go on the wire for the whole stream (frames only, no padding).
     qint64 wireBytes() const { return m_wireTotal; }
     // After a failure: why, the block (0-based) and the slot it was sent for.
     Failure failure() const { return m_failure; }
     int failedBlock() const { return m_failedBlock; }
     int failedSlot() const { return m_failedSlot; }
-    // Dialog mode: whether the final screen-on frame could be written (false before it was tried).
+    // Dialog mode: whether the screen is on again at the end — the final screen-on frame could be
+    // written, or the screen was never blanked (false while that is not known yet).
     bool screenRestored() const { return m_screenRestored; }
     // The time limit of one block: the card's 5 s after the whole block is on the wire, and the
     // wire time at `baud` (10 bits a byte) when the rate is known.
@@ -64,25 +66,31 @@ public:
 
     // Waiting times; tests shorten them.
     int ackTimeoutMs = 5000;
-    int finalPauseMs = 200;
+    int blankPauseMs = 1000; // dialog mode: screen off to the first block
+    int finalPauseMs = 200;  // dialog mode: last acknowledgement to screen on
     // Rate of the port the blocks go out on; 0 when unknown (a TCP server, the virtual card).
     int baud = 0;
 
 signals:
-    // After each acknowledged block: blocks done, bytes written so far, percent for the dialog.
-    void progress(int blocksDone, int blockCount, qint64 wireBytesDone, int percent);
+    // (progress() comes after each acknowledged block: blocks done, bytes written so far, percent.)
     // A block's time limit (`limitMs`) passed without its acknowledgement; the card may still
     // answer it late.
     void blockTimedOut(int slot, int limitMs);
-    // The transfer ended (all blocks acknowledged, or the first one that was not).
-    void finished(bool ok);
+
+protected:
+    bool begin() override;
+    void timedOut() override;
+    void lostPort() override;
+    void cancelled() override;
+    void endedUnstarted() override;
 
 private:
-    void begin();
+    void firstBlock();
     void writeNext();
     void fail(Failure why);
-    void finish(bool ok);
+    void succeed();
     void endWithScreenOn();
+    QString failureText() const;
     QByteArray frameOf(int block) const;
 
     QByteArray m_stream;
@@ -96,12 +104,11 @@ private:
     int m_awaitedSlot = -1;
     qint64 m_wireTotal = 0;
     qint64 m_wireDone = 0;
-    bool m_running = false;
+    bool m_begun = false;
     Failure m_failure = Failure::None;
     int m_failedBlock = -1;
     int m_failedSlot = -1;
     bool m_screenRestored = false;
-    QTimer m_timeout;
 };
 
 } // namespace qv

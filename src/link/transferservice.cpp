@@ -1,11 +1,26 @@
 #include "transferservice.h"
 
+#include "cardjob.h"
+#include "link.h"
 #include "store/projectstore.h"
 #include "encode/programstream.h"
 
 namespace qv {
 
-TransferService::TransferService(ProjectStore* store, QObject* parent) : QObject(parent), m_store(store) {}
+TransferService::TransferService(ProjectStore* store, QObject* parent)
+    : QObject(parent), m_store(store), m_runner(new CardJobRunner(nullptr, this))
+{}
+
+void TransferService::attach(Link& link)
+{
+    writeBlock = [&link](const QByteArray& frame) { return link.writeRaw(frame); };
+    sendScreen = [&link](char digit) { return link.send(cmd::ScreenControl(static_cast<cmd::Screen>(digit))); };
+    connect(link.dispatcher(), &ReplyDispatcher::acknowledged, this, &TransferService::acknowledge);
+    // Time limits and the time left are reckoned at the rate the port runs at.
+    baud = link.baudRate();
+    connect(&link, &Link::portOpened, this, [this](const QString&, int rate) { baud = rate; });
+    m_runner = link.jobs();
+}
 
 QByteArray TransferService::streamFor(int programId, QString* error)
 {
@@ -43,17 +58,22 @@ SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mod
 {
     auto* job = new SendRVFThread(std::move(stream), mode, itemId, &m_status, writeBlock, sendScreen, this);
     job->ackTimeoutMs = ackTimeoutMs;
+    job->blankPauseMs = blankPauseMs;
     job->finalPauseMs = finalPauseMs;
     job->baud = baud;
     connect(job, &SendRVFThread::blockTimedOut, this, &TransferService::expectLateAcknowledgement);
-    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
+    connect(job, &CardJob::started, this, [this, job] { emit transferStarted(job); });
+    connect(job, &CardJob::finished, this, [this, job](bool ok) {
         m_jobs.removeAll(job);
         job->deleteLater();
         emit transferFinished(ok);
     });
     m_jobs.append(job);
-    emit transferStarted(job);
-    job->start();
+    if (!m_runner->run(job)) {
+        m_jobs.removeAll(job);
+        delete job;
+        return nullptr;
+    }
     return job;
 }
 
@@ -91,18 +111,6 @@ void TransferService::acknowledge(quint16 slot)
     for (const QPointer<SendRVFThread>& job : jobs)
         if (job)
             job->acknowledge(slot);
-}
-
-} // namespace qv
-
-namespace qv {
-
-void TransferService::portLost()
-{
-    const QList<QPointer<SendRVFThread>> jobs = m_jobs;
-    for (const QPointer<SendRVFThread>& job : jobs)
-        if (job)
-            job->abort();
 }
 
 } // namespace qv

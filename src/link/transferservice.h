@@ -11,16 +11,24 @@
 
 namespace qv {
 
+class CardJobRunner;
+class Link;
 class ProjectStore;
 
 // Starts program transfers and keeps what the status bar shows of them. The port side (raw block
 // writes, 'K' frames) and the stream builders are handed in, so the same service drives a serial
-// port, a TCP device server or the virtual card.
+// port, a TCP device server or the virtual card. Transfers run one at a time with the link's other
+// jobs on its runner (attach()); before that, on a runner of the service's own.
 class TransferService : public QObject
 {
     Q_OBJECT
 public:
     TransferService(ProjectStore* store, QObject* parent = nullptr);
+
+    // Works through `link` from now on: blocks and 'K' frames go out on it, its dispatcher's
+    // acknowledgements reach the transfers, its rate times them, and its runner runs them (and
+    // ends them when the port is lost).
+    void attach(Link& link);
 
     SendRVFThread::WriteBlock writeBlock;
     SendRVFThread::SendScreen sendScreen;
@@ -36,7 +44,8 @@ public:
     QByteArray streamFor(int programId, QString* error);
     // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
     SendRVFThread* sendProgram(int programId, QString* error = nullptr);
-    // Sends a prepared stream.
+    // Sends a prepared stream, after the jobs handed to the runner before it. Null when it refused
+    // to start (dialog mode: the screen could not be blanked).
     SendRVFThread* sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId);
     // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
     double wireSeconds(qint64 bytes) const;
@@ -48,19 +57,21 @@ public:
     void acknowledge(quint16 slot);
     // Late answers still expected for `slot`.
     int lateAcknowledgementsExpected(int slot);
-    // The port failed: the running transfers end now instead of at their time-outs.
-    void portLost();
 
     int ackTimeoutMs = 5000;
+    int blankPauseMs = 1000;
     int finalPauseMs = 200;
 
 signals:
+    // A transfer began (in dialog mode: the screen went dark).
     void transferStarted(qv::SendRVFThread* job);
     void transferFinished(bool ok);
 
 private:
     ProjectStore* m_store;
     void expectLateAcknowledgement(int slot, int withinMs);
+
+    CardJobRunner* m_runner;
 
     TransferStatus m_status;
     QList<QPointer<SendRVFThread>> m_jobs;

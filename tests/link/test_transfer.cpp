@@ -51,6 +51,7 @@ std::unique_ptr<SendRVFThread> job(const QByteArray& s, SendRVFThread::Mode mode
             return true;
         });
     j->ackTimeoutMs = 150;
+    j->blankPauseMs = 20;
     j->finalPauseMs = 20;
     return j;
 }
@@ -92,7 +93,8 @@ void TestTransfer::allAcknowledged()
     QCOMPARE(status.okCount, 3);
     QCOMPARE(status.result, int(TransferStatus::Success));
     QCOMPARE(progress.last().at(3).toInt(), 100);
-    QCOMPARE(wire.screen, QStringLiteral("1"));
+    // The dialog's transfer blanks the screen first and switches it on again at the end.
+    QCOMPARE(wire.screen, QStringLiteral("21"));
 }
 
 void TestTransfer::missingAckStopsTheTransfer()
@@ -110,7 +112,7 @@ void TestTransfer::missingAckStopsTheTransfer()
     QCOMPARE(status.okCount, 1);
     QCOMPARE(status.loseCount, 1);
     QCOMPARE(status.result, int(TransferStatus::Failure));
-    QCOMPARE(wire.screen, QStringLiteral("1"));
+    QCOMPARE(wire.screen, QStringLiteral("21"));
 }
 
 void TestTransfer::ackForAnotherSlotDoesNotCount()
@@ -154,7 +156,7 @@ void TestTransfer::emptyDialogSendTurnsScreenOn()
     j->start();
     QVERIFY(done.wait(1000));
     QVERIFY(wire.blocks.isEmpty());
-    QCOMPARE(wire.screen, QStringLiteral("1"));
+    QCOMPARE(wire.screen, QStringLiteral("21"));
     QCOMPARE(status.result, int(TransferStatus::None));
 }
 

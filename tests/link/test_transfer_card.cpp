@@ -81,7 +81,7 @@ struct Session : qvtest::MainFixture
     {
         TMainForm& w = show();
         services = new AppServices(w);
-        services->sendall()->blankPauseMs = 50;
+        services->transfers()->blankPauseMs = 50;
         services->transfers()->finalPauseMs = 50;
         QObject::connect(services->link(), &Link::frameSent, services, [this](const QByteArray& f) { sent.append(f); });
         QString error;

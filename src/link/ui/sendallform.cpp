@@ -110,13 +110,30 @@ void Tsendallf::RzBitBtn4Click()
     emit statusReset();
     RzCheckTree1->setEnabled(false);
     RzBitBtn4->setEnabled(false);
-    if (!m_transfers->sendScreen || !m_transfers->sendScreen('2')) {
-        // Nothing can reach the card: say so now instead of blanking nothing and timing out.
+    // The transfer's dialog mode blanks the screen, pauses, sends and switches the screen on.
+    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0);
+    if (!job) {
+        // The screen could not be blanked, so nothing can reach the card: say so now instead of
+        // timing out.
         enableControls();
         Messages::warning(this, UiText("sendall.portClosed", m_language));
         return;
     }
-    QTimer::singleShot(blankPauseMs, this, &Tsendallf::startTransfer);
+    m_progress = 0;
+    progress->setValue(0);
+    m_bytesLeft = job->wireBytes();
+    showEstimate();
+    connect(job, &SendRVFThread::progress, this, [this, job](int, int, qint64 done, int percent) {
+        m_progress = percent;
+        m_bytesLeft = job->wireBytes() - done;
+        showEstimate();
+    });
+    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
+        enableControls();
+        m_bytesLeft = -1;
+        estimate->clear();
+        reportEnd(*job, ok);
+    });
 }
 
 void Tsendallf::enableControls()
@@ -125,10 +142,8 @@ void Tsendallf::enableControls()
     RzCheckTree1->setEnabled(true);
 }
 
-void Tsendallf::startTransfer()
+QByteArray Tsendallf::checkedStream()
 {
-    m_progress = 0;
-    progress->setValue(0);
     m_parts.clear();
     m_refused.clear();
     QByteArray stream;
@@ -146,20 +161,7 @@ void Tsendallf::startTransfer()
         m_parts.append({name, int(stream.size() / kBlockSize), int(blocks.size() / kBlockSize)});
         stream += blocks;
     }
-    SendRVFThread* job = m_transfers->sendStream(std::move(stream), SendRVFThread::Dialog, 0);
-    m_bytesLeft = job->wireBytes();
-    showEstimate();
-    connect(job, &SendRVFThread::progress, this, [this, job](int, int, qint64 done, int percent) {
-        m_progress = percent;
-        m_bytesLeft = job->wireBytes() - done;
-        showEstimate();
-    });
-    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
-        enableControls();
-        m_bytesLeft = -1;
-        estimate->clear();
-        reportEnd(*job, ok);
-    });
+    return stream;
 }
 
 QString Tsendallf::describeFailure(const SendRVFThread& job) const
@@ -181,7 +183,11 @@ QString Tsendallf::describeFailure(const SendRVFThread& job) const
         return UiText("sendall.noAck", m_language).arg(where);
     case SendRVFThread::Failure::WriteFailed:
         return UiText("sendall.writeFailed", m_language).arg(where);
+    case SendRVFThread::Failure::NotStarted:
+        // Its port was gone before its turn came.
+        return UiText("sendall.portClosed", m_language);
     case SendRVFThread::Failure::PortLost:
+    case SendRVFThread::Failure::Cancelled:
     case SendRVFThread::Failure::None:
         break;
     }

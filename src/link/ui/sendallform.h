@@ -27,8 +27,6 @@ public:
     // Starts the send as the button does.
     void RzBitBtn4Click();
 
-    // The pause between blanking the screen and the first block; tests shorten it.
-    int blankPauseMs = 1000;
     // The dialog's texts and its messages in `language`.
     void setLanguage(int language);
 
@@ -53,7 +51,7 @@ private:
         int blocks = 0;
     };
     void setChecked(bool checked);
-    void startTransfer();
+    QByteArray checkedStream();
     void showEstimate();
     void enableControls();
     void reportEnd(const SendRVFThread& job, bool ok);

@@ -3,6 +3,7 @@
 #include "ui/messages.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
+#include "link/cardjob.h"
 #include "link/link.h"
 #include "sendbutton.h"
 #include "link/testcomthread.h"
@@ -342,7 +343,8 @@ void Tcommuf::RzBitBtn4Click()
         RzBitBtn4->setEnabled(true);
         emit probeFinished(false);
     });
-    if (!m_probe->start())
+    // After whatever the link is busy with; it refuses while another probe runs.
+    if (!m_link->jobs()->run(m_probe))
         RzBitBtn4->setEnabled(true);
 }
 
