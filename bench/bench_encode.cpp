@@ -1,13 +1,13 @@
 // Encoding speed: bit planes per megapixel, whole page-program streams compared with the time the
 // same stream needs on the wire at 115200 baud, and text programs counted (as the card tree does on
 // every rebuild) and drawn (as the preview does).
-#include "store/projectstore.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/cardtext.h"
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
+#include "store/projectstore.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,12 +1,12 @@
 // Program transfer throughput against the standalone virtual card on a pseudo-terminal:
 // 200 blocks, each acknowledged before the next goes out. Prints the time per block and, with
 // the card pacing its line at 115200 baud, how close the transfer comes to the wire's own time.
-#include "store/projectstore.h"
 #include "editors/documentformat.h"
 #include "editors/textprogram.h"
 #include "encode/programstream.h"
 #include "link/link.h"
 #include "link/transferservice.h"
+#include "store/projectstore.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

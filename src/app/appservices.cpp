@@ -1,24 +1,24 @@
 #include "appservices.h"
 
-#include "app/mainform.h"
-#include "ui/messages.h"
-#include "store/projectstore.h"
-#include "store/uitext.h"
 #include "admin/payloads.h"
-#include "card/virtualcardtransport.h"
+#include "app/mainform.h"
 #include "card/ui/virtualscreen.h"
+#include "card/virtualcardtransport.h"
 #include "editors/ui/texteditor.h"
 #include "encode/dotmatrix.h"
 #include "encode/ledview.h"
-#include "encode/ui/previewform.h"
 #include "encode/programstream.h"
+#include "encode/ui/previewform.h"
 #include "link/link.h"
 #include "link/ports.h"
 #include "link/replydispatcher.h"
+#include "link/transferservice.h"
 #include "link/ui/sendallform.h"
 #include "link/ui/tcommuf.h"
-#include "link/transferservice.h"
 #include "link/ui/tterm.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QEvent>
@@ -245,7 +245,10 @@ void AppServices::wireLink()
     connect(m_link, &Link::portFailed, item, [item] { item->setEnabled(false); });
 }
 
-void AppServices::showVirtualScreen() { m_screen->showBeside(&m_main); }
+void AppServices::showVirtualScreen()
+{
+    m_screen->showBeside(&m_main);
+}
 
 void AppServices::openPortAtStart()
 {

@@ -25,7 +25,10 @@ VirtualCard::VirtualCard(const VirtualCardOptions& options, QObject* parent)
     m_uptime.start();
 }
 
-int VirtualCard::RateForCode(int code) { return qv::RateForCode(code); }
+int VirtualCard::RateForCode(int code)
+{
+    return qv::RateForCode(code);
+}
 
 QByteArray VirtualCard::feed(const QByteArray& bytes)
 {

@@ -4,9 +4,9 @@
 
 #include "admin/payloads.h"
 #include "admin/replies.h"
-#include "store/projectstore.h"
 #include "link/commandjob.h"
 #include "link/commands.h"
+#include "store/projectstore.h"
 
 #include <QDateTime>
 

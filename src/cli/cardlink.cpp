@@ -1,7 +1,7 @@
 #include "cardlink.h"
 
-#include "store/projectstore.h"
 #include "link/ports.h"
+#include "store/projectstore.h"
 
 #include <QEventLoop>
 

@@ -2,15 +2,15 @@
 // first save adds them. No card needed.
 #include "cli.h"
 
-#include "store/names.h"
-#include "store/projectstore.h"
-#include "store/uitext.h"
-#include "editors/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/htmlimport.h"
 #include "editors/pagelayout.h"
 #include "editors/textprogram.h"
+#include "editors/userfiles.h"
 #include "encode/programstream.h"
+#include "store/names.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -18,7 +18,6 @@
 namespace qv::cli {
 
 namespace {
-
 
 struct Effects
 {

@@ -2,11 +2,11 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "store/uitext.h"
 #include "link/commandjob.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/testcomthread.h"
+#include "store/uitext.h"
 
 #include <QFile>
 

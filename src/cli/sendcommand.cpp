@@ -3,10 +3,10 @@
 #include "cardlink.h"
 #include "cli.h"
 
-#include "store/projectstore.h"
 #include "link/commandjob.h"
 #include "link/replydispatcher.h"
 #include "link/transferservice.h"
+#include "store/projectstore.h"
 
 namespace qv::cli {
 

@@ -2,13 +2,13 @@
 // as the card gets them. No card needed.
 #include "cli.h"
 
-#include "store/projectstore.h"
-#include "store/uitext.h"
-#include "editors/userfiles.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
+#include "editors/userfiles.h"
 #include "encode/dotmatrix.h"
 #include "encode/programstream.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QDir>
 #include <QTextDocument>

@@ -1,7 +1,7 @@
 #include "textprogram.h"
 
-#include "store/projectstore.h"
 #include "editors/documentformat.h"
+#include "store/projectstore.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,10 +1,10 @@
 #include "programstream.h"
 
-#include "store/projectstore.h"
-#include "store/uitext.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "encode/dotmatrix.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QLoggingCategory>
 #include <QStringEncoder>

@@ -26,8 +26,7 @@ public:
     template <typename Signal>
     CommandJob(Link* link, Command command, Signal signal, int limitMs, QObject* parent = nullptr)
         : CommandJob(link, std::move(command), link->dispatcher(), signal, limitMs, parent)
-    {
-    }
+    {}
     // Awaits `signal` of `sender`, an object that reads the dispatcher's replies (the
     // administration's reply readers).
     template <typename Sender, typename Signal>

@@ -49,8 +49,7 @@ public:
     // keep a per-byte record of the chunk. The receiver is ready for the next frame before
     // `onFrame` runs, so a handler that returns early, throws or feeds more bytes itself can never
     // leave it refusing every later frame. A frame left complete by Feed comes first, at end 0.
-    template <typename OnFrame>
-    void feed(QByteArrayView bytes, OnFrame&& onFrame)
+    template <typename OnFrame> void feed(QByteArrayView bytes, OnFrame&& onFrame)
     {
         if (RxComplete)
             onFrame(take(), qsizetype(0));

@@ -1,9 +1,9 @@
 #include "transferservice.h"
 
 #include "cardjob.h"
+#include "encode/programstream.h"
 #include "link.h"
 #include "store/projectstore.h"
-#include "encode/programstream.h"
 
 namespace qv {
 

@@ -1,13 +1,13 @@
 // The preview and the sign agree: a stored text program drawn for the preview gives exactly the
 // screens the virtual card shows after receiving the block the stream builder makes of it.
-#include "store/projectstore.h"
+#include "admin/payloads.h"
 #include "card/ledrenderer.h"
 #include "card/virtualcard.h"
 #include "cardframes.h"
 #include "editors/documentformat.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
-#include "admin/payloads.h"
+#include "store/projectstore.h"
 #include "support/storefixture.h"
 
 #include <QTest>

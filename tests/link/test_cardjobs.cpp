@@ -134,10 +134,10 @@ void TestCardJobs::replyEndsTheJobAfterTheDispatcherActed()
     };
     qv::Link link;
     QVERIFY(link.openPort(peer.path(), 57600));
-    std::unique_ptr<CommandJob> job = byLetter
-                                          ? std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(), 'g', 2000)
-                                          : std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(),
-                                                                         &ReplyDispatcher::cardAnswered, 2000);
+    std::unique_ptr<CommandJob> job =
+        byLetter
+            ? std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(), 'g', 2000)
+            : std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(), &ReplyDispatcher::cardAnswered, 2000);
     // Whoever hears of the end finds the reply's values already in place.
     bool stateAtEnd = false;
     connect(job.get(), &qv::CardJob::finished, this, [&] { stateAtEnd = link.replyState().CardAnswered; });

@@ -96,25 +96,24 @@ void TestFrameCodec::feedsChunks_data()
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QByteArray>>("frames");
     QTest::addColumn<QList<int>>("ends");
-    const QByteArray k = qv::BuildFrame(hex("00"), 'K');      // 13 bytes
+    const QByteArray k = qv::BuildFrame(hex("00"), 'K');     // 13 bytes
     const QByteArray a = qv::BuildFrame(hex("000005"), 'A'); // 15 bytes
-    const QByteArray g = qv::BuildFrame(QByteArray(), 'g');   // 12 bytes
+    const QByteArray g = qv::BuildFrame(QByteArray(), 'g');  // 12 bytes
     QByteArray badSum = k;
     badSum[10] = char(badSum[10] ^ 1);
 
-    QTest::addRow("several frames in one chunk") << QList<QByteArray>{k + a + g} << QList<QByteArray>{k, a, g}
-                                                 << QList<int>{13, 28, 40};
+    QTest::addRow("several frames in one chunk")
+        << QList<QByteArray>{k + a + g} << QList<QByteArray>{k, a, g} << QList<int>{13, 28, 40};
     QTest::addRow("frames split over chunks")
         << QList<QByteArray>{k.left(4), k.mid(4, 5), k.mid(9) + a.left(3), QByteArray(), a.mid(3)}
         << QList<QByteArray>{k, a} << QList<int>{4, 12};
     QTest::addRow("garbage between frames") << QList<QByteArray>{hex("00FF51") + k + hex("AA5100") + a + hex("56")}
                                             << QList<QByteArray>{k, a} << QList<int>{16, 34};
-    QTest::addRow("bad checksum then good") << QList<QByteArray>{badSum + a} << QList<QByteArray>{a}
-                                            << QList<int>{28};
+    QTest::addRow("bad checksum then good") << QList<QByteArray>{badSum + a} << QList<QByteArray>{a} << QList<int>{28};
     QTest::addRow("bad checksum, good one in the next chunk")
         << QList<QByteArray>{badSum + a.left(1), a.mid(1)} << QList<QByteArray>{a} << QList<int>{14};
-    QTest::addRow("a frame ends with each chunk") << QList<QByteArray>{g, g, k} << QList<QByteArray>{g, g, k}
-                                                  << QList<int>{12, 12, 13};
+    QTest::addRow("a frame ends with each chunk")
+        << QList<QByteArray>{g, g, k} << QList<QByteArray>{g, g, k} << QList<int>{12, 12, 13};
 }
 
 void TestFrameCodec::feedsChunks()

@@ -1,7 +1,7 @@
 // Random streams through the frame receiver: valid frames, damaged frames, stray magic, impossible
-// lengths and garbage, with dispatch sometimes late, and the same kind of streams fed in random chunks. Built with the library's bounds assertions on
-// and run under AddressSanitizer in the sanitizer build: the receiver must never touch anything
-// outside RxBuffer, and every frame it reports must be a valid frame taken from the stream.
+// lengths and garbage, with dispatch sometimes late, and the same kind of streams fed in random chunks. Built with the
+// library's bounds assertions on and run under AddressSanitizer in the sanitizer build: the receiver must never touch
+// anything outside RxBuffer, and every frame it reports must be a valid frame taken from the stream.
 #include "link/framecodec.h"
 
 #include <QTest>

@@ -3,11 +3,11 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"
-#include "ui/messages.h"
 #include "editors/ui/texteditor.h"
 #include "link/link.h"
-#include "link/ui/sendallform.h"
 #include "link/transferservice.h"
+#include "link/ui/sendallform.h"
+#include "ui/messages.h"
 
 #include <QComboBox>
 #include <QJsonArray>

@@ -1,15 +1,15 @@
 #include "texteditor.h"
 
-#include "ui/messages.h"
-#include "ui/pairgrid.h"
-#include "store/projectstore.h"
-#include "store/uitext.h"
-#include "editors/userfiles.h"
 #include "editors/documentformat.h"
-#include "editors/ui/editorhost.h"
 #include "editors/textprogram.h"
+#include "editors/ui/editorhost.h"
+#include "editors/userfiles.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+#include "ui/pairgrid.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

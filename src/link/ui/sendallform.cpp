@@ -1,12 +1,12 @@
 #include "sendallform.h"
 
-#include "store/languagetable.h"
-#include "ui/messages.h"
-#include "store/projectstore.h"
-#include "store/uitext.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
 #include "link/transferservice.h"
+#include "store/languagetable.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "tcommuf.h"
 
-#include "ui/messages.h"
-#include "store/projectstore.h"
-#include "store/uitext.h"
 #include "link/cardjob.h"
 #include "link/link.h"
-#include "sendbutton.h"
 #include "link/testcomthread.h"
+#include "sendbutton.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
 
 #include <QComboBox>
 #include <QGridLayout>
