@@ -13,9 +13,11 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 Q_LOGGING_CATEGORY(lcLayout, "qv.layout")
@@ -64,6 +66,44 @@ void copyResources(const QTextDocument& from, QTextDocument* to)
                 to->addResource(QTextDocument::ImageResource, url, v);
         }
     }
+}
+
+// Every table in `frame`, nested ones included.
+QList<QTextTable*> tablesOf(QTextFrame* frame)
+{
+    QList<QTextTable*> tables;
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            tables.append(table);
+        tables.append(tablesOf(child));
+    }
+    return tables;
+}
+
+// The outermost table holding `block`, or null.
+QTextTable* outerTable(const QTextBlock& block)
+{
+    QTextTable* outer = nullptr;
+    for (QTextFrame* f = QTextCursor(block).currentFrame(); f; f = f->parentFrame())
+        if (auto* table = qobject_cast<QTextTable*>(f))
+            outer = table;
+    return outer;
+}
+
+// An empty paragraph right before or after a table: the layout hides it on the table's edge, so
+// it takes no rows of its own.
+bool hiddenBesideTable(const QTextBlock& block)
+{
+    if (block.length() != 1)
+        return false;
+    const QTextFrame* frame = QTextCursor(block).currentFrame();
+    for (QTextFrame* child : frame->childFrames()) {
+        if (!qobject_cast<QTextTable*>(child))
+            continue;
+        if (child->firstPosition() == block.position() + 1 || child->lastPosition() == block.position() - 1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -185,6 +225,16 @@ void PageLayout::prepare(const QTextDocument& source)
     }
     QTextCursor cursor(m_doc.get());
     cursor.beginEditBlock();
+    // Borders are one solid line in their own colour: the shaded styles (Qt's default outset)
+    // give greys that the dot threshold would light or drop, which nobody chose.
+    for (QTextTable* table : tablesOf(m_doc->rootFrame())) {
+        QTextTableFormat format = table->format();
+        if (format.borderStyle() != QTextFrameFormat::BorderStyle_None &&
+            format.borderStyle() != QTextFrameFormat::BorderStyle_Solid) {
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            table->setFormat(format);
+        }
+    }
     for (const Change& c : fragments) {
         cursor.setPosition(c.position);
         cursor.setPosition(c.position + c.length, QTextCursor::KeepAnchor);
@@ -223,7 +273,8 @@ void PageLayout::prepare(const QTextDocument& source)
         // into another frame.
         if (!runs.isEmpty() && runs.last().format == bf && b.previous().isValid() &&
             QTextCursor(b.previous()).currentFrame() == QTextCursor(b).currentFrame() &&
-            QTextCursor(b.previous()).currentTable() == QTextCursor(b).currentTable() && !QTextCursor(b).currentTable()) {
+            QTextCursor(b.previous()).currentTable() == QTextCursor(b).currentTable() &&
+            !QTextCursor(b).currentTable()) {
             runs.last().last = b.position();
             continue;
         }
@@ -305,7 +356,10 @@ QList<PageLayout::Line> PageLayout::lineBands()
     const QFont base = m_doc->defaultFont();
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         const QTextLayout* tl = b.layout();
-        if (!tl || tl->lineCount() == 0)
+        if (!tl || tl->lineCount() == 0 || hiddenBesideTable(b))
+            continue;
+        // A table's lines are paginated as whole rows (below).
+        if (outerTable(b))
             continue;
         const qreal originY = layout->blockBoundingRect(b).top();
         const QString text = b.text();
@@ -365,7 +419,65 @@ QList<PageLayout::Line> PageLayout::lineBands()
             bands.append({{base - above, base + below}, b, i});
         }
     }
+    for (QTextTable* table : tablesOf(m_doc->rootFrame())) {
+        bool nested = false;
+        for (QTextFrame* f = table->parentFrame(); f && !nested; f = f->parentFrame())
+            nested = qobject_cast<QTextTable*>(f) != nullptr;
+        if (!nested)
+            bands.append(rowBands(table));
+    }
     std::stable_sort(bands.begin(), bands.end(), [](const Line& x, const Line& y) { return x.band.top < y.band.top; });
+    return bands;
+}
+
+QList<PageLayout::Line> PageLayout::rowBands(QTextTable* table) const
+{
+    // Each row is one band, never split between pages while it fits one: from the top of the line
+    // above it (its top border, which with spacing -bw is also the bottom border of the row
+    // before) to the top of the next row's line; the last row also takes the table's bottom
+    // border. A page break between two rows so puts their shared line on the page of the lower
+    // row, whole and only once.
+    QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
+    const QTextTableFormat format = table->format();
+    const QRectF frame = layout->frameBoundingRect(table);
+    const int rows = table->rows();
+    const int columns = table->columns();
+    QList<qreal> lineTops(rows, std::numeric_limits<qreal>::max());
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                continue;
+            // The cell's first block sits at the top of its content unless the cell is aligned
+            // lower; the row's tallest cell always starts there, so the least top is the row's.
+            const QTextBlock first = m_doc->findBlock(cell.firstPosition());
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const qreal padding =
+                cf.hasProperty(QTextFormat::TableCellTopPadding) ? cf.topPadding() : format.cellPadding();
+            const qreal border = cf.hasProperty(QTextFormat::TableCellTopBorder) ? cf.topBorder() : format.border();
+            lineTops[r] = std::min(lineTops[r], layout->blockBoundingRect(first).top() - padding - border);
+        }
+    }
+    if (lineTops[0] == std::numeric_limits<qreal>::max())
+        return {};
+    // The frame's reported position is off by its border; its height is exact.
+    const qreal bottom = lineTops[0] + frame.height() - format.topMargin() - format.bottomMargin();
+    QList<Line> bands;
+    for (int r = 0; r < rows; ++r) {
+        const qreal top = lineTops[r];
+        qreal next = bottom;
+        for (int k = r + 1; k < rows; ++k)
+            if (lineTops[k] != std::numeric_limits<qreal>::max()) {
+                next = lineTops[k];
+                break;
+            }
+        if (top == std::numeric_limits<qreal>::max())
+            continue; // every cell of the row is covered by a span from above
+        const int a = int(std::lround(top));
+        const int z = std::max(a, int(std::lround(next)));
+        if (z > a)
+            bands.append({{a, z}, QTextBlock(), -1});
+    }
     return bands;
 }
 
@@ -471,7 +583,7 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
         for (const Line& line : m_lines) {
             if (line.band.top >= ownEnd)
                 break;
-            if (line.band.top < band.top || line.band.bottom <= from || line.band.top >= to)
+            if (!line.block.isValid() || line.band.top < band.top || line.band.bottom <= from || line.band.top >= to)
                 continue;
             line.block.layout()->lineAt(line.index).draw(&painter, layout->blockBoundingRect(line.block).topLeft());
         }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QTextDocument;
+class QTextTable;
 
 namespace qv {
 
@@ -88,7 +89,7 @@ private:
     struct Line
     {
         Band band;
-        QTextBlock block;
+        QTextBlock block; // invalid for a table row
         int index;
     };
     void prepare(const QTextDocument& source);
@@ -96,6 +97,8 @@ private:
     // Cuts the laid-out document into pages between lines, from the ink of every line.
     void paginate();
     QList<Line> lineBands();
+    // The rows of a table, each with its border lines, as bands of the page cut.
+    QList<Line> rowBands(QTextTable* table) const;
     std::pair<int, int> inkOf(const QFont& font, char32_t ch);
 
     PageSettings m_settings;

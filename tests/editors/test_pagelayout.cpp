@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 namespace {
@@ -50,6 +51,49 @@ QRect inkBox(const QImage& image)
     return box;
 }
 
+const QRgb kGreen = qRgb(0, 255, 0);
+
+// A line of text of `textPixels` LEDs (none at 0) over a table as the table dialog makes it:
+// `bw` wide green cell borders overlapping by cell spacing -bw, no padding, 20-LED columns, and
+// an "8" of `cellPixels` LEDs in every cell.
+void tableDocument(QTextDocument* doc, int textPixels, int bw, int cellPixels, int rows = 2, int columns = 2)
+{
+    qv::ApplyEditorDefaults(doc);
+    QTextCursor c(doc);
+    if (textPixels > 0) {
+        QTextCharFormat text;
+        text.setFontPointSize(textPixels * 0.75);
+        c.insertText(QStringLiteral("国国"), text);
+    }
+    QTextTableFormat format;
+    format.setBorder(bw);
+    format.setCellSpacing(-bw);
+    format.setCellPadding(0);
+    format.setBorderBrush(QColor(0, 255, 0));
+    format.setColumnWidthConstraints(QList<QTextLength>(columns, QTextLength(QTextLength::FixedLength, 20)));
+    QTextTable* table = c.insertTable(rows, columns, format);
+    QTextCharFormat cell;
+    cell.setFontPointSize(cellPixels * 0.75);
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < columns; ++k)
+            table->cellAt(r, k).firstCursorPosition().insertText(QStringLiteral("8"), cell);
+}
+
+// Rows (or columns) of `image` that are green from `from` to `to` inclusive along the other axis.
+QList<int> greenLines(const QImage& image, Qt::Orientation along, int from, int to)
+{
+    QList<int> lines;
+    const int count = along == Qt::Horizontal ? image.height() : image.width();
+    for (int i = 0; i < count; ++i) {
+        bool all = true;
+        for (int j = from; j <= to && all; ++j)
+            all = (along == Qt::Horizontal ? image.pixel(j, i) : image.pixel(i, j)) == kGreen;
+        if (all)
+            lines.append(i);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPageLayout : public QObject
@@ -68,6 +112,10 @@ private slots:
     void marginsMoveContentAndMayBeNegative();
     void bigPicturesAreScaledToThePage();
     void tenThousandParagraphs();
+    void tableBordersAreSolidLines_data();
+    void tableBordersAreSolidLines();
+    void tableRowsShareAPageByTheirHeights();
+    void rowBordersStayWithTheirRowAcrossAPageBreak();
 };
 
 void TestPageLayout::verticalOffset_data()
@@ -333,6 +381,92 @@ void TestPageLayout::tenThousandParagraphs()
     QCOMPARE(layout.pageCount(), 10000);
     QVERIFY(litPixels(layout.renderPage(9999, qv::OffsetRule::LastPage)) > 0);
     qInfo("10000 paragraphs laid out and last page drawn in %lld ms", timer.elapsed());
+}
+
+void TestPageLayout::tableBordersAreSolidLines_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bw");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("columns");
+    // A 2 × 2 table at the top of the page, rows 8 LEDs high, columns 20 wide. Every line is bw
+    // wide and adjacent cells share one: lines start at 0, bw + 8 and 2 bw + 16 down, at 0,
+    // bw + 20 and 2 bw + 40 across.
+    QTest::addRow("64x32 bw 1") << 64 << 1 << QList<int>{0, 9, 18} << QList<int>{0, 21, 42};
+    QTest::addRow("64x32 bw 2") << 64 << 2 << QList<int>{0, 1, 10, 11, 20, 21} << QList<int>{0, 1, 22, 23, 44, 45};
+    QTest::addRow("128x32 bw 1") << 128 << 1 << QList<int>{0, 9, 18} << QList<int>{0, 21, 42};
+    QTest::addRow("128x32 bw 2") << 128 << 2 << QList<int>{0, 1, 10, 11, 20, 21} << QList<int>{0, 1, 22, 23, 44, 45};
+}
+
+void TestPageLayout::tableBordersAreSolidLines()
+{
+    QFETCH(int, width);
+    QFETCH(int, bw);
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, columns);
+    QTextDocument doc;
+    tableDocument(&doc, 0, bw, 8);
+    qv::PageLayout layout(doc, card(width, 32));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 1);
+    const QImage page = layout.renderPage(0, qv::OffsetRule::EachPage);
+    const int right = columns.last();
+    const int bottom = rows.last();
+    QCOMPARE(greenLines(page, Qt::Horizontal, 0, right), rows);
+    QCOMPARE(greenLines(page, Qt::Vertical, 0, bottom), columns);
+    // Nothing but the lines is green, and there is no shade of any colour: border, text, black.
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            const bool onLine = x <= right && y <= bottom && (rows.contains(y) || columns.contains(x));
+            QVERIFY2(p == qRgb(0, 0, 0) || p == qRgb(255, 0, 0) || p == kGreen,
+                     qPrintable(QStringLiteral("shade %1 at %2,%3").arg(p, 0, 16).arg(x).arg(y)));
+            QVERIFY2((p == kGreen) == onLine, qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestPageLayout::tableRowsShareAPageByTheirHeights()
+{
+    // A 12-LED line over two rows of 8 with 1-LED lines: 12 + 3 + 16 = 31 rows fit a 32-row card.
+    QTextDocument doc;
+    tableDocument(&doc, 12, 1, 8);
+    qv::PageLayout layout(doc, card(128, 32));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 1);
+    const QImage page = layout.renderPage(0, qv::OffsetRule::EachPage);
+    const QList<int> lines = greenLines(page, Qt::Horizontal, 0, 42);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1] - lines[0], 9);
+    QCOMPARE(lines[2] - lines[1], 9);
+    QVERIFY(lines[0] >= 12 && lines[2] <= 31);
+    // The same document through the free function the stream builder uses.
+    QCOMPARE(qv::RenderPages(doc, card(128, 32), qv::OffsetRule::LastPage).size(), 1);
+}
+
+void TestPageLayout::rowBordersStayWithTheirRowAcrossAPageBreak()
+{
+    // A 16-LED line and two rows of 8 with 2-LED lines need 16 + 6 + 16 = 38 rows: the break
+    // falls between the rows. Each row owns the line above it (the last row also the bottom
+    // line), so every line is drawn whole, once, on the page of its row.
+    QTextDocument doc;
+    tableDocument(&doc, 16, 2, 8);
+    qv::PageLayout layout(doc, card(64, 32));
+    QVERIFY(layout.layout());
+    QCOMPARE(layout.pageCount(), 2);
+    const QImage first = layout.renderPage(0, qv::OffsetRule::EachPage);
+    const QImage second = layout.renderPage(1, qv::OffsetRule::EachPage);
+    const QList<int> top = greenLines(first, Qt::Horizontal, 0, 45);
+    QCOMPARE(top.size(), 2);
+    QCOMPARE(top[1], top[0] + 1);
+    QVERIFY(top[0] >= 15 && top[1] + 1 + 8 <= 32); // the first row whole under the text
+    QCOMPARE(greenLines(second, Qt::Horizontal, 0, 45), (QList<int>{0, 1, 10, 11}));
+    // The second page shows no ink of the first row: its text starts under the shared line.
+    for (int x = 0; x < 64; ++x)
+        QCOMPARE(second.pixel(x, 0) == kGreen, x <= 45);
+    // The vertical lines of each page span its own rows only.
+    QCOMPARE(greenLines(second, Qt::Vertical, 0, 11), (QList<int>{0, 1, 22, 23, 44, 45}));
+    QCOMPARE(greenLines(first, Qt::Vertical, top[0], top[0] + 9), (QList<int>{0, 1, 22, 23, 44, 45}));
 }
 
 QTEST_MAIN(TestPageLayout)
