@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "card/ui/virtualscreen.h"
 #include "card/virtualcardtransport.h"
+#include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "encode/dotmatrix.h"
 #include "encode/ledview.h"
@@ -99,6 +100,20 @@ void AppServices::wireEditors()
         connect(editor, &TMDIChild::captionChanged, editor,
                 [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
         connect(&main, &TMainForm::languageChanged, editor, &TMDIChild::setLanguage);
+        return editor;
+    });
+    m_main.setEditorFactory(EditorKind::RichText, [this](TMainForm& main, const EditorOpenArgs& args) -> QWidget* {
+        auto* editor = new Trtfform(this, main.language());
+        editor->ncard->setText(args.cardName);
+        editor->ncard->setProperty("Tag", args.cardId);
+        editor->itno->setProperty("Tag", args.programId);
+        if (args.mode == 1)
+            editor->LoadProgram(args.programId);
+        else
+            editor->OpenNew(args.cardId, args.cardName);
+        connect(editor, &Trtfform::captionChanged, editor,
+                [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
+        connect(&main, &TMainForm::languageChanged, editor, &Trtfform::setLanguage);
         return editor;
     });
 }

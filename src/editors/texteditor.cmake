@@ -8,3 +8,9 @@ target_sources(qvui PRIVATE
 target_sources(qvui PRIVATE
   app/appservices.cpp app/appservices.h
 )
+target_sources(qvcore PRIVATE
+  editors/richprogram.cpp editors/richprogram.h
+)
+target_sources(qvui PRIVATE
+  editors/ui/richeditor.cpp editors/ui/richeditor.h
+)

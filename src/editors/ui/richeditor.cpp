@@ -1,0 +1,965 @@
+#include "richeditor.h"
+
+#include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+#include "editors/richprogram.h"
+#include "editors/ui/editorhost.h"
+#include "editors/userfiles.h"
+#include "encode/programstream.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+#include "ui/pairgrid.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QToolButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+const char* const kMark = "※";
+const char* const kDefaultName = "RTF";
+const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
+
+// Order of the "RTF" texts: one row per control, the table's rows past these belong to the table
+// commands.
+const char* const kCaptionTargets[] = {
+    "RzLabel1",   "RzLabel2",   "RzLabel3",  "RzLabel4",   "RzLabel5",   "RzLabel6",   "RzLabel7",   "RzLabel8",
+    "RzLabel9",   "RzLabel10",  "RzLabel11", "RzLabel12",  "RzLabel13",  "RzLabel14",  "RzLabel15",  "RzLabel16",
+    "singleline", "RzBitBtn3",  "RzBitBtn5", "RzBitBtn10", "RzButton1",  "RzBitBtn14", "RzBitBtn11", "RzBitBtn12",
+    "N8",         "N9",         "N11",       "N1",         "N2",         "N3",         "N5",         "N6"};
+
+const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
+
+QIcon swatch(const QColor& colour)
+{
+    QPixmap pm(16, 12);
+    pm.fill(colour);
+    return QIcon(pm);
+}
+
+} // namespace
+
+Trtfform::Trtfform(EditorHost* host, int language, QWidget* parent)
+    : QWidget(parent), m_host(host), m_language(language)
+{
+    setObjectName(QStringLiteral("Trtfform"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    m_loading = true;
+    ApplyEditorDefaults(rve->document());
+    {
+        // The style sheet's first entries are where a new document starts.
+        QTextCursor start(rve->document());
+        start.setBlockFormat(LeftParagraphStyle());
+        start.setBlockCharFormat(NormalTextStyle());
+        rve->setCurrentCharFormat(NormalTextStyle());
+        rve->document()->clearUndoRedoStacks();
+    }
+    setCodeTexts();
+    fillLists();
+    applyCaptions(m_host->store()->language());
+    RzEdit1->setText(QString::fromLatin1(kDefaultName));
+    connectControls();
+    refreshCharControls();
+    refreshBlockControls();
+    m_loading = false;
+}
+
+void Trtfform::buildControls()
+{
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = m_scroll = named(new QScrollArea(this), "settingsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+
+    buildFormatBar(page, column);
+
+    rve = named(new QTextEdit(page), "rve");
+    rve->setMinimumHeight(4 * rve->fontMetrics().height());
+    QPalette pal = rve->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, RichTextColour(0));
+    rve->setPalette(pal);
+    rve->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(rve, 1);
+
+    auto* settings = m_settings = new PairGridLayout;
+    column->addLayout(settings);
+    auto label = [&](const char* name, const char* text) {
+        return named(new QLabel(QString::fromUtf8(text), page), name);
+    };
+    auto spin = [&](const char* name, int low, int high, int value) {
+        auto* s = named(new QSpinBox(page), name);
+        s->setRange(low, high);
+        s->setValue(value);
+        return s;
+    };
+    auto combo = [&](const char* name) {
+        auto* c = named(new QComboBox(page), name);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(12);
+        connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
+        return c;
+    };
+
+    mode2 = combo("mode2");
+    settings->addPair(label("RzLabel5", "显示方式"), mode2);
+    lmode2 = combo("lmode2");
+    settings->addPair(label("RzLabel6", "清屏方式"), lmode2);
+    sborder = combo("sborder");
+    settings->addPair(label("RzLabel7", "边框效果"), sborder);
+    hval = combo("hval");
+    settings->addPair(label("RzLabel9", "上下"), hval);
+    sp2 = spin("sp2", 1, 255, 5);
+    settings->addPair(label("RzLabel2", "速度"), sp2);
+    cpb1 = spin("cpb1", 0, 255, 5);
+    settings->addPair(label("RzLabel3", "停留"), cpb1);
+    rpt = spin("rpt", 1, 255, 1);
+    settings->addPair(label("RzLabel4", "重复"), rpt);
+    valarea = spin("valarea", 10, 250, 30);
+    settings->addPair(label("RzLabel10", "域值"), valarea);
+    lmarg = spin("lmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel11", "左边距"), lmarg);
+    rmarg = spin("rmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel12", "右边距"), rmarg);
+    pmarg = spin("pmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel13", "上边距"), pmarg);
+    bmarg = spin("bmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel14", "下边距"), bmarg);
+    itno = named(new QLabel(QStringLiteral("0"), page), "itno");
+    settings->addPair(label("RzLabel1", "编号"), itno);
+
+    // Kept for the stored row, not offered: the card plays every page the same way, and single-line
+    // processing follows the entry effect.
+    stmode2 = combo("stmode2");
+    stmode2->hide();
+    pstop = spin("pstop", 1, 255, 1);
+    pstop->hide();
+    singleline = named(new QCheckBox(QStringLiteral("单行处理"), page), "singleline");
+    singleline->hide();
+    RzEdit1 = named(new QLineEdit(page), "RzEdit1");
+    RzEdit1->hide();
+    ncard = named(new QLabel(page), "ncard");
+    ncard->hide();
+
+    auto* buttons = m_buttons = new PairGridLayout;
+    buttons->setPreferredColumns(4);
+    column->addLayout(buttons);
+    auto button = [&](const char* name, const char* text) {
+        auto* b = named(new QPushButton(QString::fromUtf8(text), page), name);
+        buttons->addPair(b);
+        return b;
+    };
+    RzBitBtn11 = button("RzBitBtn11", "图片");
+    RzBitBtn12 = button("RzBitBtn12", "表格");
+    RzBitBtn3 = button("RzBitBtn3", "加载");
+    RzBitBtn5 = button("RzBitBtn5", "保存RTF");
+    RzBitBtn10 = button("RzBitBtn10", "保存");
+    RzButton1 = button("RzButton1", "预览");
+    RzBitBtn14 = button("RzBitBtn14", "发送");
+    RzBitBtn7 = named(new QPushButton(QString(), page), "RzBitBtn7");
+    RzBitBtn7->hide();
+
+    auto action = [this](const char* name, const char* text, const QKeySequence& keys = {}) {
+        auto* a = new QAction(QString::fromUtf8(text), this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(keys);
+        return a;
+    };
+    N1 = action("N1", "复制", QKeySequence::Copy);
+    N2 = action("N2", "粘贴", QKeySequence::Paste);
+    N3 = action("N3", "剪切", QKeySequence::Cut);
+    N5 = action("N5", "撤消", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N6 = action("N6", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    N8 = action("N8", "插入图片...");
+    N9 = action("N9", "添加分隔线");
+    N11 = action("N11", "插入表格...");
+    // Tables come with the table dialog and its commands; until they are wired in here, the
+    // command shows where it will be and does nothing.
+    N11->setEnabled(false);
+    RzBitBtn12->setEnabled(false);
+
+    auto* pictureMenu = new QMenu(this);
+    pictureMenu->addActions({N8, N9});
+    RzBitBtn11->setMenu(pictureMenu);
+    auto* tableMenu = new QMenu(this);
+    tableMenu->addAction(N11);
+    RzBitBtn12->setMenu(tableMenu);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addActions({N1, N2, N3});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({N5, N6});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({N8, N9, N11});
+
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+}
+
+void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
+{
+    auto named = [](auto* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto* format = m_format = new PairGridLayout;
+    format->setPreferredColumns(4);
+    column->addLayout(format);
+
+    cmbFont = named(new QComboBox(page), "cmbFont");
+    cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbFont->setMinimumContentsLength(10);
+    QStringList families = QFontDatabase::families();
+    const QString defaultFamily = QStringLiteral("宋体");
+    families.removeAll(defaultFamily);
+    families.prepend(defaultFamily);
+    for (const QString& f : families)
+        cmbFont->addItem(f, f);
+    cmbFont->setCurrentIndex(0);
+    RzSpinner8 = named(new QSpinBox(page), "RzSpinner8");
+    RzSpinner8->setRange(1, 500);
+    RzSpinner8->setValue(12);
+    format->addPair(cmbFont, RzSpinner8);
+
+    auto tool = [&](const char* name, const QString& text, QWidget* parent) {
+        auto* b = named(new QToolButton(parent), name);
+        b->setText(text);
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        return b;
+    };
+    auto* styles = new QWidget(page);
+    auto* styleRow = new QHBoxLayout(styles);
+    styleRow->setContentsMargins(0, 0, 0, 0);
+    btnBold = tool("btnBold", QStringLiteral("B"), styles);
+    QFont f = btnBold->font();
+    f.setBold(true);
+    btnBold->setFont(f);
+    btnItalic = tool("btnItalic", QStringLiteral("I"), styles);
+    f = btnItalic->font();
+    f.setItalic(true);
+    btnItalic->setFont(f);
+    btnUnderline = tool("btnUnderline", QStringLiteral("U"), styles);
+    f = btnUnderline->font();
+    f.setUnderline(true);
+    btnUnderline->setFont(f);
+    for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
+        styleRow->addWidget(b);
+
+    auto* align = new QButtonGroup(this);
+    align->setExclusive(true);
+    const struct
+    {
+        QToolButton** button;
+        const char* name;
+        QStyle::StandardPixmap fallback;
+        const char* icon;
+    } aligns[] = {{&RzToolButton6, "RzToolButton6", QStyle::SP_ArrowLeft, "format-justify-left"},
+                  {&RzToolButton7, "RzToolButton7", QStyle::SP_ArrowUp, "format-justify-center"},
+                  {&RzToolButton8, "RzToolButton8", QStyle::SP_ArrowRight, "format-justify-right"},
+                  {&RzToolButton9, "RzToolButton9", QStyle::SP_ArrowDown, "format-justify-fill"}};
+    for (const auto& a : aligns) {
+        *a.button = tool(a.name, QString(), styles);
+        (*a.button)->setIcon(QIcon::fromTheme(QString::fromLatin1(a.icon), style()->standardIcon(a.fallback)));
+        align->addButton(*a.button);
+        styleRow->addWidget(*a.button);
+    }
+    RzToolButton9->setChecked(true);
+    styleRow->addStretch(1);
+
+    colorsel = named(new QComboBox(page), "colorsel");
+    format->addPair(named(new QLabel(QStringLiteral("颜色"), page), "RzLabel8"), colorsel);
+    format->addPair(styles);
+    CHAR_SPACING = named(new QSpinBox(page), "CHAR_SPACING");
+    CHAR_SPACING->setRange(-100, 100);
+    format->addPair(named(new QLabel(QStringLiteral("字间距"), page), "RzLabel15"), CHAR_SPACING);
+    RzComboBox5 = named(new QComboBox(page), "RzComboBox5");
+    for (int spacing : kLineSpacings)
+        RzComboBox5->addItem(QStringLiteral("%1%").arg(spacing), spacing);
+    RzComboBox5->setCurrentIndex(RzComboBox5->findData(100));
+    format->addPair(named(new QLabel(QStringLiteral("行间距"), page), "RzLabel16"), RzComboBox5);
+}
+
+void Trtfform::connectControls()
+{
+    connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
+    connect(RzBitBtn14, &QPushButton::clicked, this, &Trtfform::Send);
+    connect(RzButton1, &QPushButton::clicked, this, &Trtfform::Preview);
+    connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
+        const QString path = Messages::openFileName(this, UiText("rich.fileTitle", m_language),
+                                                    UiText("rich.openFilter", m_language));
+        if (!path.isEmpty())
+            LoadDocumentFile(path);
+    });
+    connect(RzBitBtn5, &QPushButton::clicked, this, [this] {
+        QString path = Messages::saveFileName(this, QString(), UiText("rich.saveFilter", m_language));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".rtf");
+        SaveDocumentFile(path);
+    });
+    connect(RzBitBtn7, &QPushButton::clicked, this,
+            [this] { Messages::information(this, UiText("rich.borderNote", m_language)); });
+    connect(N8, &QAction::triggered, this, [this] {
+        // Every format the picture reader knows, as this machine's Qt has it.
+        QStringList patterns;
+        for (const QByteArray& suffix : QImageReader::supportedImageFormats())
+            patterns << QStringLiteral("*.") + QString::fromLatin1(suffix);
+        const QString filter = UiText("rich.pictureFilter", m_language).arg(patterns.join(u' '));
+        const QString path = Messages::openFileName(this, QString(), filter);
+        if (!path.isEmpty())
+            InsertPictureFile(path);
+    });
+    connect(N9, &QAction::triggered, this, &Trtfform::InsertSeparator);
+    connect(N1, &QAction::triggered, rve, &QTextEdit::copy);
+    connect(N2, &QAction::triggered, rve, &QTextEdit::paste);
+    connect(N3, &QAction::triggered, rve, &QTextEdit::cut);
+    connect(N5, &QAction::triggered, rve, &QTextEdit::undo);
+    connect(N6, &QAction::triggered, rve, &QTextEdit::redo);
+    connect(rve, &QTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(rve->viewport()->mapToGlobal(at)); });
+
+    for (const QKeySequence& keys : {kSaveKeys, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
+    }
+    const std::pair<QKeySequence, QToolButton*> toggles[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_B), btnBold},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), btnItalic},
+        {QKeySequence(Qt::CTRL | Qt::Key_U), btnUnderline}};
+    for (const auto& [keys, button] : toggles) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QToolButton::click);
+    }
+
+    // The caret's style shows in the controls.
+    connect(rve, &QTextEdit::currentCharFormatChanged, this, [this] { refreshCharControls(); });
+    connect(rve, &QTextEdit::cursorPositionChanged, this, [this] { refreshBlockControls(); });
+    connect(rve->document(), &QTextDocument::contentsChanged, this, [this] { MarkModified(); });
+
+    // The controls change the selection.
+    connect(btnBold, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat c;
+        c.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        applyChar(c);
+    });
+    connect(btnItalic, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat c;
+        c.setFontItalic(on);
+        applyChar(c);
+    });
+    connect(btnUnderline, &QToolButton::clicked, this, [this](bool on) {
+        QTextCharFormat c;
+        c.setFontUnderline(on);
+        applyChar(c);
+    });
+    connect(cmbFont, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || m_updatingChar)
+            return;
+        QTextCharFormat c;
+        c.setFontFamilies({cmbFont->itemData(index).toString()});
+        applyChar(c);
+    });
+    connect(RzSpinner8, &QSpinBox::valueChanged, this, [this](int size) {
+        if (m_updatingChar)
+            return;
+        QTextCharFormat c;
+        c.setFontPointSize(size);
+        applyChar(c);
+    });
+    connect(colorsel, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || m_updatingChar || m_loading)
+            return;
+        QTextCharFormat c;
+        c.setForeground(RichTextColour(index));
+        applyChar(c);
+    });
+    connect(CHAR_SPACING, &QSpinBox::valueChanged, this, [this](int spacing) {
+        if (m_updatingChar)
+            return;
+        QTextCharFormat c;
+        c.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        c.setFontLetterSpacing(spacing);
+        applyChar(c);
+        MarkModified();
+    });
+    const std::pair<QToolButton*, Qt::Alignment> alignments[] = {{RzToolButton6, Qt::AlignLeft},
+                                                                 {RzToolButton7, Qt::AlignHCenter},
+                                                                 {RzToolButton8, Qt::AlignRight},
+                                                                 {RzToolButton9, Qt::AlignJustify}};
+    for (const auto& [button, alignment] : alignments)
+        connect(button, &QToolButton::clicked, this, [this, alignment] {
+            QTextBlockFormat b;
+            b.setAlignment(alignment);
+            applyBlock(b);
+        });
+    connect(RzComboBox5, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || m_updatingBlock)
+            return;
+        QTextBlockFormat b;
+        b.setLineHeight(RzComboBox5->itemData(index).toInt(), QTextBlockFormat::ProportionalHeight);
+        applyBlock(b);
+        MarkModified();
+    });
+
+    // Program settings.
+    auto mark = [this] { MarkModified(); };
+    for (QComboBox* c : {lmode2, sborder, hval, stmode2})
+        connect(c, &QComboBox::currentIndexChanged, this, mark);
+    for (QSpinBox* s : {cpb1, rpt, pstop, valarea})
+        connect(s, &QSpinBox::valueChanged, this, mark);
+    // The speed changes the program without the mark in the caption; it is still saved on close.
+    connect(sp2, &QSpinBox::valueChanged, this, [this] {
+        if (!m_loading)
+            m_modified = true;
+    });
+    for (QSpinBox* s : {lmarg, rmarg, pmarg, bmarg})
+        connect(s, &QSpinBox::valueChanged, this, [this] {
+            applyMargins();
+            MarkModified();
+        });
+    connect(mode2, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_loading)
+            return;
+        // Continuous left scrolling shows the document as one line.
+        singleline->setChecked(codeOf(mode2) == 'f');
+        MarkModified();
+    });
+    connect(singleline, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        applySingleLine(on);
+        MarkModified();
+    });
+}
+
+QSize Trtfform::sizeHint() const
+{
+    QWidget* page = m_scroll->widget();
+    const QMargins m = page->layout()->contentsMargins();
+    const int width = std::max({m_format->widthFor(2), m_settings->widthFor(2), m_buttons->widthFor(4)}) + m.left() +
+                      m.right();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(width + bar, page->heightForWidth(width));
+}
+
+void Trtfform::setCodeTexts()
+{
+    m_savePrompt = UiText("editor.savePrompt", m_language);
+    RzBitBtn7->setText(UiText("editor.informationButton", m_language));
+    RzBitBtn10->setToolTip(RzBitBtn10->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
+                           u')');
+}
+
+void Trtfform::fillLists()
+{
+    // Filled again in another language, the lists keep their choices; nothing of it is a change.
+    QComboBox* all[] = {mode2, lmode2, sborder, colorsel, hval, stmode2};
+    int chosen[std::size(all)];
+    QVariant codes[std::size(all)];
+    std::optional<QSignalBlocker> quiet[std::size(all)];
+    for (size_t i = 0; i < std::size(all); ++i) {
+        chosen[i] = all[i]->currentIndex();
+        codes[i] = all[i]->currentData();
+        quiet[i].emplace(all[i]);
+        all[i]->clear();
+    }
+    ProjectStore* store = m_host->store();
+    for (const EffectRow& e : store->effects(QStringLiteral("显示方式"), m_language)) {
+        // Effects the page stream cannot show for a rich-text program.
+        if (e.code == u"r" || e.code == u"s" || e.code == u"z" || e.code == u"\\")
+            continue;
+        mode2->addItem(e.name, e.code);
+    }
+    for (const EffectRow& e : store->effects(QStringLiteral("退出方式"), m_language))
+        lmode2->addItem(e.name, e.code);
+    for (const EffectRow& e : store->effects(QStringLiteral("边框"), m_language))
+        sborder->addItem(e.name, e.code);
+    const char* colours[] = {"editor.red", "editor.green", "editor.yellow"};
+    for (int i = 0; i < 3; ++i)
+        colorsel->addItem(swatch(RichTextColour(i)), UiText(colours[i], m_language));
+    const char* aligns[] = {"rich.top", "rich.center", "rich.bottom"};
+    for (int i = 0; i < 3; ++i)
+        hval->addItem(UiText(aligns[i], m_language), QString::number(i));
+    const char* modes[] = {"rich.fixed", "rich.blink", "rich.inverse"};
+    for (int i = 0; i < 3; ++i)
+        stmode2->addItem(UiText(modes[i], m_language), i);
+
+    if (!m_listsFilled) {
+        m_listsFilled = true;
+        mode2->setCurrentIndex(mode2->count() > 0 ? 0 : -1);
+        lmode2->setCurrentIndex(lmode2->count() > 1 ? 1 : -1);
+        sborder->setCurrentIndex(sborder->count() > 0 ? 0 : -1);
+        colorsel->setCurrentIndex(0);
+        hval->setCurrentIndex(1);
+        stmode2->setCurrentIndex(0);
+        return;
+    }
+    for (size_t i = 0; i < std::size(all); ++i) {
+        const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
+        all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
+    }
+}
+
+void Trtfform::applyCaptions(int language)
+{
+    const QStringList texts = m_host->store()->texts(QStringLiteral("RTF"), language, false);
+    for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
+        const QString name = QString::fromLatin1(kCaptionTargets[i]);
+        if (auto* a = findChild<QAction*>(name)) {
+            a->setText(texts[i]);
+            continue;
+        }
+        QWidget* w = findChild<QWidget*>(name);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(texts[i]);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(texts[i]);
+    }
+}
+
+void Trtfform::setLanguage(int language)
+{
+    m_language = language;
+    const bool wasLoading = std::exchange(m_loading, true);
+    setCodeTexts();
+    fillLists();
+    applyCaptions(language);
+    setCodeTexts(); // the save button's tip names its new caption
+    m_loading = wasLoading;
+}
+
+void Trtfform::applyChar(const QTextCharFormat& change)
+{
+    if (m_updatingChar || m_loading)
+        return;
+    rve->mergeCurrentCharFormat(change);
+    rve->setFocus();
+}
+
+void Trtfform::applyBlock(const QTextBlockFormat& change)
+{
+    if (m_updatingBlock || m_loading)
+        return;
+    rve->textCursor().mergeBlockFormat(change);
+    rve->setFocus();
+}
+
+void Trtfform::refreshCharControls()
+{
+    const bool was = std::exchange(m_updatingChar, true);
+    const QTextCharFormat c = rve->currentCharFormat();
+    CHAR_SPACING->setValue(int(c.fontLetterSpacingType() == QFont::AbsoluteSpacing ? c.fontLetterSpacing() : 0));
+    const QStringList families = c.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? c.font().family() : families.first();
+    cmbFont->setCurrentIndex(cmbFont->findData(family));
+    if (c.fontPointSize() > 0)
+        RzSpinner8->setValue(qRound(c.fontPointSize()));
+    {
+        // The colour list shows the caret's colour; it is not a change of the program.
+        const QSignalBlocker quiet(colorsel);
+        colorsel->setCurrentIndex(RichTextColourIndex(c.foreground().color()));
+        colorsel->setToolTip(colorsel->currentText());
+    }
+    btnBold->setChecked(c.fontWeight() >= QFont::Bold);
+    btnItalic->setChecked(c.fontItalic());
+    btnUnderline->setChecked(c.fontUnderline());
+    m_updatingChar = was;
+}
+
+void Trtfform::refreshBlockControls()
+{
+    const bool was = std::exchange(m_updatingBlock, true);
+    const QTextBlockFormat b = rve->textCursor().blockFormat();
+    const int spacing = b.lineHeightType() == QTextBlockFormat::ProportionalHeight ? qRound(b.lineHeight()) : 100;
+    RzComboBox5->setCurrentIndex(RzComboBox5->findData(spacing));
+    const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+    QToolButton* down = a & Qt::AlignHCenter ? RzToolButton7
+                        : a & Qt::AlignRight ? RzToolButton8
+                        : a & Qt::AlignJustify ? RzToolButton9
+                                               : RzToolButton6;
+    down->setChecked(true);
+    m_updatingBlock = was;
+}
+
+void Trtfform::applyMargins()
+{
+    // The view shows the margins the pages will have; negative ones (text pushed over the card's
+    // edge) show as none.
+    QTextFrame* root = rve->document()->rootFrame();
+    QTextFrameFormat f = root->frameFormat();
+    f.setLeftMargin(std::max(0, lmarg->value()));
+    f.setRightMargin(std::max(0, rmarg->value()));
+    f.setTopMargin(std::max(0, pmarg->value()));
+    f.setBottomMargin(std::max(0, bmarg->value()));
+    const bool wasLoading = std::exchange(m_loading, true);
+    root->setFrameFormat(f);
+    m_loading = wasLoading;
+}
+
+void Trtfform::applySingleLine(bool on)
+{
+    // The paragraph style at the caret changes for every paragraph that shares it.
+    QTextBlockFormat style = rve->textCursor().blockFormat();
+    style.clearProperty(QTextFormat::BlockNonBreakableLines);
+    for (QTextBlock b = rve->document()->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        f.clearProperty(QTextFormat::BlockNonBreakableLines);
+        if (f != style)
+            continue;
+        f.setNonBreakableLines(on);
+        QTextCursor(b).setBlockFormat(f);
+    }
+}
+
+void Trtfform::OpenNew(int cardId, const QString& cardName)
+{
+    m_loading = true;
+    m_programId = -1;
+    m_cardId = cardId;
+    m_cardName = cardName;
+    ncard->setText(cardName);
+    itno->setText(QStringLiteral("0"));
+    if (const auto geometry = m_host->store()->cardGeometry(cardId)) {
+        CardWidth = geometry->width;
+        CardHeight = geometry->height;
+    }
+    setCaption(cardName + QStringLiteral("->") + QString::fromLatin1(kDefaultName));
+    m_loading = false;
+}
+
+void Trtfform::LoadProgram(int programId)
+{
+    ProjectStore* store = m_host->store();
+    const auto row = store->program(programId);
+    if (!row)
+        return;
+    m_loading = true;
+    m_programId = programId;
+    m_cardId = row->card;
+    QString error;
+    if (!row->content.isEmpty() && !LoadDocument(row->content, rve->document(), &error))
+        Messages::warning(this, UiText("stream.badDocument", m_language) + error);
+    if (const auto card = store->cardById(row->card)) {
+        m_cardName = card->card;
+        ncard->setText(card->card);
+    }
+    RzEdit1->setText(row->name);
+    selectCode(mode2, row->dmode);
+    selectCode(lmode2, row->fmode);
+    selectCode(sborder, row->border);
+    sp2->setValue(row->speed);
+    colorsel->setCurrentIndex(row->color >= 0 && row->color < 3 ? row->color : 0);
+    stmode2->setCurrentIndex(row->smode >= 0 && row->smode < 3 ? row->smode : 0);
+    m_pages = row->frame;
+    m_slot = row->item;
+    itno->setText(QString::number(row->item));
+    pstop->setValue(row->pagestop);
+    cpb1->setValue(row->laststop);
+    lmarg->setValue(row->marginLeft);
+    rmarg->setValue(row->marginRight);
+    pmarg->setValue(row->marginTop);
+    bmarg->setValue(row->marginBottom);
+    hval->setCurrentIndex(row->valign >= 0 && row->valign < 3 ? row->valign : 1);
+    singleline->setChecked(row->singleLine);
+    valarea->setValue(row->threshold);
+    rpt->setValue(row->repeat);
+    applyMargins();
+    if (const auto geometry = store->cardGeometry(row->card)) {
+        CardWidth = geometry->width;
+        CardHeight = geometry->height;
+    }
+    rve->document()->clearUndoRedoStacks();
+    refreshCharControls();
+    refreshBlockControls();
+    m_loading = false;
+    m_modified = false;
+    setCaption(m_cardName + QStringLiteral("-> ") + row->name);
+}
+
+int Trtfform::codeOf(const QComboBox* box)
+{
+    const QString code = box->currentData().toString();
+    return code.isEmpty() ? 0 : code.at(0).unicode();
+}
+
+void Trtfform::selectCode(QComboBox* box, int code)
+{
+    int found = -1;
+    for (int i = 0; i < box->count(); ++i) {
+        const QString c = box->itemData(i).toString();
+        if (!c.isEmpty() && c.at(0).unicode() == code) {
+            found = i;
+            break;
+        }
+    }
+    box->setCurrentIndex(found);
+}
+
+RichProgramValues Trtfform::values() const
+{
+    RichProgramValues v;
+    v.name = RzEdit1->text();
+    v.color = qMax(0, colorsel->currentIndex());
+    v.dmode = codeOf(mode2);
+    v.fmode = codeOf(lmode2);
+    v.border = codeOf(sborder);
+    v.smode = qMax(0, stmode2->currentIndex());
+    v.pagestop = pstop->value();
+    v.speed = sp2->value();
+    v.laststop = cpb1->value();
+    v.repeat = rpt->value();
+    v.marginLeft = lmarg->value();
+    v.marginRight = rmarg->value();
+    v.marginTop = pmarg->value();
+    v.marginBottom = bmarg->value();
+    v.valign = qMax(0, hval->currentIndex());
+    v.threshold = valarea->value();
+    v.singleLine = singleline->isChecked();
+    return v;
+}
+
+PageSettings Trtfform::pageSettings() const
+{
+    CardGeometryCode card;
+    card.width = CardWidth;
+    card.height = CardHeight;
+    return PageSettingsFor(RichProgramRow(m_cardId, m_slot, m_pages, values()), card);
+}
+
+bool Trtfform::Save()
+{
+    QString error;
+    const int pages = CountPages(*rve->document(), pageSettings(), &error);
+    if (pages < 0) {
+        Messages::information(this, error);
+        return false;
+    }
+    ProjectStore* store = m_host->store();
+    if (const auto card = store->cardById(m_cardId))
+        m_cardName = card->card;
+    RichProgramValues v = values();
+    v.content = SaveDocument(*rve->document());
+    const RichSaveResult result = SaveRichProgram(*store, m_programId, m_cardId, m_slot, pages, v);
+    switch (result.status) {
+    case RichSaveResult::Full:
+        Messages::information(this, UiText("program.full", m_language));
+        return false;
+    case RichSaveResult::BeyondLastSlot:
+        Messages::information(this, UiText("stream.slotOverLimit", m_language));
+        return false;
+    case RichSaveResult::Failed:
+        Messages::warning(this, result.error);
+        return false;
+    case RichSaveResult::Saved:
+        break;
+    }
+    m_programId = result.programId;
+    m_slot = result.slot;
+    m_pages = pages;
+    itno->setText(QString::number(m_slot));
+    setCaption(m_cardName + QStringLiteral("-> ") + v.name);
+    m_host->programSaved(m_cardId, m_programId);
+    clearModified();
+    return true;
+}
+
+void Trtfform::Send()
+{
+    if (!Save())
+        return;
+    m_host->sendProgram(m_programId);
+}
+
+void Trtfform::Preview()
+{
+    if (!Save())
+        return;
+    // The stored program, laid out by the same rules as its stream; each page placed by its own
+    // content height, as the operator reads them.
+    ProjectStore* store = m_host->store();
+    const auto row = store->program(m_programId);
+    const auto card = ReadCardGeometry(*store, m_cardId);
+    if (!row || !card)
+        return;
+    QTextDocument doc;
+    QString error;
+    if (!LoadDocument(row->content, &doc, &error)) {
+        Messages::warning(this, UiText("stream.badDocument", m_language) + error);
+        return;
+    }
+    const QList<QImage> pages = RenderPages(doc, PageSettingsFor(*row, *card), OffsetRule::EachPage, &error);
+    if (!error.isEmpty()) {
+        Messages::information(this, error);
+        return;
+    }
+    const QString entry = mode2->currentData().toString();
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value() + 1,
+                        m_cardId, valarea->value());
+}
+
+void Trtfform::MarkModified()
+{
+    if (m_loading || m_modified)
+        return;
+    m_modified = true;
+    if (!windowTitle().contains(QString::fromUtf8(kMark)))
+        setCaption(windowTitle() + QString::fromUtf8(kMark));
+}
+
+void Trtfform::clearModified()
+{
+    m_modified = false;
+    QString caption = windowTitle();
+    if (caption.endsWith(QString::fromUtf8(kMark)))
+        caption.chop(1);
+    setCaption(caption);
+}
+
+void Trtfform::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    emit captionChanged(caption);
+}
+
+bool Trtfform::LoadDocumentFile(const QString& path)
+{
+    QByteArray bytes;
+    FileProblem problem;
+    if (!ReadUserFile(path, kMaxTextFileBytes, &bytes, &problem)) {
+        Messages::warning(this, DescribeFileProblem(problem, m_language));
+        return false;
+    }
+    // Read into a document of its own first: a file that is not ours leaves the open one as it is.
+    QTextDocument read;
+    QString error;
+    if (!LoadDocument(bytes, &read, &error)) {
+        Messages::warning(this, UiText("rich.badFile", m_language).arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    LoadDocument(bytes, rve->document(), &error);
+    applyMargins();
+    refreshCharControls();
+    refreshBlockControls();
+    MarkModified();
+    return true;
+}
+
+bool Trtfform::SaveDocumentFile(const QString& path)
+{
+    FileProblem problem;
+    if (WriteUserFile(path, SaveDocument(*rve->document()), &problem))
+        return true;
+    Messages::warning(this, DescribeFileProblem(problem, m_language));
+    return false;
+}
+
+bool Trtfform::InsertPictureFile(const QString& path)
+{
+    QImage picture;
+    FileProblem problem;
+    if (!ReadPictureFile(path, &picture, &problem)) {
+        Messages::warning(this, DescribeFileProblem(problem, m_language));
+        return false;
+    }
+    // Wider than the page, a picture would be cut at the card's edge: it is shown whole instead.
+    const int room = CardWidth - std::max(0, lmarg->value()) - std::max(0, rmarg->value());
+    if (room > 0 && picture.width() > room)
+        picture = picture.scaledToWidth(room, Qt::SmoothTransformation);
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    const QString name = QStringLiteral("picture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    rve->document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    QTextImageFormat image;
+    image.setName(name);
+    image.setWidth(picture.width());
+    image.setHeight(picture.height());
+    image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    rve->textCursor().insertImage(image);
+    rve->setFocus();
+    return true;
+}
+
+void Trtfform::InsertSeparator()
+{
+    QTextCursor cursor = rve->textCursor();
+    cursor.beginEditBlock();
+    const QTextBlockFormat current = cursor.blockFormat();
+    cursor.insertBlock();
+    QTextBlockFormat line = current;
+    line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    cursor.setBlockFormat(line);
+    cursor.insertBlock(current);
+    cursor.endEditBlock();
+    rve->setTextCursor(cursor);
+    rve->setFocus();
+}
+
+void Trtfform::closeEvent(QCloseEvent* event)
+{
+    if (!m_modified) {
+        event->accept();
+        return;
+    }
+    switch (Messages::question(this, m_savePrompt, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               QMessageBox::Information)) {
+    case QMessageBox::Yes:
+        Save();
+        event->accept();
+        break;
+    case QMessageBox::No:
+        event->accept();
+        break;
+    default:
+        event->ignore();
+        break;
+    }
+}
+
+void Trtfform::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    rve->setFocus();
+}
+
+} // namespace qv

@@ -1,0 +1,413 @@
+// The rich-text editor as the operator uses it: opened from the main window, formatting the
+// selection and following the caret, saving into the card's slots, loading programs and files,
+// inserting pictures.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/mainformfixture.h"
+#include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+#include "editors/ui/richeditor.h"
+#include "encode/programstream.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace qv;
+using qvtest::MainFixture;
+
+namespace {
+
+struct RichFixture : MainFixture
+{
+    int card = -1;
+
+    explicit RichFixture(int language = 1) : MainFixture(language)
+    {
+        card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
+    }
+    TMainForm& start() { return showWithServices(1); }
+    // A new rich-text program for the card, as "超文本" opens it.
+    Trtfform* newEditor()
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnViewIcons");
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        auto* editor = sub ? qobject_cast<Trtfform*>(sub->widget()) : nullptr;
+        if (!editor)
+            qFatal("no rich-text editor opened");
+        return editor;
+    }
+    static void type(Trtfform* editor, const QString& text)
+    {
+        editor->rve->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(editor->rve, &commit);
+    }
+    static void selectAll(Trtfform* editor)
+    {
+        QTextCursor c = editor->rve->textCursor();
+        c.select(QTextCursor::Document);
+        editor->rve->setTextCursor(c);
+    }
+    static void caretAt(Trtfform* editor, int position)
+    {
+        QTextCursor c = editor->rve->textCursor();
+        c.setPosition(position);
+        editor->rve->setTextCursor(c);
+    }
+    static int codeIndex(QComboBox* box, QChar code)
+    {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemData(i).toString().startsWith(code))
+                return i;
+        return -1;
+    }
+};
+
+QString mark()
+{
+    return QStringLiteral("※");
+}
+
+} // namespace
+
+class TestRichEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensFromTheMainWindow();
+    void formattingAppliesToTheSelectionAndFollowsTheCaret();
+    void firstSaveOnAnEmptyCardAndReopening();
+    void entryEffectFDecidesSingleLine();
+    void documentFiles();
+    void pictures();
+};
+
+void TestRichEditor::opensFromTheMainWindow()
+{
+    RichFixture fx;
+    TMainForm& w = fx.start();
+    QAction* command = w.command(QStringLiteral("BtnViewIcons"));
+    QVERIFY(command->isEnabled());
+    Trtfform* e = fx.newEditor();
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台->RTF"));
+    QCOMPARE(e->Tag(), -1);
+    QCOMPARE(e->RzEdit1->text(), QStringLiteral("RTF"));
+    // Defaults of a new program.
+    QCOMPARE(e->colorsel->currentText(), QStringLiteral("红"));
+    QCOMPARE(e->hval->currentIndex(), 1);
+    QCOMPARE(e->lmode2->currentIndex(), 1);
+    QCOMPARE(e->RzComboBox5->currentText(), QStringLiteral("100%"));
+    QCOMPARE(e->cmbFont->currentText(), QStringLiteral("宋体"));
+    QCOMPARE(e->RzSpinner8->value(), 12);
+    QCOMPARE(e->valarea->value(), 30);
+    QCOMPARE(e->findChild<QLabel*>(QStringLiteral("RzLabel6"))->text(), QStringLiteral("清屏方式"));
+    QVERIFY(!e->isModified());
+    // Entry effects the page stream cannot show are not offered.
+    for (QChar code : {u'r', u's', u'z', u'\\'})
+        QCOMPARE(RichFixture::codeIndex(e->mode2, code), -1);
+    QVERIFY(e->mode2->count() > 5);
+    // Tables wait for their dialog.
+    QVERIFY(!e->RzBitBtn12->isEnabled());
+    QVERIFY(!e->N11->isEnabled());
+    // The hidden note on borders.
+    e->RzBitBtn7->click();
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().startsWith(QStringLiteral("部分显示方式暂不支持边框")));
+    QCOMPARE(shown.first().count(u'\n'), 3);
+}
+
+void TestRichEditor::formattingAppliesToTheSelectionAndFollowsTheCaret()
+{
+    RichFixture fx;
+    fx.start();
+    Trtfform* e = fx.newEditor();
+    RichFixture::type(e, QStringLiteral("欢迎光临"));
+    QVERIFY(e->isModified());
+    QVERIFY(e->windowTitle().endsWith(mark()));
+
+    // The first two characters bold, green, 20 points, spaced by 3, centred at 150 %.
+    QTextCursor c = e->rve->textCursor();
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    e->rve->setTextCursor(c);
+    e->btnBold->click();
+    e->colorsel->setCurrentIndex(1);
+    e->RzSpinner8->setValue(20);
+    e->CHAR_SPACING->setValue(3);
+    e->RzToolButton7->click();
+    e->RzComboBox5->setCurrentIndex(e->RzComboBox5->findData(150));
+    emit e->RzComboBox5->activated(e->RzComboBox5->currentIndex());
+
+    QTextDocument* doc = e->rve->document();
+    auto formatAt = [doc](int position) {
+        QTextCursor at(doc);
+        at.setPosition(position + 1);
+        return at.charFormat(); // the format of the character before the caret
+    };
+    QCOMPARE(formatAt(0).fontWeight(), int(QFont::Bold));
+    QCOMPARE(formatAt(1).foreground().color(), QColor(0, 255, 0));
+    QCOMPARE(formatAt(1).fontPointSize(), 20.0);
+    QCOMPARE(formatAt(1).fontLetterSpacing(), 3.0);
+    // The rest is untouched.
+    QCOMPARE(formatAt(3).fontWeight(), int(QFont::Normal));
+    QCOMPARE(formatAt(3).foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(formatAt(3).fontPointSize(), 12.0);
+    const QTextBlockFormat block = doc->begin().blockFormat();
+    QCOMPARE(block.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(block.lineHeight(), 150.0);
+    QCOMPARE(block.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+
+    // The caret in the plain part: the controls show its style, and showing it changes nothing.
+    RichFixture::caretAt(e, 4);
+    QVERIFY(!e->btnBold->isChecked());
+    QCOMPARE(e->colorsel->currentIndex(), 0);
+    QCOMPARE(e->RzSpinner8->value(), 12);
+    QCOMPARE(e->CHAR_SPACING->value(), 0);
+    QVERIFY(e->RzToolButton7->isChecked());
+    QCOMPARE(e->RzComboBox5->currentData().toInt(), 150);
+    QCOMPARE(formatAt(1).foreground().color(), QColor(0, 255, 0));
+    // Back in the formatted part.
+    RichFixture::caretAt(e, 1);
+    QVERIFY(e->btnBold->isChecked());
+    QCOMPARE(e->colorsel->currentIndex(), 1);
+    QCOMPARE(e->RzSpinner8->value(), 20);
+    QCOMPARE(e->CHAR_SPACING->value(), 3);
+
+    // Text in a colour of none of the three shows as red, and stays its own colour.
+    QTextCursor blue(doc);
+    blue.movePosition(QTextCursor::End);
+    QTextCharFormat other;
+    other.setForeground(QColor(0, 0, 255));
+    blue.insertText(QStringLiteral("蓝"), other);
+    RichFixture::caretAt(e, 2);
+    RichFixture::caretAt(e, 5);
+    QCOMPARE(e->colorsel->currentIndex(), 0);
+    QCOMPARE(formatAt(4).foreground().color(), QColor(0, 0, 255));
+
+    // Ctrl+B, Ctrl+I and Ctrl+U toggle the selection's style.
+    c = e->rve->textCursor();
+    c.setPosition(2);
+    c.setPosition(4, QTextCursor::KeepAnchor);
+    e->rve->setTextCursor(c);
+    QTest::keyClick(e->rve, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(e->rve, Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(e->rve, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(formatAt(3).fontItalic());
+    QVERIFY(formatAt(3).fontUnderline());
+    QCOMPARE(formatAt(3).fontWeight(), int(QFont::Bold));
+    QVERIFY(!formatAt(4).fontItalic());
+}
+
+void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
+{
+    RichFixture fx;
+    TMainForm& w = fx.start();
+    Trtfform* e = fx.newEditor();
+    // Enough lines for several 16-row pages.
+    RichFixture::type(e, QStringLiteral("第一行\n第二行\n第三行\n第四行"));
+    e->cpb1->setValue(9);
+    e->valarea->setValue(60);
+    e->bmarg->setValue(-3);
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+
+    const QList<ProgramRow> rows = fx.store().programsOfCard(fx.card);
+    QCOMPARE(rows.size(), 1);
+    const ProgramRow& row = rows.first();
+    QCOMPARE(row.item, 0);
+    QCOMPARE(row.type, int(RichTextProgram));
+    QCOMPARE(row.filetype, int(PagesFile));
+    QCOMPARE(row.name, QStringLiteral("RTF"));
+    QCOMPARE(row.laststop, 9);
+    QCOMPARE(row.threshold, 60);
+    QCOMPARE(row.marginBottom, -3);
+    QCOMPARE(row.valign, 1);
+    // The page count is the one page layout's, as the stream will lay the row out.
+    QTextDocument stored;
+    QString error;
+    QVERIFY(LoadDocument(row.content, &stored, &error));
+    QCOMPARE(stored.toPlainText(), e->rve->toPlainText());
+    const auto card = ReadCardGeometry(fx.store(), fx.card);
+    QVERIFY(card);
+    const int pages = CountPages(stored, PageSettingsFor(row, *card));
+    QVERIFY(pages >= 2);
+    QCOMPARE(row.frame, pages);
+
+    QCOMPARE(e->Tag(), row.id);
+    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台-> RTF"));
+    QVERIFY(!e->isModified());
+    QTreeWidgetItem* node = w.FindProgramNode(row.id);
+    QVERIFY(node);
+    QCOMPARE(node->childCount(), pages);
+    QVERIFY(node->text(0).startsWith(QStringLiteral("RTF[0]")));
+
+    // Reopened from the tree: everything as stored, nothing modified, no mark.
+    e->parentWidget()->close();
+    QVERIFY(!w.FindEditorWindow(row.id));
+    fx.doubleClick(node);
+    auto* again = qobject_cast<Trtfform*>(w.FindEditorWindow(row.id));
+    QVERIFY(again);
+    QCOMPARE(again->rve->toPlainText(), stored.toPlainText());
+    QCOMPARE(again->cpb1->value(), 9);
+    QCOMPARE(again->valarea->value(), 60);
+    QCOMPARE(again->bmarg->value(), -3);
+    QCOMPARE(again->pageCount(), pages);
+    QVERIFY(!again->isModified());
+    QCOMPARE(again->windowTitle(), QStringLiteral("站台-> RTF"));
+
+    // The speed counts as a change without the mark; the close prompt then saves it.
+    again->sp2->setValue(7);
+    QVERIFY(again->isModified());
+    QVERIFY(!again->windowTitle().contains(mark()));
+    Messages::setNextAnswer(QMessageBox::Yes);
+    again->parentWidget()->close();
+    QCOMPARE(fx.store().program(row.id)->speed, 7);
+}
+
+void TestRichEditor::entryEffectFDecidesSingleLine()
+{
+    RichFixture fx;
+    TMainForm& w = fx.start();
+    Trtfform* e = fx.newEditor();
+    const int f = RichFixture::codeIndex(e->mode2, u'f');
+    QVERIFY(f >= 0);
+    e->mode2->setCurrentIndex(f);
+    QVERIFY(e->singleline->isChecked());
+    QVERIFY(e->rve->document()->begin().blockFormat().nonBreakableLines());
+    e->mode2->setCurrentIndex(f == 0 ? 1 : 0);
+    QVERIFY(!e->singleline->isChecked());
+    QVERIFY(!e->rve->document()->begin().blockFormat().nonBreakableLines());
+
+    // A stored program keeps its own flag, whatever its effect.
+    ProgramRow row;
+    row.name = QStringLiteral("单行");
+    row.card = fx.card;
+    row.item = 5;
+    row.frame = 1;
+    row.type = RichTextProgram;
+    row.filetype = PagesFile;
+    row.dmode = '0';
+    row.singleLine = true;
+    row.threshold = 30;
+    row.valign = 2;
+    row.speed = 3;
+    const int id = fx.store().insertProgram(row, ProgramColumns::RichText);
+    w.BuildTree();
+    fx.doubleClick(w.FindProgramNode(id));
+    auto* loaded = qobject_cast<Trtfform*>(w.FindEditorWindow(id));
+    QVERIFY(loaded);
+    QVERIFY(loaded->singleline->isChecked());
+    QCOMPARE(loaded->hval->currentIndex(), 2);
+    QCOMPARE(loaded->itno->text(), QStringLiteral("5"));
+    QVERIFY(!loaded->isModified());
+    QVERIFY(!loaded->windowTitle().contains(mark()));
+}
+
+void TestRichEditor::documentFiles()
+{
+    RichFixture fx;
+    fx.start();
+    Trtfform* e = fx.newEditor();
+    RichFixture::type(e, QStringLiteral("保存的内容"));
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("doc"));
+    Messages::setNextFileName(saved);
+    e->RzBitBtn5->click();
+    QVERIFY(QFile::exists(saved + QStringLiteral(".rtf")));
+
+    Trtfform* other = fx.newEditor();
+    RichFixture::type(other, QStringLiteral("原文"));
+    // Not one of ours, and one of ours cut short: a message each, the open document kept.
+    const QString foreign = dir.filePath(QStringLiteral("foreign.rtf"));
+    const QString cut = dir.filePath(QStringLiteral("cut.rtf"));
+    {
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi hello}");
+        QFile whole(saved + QStringLiteral(".rtf"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QFile c(cut);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write(whole.readAll().chopped(7));
+    }
+    for (const QString& path : {foreign, cut}) {
+        Messages::takeShown();
+        Messages::setNextFileName(path);
+        other->RzBitBtn3->click();
+        const QStringList shown = Messages::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().contains(QFileInfo(path).fileName()), qPrintable(shown.first()));
+        QCOMPARE(other->rve->toPlainText(), QStringLiteral("原文"));
+    }
+    // Ours: the document replaced, and a change of the program.
+    Messages::setNextFileName(saved + QStringLiteral(".rtf"));
+    other->RzBitBtn3->click();
+    QCOMPARE(other->rve->toPlainText(), QStringLiteral("保存的内容"));
+    QVERIFY(other->isModified());
+    QVERIFY(other->windowTitle().endsWith(mark()));
+}
+
+void TestRichEditor::pictures()
+{
+    RichFixture fx;
+    fx.start();
+    Trtfform* e = fx.newEditor();
+    RichFixture::type(e, QStringLiteral("图"));
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.png"));
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    const QByteArray before = SaveDocument(*e->rve->document());
+    Messages::takeShown();
+    Messages::setNextFileName(bad);
+    e->N8->trigger();
+    QCOMPARE(Messages::takeShown().size(), 1);
+    QCOMPARE(SaveDocument(*e->rve->document()), before);
+
+    // Wider than the 64-LED card: scaled to its width.
+    QImage wide(200, 20, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    const QString good = dir.filePath(QStringLiteral("wide.jpg"));
+    QVERIFY(wide.save(good));
+    QVERIFY(e->InsertPictureFile(good));
+    bool found = false;
+    for (QTextBlock b = e->rve->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                QCOMPARE(image.width(), 64.0);
+                const QImage held = e->rve->document()
+                                        ->resource(QTextDocument::ImageResource, QUrl(image.name()))
+                                        .value<QImage>();
+                QCOMPARE(held.width(), 64);
+                found = true;
+            }
+    QVERIFY(found);
+    // The separator and undo: the picture goes again with one undo of the separator and one of it.
+    e->N9->trigger();
+    QCOMPARE(e->rve->document()->blockCount(), 3);
+    e->N5->trigger();
+    QCOMPARE(e->rve->document()->blockCount(), 1);
+}
+
+QTEST_MAIN(TestRichEditor)
+#include "test_richeditor.moc"
