@@ -124,7 +124,9 @@ void removeWidths(QTextTable* t, QList<QTextLength> widths, int at, int count)
 {
     if (widths.isEmpty())
         return;
-    widths.remove(std::clamp(at, 0, int(widths.size())), std::clamp(count, 0, int(widths.size()) - at));
+    // An imported table may name fewer widths than it has columns.
+    const int from = std::clamp(at, 0, int(widths.size()));
+    widths.remove(from, std::clamp(count, 0, int(widths.size()) - from));
     QTextTableFormat f = t->format();
     f.setColumnWidthConstraints(widths);
     t->setFormat(f);

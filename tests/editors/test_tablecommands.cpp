@@ -171,6 +171,7 @@ private slots:
     void cellPropertiesSkipCoveredPlaces();
     void borderSizeSetsTheWholeTable();
     void countsOutOfRangeAndCaretsOutsideTablesChangeNothing();
+    void tablesFromElsewhereAndNestedTables();
     void tablesSurviveTheStoredFormat();
 };
 
@@ -510,6 +511,45 @@ void TestTableCommands::countsOutOfRangeAndCaretsOutsideTablesChangeNothing()
     QCOMPARE(RunTableCommand(none, TableCommand::MergeCells), TableResult::NotInTable);
     QCOMPARE(snapshot(f.doc), before);
     QVERIFY(!f.doc.isUndoAvailable());
+}
+
+void TestTableCommands::tablesFromElsewhereAndNestedTables()
+{
+    // An imported table may carry widths for only some of its columns, or none at all.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTableFormat format;
+    format.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 10), QTextLength(QTextLength::FixedLength, 20)});
+    QTextTable* some = c.insertTable(2, 4, format);
+    QTextCursor in = some->cellAt(0, 3).firstCursorPosition();
+    QCOMPARE(RunTableCommand(in, TableCommand::DeleteColumns), TableResult::Done);
+    QCOMPARE(some->columns(), 3);
+    QCOMPARE(some->format().columnWidthConstraints().size(), 2);
+    in = some->cellAt(0, 0).firstCursorPosition();
+    QCOMPARE(RunTableCommand(in, TableCommand::InsertColumnLeft), TableResult::Done);
+    QCOMPARE(some->format().columnWidthConstraints().value(0).rawValue(), 10.0);
+    c.movePosition(QTextCursor::End);
+    QTextTable* none = c.insertTable(2, 2);
+    in = none->cellAt(1, 1).firstCursorPosition();
+    QCOMPARE(RunTableCommand(in, TableCommand::SplitIntoColumns, 2), TableResult::Done);
+    QCOMPARE(none->columns(), 3);
+    QVERIFY(none->format().columnWidthConstraints().isEmpty());
+
+    // With the caret in a table inside a cell, the commands act on that inner table; a selection
+    // that reaches into another cell of the outer table acts on the outer one.
+    Fixture f;
+    QTextCursor at = f.table->cellAt(1, 1).lastCursorPosition();
+    QTextTable* inner = InsertTable(at, {2, 2, 1, 30, 0}, 1).table;
+    in = inner->cellAt(0, 0).firstCursorPosition();
+    QCOMPARE(RunTableCommand(in, TableCommand::InsertRowBelow), TableResult::Done);
+    QCOMPARE(inner->rows(), 3);
+    QCOMPARE(f.table->rows(), 3);
+    in.setPosition(f.table->cellAt(1, 2).firstCursorPosition().position());
+    in.setPosition(inner->cellAt(0, 0).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+    QCOMPARE(RunTableCommand(in, TableCommand::MergeCells), TableResult::Done);
+    QCOMPARE(::grid(f.table), QStringLiteral("A1 B1 C1 D1|A2 B2 B2 D2|A3 B3 C3 D3"));
+    QCOMPARE(inner->rows(), 3);
 }
 
 void TestTableCommands::tablesSurviveTheStoredFormat()
