@@ -254,7 +254,7 @@ private:
         m_in >> rows >> columns;
         if (!ok() || !kind(format, format.isTableFormat()))
             return false;
-        if (rows < 1 || columns < 1 || qint64(rows) * columns > 100000)
+        if (rows < 1 || columns < 1 || qint64(rows) * columns > kMaxTableCells)
             return fail(QStringLiteral("a table of %1 × %2 cells").arg(rows).arg(columns));
         QTextTable* t = cursor.insertTable(rows, columns, format.toTableFormat());
         for (;;) {

@@ -8,6 +8,8 @@
 #include <QPen>
 #include <QTextFormat>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -83,6 +85,19 @@ bool writeValue(QDataStream& out, const QVariant& v)
         out << quint8(LengthList) << quint32(list.size());
         for (const QTextLength& l : list)
             out << quint8(l.type()) << l.rawValue();
+        return true;
+    }
+    // Qt keeps a table's column widths as a list of variants, each a length.
+    if (type == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        const int length = QMetaType::fromType<QTextLength>().id();
+        if (!std::all_of(list.cbegin(), list.cend(), [length](const QVariant& x) { return x.typeId() == length; }))
+            return false;
+        out << quint8(LengthList) << quint32(list.size());
+        for (const QVariant& x : list) {
+            const QTextLength l = x.value<QTextLength>();
+            out << quint8(l.type()) << l.rawValue();
+        }
         return true;
     }
     return false;
@@ -175,14 +190,15 @@ bool readValue(QDataStream& in, quint8 tag, QVariant* v)
         in >> n;
         if (n > kMaxListItems)
             return false;
-        QList<QTextLength> list;
+        // As Qt keeps it (QTextFormat::lengthVectorProperty reads nothing else).
+        QVariantList list;
         for (quint32 i = 0; i < n; ++i) {
             QTextLength l;
             if (!readLength(in, &l))
                 return false;
-            list.append(l);
+            list.append(QVariant::fromValue(l));
         }
-        *v = QVariant::fromValue(list);
+        *v = list;
         break;
     }
     default:

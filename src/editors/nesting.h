@@ -14,6 +14,10 @@ namespace qv {
 // than silently flattened.
 inline constexpr int kMaxTableNesting = 8;
 
+// The most cells one table may have: a stored document with a bigger table is refused as damage,
+// so no editing command may build one either.
+inline constexpr qint64 kMaxTableCells = 100000;
+
 // Qt's HTML parser takes time growing with the square of how deep elements nest (40 000 nested
 // <b>: 8 s). No page worth showing nests anywhere near this deep; pages that do are refused before
 // they are parsed.

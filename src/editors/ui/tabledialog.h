@@ -1,0 +1,54 @@
+#pragma once
+
+#include "editors/tablecommands.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+
+namespace qv {
+
+// The insert-table dialog: the new table's rows, columns, border width, cell width and border
+// colour. OK accepts (the table is then built from settings()), Cancel rejects.
+class Ttablef : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Ttablef(QWidget* parent = nullptr);
+
+    void setLanguage(int language);
+    // What the fields hold now.
+    TableSettings settings() const;
+
+    QLabel* rowcLabel = nullptr;
+    QSpinBox* rowc = nullptr;
+    QLabel* colcLabel = nullptr;
+    QSpinBox* colc = nullptr;
+    QLabel* bwLabel = nullptr;
+    QSpinBox* bw = nullptr;
+    QLabel* cellwLabel = nullptr;
+    QSpinBox* cellw = nullptr;
+    QLabel* colorselLabel = nullptr;
+    QComboBox* colorsel = nullptr;
+    QLabel* hint = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+};
+
+// The editor's "insert table" command: shows `dialog` (a dialog of its own when null) in
+// `language`, and on OK inserts its table at the caret of `edit`. A table that cannot be inserted
+// is reported with "插入表格失败!" and leaves the document as it was; a read-only editor is left
+// alone. Returns the new table, or null.
+QTextTable* RunInsertTable(QWidget* parent, QTextEdit* edit, Ttablef* dialog, int language);
+
+// One entry of the editor's table menu: asks for the split count or the border width where the
+// command needs one (cancelled: nothing happens), then runs the command on the table at the
+// caret of `edit` as one undo step. Nothing is asked or changed when the editor is read-only or
+// the caret is not in a table.
+TableResult RunTableCommand(QWidget* parent, QTextEdit* edit, TableCommand command, int language);
+
+} // namespace qv

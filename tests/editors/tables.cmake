@@ -1,0 +1,2 @@
+qv_test(test_tablecommands SOURCES editors/test_tablecommands.cpp LIBS qvcore)
+qv_test(test_tabledialog SOURCES editors/test_tabledialog.cpp LIBS qvui)
