@@ -6,6 +6,7 @@
 #include "app/mainformfixture.h"
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
+#include "editors/tablecommands.h"
 #include "editors/ui/richeditor.h"
 #include "encode/programstream.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QToolButton>
 
 using namespace qv;
@@ -121,9 +124,29 @@ void TestRichEditor::opensFromTheMainWindow()
     for (QChar code : {u'r', u's', u'z', u'\\'})
         QCOMPARE(RichFixture::codeIndex(e->mode2, code), -1);
     QVERIFY(e->mode2->count() > 5);
-    // Tables wait for their dialog.
-    QVERIFY(!e->RzBitBtn12->isEnabled());
-    QVERIFY(!e->N11->isEnabled());
+    // The table menu: insertion and the twenty commands, captioned from the editor's rows.
+    QVERIFY(e->RzBitBtn12->isEnabled() && e->N11->isEnabled());
+    QCOMPARE(e->tableCommands.size(), 20);
+    for (QAction* a : e->tableCommands)
+        QVERIFY(a && !a->text().isEmpty());
+    QCOMPARE(e->tableCommands[6]->text(), QStringLiteral("合并单元格"));
+    QCOMPARE(e->tableCommands[19]->text(), QStringLiteral("边框大小"));
+    QCOMPARE(e->findChild<QMenu*>(QStringLiteral("TableMenu57"))->title(), QStringLiteral("边框颜色"));
+    QVERIFY(!e->findChild<QMenu*>(QStringLiteral("TableMenu53"))->menuAction()->isVisible());
+    {
+        // A command from the menu acts on the table at the caret as one undo step.
+        QTextCursor at(e->rve->document());
+        at.movePosition(QTextCursor::End);
+        QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 2, 1, 30, 0}, 1).table;
+        QVERIFY(table);
+        QTextCursor cells = table->cellAt(0, 0).firstCursorPosition();
+        cells.setPosition(table->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+        e->rve->setTextCursor(cells);
+        e->tableCommands[6]->trigger();
+        QCOMPARE(table->cellAt(0, 0).columnSpan(), 2);
+        e->rve->document()->undo();
+        QCOMPARE(table->cellAt(0, 0).columnSpan(), 1);
+    }
     // The hidden note on borders.
     e->RzBitBtn7->click();
     const QStringList shown = Messages::takeShown();
@@ -395,9 +418,8 @@ void TestRichEditor::pictures()
             if (it.fragment().charFormat().isImageFormat()) {
                 const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
                 QCOMPARE(image.width(), 64.0);
-                const QImage held = e->rve->document()
-                                        ->resource(QTextDocument::ImageResource, QUrl(image.name()))
-                                        .value<QImage>();
+                const QImage held =
+                    e->rve->document()->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
                 QCOMPARE(held.width(), 64);
                 found = true;
             }

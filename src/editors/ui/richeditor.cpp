@@ -1,5 +1,8 @@
 #include "richeditor.h"
 
+#include "editors/tablecommands.h"
+#include "editors/ui/tabledialog.h"
+
 #include "editors/documentformat.h"
 #include "editors/pagelayout.h"
 #include "editors/richprogram.h"
@@ -53,10 +56,10 @@ const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 // Order of the "RTF" texts: one row per control, the table's rows past these belong to the table
 // commands.
 const char* const kCaptionTargets[] = {
-    "RzLabel1",   "RzLabel2",   "RzLabel3",  "RzLabel4",   "RzLabel5",   "RzLabel6",   "RzLabel7",   "RzLabel8",
-    "RzLabel9",   "RzLabel10",  "RzLabel11", "RzLabel12",  "RzLabel13",  "RzLabel14",  "RzLabel15",  "RzLabel16",
-    "singleline", "RzBitBtn3",  "RzBitBtn5", "RzBitBtn10", "RzButton1",  "RzBitBtn14", "RzBitBtn11", "RzBitBtn12",
-    "N8",         "N9",         "N11",       "N1",         "N2",         "N3",         "N5",         "N6"};
+    "RzLabel1",   "RzLabel2",  "RzLabel3",  "RzLabel4",   "RzLabel5",  "RzLabel6",   "RzLabel7",   "RzLabel8",
+    "RzLabel9",   "RzLabel10", "RzLabel11", "RzLabel12",  "RzLabel13", "RzLabel14",  "RzLabel15",  "RzLabel16",
+    "singleline", "RzBitBtn3", "RzBitBtn5", "RzBitBtn10", "RzButton1", "RzBitBtn14", "RzBitBtn11", "RzBitBtn12",
+    "N8",         "N9",        "N11",       "N1",         "N2",        "N3",         "N5",         "N6"};
 
 const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
 
@@ -211,16 +214,18 @@ void Trtfform::buildControls()
     N8 = action("N8", "插入图片...");
     N9 = action("N9", "添加分隔线");
     N11 = action("N11", "插入表格...");
-    // Tables come with the table dialog and its commands; until they are wired in here, the
-    // command shows where it will be and does nothing.
-    N11->setEnabled(false);
-    RzBitBtn12->setEnabled(false);
+    connect(N11, &QAction::triggered, this, [this] {
+        if (!tablef)
+            tablef = new Ttablef(this);
+        RunInsertTable(this, rve, tablef, m_language);
+    });
 
     auto* pictureMenu = new QMenu(this);
     pictureMenu->addActions({N8, N9});
     RzBitBtn11->setMenu(pictureMenu);
     auto* tableMenu = new QMenu(this);
     tableMenu->addAction(N11);
+    buildTableMenu(tableMenu);
     RzBitBtn12->setMenu(tableMenu);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -324,8 +329,8 @@ void Trtfform::connectControls()
     connect(RzBitBtn14, &QPushButton::clicked, this, &Trtfform::Send);
     connect(RzButton1, &QPushButton::clicked, this, &Trtfform::Preview);
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
-        const QString path = Messages::openFileName(this, UiText("rich.fileTitle", m_language),
-                                                    UiText("rich.openFilter", m_language));
+        const QString path =
+            Messages::openFileName(this, UiText("rich.fileTitle", m_language), UiText("rich.openFilter", m_language));
         if (!path.isEmpty())
             LoadDocumentFile(path);
     });
@@ -363,10 +368,9 @@ void Trtfform::connectControls()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
     }
-    const std::pair<QKeySequence, QToolButton*> toggles[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_B), btnBold},
-        {QKeySequence(Qt::CTRL | Qt::Key_I), btnItalic},
-        {QKeySequence(Qt::CTRL | Qt::Key_U), btnUnderline}};
+    const std::pair<QKeySequence, QToolButton*> toggles[] = {{QKeySequence(Qt::CTRL | Qt::Key_B), btnBold},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_I), btnItalic},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_U), btnUnderline}};
     for (const auto& [keys, button] : toggles) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -478,8 +482,8 @@ QSize Trtfform::sizeHint() const
 {
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
-    const int width = std::max({m_format->widthFor(2), m_settings->widthFor(2), m_buttons->widthFor(4)}) + m.left() +
-                      m.right();
+    const int width =
+        std::max({m_format->widthFor(2), m_settings->widthFor(2), m_buttons->widthFor(4)}) + m.left() + m.right();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return QSize(width + bar, page->heightForWidth(width));
 }
@@ -557,6 +561,62 @@ void Trtfform::applyCaptions(int language)
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             b->setText(texts[i]);
     }
+    for (auto it = m_tableCaptions.cbegin(); it != m_tableCaptions.cend(); ++it) {
+        const QString text = texts.value(it.key() - 1);
+        if (auto* menu = qobject_cast<QMenu*>(it.value()))
+            menu->setTitle(text);
+        else if (auto* a = qobject_cast<QAction*>(it.value()))
+            a->setText(text);
+    }
+}
+
+void Trtfform::buildTableMenu(QMenu* menu)
+{
+    // The table menu as rows of the "RTF" texts: a submenu's row, then its entries' rows with
+    // their command tags (0: an entry that does nothing, as the hidden horizontal alignment's).
+    struct Entry
+    {
+        int row;
+        int tag;
+    };
+    struct Group
+    {
+        int row; // 0: the entries go straight into the menu
+        QList<Entry> entries;
+        bool hidden = false;
+    };
+    const QList<Group> groups = {
+        {33, {{34, 1}, {35, 2}, {36, 3}, {37, 4}}},
+        {38, {{39, 5}, {40, 6}}},
+        {0, {{41, 7}}},
+        {42, {{43, 8}, {44, 9}, {45, 10}}},
+        {46, {{47, 11}, {48, 12}}},
+        {49, {{50, 13}, {51, 14}, {52, 15}}},
+        {53, {{54, 0}, {55, 0}, {56, 0}}, true},
+        {57, {{58, 16}, {59, 17}, {60, 18}, {61, 19}}},
+        {0, {{62, 20}}},
+    };
+    tableCommands.resize(kTableCommandCount);
+    menu->addSeparator();
+    for (const Group& g : groups) {
+        QMenu* into = menu;
+        if (g.row) {
+            into = menu->addMenu(QString());
+            into->setObjectName(QStringLiteral("TableMenu%1").arg(g.row));
+            into->menuAction()->setVisible(!g.hidden);
+            m_tableCaptions.insert(g.row, into);
+        }
+        for (const Entry& e : g.entries) {
+            QAction* a = into->addAction(QString());
+            m_tableCaptions.insert(e.row, a);
+            if (!e.tag)
+                continue;
+            a->setObjectName(QStringLiteral("N16_%1").arg(e.tag));
+            const auto command = static_cast<TableCommand>(e.tag);
+            connect(a, &QAction::triggered, this, [this, command] { RunTableCommand(this, rve, command, m_language); });
+            tableCommands[e.tag - 1] = a;
+        }
+    }
 }
 
 void Trtfform::setLanguage(int language)
@@ -615,8 +675,8 @@ void Trtfform::refreshBlockControls()
     const int spacing = b.lineHeightType() == QTextBlockFormat::ProportionalHeight ? qRound(b.lineHeight()) : 100;
     RzComboBox5->setCurrentIndex(RzComboBox5->findData(spacing));
     const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
-    QToolButton* down = a & Qt::AlignHCenter ? RzToolButton7
-                        : a & Qt::AlignRight ? RzToolButton8
+    QToolButton* down = a & Qt::AlignHCenter   ? RzToolButton7
+                        : a & Qt::AlignRight   ? RzToolButton8
                         : a & Qt::AlignJustify ? RzToolButton9
                                                : RzToolButton6;
     down->setChecked(true);
@@ -835,8 +895,8 @@ void Trtfform::Preview()
         return;
     }
     const QString entry = mode2->currentData().toString();
-    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value() + 1,
-                        m_cardId, valarea->value());
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value() + 1, m_cardId,
+                        valarea->value());
 }
 
 void Trtfform::MarkModified()

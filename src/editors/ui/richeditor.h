@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QWidget>
 
 class QAction;
@@ -21,6 +23,7 @@ namespace qv {
 
 class EditorHost;
 class PairGridLayout;
+class Ttablef;
 struct PageSettings;
 struct RichProgramValues;
 
@@ -156,6 +159,14 @@ public:
     QAction* N8 = nullptr;             // 插入图片...
     QAction* N9 = nullptr;             // 添加分隔线
     QAction* N11 = nullptr;            // 插入表格...
+    // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of N11.
+    QList<QAction*> tableCommands;
+    Ttablef* tablef = nullptr;
+
+private:
+    void buildTableMenu(QMenu* menu);
+    // The table menu's entries and submenus by their row in the "RTF" texts (33 … 62).
+    QHash<int, QObject*> m_tableCaptions;
 };
 
 } // namespace qv
