@@ -4,10 +4,16 @@
 // captions of labels, buttons and group boxes, tab texts, list and tree entries, the items of
 // drop-down lists, tool tips, menu titles and their commands. Widgets hidden in their window are
 // not shown and are passed over; menus count whole, since they show on demand.
+//
+// The entries of a font list are not read: they are the names of font families as the system and
+// the documents have them (proper names, not texts of ours), the same in every language. A font
+// list is a QFontComboBox, or a combo box whose property "fontNames" is true. Its tooltip still
+// counts.
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +138,8 @@ private:
                 add(t, t->tabToolTip(i));
             }
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (qobject_cast<QFontComboBox*>(c) || c->property("fontNames").toBool())
+                return;
             for (int i = 0; i < c->count(); ++i) {
                 add(c, c->itemText(i));
                 add(c, c->itemData(i, Qt::ToolTipRole).toString());

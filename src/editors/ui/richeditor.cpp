@@ -274,6 +274,8 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
     cmbFont = named(new QComboBox(page), "cmbFont");
     cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbFont->setMinimumContentsLength(10);
+    // Font family names, as the documents store them: the same in every language, "宋体" included.
+    cmbFont->setProperty("fontNames", true);
     QStringList families = QFontDatabase::families();
     const QString defaultFamily = QStringLiteral("宋体");
     families.removeAll(defaultFamily);
@@ -564,12 +566,15 @@ void Trtfform::fillLists()
         colorsel->setCurrentIndex(0);
         hval->setCurrentIndex(1);
         stmode2->setCurrentIndex(0);
-        return;
+    } else {
+        for (size_t i = 0; i < std::size(all); ++i) {
+            const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
+            all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
+        }
     }
-    for (size_t i = 0; i < std::size(all); ++i) {
-        const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
-        all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
-    }
+    // The tips name the chosen entries, which the quiet lists did not announce: in the new language.
+    for (QComboBox* box : all)
+        box->setToolTip(box->currentText());
 }
 
 void Trtfform::applyCaptions(int language)
