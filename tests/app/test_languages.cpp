@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -156,6 +157,7 @@ private slots:
     void everyWindowSpeaksTheLanguageItStartsIn_data();
     void everyWindowSpeaksTheLanguageItStartsIn();
     void aChangeOfLanguageReachesEveryOpenWindow();
+    void onlyFontListsKeepTheirEntriesUnread();
 };
 
 void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn_data()
@@ -215,6 +217,28 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         // A default name in the group dialog follows too.
         QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
     }
+}
+
+// Font family names are passed over only in a font list; any other list's entries, and a font
+// list's own tip, are still read.
+void TestLanguages::onlyFontListsKeepTheirEntriesUnread()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    auto* plain = new QComboBox(&window);
+    plain->setObjectName(QStringLiteral("plain"));
+    auto* marked = new QComboBox(&window);
+    marked->setObjectName(QStringLiteral("marked"));
+    marked->setProperty("fontNames", true);
+    marked->setToolTip(QStringLiteral("tip"));
+    auto* fonts = new QFontComboBox(&window);
+    fonts->setObjectName(QStringLiteral("fonts"));
+    for (QComboBox* box : {plain, marked, static_cast<QComboBox*>(fonts)})
+        box->addItem(QStringLiteral("宋体"));
+    QStringList read;
+    for (const qvtest::ShownText& t : qvtest::VisibleTexts::Of(&window))
+        read << t.where + u':' + t.text;
+    QCOMPARE(read, QStringList({QStringLiteral("plain:宋体"), QStringLiteral("marked:tip")}));
 }
 
 QTEST_MAIN(TestLanguages)

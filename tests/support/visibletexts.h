@@ -52,6 +52,12 @@ private:
         return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
     }
 
+    static bool isFontList(const QWidget* w)
+    {
+        return qobject_cast<const QFontComboBox*>(w) ||
+               (qobject_cast<const QComboBox*>(w) && w->property("fontNames").toBool());
+    }
+
     void add(const QObject* o, const QString& text)
     {
         if (!text.trimmed().isEmpty())
@@ -98,7 +104,8 @@ private:
                 continue;
             }
             widget(w);
-            walk(w, window);
+            if (!isFontList(w)) // an editable one shows its chosen family in a line edit of its own
+                walk(w, window);
         }
     }
 
@@ -138,7 +145,7 @@ private:
                 add(t, t->tabToolTip(i));
             }
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-            if (qobject_cast<QFontComboBox*>(c) || c->property("fontNames").toBool())
+            if (isFontList(c))
                 return;
             for (int i = 0; i < c->count(); ++i) {
                 add(c, c->itemText(i));
