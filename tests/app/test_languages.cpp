@@ -6,6 +6,7 @@
 #include "ui/qttranslation.h"
 #include "store/uitext.h"
 #include "card/virtualcardtransport.h"
+#include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "link/link.h"
 #include "link/ui/sendallform.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,7 +33,7 @@ using namespace qv;
 namespace {
 
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
-const QStringList kWindows = {"TMainForm", "TMDIChild",      "Tpreviewf",  "Tcommuf",  "Tsendallf",
+const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf",  "Tcommuf",  "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform", "Thintform",
                               "Tpasswdf",  "Tsetform",       "TAboutBox",  "QtButtons"};
 
@@ -44,6 +46,7 @@ struct App : qvtest::MainFixture
     int card = -1;
     TMDIChild* saved = nullptr;
     TMDIChild* fresh = nullptr;
+    Trtfform* rich = nullptr;
 
     explicit App(int language) : MainFixture(language)
     {
@@ -87,6 +90,13 @@ struct App : qvtest::MainFixture
         saved->RzBitBtn1->click(); // the preview
         fresh = newEditor();
         QVERIFY(fresh && fresh != saved);
+        select(main->FindCardNode(card));
+        trigger("BtnViewIcons");
+        rich = qobject_cast<Trtfform*>(main->mdiArea()->activeSubWindow()->widget());
+        QVERIFY(rich);
+        rich->rve->setFocus();
+        QCoreApplication::sendEvent(rich->rve, &commit);
+        rich->RzBitBtn10->click(); // saved, so that its node and page nodes are in the tree
 
         services->sendall()->Fill(card, main->FramesWord());
         Tcommuf* commu = services->commu();
@@ -147,6 +157,7 @@ private slots:
     void everyWindowSpeaksTheLanguageItStartsIn_data();
     void everyWindowSpeaksTheLanguageItStartsIn();
     void aChangeOfLanguageReachesEveryOpenWindow();
+    void onlyFontListsKeepTheirEntriesUnread();
 };
 
 void TestLanguages::everyWindowSpeaksTheLanguageItStartsIn_data()
@@ -197,9 +208,37 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         QCOMPARE(app.fresh->RzEdit1->text(), w.TextProgramWord());
         QCOMPARE(app.fresh->windowTitle(), QStringLiteral("站台") + w.TextProgramWord());
         QVERIFY(!app.fresh->isModified());
+        // The rich-text editor's captions and lists follow, and its program stays unchanged.
+        QCOMPARE(app.rich->colorsel->currentText(), UiText("editor.red", language));
+        QCOMPARE(app.rich->hval->currentText(), UiText("rich.center", language));
+        QCOMPARE(app.rich->RzBitBtn10->text(),
+                 app.store().texts(QStringLiteral("RTF"), language, false).value(19));
+        QVERIFY(!app.rich->isModified());
         // A default name in the group dialog follows too.
         QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
     }
+}
+
+// Font family names are passed over only in a font list; any other list's entries, and a font
+// list's own tip, are still read.
+void TestLanguages::onlyFontListsKeepTheirEntriesUnread()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("window"));
+    auto* plain = new QComboBox(&window);
+    plain->setObjectName(QStringLiteral("plain"));
+    auto* marked = new QComboBox(&window);
+    marked->setObjectName(QStringLiteral("marked"));
+    marked->setProperty("fontNames", true);
+    marked->setToolTip(QStringLiteral("tip"));
+    auto* fonts = new QFontComboBox(&window);
+    fonts->setObjectName(QStringLiteral("fonts"));
+    for (QComboBox* box : {plain, marked, static_cast<QComboBox*>(fonts)})
+        box->addItem(QStringLiteral("宋体"));
+    QStringList read;
+    for (const qvtest::ShownText& t : qvtest::VisibleTexts::Of(&window))
+        read << t.where + u':' + t.text;
+    QCOMPARE(read, QStringList({QStringLiteral("plain:宋体"), QStringLiteral("marked:tip")}));
 }
 
 QTEST_MAIN(TestLanguages)

@@ -3,6 +3,7 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
+#include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "encode/ui/previewform.h"
 #include "mainformfixture.h"
@@ -36,6 +37,13 @@ struct Session : qvtest::MainFixture
         trigger("BtnNew");
         QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
         return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+    }
+    Trtfform* newRichEditor()
+    {
+        select(main->FindCardNode(card));
+        trigger("BtnViewIcons");
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<Trtfform*>(sub->widget()) : nullptr;
     }
 };
 
@@ -112,6 +120,10 @@ private slots:
     void textEditorShowsEveryControl();
     void textEditorReflowsAtAnySize_data() { languages_data(); }
     void textEditorReflowsAtAnySize();
+    void richEditorShowsEveryControl_data() { languages_data(); }
+    void richEditorShowsEveryControl();
+    void richEditorReflowsAtAnySize_data() { languages_data(); }
+    void richEditorReflowsAtAnySize();
 };
 
 void TestWindowFit::languages_data()
@@ -149,13 +161,10 @@ void TestWindowFit::dialogsFitTheMainWindow()
     QVERIFY2(box >= title + 4 * 24, qPrintable(QStringLiteral("title %1 px, box %2 px").arg(title).arg(box)));
 }
 
-void TestWindowFit::textEditorShowsEveryControl()
+// The editor opens inside the main window with every control in view and whole, and maximised
+// still shows them whole.
+static void verifyEditorOpensWhole(TMainForm& w, QWidget* e)
 {
-    QFETCH(int, language);
-    Session s;
-    TMainForm& w = s.start(language);
-    TMDIChild* e = s.newEditor();
-    QVERIFY(e);
     auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
     QWidget* area = w.mdiArea()->viewport();
     const QSize need = sub->minimumSizeHint().expandedTo(sub->minimumSize());
@@ -180,15 +189,31 @@ void TestWindowFit::textEditorShowsEveryControl()
     verifyNothingCut(e);
 }
 
-void TestWindowFit::textEditorReflowsAtAnySize()
+void TestWindowFit::textEditorShowsEveryControl()
 {
     QFETCH(int, language);
     Session s;
-    s.start(language);
+    TMainForm& w = s.start(language);
     TMDIChild* e = s.newEditor();
+    QVERIFY(e);
+    verifyEditorOpensWhole(w, e);
+}
+
+void TestWindowFit::richEditorShowsEveryControl()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    Trtfform* e = s.newRichEditor();
+    QVERIFY(e);
+    verifyEditorOpensWhole(w, e);
+}
+
+// Narrower than a label and its list: the controls keep their size and the window scrolls.
+static void verifyEditorReflows(QWidget* e)
+{
     auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
     auto* scroll = e->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
-    // Narrower than a label and its list: the controls keep their size and the window scrolls.
     for (const QSize size : {QSize(420, 300), QSize(260, 200), QSize(160, 120)}) {
         sub->resize(size);
         QTRY_VERIFY(!scroll->widget()->geometry().isEmpty());
@@ -198,6 +223,26 @@ void TestWindowFit::textEditorReflowsAtAnySize()
         const bool scrolls = scroll->verticalScrollBar()->maximum() > 0 || scroll->horizontalScrollBar()->maximum() > 0;
         QVERIFY2(scrolls, qPrintable(QStringLiteral("at %1x%2 nothing scrolls").arg(size.width()).arg(size.height())));
     }
+}
+
+void TestWindowFit::textEditorReflowsAtAnySize()
+{
+    QFETCH(int, language);
+    Session s;
+    s.start(language);
+    TMDIChild* e = s.newEditor();
+    QVERIFY(e);
+    verifyEditorReflows(e);
+}
+
+void TestWindowFit::richEditorReflowsAtAnySize()
+{
+    QFETCH(int, language);
+    Session s;
+    s.start(language);
+    Trtfform* e = s.newRichEditor();
+    QVERIFY(e);
+    verifyEditorReflows(e);
 }
 
 QTEST_MAIN(TestWindowFit)

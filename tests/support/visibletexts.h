@@ -4,10 +4,16 @@
 // captions of labels, buttons and group boxes, tab texts, list and tree entries, the items of
 // drop-down lists, tool tips, menu titles and their commands. Widgets hidden in their window are
 // not shown and are passed over; menus count whole, since they show on demand.
+//
+// The entries of a font list are not read: they are the names of font families as the system and
+// the documents have them (proper names, not texts of ours), the same in every language. A font
+// list is a QFontComboBox, or a combo box whose property "fontNames" is true. Its tooltip still
+// counts.
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +50,12 @@ private:
     static QString nameOf(const QObject* o)
     {
         return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+    }
+
+    static bool isFontList(const QWidget* w)
+    {
+        return qobject_cast<const QFontComboBox*>(w) ||
+               (qobject_cast<const QComboBox*>(w) && w->property("fontNames").toBool());
     }
 
     void add(const QObject* o, const QString& text)
@@ -92,7 +104,8 @@ private:
                 continue;
             }
             widget(w);
-            walk(w, window);
+            if (!isFontList(w)) // an editable one shows its chosen family in a line edit of its own
+                walk(w, window);
         }
     }
 
@@ -132,6 +145,8 @@ private:
                 add(t, t->tabToolTip(i));
             }
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (isFontList(c))
+                return;
             for (int i = 0; i < c->count(); ++i) {
                 add(c, c->itemText(i));
                 add(c, c->itemData(i, Qt::ToolTipRole).toString());

@@ -63,6 +63,19 @@ const char* const kCaptionTargets[] = {
 
 const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
 
+// The document's text box. It asks for no more than its minimum height: the scroll area sizes the
+// page to its preferred height for the width, and with a text box's usual preferred height counted
+// the settings below it would be pushed out of view. The stretch gives it the room that is left.
+class DocumentEdit : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+    QSize sizeHint() const override
+    {
+        return QSize(QTextEdit::sizeHint().width(), minimumSizeHint().expandedTo(minimumSize()).height());
+    }
+};
+
 QIcon swatch(const QColor& colour)
 {
     QPixmap pm(16, 12);
@@ -88,9 +101,9 @@ Trtfform::Trtfform(EditorHost* host, int language, QWidget* parent)
         rve->setCurrentCharFormat(NormalTextStyle());
         rve->document()->clearUndoRedoStacks();
     }
-    setCodeTexts();
     fillLists();
     applyCaptions(m_host->store()->language());
+    setCodeTexts(); // after the captions: the save button's tip names its caption
     RzEdit1->setText(QString::fromLatin1(kDefaultName));
     connectControls();
     refreshCharControls();
@@ -106,6 +119,10 @@ void Trtfform::buildControls()
     };
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The format bar on top, the document below it taking the room that is left, then the settings
+    // and buttons in as many columns as the window's width allows: at the main window's first size
+    // everything shows without scrolling; a window too small for it scrolls rather than cutting
+    // controls off.
     auto* scroll = m_scroll = named(new QScrollArea(this), "settingsScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -114,8 +131,11 @@ void Trtfform::buildControls()
 
     buildFormatBar(page, column);
 
-    rve = named(new QTextEdit(page), "rve");
-    rve->setMinimumHeight(4 * rve->fontMetrics().height());
+    rve = named(new DocumentEdit(page), "rve");
+    // Four lines at the least.
+    const int fourLines = 4 * rve->fontMetrics().lineSpacing() + 2 * qRound(rve->document()->documentMargin()) +
+                          2 * rve->frameWidth();
+    rve->setMinimumHeight(std::max(fourLines, rve->minimumSizeHint().height()));
     QPalette pal = rve->palette();
     pal.setColor(QPalette::Base, Qt::black);
     pal.setColor(QPalette::Text, RichTextColour(0));
@@ -136,8 +156,10 @@ void Trtfform::buildControls()
     };
     auto combo = [&](const char* name) {
         auto* c = named(new QComboBox(page), name);
+        // Narrow enough for three pairs side by side in the window's first size; the list shows the
+        // longest effect names whole, and so does the tooltip of the chosen one.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(12);
+        c->setMinimumContentsLength(8);
         connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
         return c;
     };
@@ -246,12 +268,14 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
         return w;
     };
     auto* format = m_format = new PairGridLayout;
-    format->setPreferredColumns(4);
+    format->setPreferredColumns(3);
     column->addLayout(format);
 
     cmbFont = named(new QComboBox(page), "cmbFont");
     cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbFont->setMinimumContentsLength(10);
+    // Font family names, as the documents store them: the same in every language, "宋体" included.
+    cmbFont->setProperty("fontNames", true);
     QStringList families = QFontDatabase::families();
     const QString defaultFamily = QStringLiteral("宋体");
     families.removeAll(defaultFamily);
@@ -483,9 +507,13 @@ QSize Trtfform::sizeHint() const
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
     const int width =
-        std::max({m_format->widthFor(2), m_settings->widthFor(2), m_buttons->widthFor(4)}) + m.left() + m.right();
+        std::max({m_format->widthFor(3), m_settings->widthFor(3), m_buttons->widthFor(4)}) + m.left() + m.right();
+    // A scroll bar's width to spare: the area decides on its bars at the width it has while they
+    // still show, and would otherwise keep them.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return QSize(width + bar, page->heightForWidth(width));
+    // The document as tall as a text box would like to be, as far as the area allows.
+    const int roomy = std::max(0, rve->QTextEdit::sizeHint().height() - rve->sizeHint().height());
+    return QSize(width + bar, page->heightForWidth(width) + roomy);
 }
 
 void Trtfform::setCodeTexts()
@@ -538,12 +566,15 @@ void Trtfform::fillLists()
         colorsel->setCurrentIndex(0);
         hval->setCurrentIndex(1);
         stmode2->setCurrentIndex(0);
-        return;
+    } else {
+        for (size_t i = 0; i < std::size(all); ++i) {
+            const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
+            all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
+        }
     }
-    for (size_t i = 0; i < std::size(all); ++i) {
-        const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
-        all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
-    }
+    // The tips name the chosen entries, which the quiet lists did not announce: in the new language.
+    for (QComboBox* box : all)
+        box->setToolTip(box->currentText());
 }
 
 void Trtfform::applyCaptions(int language)
