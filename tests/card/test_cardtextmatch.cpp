@@ -5,13 +5,21 @@
 #include "card/virtualcard.h"
 #include "cardframes.h"
 #include "editors/documentformat.h"
+#include "editors/pagelayout.h"
+#include "editors/tablecommands.h"
+#include "encode/dotmatrix.h"
+#include "encode/ledview.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
 #include "store/projectstore.h"
 #include "support/storefixture.h"
 
+#include <QPainter>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTextTable>
 
 using namespace cardtest;
 
@@ -38,6 +46,8 @@ class TestCardTextMatch : public QObject
 private slots:
     void previewShowsWhatTheCardShows_data();
     void previewShowsWhatTheCardShows();
+    void pageProgramPreviewShowsWhatTheCardShows_data();
+    void pageProgramPreviewShowsWhatTheCardShows();
 };
 
 void TestCardTextMatch::previewShowsWhatTheCardShows_data()
@@ -142,6 +152,130 @@ void TestCardTextMatch::previewShowsWhatTheCardShows()
     QCOMPARE(litColours(preview), QSet<QRgb>{lit});
     // The count the card tree shows, without drawing anything.
     QCOMPARE(qv::CountTextProgramScreens(*stored, card.width(), card.height()), screens);
+}
+
+void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows_data()
+{
+    QTest::addColumn<QSize>("card");
+    QTest::addColumn<bool>("twoColour");
+    QTest::addRow("128x32 two colours") << QSize(128, 32) << true;
+    QTest::addRow("64x32 one colour") << QSize(64, 32) << false;
+}
+
+// A rich-text program of several pages (Chinese text in two colours, a table with 2-pixel lines,
+// a picture): the LED view of the editor's preview lights exactly the LEDs the virtual card lights
+// after receiving the program's blocks. Aligned to the top: the preview places each page by its
+// own content height and the card's pages are placed by the last page's, which differ once the
+// program is centred or aligned to the bottom.
+void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
+{
+    QFETCH(QSize, card);
+    QFETCH(bool, twoColour);
+
+    qvtest::StoreFixture fixture;
+    qv::ProjectStore& store = *fixture.store;
+    qv::NewCard newCard;
+    newCard.card = QStringLiteral("站台");
+    newCard.width = card.width();
+    newCard.height = card.height();
+    newCard.color = twoColour ? 1 : 0;
+    const int cardId = store.addCard(newCard);
+    QVERIFY(cardId > 0);
+
+    QTextDocument doc;
+    qv::ApplyEditorDefaults(&doc);
+    QTextCursor cursor(&doc);
+    QTextCharFormat red;
+    red.setFontFamilies({QStringLiteral("宋体")});
+    red.setFontPointSize(12);
+    red.setForeground(QColor(255, 0, 0));
+    QTextCharFormat green = red;
+    green.setForeground(QColor(0, 255, 0));
+    cursor.insertText(QStringLiteral("开往 北京西站 "), red);
+    cursor.insertText(QStringLiteral("08:15 检票"), green);
+    cursor.insertBlock();
+    QTextTable* table = qv::InsertTable(cursor, qv::TableSettings{2, 2, 2, 40, 2}, 1).table;
+    QVERIFY(table);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("车次"), red);
+    table->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("G71"), green);
+    table->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("站台"), red);
+    table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("3"), green);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    QImage picture(20, 12, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter p(&picture);
+        p.fillRect(2, 2, 16, 8, QColor(255, 255, 0));
+    }
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("qv://sign.png")), picture);
+    QTextImageFormat image;
+    image.setName(QStringLiteral("qv://sign.png"));
+    cursor.insertImage(image);
+    cursor.insertText(QStringLiteral(" 请勿靠近"), red);
+
+    qv::ProgramRow row;
+    row.name = QStringLiteral("检票");
+    row.card = cardId;
+    row.item = 10;
+    row.type = qv::RichTextProgram;
+    row.filetype = qv::PagesFile;
+    row.dmode = '1';
+    row.fmode = '1';
+    row.border = '0';
+    row.speed = 5;
+    row.laststop = 3;
+    row.repeat = 1;
+    row.valign = 0;
+    row.threshold = 30;
+    row.content = qv::SaveDocument(doc);
+
+    // The sign's path: geometry, then every block of the program's stream.
+    const auto geometry = qv::ReadCardGeometry(store, cardId);
+    QVERIFY(geometry);
+    QByteArray stream;
+    const qv::StreamResult built = qv::BuildPageStream(row, *geometry, &stream);
+    QVERIFY(built.ok());
+    const int pages = int(built.blocks.size());
+    QVERIFY2(pages >= 2, qPrintable(QStringLiteral("%1 page(s)").arg(pages)));
+    qv::VirtualCard sign;
+    qv::cmd::ScreenParamsPayload params;
+    params.width = card.width();
+    params.height = card.height();
+    params.colour = twoColour ? 1 : 0;
+    const qv::Command g = qv::cmd::WriteScreenParams(params);
+    QVERIFY(!sign.feed(qv::BuildFrame(g.payload, g.letter)).isEmpty());
+    for (int k = 0; k < pages; ++k) {
+        const QByteArray block = stream.mid(qsizetype(k) * qv::kBlockSize, qv::kBlockSize);
+        const int length = quint8(block.at(2)) << 8 | quint8(block.at(3));
+        QCOMPARE(appFrames(sign.feed(block.left(length))).size(), 1);
+    }
+
+    // The preview's path: the document laid out for the card as the editor lays it out, each page
+    // lit as the preview's LED view lights it.
+    QTextDocument stored;
+    QString error;
+    QVERIFY(qv::LoadDocument(row.content, &stored, &error));
+    const QList<QImage> preview =
+        qv::RenderPages(stored, qv::PageSettingsFor(row, *geometry), qv::OffsetRule::EachPage, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(preview.size(), pages);
+
+    QSet<QRgb> colours;
+    for (int k = 0; k < pages; ++k) {
+        QVERIFY(sign.pages().count(10 + k));
+        const QList<QImage> shown = qv::led::RenderPage(sign.pages().at(10 + k), sign.screen());
+        QCOMPARE(shown.size(), 1);
+        const QByteArray planes = qv::BitmapToDots(preview.at(k), row.threshold, twoColour);
+        const QImage lit = qv::LitPageFromPlanes(planes, card.width(), card.height(), twoColour);
+        QVERIFY2(lit == shown.first().convertToFormat(lit.format()),
+                 qPrintable(QStringLiteral("page %1 differs").arg(k + 1)));
+        colours += litColours(shown);
+    }
+    // Every colour used is on the sign: the text's, the table's lines, the picture's.
+    const QSet<QRgb> expected =
+        twoColour ? QSet<QRgb>{qv::led::kRed, qv::led::kGreen, qv::led::kYellow} : QSet<QRgb>{qv::led::kRed};
+    QCOMPARE(colours, expected);
 }
 
 QTEST_MAIN(TestCardTextMatch)
