@@ -85,36 +85,35 @@ QString AppServices::textProgramWord() const
     return m_main.TextProgramWord();
 }
 
+namespace {
+
+// Both editors open the same way: for a stored program or a new one on the selected card, their
+// window's tag following the program after its first save, their texts following the language.
+template <typename Editor> QWidget* OpenEditor(EditorHost* host, TMainForm& main, const EditorOpenArgs& args)
+{
+    auto* editor = new Editor(host, main.language());
+    editor->ncard->setText(args.cardName);
+    editor->ncard->setProperty("Tag", args.cardId);
+    editor->itno->setProperty("Tag", args.programId);
+    if (args.mode == 1)
+        editor->LoadProgram(args.programId);
+    else
+        editor->OpenNew(args.cardId, args.cardName);
+    QObject::connect(editor, &Editor::captionChanged, editor,
+                     [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
+    QObject::connect(&main, &TMainForm::languageChanged, editor, &Editor::setLanguage);
+    return editor;
+}
+
+} // namespace
+
 void AppServices::wireEditors()
 {
-    m_main.setEditorFactory(EditorKind::Text, [this](TMainForm& main, const EditorOpenArgs& args) -> QWidget* {
-        auto* editor = new TMDIChild(this, main.language());
-        editor->ncard->setText(args.cardName);
-        editor->ncard->setProperty("Tag", args.cardId);
-        editor->itno->setProperty("Tag", args.programId);
-        if (args.mode == 1)
-            editor->LoadProgram(args.programId);
-        else
-            editor->OpenNew(args.cardId, args.cardName);
-        // After its first save the window belongs to the new program: keep its tag in step.
-        connect(editor, &TMDIChild::captionChanged, editor,
-                [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
-        connect(&main, &TMainForm::languageChanged, editor, &TMDIChild::setLanguage);
-        return editor;
+    m_main.setEditorFactory(EditorKind::Text, [this](TMainForm& main, const EditorOpenArgs& args) {
+        return OpenEditor<TMDIChild>(this, main, args);
     });
-    m_main.setEditorFactory(EditorKind::RichText, [this](TMainForm& main, const EditorOpenArgs& args) -> QWidget* {
-        auto* editor = new Trtfform(this, main.language());
-        editor->ncard->setText(args.cardName);
-        editor->ncard->setProperty("Tag", args.cardId);
-        editor->itno->setProperty("Tag", args.programId);
-        if (args.mode == 1)
-            editor->LoadProgram(args.programId);
-        else
-            editor->OpenNew(args.cardId, args.cardName);
-        connect(editor, &Trtfform::captionChanged, editor,
-                [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
-        connect(&main, &TMainForm::languageChanged, editor, &Trtfform::setLanguage);
-        return editor;
+    m_main.setEditorFactory(EditorKind::RichText, [this](TMainForm& main, const EditorOpenArgs& args) {
+        return OpenEditor<Trtfform>(this, main, args);
     });
 }
 

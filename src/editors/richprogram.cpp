@@ -117,22 +117,13 @@ RichSaveResult SaveRichProgram(ProjectStore& store, int programId, int cardId, i
         return result;
     }
     ProgramRow row = RichProgramRow(cardId, chosen, pages, v);
-    if (programId < 0) {
-        const int id = store.insertProgram(row, ProgramColumns::RichText);
-        if (id < 0) {
-            result.error = store.lastError();
-            return result;
-        }
-        result.programId = id;
-        result.inserted = true;
-    } else {
-        row.id = programId;
-        if (!store.updateProgram(row, ProgramColumns::RichText)) {
-            result.error = store.lastError();
-            return result;
-        }
-        result.programId = programId;
+    row.id = programId;
+    result.programId = store.writeProgram(row, ProgramColumns::RichText);
+    if (result.programId < 0) {
+        result.error = store.lastError();
+        return result;
     }
+    result.inserted = programId < 0;
     result.slot = chosen;
     result.status = RichSaveResult::Saved;
     return result;

@@ -49,22 +49,15 @@ TextSaveResult SaveTextProgram(ProjectStore& store, int programId, int cardId, i
             result.status = TextSaveResult::Full;
             return result;
         }
-        const int id = store.insertProgram(TextProgramRow(cardId, slot, v), ProgramColumns::Text);
-        if (id < 0) {
-            result.error = store.lastError();
-            return result;
-        }
-        result.programId = id;
-        result.inserted = true;
-    } else {
-        ProgramRow row = TextProgramRow(cardId, slot, v);
-        row.id = programId;
-        if (!store.updateProgram(row, ProgramColumns::Text)) {
-            result.error = store.lastError();
-            return result;
-        }
-        result.programId = programId;
     }
+    ProgramRow row = TextProgramRow(cardId, slot, v);
+    row.id = programId;
+    result.programId = store.writeProgram(row, ProgramColumns::Text);
+    if (result.programId < 0) {
+        result.error = store.lastError();
+        return result;
+    }
+    result.inserted = programId < 0;
     result.slot = slot;
     result.status = TextSaveResult::Saved;
     return result;

@@ -174,6 +174,13 @@ bool ProjectStore::updateProgram(const ProgramRow& row, ProgramColumns set)
     return exec(q);
 }
 
+int ProjectStore::writeProgram(const ProgramRow& row, ProgramColumns columns)
+{
+    if (row.id < 0)
+        return insertProgram(row, columns);
+    return updateProgram(row, columns) ? row.id : -1;
+}
+
 bool ProjectStore::renameProgram(int id, const QString& name)
 {
     QSqlQuery q;

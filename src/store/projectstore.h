@@ -80,6 +80,9 @@ public:
     // New program's id, or -1. Writes only the columns the given editor saves.
     int insertProgram(const ProgramRow& row, ProgramColumns columns);
     bool updateProgram(const ProgramRow& row, ProgramColumns columns);
+    // An editor's save: inserts `row` when it has no id yet (`id` < 0), otherwise updates it.
+    // The program's id, or -1 when the statement failed (lastError() says why).
+    int writeProgram(const ProgramRow& row, ProgramColumns columns);
     bool renameProgram(int id, const QString& name);
     bool deleteProgram(int id);
 

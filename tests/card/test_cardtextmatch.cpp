@@ -38,6 +38,28 @@ QSet<QRgb> litColours(const QList<QImage>& screens)
     return colours;
 }
 
+// A card of this size in the store; its id.
+int addCard(qv::ProjectStore& store, const QString& name, QSize size, bool twoColour)
+{
+    qv::NewCard card;
+    card.card = name;
+    card.width = size.width();
+    card.height = size.height();
+    card.color = twoColour ? 1 : 0;
+    return store.addCard(card);
+}
+
+// The virtual card told its geometry, as the screen-parameter command tells it.
+bool tellGeometry(qv::VirtualCard& sign, QSize size, bool twoColour)
+{
+    qv::cmd::ScreenParamsPayload params;
+    params.width = size.width();
+    params.height = size.height();
+    params.colour = twoColour ? 1 : 0;
+    const qv::Command g = qv::cmd::WriteScreenParams(params);
+    return !sign.feed(qv::BuildFrame(g.payload, g.letter)).isEmpty();
+}
+
 } // namespace
 
 class TestCardTextMatch : public QObject
@@ -93,12 +115,7 @@ void TestCardTextMatch::previewShowsWhatTheCardShows()
 
     qvtest::StoreFixture fixture;
     qv::ProjectStore& store = *fixture.store;
-    qv::NewCard newCard;
-    newCard.card = QStringLiteral("门口");
-    newCard.width = card.width();
-    newCard.height = card.height();
-    newCard.color = twoColour ? 1 : 0;
-    const int cardId = store.addCard(newCard);
+    const int cardId = addCard(store, QStringLiteral("门口"), card, twoColour);
     QVERIFY(cardId > 0);
 
     QTextDocument doc;
@@ -132,12 +149,7 @@ void TestCardTextMatch::previewShowsWhatTheCardShows()
 
     // The sign's path: the card learns its geometry, receives the 'A' block, draws its page.
     qv::VirtualCard sign;
-    qv::cmd::ScreenParamsPayload params;
-    params.width = card.width();
-    params.height = card.height();
-    params.colour = twoColour ? 1 : 0;
-    const qv::Command g = qv::cmd::WriteScreenParams(params);
-    QVERIFY(!sign.feed(qv::BuildFrame(g.payload, g.letter)).isEmpty());
+    QVERIFY(tellGeometry(sign, card, twoColour));
     QByteArray stream;
     QVERIFY(qv::BuildTextStream(*stored, &stream).ok());
     const int length = quint8(stream.at(2)) << 8 | quint8(stream.at(3));
@@ -174,12 +186,7 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
 
     qvtest::StoreFixture fixture;
     qv::ProjectStore& store = *fixture.store;
-    qv::NewCard newCard;
-    newCard.card = QStringLiteral("站台");
-    newCard.width = card.width();
-    newCard.height = card.height();
-    newCard.color = twoColour ? 1 : 0;
-    const int cardId = store.addCard(newCard);
+    const int cardId = addCard(store, QStringLiteral("站台"), card, twoColour);
     QVERIFY(cardId > 0);
 
     QTextDocument doc;
@@ -239,12 +246,7 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
     const int pages = int(built.blocks.size());
     QVERIFY2(pages >= 2, qPrintable(QStringLiteral("%1 page(s)").arg(pages)));
     qv::VirtualCard sign;
-    qv::cmd::ScreenParamsPayload params;
-    params.width = card.width();
-    params.height = card.height();
-    params.colour = twoColour ? 1 : 0;
-    const qv::Command g = qv::cmd::WriteScreenParams(params);
-    QVERIFY(!sign.feed(qv::BuildFrame(g.payload, g.letter)).isEmpty());
+    QVERIFY(tellGeometry(sign, card, twoColour));
     for (int k = 0; k < pages; ++k) {
         const QByteArray block = stream.mid(qsizetype(k) * qv::kBlockSize, qv::kBlockSize);
         const int length = quint8(block.at(2)) << 8 | quint8(block.at(3));
