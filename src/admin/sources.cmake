@@ -2,4 +2,7 @@ target_sources(qvcore PRIVATE
   admin/payloads.cpp admin/payloads.h
   admin/downloads.cpp admin/downloads.h
   admin/replies.cpp admin/replies.h
+  admin/screenparams.cpp admin/screenparams.h
+  admin/numbering.cpp admin/numbering.h
+  admin/deletion.cpp admin/deletion.h
 )
