@@ -343,6 +343,12 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
     return result;
 }
 
+QList<QImage> ProgramPages(const QTextDocument& document, const ProgramRow& row, const CardGeometryCode& card,
+                           QString* error)
+{
+    return RenderPages(document, PageSettingsFor(row, card), OffsetRule::LastPage, error);
+}
+
 StreamResult BuildProgramStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream)
 {
     if (row.filetype == TextFile)

@@ -4,10 +4,13 @@
 #include "store/storetypes.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+class QTextDocument;
 
 namespace qv {
 
@@ -30,6 +33,12 @@ CardGeometryCode CardGeometryOf(const CardRow& card);
 // alignment and single-line choice. The page count, the pages drawn for the operator and the
 // stream all lay out with these.
 PageSettings PageSettingsFor(const ProgramRow& row, const CardGeometryCode& card);
+
+// The pages of a page program's document as the card shows them, before conversion to dots: laid
+// out with PageSettingsFor and every page placed by the last page's content height, as the stream
+// places them. The preview shows these, so it cannot place a page where the sign does not.
+QList<QImage> ProgramPages(const QTextDocument& document, const ProgramRow& row, const CardGeometryCode& card,
+                           QString* error);
 
 // Where a text longer than one program block was cut for the card. Characters are counted as
 // the operator sees them: a line break (CR LF on the card) is one.

@@ -170,19 +170,22 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows_data()
 {
     QTest::addColumn<QSize>("card");
     QTest::addColumn<bool>("twoColour");
-    QTest::addRow("128x32 two colours") << QSize(128, 32) << true;
-    QTest::addRow("64x32 one colour") << QSize(64, 32) << false;
+    QTest::addColumn<int>("valign");
+    QTest::addRow("128x32 two colours, top") << QSize(128, 32) << true << 0;
+    QTest::addRow("128x32 two colours, centred") << QSize(128, 32) << true << 1;
+    QTest::addRow("64x32 one colour, top") << QSize(64, 32) << false << 0;
+    QTest::addRow("64x32 one colour, bottom") << QSize(64, 32) << false << 2;
 }
 
 // A rich-text program of several pages (Chinese text in two colours, a table with 2-pixel lines,
 // a picture): the LED view of the editor's preview lights exactly the LEDs the virtual card lights
-// after receiving the program's blocks. Aligned to the top: the preview places each page by its
-// own content height and the card's pages are placed by the last page's, which differ once the
-// program is centred or aligned to the bottom.
+// after receiving the program's blocks, however the program is aligned (the card places every
+// page by the last page's content height, and so must the preview).
 void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
 {
     QFETCH(QSize, card);
     QFETCH(bool, twoColour);
+    QFETCH(int, valign);
 
     qvtest::StoreFixture fixture;
     qv::ProjectStore& store = *fixture.store;
@@ -233,7 +236,7 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
     row.speed = 5;
     row.laststop = 3;
     row.repeat = 1;
-    row.valign = 0;
+    row.valign = valign;
     row.threshold = 30;
     row.content = qv::SaveDocument(doc);
 
@@ -253,13 +256,12 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
         QCOMPARE(appFrames(sign.feed(block.left(length))).size(), 1);
     }
 
-    // The preview's path: the document laid out for the card as the editor lays it out, each page
-    // lit as the preview's LED view lights it.
+    // The preview's path: the pages the editor hands to the preview, each lit as the preview's LED
+    // view lights it.
     QTextDocument stored;
     QString error;
     QVERIFY(qv::LoadDocument(row.content, &stored, &error));
-    const QList<QImage> preview =
-        qv::RenderPages(stored, qv::PageSettingsFor(row, *geometry), qv::OffsetRule::EachPage, &error);
+    const QList<QImage> preview = qv::ProgramPages(stored, row, *geometry, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(preview.size(), pages);
 

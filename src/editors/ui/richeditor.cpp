@@ -907,8 +907,8 @@ void Trtfform::Preview()
 {
     if (!Save())
         return;
-    // The stored program, laid out by the same rules as its stream; each page placed by its own
-    // content height, as the operator reads them.
+    // The stored program's pages as the card will show them, so a centred or bottom-aligned
+    // program looks in the preview as it will on the sign.
     ProjectStore* store = m_host->store();
     const auto row = store->program(m_programId);
     const auto card = ReadCardGeometry(*store, m_cardId);
@@ -920,7 +920,7 @@ void Trtfform::Preview()
         Messages::warning(this, UiText("stream.badDocument", m_language) + error);
         return;
     }
-    const QList<QImage> pages = RenderPages(doc, PageSettingsFor(*row, *card), OffsetRule::EachPage, &error);
+    const QList<QImage> pages = ProgramPages(doc, *row, *card, &error);
     if (!error.isEmpty()) {
         Messages::information(this, error);
         return;
