@@ -1,0 +1,1 @@
+qv_test(test_adminrules SOURCES admin/test_adminrules.cpp LIBS qvcore)
