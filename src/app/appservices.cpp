@@ -2,6 +2,7 @@
 
 #include "admin/payloads.h"
 #include "app/mainform.h"
+#include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
 #include "card/virtualcardtransport.h"
 #include "editors/ui/richeditor.h"
@@ -38,6 +39,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     main.adoptForm(m_term);
     m_commu = new Tcommuf(main.store(), m_link, &main);
     main.adoptForm(m_commu);
+    WireProgramSlots(*this);
     m_transfers = new TransferService(main.store(), this);
     m_preview = new Tpreviewf(&main);
     main.adoptForm(m_preview);

@@ -33,17 +33,18 @@ using namespace qv;
 namespace {
 
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
-const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf",  "Tcommuf",  "Tsendallf",
-                              "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform", "Thintform",
-                              "Tpasswdf",  "Tsetform",       "TAboutBox",  "QtButtons"};
+const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
+                              "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
+                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
-// the software settings and a hint.
+// the software settings, a program's numbering and deletion dialogs, and a hint.
 struct App : qvtest::MainFixture
 {
     AppServices* services = nullptr;
     int card = -1;
+    int news = -1;
     TMDIChild* saved = nullptr;
     TMDIChild* fresh = nullptr;
     Trtfform* rich = nullptr;
@@ -52,7 +53,7 @@ struct App : qvtest::MainFixture
     {
         InstallVirtualCard();
         card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
-        qvtest::addProgram(store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+        news = qvtest::addProgram(store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
         CommSettings comm = store().commSettings();
         comm.device = kVirtualCardPort;
         comm.rateCode = '7';
@@ -107,6 +108,11 @@ struct App : qvtest::MainFixture
         QCOMPARE(probed.first().at(0).toBool(), true);
         trigger("BtnInternet");
         trigger("N3");
+        // The numbering and deletion dialogs of the program "新闻".
+        for (const char* command : {"N28", "N8"}) {
+            select(main->FindProgramNode(news));
+            trigger(command);
+        }
         main->mtree->clearSelection();
         main->mtree->setCurrentItem(nullptr);
         trigger("BtnNew"); // no card selected: a hint

@@ -124,6 +124,8 @@ private slots:
     void richEditorShowsEveryControl();
     void richEditorReflowsAtAnySize_data() { languages_data(); }
     void richEditorReflowsAtAnySize();
+    void programDialogsOpenWhole_data() { languages_data(); }
+    void programDialogsOpenWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -243,6 +245,28 @@ void TestWindowFit::richEditorReflowsAtAnySize()
     Trtfform* e = s.newRichEditor();
     QVERIFY(e);
     verifyEditorReflows(e);
+}
+
+// The numbering and deletion dialogs, opened from a program's pop-up menu at their first size.
+void TestWindowFit::programDialogsOpenWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    const int program = qvtest::addProgram(s.store(), s.card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
+    TMainForm& w = s.start(language);
+    for (const char* command : {"N28", "N8"}) {
+        s.select(w.FindProgramNode(program));
+        s.trigger(command);
+    }
+    for (const char* name : {"Tsetidf", "Tdelmsgf"}) {
+        auto* d = w.form<QDialog>(QString::fromLatin1(name));
+        QVERIFY2(d && d->isVisible(), name);
+        QVERIFY(ownedWindows(w).contains(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(controlsOf(d).size() >= 7);
+        verifyAllWithin(d, d);
+        verifyNothingCut(d);
+    }
 }
 
 QTEST_MAIN(TestWindowFit)

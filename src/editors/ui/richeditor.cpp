@@ -26,6 +26,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -937,6 +938,22 @@ void Trtfform::MarkModified()
     m_modified = true;
     if (!windowTitle().contains(QString::fromUtf8(kMark)))
         setCaption(windowTitle() + QString::fromUtf8(kMark));
+}
+
+void Trtfform::showNumber(int item)
+{
+    m_slot = item;
+    itno->setText(QString::number(item));
+}
+
+void Trtfform::programDeleted()
+{
+    m_modified = false;
+    // In the main window the frame around the editor is what closes (and deletes it).
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void Trtfform::clearModified()

@@ -44,6 +44,11 @@ public:
     int pageCount() const { return m_pages; }
     bool isModified() const { return m_modified; }
     QString SavePrompt() const { return m_savePrompt; }
+    // The program was given the number `item` elsewhere: shown, and kept for the next save.
+    void showNumber(int item);
+    // The program was deleted from the project: nothing is left to save it to, so the window closes
+    // without offering to.
+    void programDeleted();
 
     bool Save();
     void Send();

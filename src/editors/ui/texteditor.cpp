@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -524,6 +525,22 @@ void TMDIChild::MarkModified()
         return;
     m_modified = true;
     setCaption(windowTitle() + QString::fromUtf8(kMark));
+}
+
+void TMDIChild::showNumber(int item)
+{
+    m_slot = item;
+    itno->setText(QString::number(item));
+}
+
+void TMDIChild::programDeleted()
+{
+    m_modified = false;
+    // In the main window the frame around the editor is what closes (and deletes it).
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void TMDIChild::clearModified()

@@ -31,6 +31,11 @@ public:
     int Tag() const { return m_programId; }
     int cardId() const { return m_cardId; }
     bool isModified() const { return m_modified; }
+    // The program was given the number `item` elsewhere: shown, and kept for the next save.
+    void showNumber(int item);
+    // The program was deleted from the project: nothing is left to save it to, so the window closes
+    // without offering to.
+    void programDeleted();
 
     bool Save();
     void Send();

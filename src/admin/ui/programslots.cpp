@@ -1,0 +1,283 @@
+#include "programslots.h"
+
+#include "admin/deletion.h"
+#include "admin/numbering.h"
+#include "link/cardjob.h"
+#include "link/commandjob.h"
+#include "link/link.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+template <typename W> W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* l = named<QLabel>(parent, name);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(caption);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = named<QPushButton>(parent, name);
+    b->setAutoDefault(false);
+    b->setText(caption);
+    return b;
+}
+
+// Deletes `range` from the card as a job of the link's runner, so it waits only for the 'D' reply
+// that answers it: one that came earlier (a clear command's, or one after an earlier wait gave up)
+// does not end it, and a second deletion waits its turn instead of sharing the first one's reply.
+// `done` hears whether the card answered within `limitMs`.
+void DeleteFromCard(Link* link, SlotRange range, int limitMs, QObject* owner, std::function<void(bool)> done)
+{
+    CommandJob* job = NewDeletionJob(link, range, limitMs, owner);
+    QObject::connect(job, &CardJob::finished, owner, [job, done](bool ok) {
+        job->deleteLater();
+        done(ok);
+    });
+    if (!link->jobs()->run(job)) {
+        // It refused to start and will not report: nothing went out.
+        job->deleteLater();
+        done(false);
+    }
+}
+
+// What the operator hears when a deletion from the card ended.
+void TellDeletion(QWidget* parent, bool deleted, int language)
+{
+    if (deleted)
+        Messages::information(parent, UiText("delete.done", language));
+    else
+        Messages::warning(parent, UiText("delete.timeout", language));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Tsetidf
+
+Tsetidf::Tsetidf(ProjectStore* store, Link* link, int language, QWidget* parent)
+    : QDialog(parent), m_store(store), m_link(link), m_language(language)
+{
+    setObjectName(QStringLiteral("Tsetidf"));
+    setWindowTitle(QStringLiteral("重新设置ID"));
+
+    RzLabel2 = label(this, "RzLabel2", QStringLiteral("原编号："));
+    RzLabel3 = label(this, "RzLabel3", QStringLiteral("0"));
+    RzLabel1 = label(this, "RzLabel1", QStringLiteral("新编号："));
+    RzNumericEdit1 = named<QSpinBox>(this, "RzNumericEdit1");
+    RzNumericEdit1->setRange(0, kHighestProgramNumber);
+    pname = label(this, "pname", QString());
+    RzLabel4 = label(this, "RzLabel4",
+                     QStringLiteral("提示：编号修改以后，如果原来节目已经发送到控制卡里了，\n"
+                                    "原来节目不会被删除，控制卡里原来的编号也不会改变，\n"
+                                    "因此您如果不想再在原来编号显示原来的消息，请先点击左边的\n"
+                                    "按钮删除原消息，然后更改过编号后再发送一次。"));
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("确定"));
+    RzBitBtn1->setDefault(true);
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("取消"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
+
+    auto* numbers = new QGridLayout;
+    numbers->addWidget(RzLabel2, 0, 0);
+    numbers->addWidget(RzLabel3, 0, 1);
+    numbers->addWidget(pname, 0, 2);
+    numbers->addWidget(RzLabel1, 1, 0);
+    numbers->addWidget(RzNumericEdit1, 1, 1);
+    numbers->setColumnStretch(2, 1);
+
+    // The tip speaks of the button on its left.
+    auto* deletion = new QHBoxLayout;
+    deletion->addWidget(RzBitBtn3, 0, Qt::AlignTop);
+    deletion->addWidget(RzLabel4, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(RzBitBtn1);
+    buttons->addWidget(RzBitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(numbers);
+    layout->addLayout(deletion);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tsetidf::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tsetidf::RzBitBtn3Click);
+}
+
+bool Tsetidf::Fill(int programId)
+{
+    const std::optional<ProgramRow> program = m_store->program(programId);
+    if (!program)
+        return false;
+    m_programId = programId;
+    RzLabel3->setText(QString::number(program->item));
+    RzNumericEdit1->setValue(program->item);
+    pname->setText(program->name);
+    return true;
+}
+
+void Tsetidf::RzBitBtn1Click()
+{
+    const RenumberVerdict verdict = Renumber(*m_store, m_programId, RzNumericEdit1->value());
+    switch (verdict) {
+    case RenumberVerdict::Unchanged:
+        close();
+        return;
+    case RenumberVerdict::Accepted:
+        emit renumbered(m_programId);
+        close();
+        return;
+    case RenumberVerdict::Missing:
+        // Deleted since the dialog opened: nothing is left to number.
+        Messages::information(this, RenumberRefusalText(verdict, m_language));
+        close();
+        return;
+    case RenumberVerdict::Taken:
+    case RenumberVerdict::OverlapsPrevious:
+    case RenumberVerdict::DoesNotFit:
+    case RenumberVerdict::OutOfRange:
+    case RenumberVerdict::StoreFailed:
+        Messages::information(this, RenumberRefusalText(verdict, m_language));
+        return;
+    }
+}
+
+void Tsetidf::RzBitBtn3Click()
+{
+    if (Messages::question(this, UiText("delete.questionCard", m_language)) != QMessageBox::Ok)
+        return;
+    // The slots the program occupies now, as stored.
+    const std::optional<ProgramRow> program = m_store->program(m_programId);
+    if (!program) {
+        Messages::information(this, RenumberRefusalText(RenumberVerdict::Missing, m_language));
+        return;
+    }
+    DeleteFromCard(m_link, SlotRangeOf(*program), kNumberingDeletionWaitMs, this, [this](bool deleted) {
+        TellDeletion(this, deleted, m_language);
+        emit deletionFinished(deleted);
+    });
+}
+
+// ---------------------------------------------------------------- Tdelmsgf
+
+Tdelmsgf::Tdelmsgf(ProjectStore* store, Link* link, int language, QWidget* parent)
+    : QDialog(parent), m_store(store), m_link(link), m_language(language)
+{
+    setObjectName(QStringLiteral("Tdelmsgf"));
+    setWindowTitle(QStringLiteral("删除信息"));
+
+    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
+    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
+    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
+    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("关闭"));
+    RzLabel1 = label(this, "RzLabel1", QStringLiteral("软件中继续保留本节目,\n但在屏中删除并不再显示"));
+    RzLabel2 = label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示"));
+    RzLabel3 = label(this, "RzLabel3", QStringLiteral("软件和屏上都不再\n显示此信息"));
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (auto [b, note] :
+         {std::pair{RzBitBtn1, RzLabel1}, std::pair{RzBitBtn2, RzLabel2}, std::pair{RzBitBtn3, RzLabel3}}) {
+        grid->addWidget(b, row, 0);
+        grid->addWidget(note, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(RzBitBtn4);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addLayout(closeRow);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn1Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn2Click);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn3Click);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool Tdelmsgf::removeFromProject(int programId)
+{
+    if (!m_store->deleteProgram(programId)) {
+        Messages::warning(this, UiText("delete.projectFailed", m_language));
+        return false;
+    }
+    emit removedFromProject(programId);
+    return true;
+}
+
+void Tdelmsgf::RzBitBtn1Click()
+{
+    if (Messages::question(this, UiText("delete.questionCard", m_language)) != QMessageBox::Ok)
+        return;
+    const std::optional<ProgramRow> program = m_store->program(m_programId);
+    if (!program) {
+        Messages::information(this, RenumberRefusalText(RenumberVerdict::Missing, m_language));
+        return;
+    }
+    DeleteFromCard(m_link, SlotRangeOf(*program), kDeletionWaitMs, this, [this](bool deleted) {
+        TellDeletion(this, deleted, m_language);
+        emit deletionFinished(deleted);
+    });
+}
+
+void Tdelmsgf::RzBitBtn2Click()
+{
+    if (Messages::question(this, UiText("delete.questionProject", m_language)) != QMessageBox::Ok)
+        return;
+    if (removeFromProject(m_programId))
+        close();
+}
+
+void Tdelmsgf::RzBitBtn3Click()
+{
+    if (Messages::question(this, UiText("delete.questionBoth", m_language)) != QMessageBox::Ok)
+        return;
+    const int programId = m_programId;
+    const std::optional<ProgramRow> program = m_store->program(programId);
+    if (!program) {
+        Messages::information(this, RenumberRefusalText(RenumberVerdict::Missing, m_language));
+        return;
+    }
+    // The project follows the card only: without the card's word the program stays, so the
+    // operator can try again and project and card never disagree.
+    DeleteFromCard(m_link, SlotRangeOf(*program), kDeletionWaitMs, this, [this, programId](bool deleted) {
+        if (!deleted) {
+            TellDeletion(this, false, m_language);
+            emit deletionFinished(false);
+            return;
+        }
+        const bool removed = removeFromProject(programId);
+        TellDeletion(this, true, m_language);
+        // The dialog may have been given another program while the card answered; that one stays.
+        if (removed && m_programId == programId)
+            close();
+        emit deletionFinished(true);
+    });
+}
+
+} // namespace qv

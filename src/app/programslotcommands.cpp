@@ -1,0 +1,109 @@
+#include "programslotcommands.h"
+
+#include "admin/ui/programslots.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "editors/ui/richeditor.h"
+#include "editors/ui/texteditor.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+namespace qv {
+
+namespace {
+
+// The program a command on the selected node acts on: the program itself, or the program a page
+// node belongs to.
+int SelectedProgram(const TMainForm& main)
+{
+    QTreeWidgetItem* node = main.mtree->currentItem();
+    if (!node || !node->isSelected())
+        return -1;
+    if (TMainForm::nodeKind(node) == TMainForm::PageNode)
+        node = node->parent();
+    return TMainForm::nodeKind(node) == TMainForm::ProgramNode ? TMainForm::nodeId(node) : -1;
+}
+
+void ShowNumberInEditor(QWidget* editor, int item)
+{
+    if (auto* text = qobject_cast<TMDIChild*>(editor))
+        text->showNumber(item);
+    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+        rich->showNumber(item);
+}
+
+void CloseEditorOfDeleted(QWidget* editor)
+{
+    if (auto* text = qobject_cast<TMDIChild*>(editor))
+        text->programDeleted();
+    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+        rich->programDeleted();
+    else
+        editor->close();
+}
+
+void Present(QDialog* dialog)
+{
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+} // namespace
+
+void WireProgramSlots(AppServices& services)
+{
+    TMainForm& main = services.main();
+    ProjectStore* store = main.store();
+    auto* setid = new Tsetidf(store, services.link(), main.language(), &main);
+    main.adoptForm(setid);
+    auto* delmsg = new Tdelmsgf(store, services.link(), main.language(), &main);
+    main.adoptForm(delmsg);
+    QObject::connect(&main, &TMainForm::languageChanged, setid, &Tsetidf::setLanguage);
+    QObject::connect(&main, &TMainForm::languageChanged, delmsg, &Tdelmsgf::setLanguage);
+
+    QObject::connect(setid, &Tsetidf::renumbered, &main, [&main, store](int programId) {
+        const std::optional<ProgramRow> row = store->program(programId);
+        if (!row)
+            return;
+        // The caption and the page nodes in the words of the current language.
+        main.showProgramNode(row->card, programId, row->name, row->item, row->frame, row->filetype);
+        if (QWidget* editor = main.FindEditorWindow(programId))
+            ShowNumberInEditor(editor, row->item);
+    });
+    QObject::connect(delmsg, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
+        delete main.FindProgramNode(programId);
+        if (QWidget* editor = main.FindEditorWindow(programId))
+            CloseEditorOfDeleted(editor);
+    });
+
+    if (QAction* n28 = main.command(QStringLiteral("N28"))) {
+        QObject::connect(n28, &QAction::triggered, setid, [&main, setid] {
+            const int programId = SelectedProgram(main);
+            if (programId < 0)
+                return;
+            if (!setid->Fill(programId)) {
+                Messages::information(&main, UiText("number.missing", main.language()));
+                return;
+            }
+            Present(setid);
+        });
+        n28->setEnabled(true);
+    }
+    if (QAction* n8 = main.command(QStringLiteral("N8"))) {
+        QObject::connect(n8, &QAction::triggered, delmsg, [&main, delmsg] {
+            const int programId = SelectedProgram(main);
+            if (programId < 0)
+                return;
+            delmsg->setProgram(programId);
+            Present(delmsg);
+        });
+        n8->setEnabled(true);
+    }
+}
+
+} // namespace qv

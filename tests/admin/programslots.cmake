@@ -1,0 +1,1 @@
+qv_test(test_programslots SOURCES admin/test_programslots.cpp LIBS qvui)
