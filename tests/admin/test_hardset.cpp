@@ -145,6 +145,7 @@ private slots:
     void sendThenReadBackFillsTheDialog();
     void unshowableReadBackChangesNothing_data();
     void unshowableReadBackChangesNothing();
+    void lateReadBackIsNotShown();
     void noAnswerLeavesTheButtonBlue_data();
     void noAnswerLeavesTheButtonBlue();
     void everyCommandButton_data();
@@ -311,6 +312,31 @@ void TestHardset::unshowableReadBackChangesNothing()
     QCOMPARE(awaitMessages(), QStringList{QStringLiteral("请先设置再读取")});
     QVERIFY(sameParams(d.currentParams(), before));
     QCOMPARE(d.cardver->text(), version);
+}
+
+void TestHardset::lateReadBackIsNotShown()
+{
+    PtyPeer peer; // answers only when told
+    QVERIFY(peer.ok());
+    Bench b(1, Bench::Port::Pty, &peer);
+    Thardsetf& d = *b.dialog;
+    d.RzBitBtn9->click();
+    QTRY_COMPARE(peer.frames.size(), 1);
+    d.reject();
+    // 384 x 64 arrives after the dialog was closed: neither shown nor stored.
+    peer.write(Reply('g', QByteArray::fromHex("30083131307131"
+                                              "0a00"
+                                              "31"
+                                              "010203")));
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    QTest::qWait(20);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(d.kw->value(), 128);
+    const ScreenParams kept = b.stored();
+    QCOMPARE(kept.width, 128);
+    QCOMPARE(kept.height, 32);
+    QCOMPARE(kept.color, 0);
+    QCOMPARE(kept.scanmode, 0);
 }
 
 void TestHardset::noAnswerLeavesTheButtonBlue_data()

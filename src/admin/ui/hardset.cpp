@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -458,8 +459,19 @@ CommandJob* Thardsetf::run(QPushButton* button, Command command, char reply, std
 
 void Thardsetf::noAnswer()
 {
-    // The button stays blue; the operator also hears it once per command.
+    // The button stays blue; the operator also hears it, once for the commands that fail while
+    // the box is up (a lost port ends every queued one at once).
+    if (m_tellingNoAnswer)
+        return;
+    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
     Messages::warning(this, UiText("admin.noAnswer", m_language));
+}
+
+bool Thardsetf::stillShowing(int cardId) const
+{
+    // A read-back that comes after the dialog was closed, or opened for another card, is not
+    // this card's to show.
+    return isVisible() && Tag == cardId;
 }
 
 bool Thardsetf::confirm(const char* questionKey)
@@ -471,7 +483,9 @@ void Thardsetf::RzBitBtn9Click()
 {
     // Only the reply to this read fills the dialog: a probe's read-back belongs to the probe.
     auto read = std::make_shared<std::optional<ScreenParamsReply>>();
-    CommandJob* job = run(RzBitBtn9, cmd::ReadScreenParams(), 'g', [this, read] {
+    CommandJob* job = run(RzBitBtn9, cmd::ReadScreenParams(), 'g', [this, read, card = Tag] {
+        if (!stillShowing(card))
+            return;
         if (*read)
             applyScreenReadBack(**read);
         else
@@ -544,7 +558,9 @@ void Thardsetf::RzBitBtn18Click()
 void Thardsetf::RzBitBtn19Click()
 {
     auto read = std::make_shared<std::optional<std::array<int, 5>>>();
-    CommandJob* job = run(RzBitBtn19, cmd::ReadSpeeds(), 'm', [this, read] {
+    CommandJob* job = run(RzBitBtn19, cmd::ReadSpeeds(), 'm', [this, read, card = Tag] {
+        if (!stillShowing(card))
+            return;
         if (*read)
             applySpeedReadBack(**read);
         else

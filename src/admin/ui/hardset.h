@@ -155,6 +155,7 @@ private:
     // blue first. `then` runs when the card answered.
     CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
     void noAnswer();
+    bool stillShowing(int cardId) const;
     void applyScreenReadBack(const ScreenParamsReply& reply);
     void applySpeedReadBack(const std::array<int, 5>& levels);
     void showVersion();
@@ -165,6 +166,7 @@ private:
     int m_language = 1;
     int m_replyLimitMs = 3000;
     int m_loadedCtype = 0;
+    bool m_tellingNoAnswer = false;
     QString m_cardName;
     std::optional<ScreenParamsReply> m_version; // the last read-back shown
     ListChoice m_oe;
