@@ -62,7 +62,7 @@ QLabel* note(QWidget* parent, const char* name)
     return l;
 }
 
-// Rows of the language table that fill the three lists, and their sizes.
+// The first rows of the language table that fill the three lists.
 constexpr int kFirstOeRow = 144;
 constexpr int kFirstColourRow = 146;
 constexpr int kFirstScanRow = 148;
@@ -388,7 +388,6 @@ bool Thardsetf::load()
     if (!row)
         return false;
     showParams(ScreenParamsOf(*row));
-    m_loadedCtype = row->ctype;
     return true;
 }
 
