@@ -1,6 +1,7 @@
 #include "appservices.h"
 
 #include "admin/payloads.h"
+#include "admin/ui/hardset.h"
 #include "app/mainform.h"
 #include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
@@ -43,11 +44,14 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     m_transfers = new TransferService(main.store(), this);
     m_preview = new Tpreviewf(&main);
     main.adoptForm(m_preview);
+    m_hardset = new Thardsetf(main.store(), m_link, main.language(), &main);
+    main.adoptForm(m_hardset);
     m_sendall = new Tsendallf(main.store(), m_transfers, main.language(), &main);
     main.adoptForm(m_sendall);
     wireEditors();
     wireTransfer();
     wireLink();
+    wireScreenParams();
     applyLanguage(main.language());
     connect(&main, &TMainForm::languageChanged, this, &AppServices::applyLanguage);
 }
@@ -59,6 +63,7 @@ void AppServices::applyLanguage(int language)
     m_link->setLanguage(language);
     m_transfers->language = language;
     m_commu->setLanguage(language);
+    m_hardset->setLanguage(language);
     m_term->setLanguage(language);
     m_preview->setLanguage(language);
     m_sendall->setLanguage(language);
@@ -259,6 +264,31 @@ void AppServices::wireLink()
     });
     connect(m_link, &Link::portClosed, item, [item] { item->setEnabled(false); });
     connect(m_link, &Link::portFailed, item, [item] { item->setEnabled(false); });
+}
+
+void AppServices::wireScreenParams()
+{
+    // The dialog's sending buttons empty the reply pane that the card's confirmation fills again.
+    connect(m_hardset, &Thardsetf::replyPaneCleared, m_main.RzStatusPane2, &QLabel::clear);
+    for (const char* name : {"BtnUtilities", "N1", "N14"})
+        if (QAction* a = m_main.command(QString::fromUtf8(name))) {
+            connect(a, &QAction::triggered, this, &AppServices::N14Click);
+            a->setEnabled(true);
+        }
+}
+
+void AppServices::N14Click()
+{
+    // With nothing selected there is no card to open, and the code is not asked.
+    const auto card = [this]() -> QTreeWidgetItem* {
+        QTreeWidgetItem* node = m_main.selectedCardNode();
+        return node && TMainForm::nodeKind(node) == TMainForm::CardNode ? node : nullptr;
+    };
+    if (!card() || !m_main.AskAccessCode())
+        return;
+    // The tree may have changed while the code was asked.
+    if (QTreeWidgetItem* node = card())
+        m_hardset->openFor(TMainForm::nodeId(node), node->text(0));
 }
 
 void AppServices::showVirtualScreen()

@@ -9,6 +9,7 @@ namespace qv {
 class Link;
 class TVirtualScreen;
 class Tcommuf;
+class Thardsetf;
 class Tterm;
 class SendRVFThread;
 class TMainForm;
@@ -31,6 +32,7 @@ public:
     Tpreviewf* preview() const { return m_preview; }
     Tsendallf* sendall() const { return m_sendall; }
     Tcommuf* commu() const { return m_commu; }
+    Thardsetf* hardset() const { return m_hardset; }
     Tterm* term() const { return m_term; }
     TVirtualScreen* virtualScreen() const { return m_screen; }
 
@@ -50,6 +52,9 @@ public:
     void sendstattTimer();
     // Brings up the virtual card's display beside the main window ("窗口" menu, opening the port).
     void showVirtualScreen();
+    // "屏参设置" and "设置...": the screen-parameter dialog for the selected card, once the access
+    // code has been given (asked at every opening).
+    void N14Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +63,7 @@ private:
     void wireEditors();
     void wireTransfer();
     void wireLink();
+    void wireScreenParams();
     void openPortAtStart();
     void trackProgress(SendRVFThread* job);
     void applyLanguage(int language);
@@ -70,6 +76,7 @@ private:
     Tpreviewf* m_preview = nullptr;
     Tsendallf* m_sendall = nullptr;
     Tcommuf* m_commu = nullptr;
+    Thardsetf* m_hardset = nullptr;
     Tterm* m_term = nullptr;
     TVirtualScreen* m_screen = nullptr;
     QString m_pane2Kept;  // the kept text last shown in the transfer pane

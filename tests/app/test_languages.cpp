@@ -1,8 +1,10 @@
 // Every window of the application, read in each interface language: whatever it shows is written
 // in that language's script, and a change of language reaches the windows already open.
+#include "admin/ui/hardset.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/namingdialogs.h"
+#include "app/settingsdialogs.h"
 #include "ui/qttranslation.h"
 #include "store/uitext.h"
 #include "card/virtualcardtransport.h"
@@ -35,11 +37,12 @@ namespace {
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
-                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "QtButtons"};
+                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
-// the software settings, a program's numbering and deletion dialogs, and a hint.
+// the software settings, a program's numbering and deletion dialogs, the screen parameters read
+// from the card, and a hint.
 struct App : qvtest::MainFixture
 {
     AppServices* services = nullptr;
@@ -113,6 +116,19 @@ struct App : qvtest::MainFixture
             select(main->FindProgramNode(news));
             trigger(command);
         }
+        select(main->FindCardNode(card));
+        qvtest::onNextModal([](QDialog* d) {
+            auto* pass = qobject_cast<Tpasswdf*>(d);
+            QVERIFY(pass);
+            pass->RzEdit1->setText(QStringLiteral("574"));
+            pass->RzBitBtn1->click();
+        });
+        trigger("N1");
+        Thardsetf* hard = services->hardset();
+        QVERIFY(hard->isVisible());
+        hard->RzBitBtn9->click(); // the firmware version joins its label
+        QTRY_VERIFY(hard->cardver->text().contains(u'.'));
+        hard->accept();
         main->mtree->clearSelection();
         main->mtree->setCurrentItem(nullptr);
         trigger("BtnNew"); // no card selected: a hint
@@ -191,6 +207,11 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
     const QString entryCode = app.saved->mode2->currentData().toString();
     const int savedId = app.saved->Tag();
 
+    // The screen parameters keep the version they read, after the label of each language.
+    Thardsetf* hard = app.services->hardset();
+    const QString version = hard->cardver->text().section(u' ', -1);
+    QVERIFY(version.contains(u'.'));
+
     for (const auto& [language, item] : {std::pair{2, "N31"}, std::pair{3, "English1"}, std::pair{1, "N29"}}) {
         app.trigger(item);
         QCOMPARE(w.language(), language);
@@ -220,6 +241,7 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         QCOMPARE(app.rich->RzBitBtn10->text(),
                  app.store().texts(QStringLiteral("RTF"), language, false).value(19));
         QVERIFY(!app.rich->isModified());
+        QCOMPARE(hard->cardver->text(), UiText("hard.firmwareVersion", language).arg(version));
         // A default name in the group dialog follows too.
         QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
     }

@@ -1,5 +1,6 @@
 // Every dialog and editor fits the main window as it first opens, in each of the three languages,
 // and no control is pushed out of sight or cut short.
+#include "admin/ui/hardset.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 
 using namespace qv;
@@ -126,6 +128,8 @@ private slots:
     void richEditorReflowsAtAnySize();
     void programDialogsOpenWhole_data() { languages_data(); }
     void programDialogsOpenWhole();
+    void screenParamsOpenWhole_data() { languages_data(); }
+    void screenParamsOpenWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -267,6 +271,36 @@ void TestWindowFit::programDialogsOpenWhole()
         verifyAllWithin(d, d);
         verifyNothingCut(d);
     }
+}
+
+// The screen-parameter dialog opens at its first size with every control of each page in view and
+// whole, inside the main window.
+void TestWindowFit::screenParamsOpenWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    auto* d = w.form<Thardsetf>(QStringLiteral("Thardsetf"));
+    QVERIFY(d);
+    d->openFor(s.card, QStringLiteral("站台"));
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const QSize central = w.centralWidget()->size();
+    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(central.width())
+                            .arg(central.height())));
+    for (int page = 0; page < d->PageControl1->count(); ++page) {
+        d->PageControl1->setCurrentIndex(page);
+        QTest::qWait(20);
+        QVERIFY(controlsOf(d).size() >= 10);
+        verifyAllWithin(d, d);
+        verifyNothingCut(d);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    d->reject();
 }
 
 QTEST_MAIN(TestWindowFit)

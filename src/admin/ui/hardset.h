@@ -1,0 +1,177 @@
+#pragma once
+
+#include "admin/replies.h"
+#include "link/commands.h"
+#include "store/storetypes.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace qv {
+
+class CommandJob;
+class Link;
+class ProjectStore;
+
+// The screen-parameter dialog ("硬件设置"): the panel geometry and wiring of one card, its global
+// speed levels and its operating commands. Created once beside the link; every opening reloads it
+// from the card's row, every closing (Close, Esc, the close box) writes what it shows back.
+//
+// Each command goes to the card as a job on the link's runner, so the dialog never waits: a
+// sending button turns sky blue, the card's reply turns it white, and a job that ends without a
+// reply leaves it blue and tells the operator once.
+class Thardsetf : public QDialog
+{
+    Q_OBJECT
+public:
+    Thardsetf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~Thardsetf() override;
+
+    // N14Click after the access code: presets the dialog to the card (Tag, caption), loads its
+    // row and shows the dialog modally without blocking the caller.
+    void openFor(int cardId, const QString& cardName);
+    // Loads the card's row into the controls; false when the card is not in the store.
+    bool load();
+    // What the controls show, as the card's row keeps it (width and height truncated to their
+    // steps).
+    ScreenParams currentParams() const;
+    // Shows `p` in every control.
+    void showParams(const ScreenParams& p);
+
+    // The texts chosen in code in `language`; the language table has set the others already (and
+    // refilled the lists, whose selection is restored here).
+    void setLanguage(int language);
+    int language() const { return m_language; }
+    // How long each command waits for the card's reply.
+    void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
+    int replyLimitMs() const { return m_replyLimitMs; }
+
+    int Tag = -1; // the id of the card being edited
+
+    void done(int result) override;
+
+    // Handlers, public so that tests can drive them as the buttons do.
+    void RzBitBtn9Click();  // Read
+    void RzBitBtn7Click();  // 发送 (screen parameters)
+    void RestartClick();    // 重启控制卡
+    void RzBitBtn5Click();  // 黑屏
+    void RzBitBtn4Click();  // 亮屏
+    void RzBitBtn28Click(); // 清空节目
+    void RzBitBtn17Click(); // 输出全高
+    void RzBitBtn18Click(); // 输出全低
+    void RzBitBtn19Click(); // 读取 (speed levels)
+    void RzBitBtn20Click(); // 发送 (speed levels)
+
+    QTabWidget* PageControl1;
+    // Parameters page.
+    QWidget* TabSheet1;
+    QGroupBox* RzGroupBox2;
+    QLabel* RzLabel50;
+    QComboBox* RzComboBox13;
+    QToolButton* cardTypeInfo;
+    QLabel* RzLabel5;
+    QSpinBox* kw;
+    QLabel* RzLabel1;
+    QSpinBox* kh;
+    QLabel* RzLabel2;
+    QComboBox* cl;
+    QComboBox* RzComboBox4;
+    QLabel* RzLabel10;
+    QComboBox* RzComboBox7;
+    QCheckBox* RzCheckBox2;
+    QToolButton* RzBitBtn25;
+    QCheckBox* RzCheckBox3;
+    QToolButton* RzBitBtn24;
+    QCheckBox* RzCheckBox12;
+    QToolButton* RzBitBtn26;
+    QLabel* cardver;
+    QLabel* RzLabel62;
+    QPushButton* RzBitBtn9;
+    QPushButton* RzBitBtn7;
+    QGroupBox* RzGroupBox9;
+    QLabel* RzLabel52;
+    QSpinBox* RzSpinEdit1;
+    QLabel* RzLabel53;
+    QSpinBox* RzSpinEdit2;
+    QLabel* RzLabel54;
+    QSpinBox* RzSpinEdit3;
+    QLabel* RzLabel56;
+    QSpinBox* RzSpinEdit4;
+    QLabel* RzLabel55;
+    QSpinBox* RzSpinEdit5;
+    QLabel* RzLabel61;
+    QPushButton* RzBitBtn19;
+    QPushButton* RzBitBtn20;
+    // Commands page.
+    QWidget* TabSheet3;
+    QPushButton* 重启;
+    QPushButton* RzBitBtn5;
+    QPushButton* RzBitBtn4;
+    QPushButton* RzBitBtn1;
+    QPushButton* RzBitBtn15;
+    QPushButton* RzBitBtn28;
+    QGroupBox* RzGroupBox4;
+    QPushButton* RzBitBtn17;
+    QPushButton* RzBitBtn18;
+    QLabel* RzLabel6;
+    QLabel* RzLabel57;
+    QLabel* RzLabel51;
+    // Below the pages.
+    QLabel* RzLabel3;
+    QPushButton* RzBitBtn10;
+
+signals:
+    // The main window's reply pane is to be emptied: a command that the card confirms with
+    // ReplyText went out.
+    void replyPaneCleared();
+
+private:
+    // One list the language table refills: the entry the dialog stands on survives a refill.
+    struct ListChoice
+    {
+        QComboBox* box = nullptr;
+        int entries = 0;
+        int chosen = 0;
+    };
+    void buildParametersPage();
+    void buildCommandsPage();
+    void applyTableTexts();
+    void choose(ListChoice& list, int index);
+    int chosen(const ListChoice& list) const;
+    // Sends `command` as a job awaiting the reply letter `reply`; `button` (may be null) turns sky
+    // blue first. `then` runs when the card answered.
+    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
+    void noAnswer();
+    bool stillShowing(int cardId) const;
+    void applyScreenReadBack(const ScreenParamsReply& reply);
+    void applySpeedReadBack(const std::array<int, 5>& levels);
+    void showVersion();
+    bool confirm(const char* questionKey);
+
+    ProjectStore* m_store;
+    Link* m_link;
+    int m_language = 1;
+    int m_replyLimitMs = 3000;
+    int m_loadedCtype = 0;
+    bool m_tellingNoAnswer = false;
+    QString m_cardName;
+    std::optional<ScreenParamsReply> m_version; // the last read-back shown
+    ListChoice m_oe;
+    ListChoice m_colour;
+    ListChoice m_scan;
+};
+
+} // namespace qv

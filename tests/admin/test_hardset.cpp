@@ -1,0 +1,693 @@
+// The screen-parameter dialog against a card: what its buttons send, what a read-back fills in or
+// refuses, what a silent or missing card leaves behind, what every closing stores; and the way the
+// operator reaches it from the main window behind the access code.
+#include "admin/screenparams.h"
+#include "admin/ui/hardset.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/mainformfixture.h"
+#include "app/settingsdialogs.h"
+#include "card/virtualcardtransport.h"
+#include "link/link.h"
+#include "link/ptypeer.h"
+#include "link/ui/sendbutton.h"
+#include "store/languagetable.h"
+#include "store/uitext.h"
+#include "support/languagerows.h"
+#include "support/storefixture.h"
+#include "ui/messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+using namespace qv;
+using qvtest::PtyPeer;
+using qvtest::Reply;
+
+namespace {
+
+// The dialog on one card of a fresh store, talking to an in-process card of its own (or to a
+// scripted peer on a pseudo-terminal, or to no port at all).
+struct Bench
+{
+    qvtest::StoreFixture f;
+    VirtualCard card;
+    Link link;
+    std::unique_ptr<Thardsetf> dialog;
+    int cardId = -1;
+    QList<QByteArray> sent;
+
+    enum class Port { VirtualCard, None, Pty };
+
+    explicit Bench(int language = 1, Port port = Port::VirtualCard, PtyPeer* peer = nullptr)
+    {
+        Messages::setSilent(true);
+        Messages::takeShown();
+        f.store->setLanguage(language);
+        cardId = qvtest::addCard(*f.store, QStringLiteral("站台"), 128, 32);
+        if (port == Port::VirtualCard) {
+            auto transport = std::make_unique<VirtualCardTransport>(&card);
+            QString error;
+            if (!transport->open(115200, &error))
+                qFatal("virtual card: %s", qPrintable(error));
+            link.setTransport(std::move(transport), 115200);
+        } else if (port == Port::Pty && !link.openPort(peer->path(), 57600)) {
+            qFatal("pty peer did not open");
+        }
+        QObject::connect(&link, &Link::frameSent, &link, [this](const QByteArray& frame) { sent << frame; });
+        dialog = std::make_unique<Thardsetf>(f.store.get(), &link, language);
+        dialog->openFor(cardId, QStringLiteral("站台"));
+    }
+    ~Bench() { dialog.reset(); }
+
+    ProjectStore& store() { return *f.store; }
+    ScreenParams stored() { return ScreenParamsOf(*f.store->cardById(cardId)); }
+    QPushButton* button(const char* name) { return qvtest::child<QPushButton>(dialog.get(), name); }
+    // The payload of the last frame sent, as hex.
+    QByteArray lastPayload() const
+    {
+        return sent.isEmpty() ? QByteArray() : sent.last().mid(9, sent.last().size() - 12).toHex();
+    }
+    char lastLetter() const { return sent.isEmpty() ? char(0) : sent.last().at(8); }
+};
+
+// Types into a spin box and leaves it with Return, as the operator finishes a number.
+void typeNumber(QSpinBox* box, int value)
+{
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The messages shown from now until the first one comes (at most `ms`).
+QStringList awaitMessages(int ms = 5000)
+{
+    QStringList shown;
+    QElapsedTimer clock;
+    clock.start();
+    while (shown.isEmpty() && clock.elapsed() < ms) {
+        QTest::qWait(10);
+        shown += Messages::takeShown();
+    }
+    return shown;
+}
+
+bool sameParams(const ScreenParams& a, const ScreenParams& b)
+{
+    return a.ctype == b.ctype && a.width == b.width && a.height == b.height && a.oe == b.oe && a.color == b.color &&
+           a.scanmode == b.scanmode && a.mirror == b.mirror && a.turnover == b.turnover && a.use138 == b.use138 &&
+           SpeedLevelsOf(a) == SpeedLevelsOf(b);
+}
+
+// A card set-up far from every default, so that a value that is not carried shows.
+ScreenParams sample()
+{
+    ScreenParams p;
+    p.ctype = 2; // a model the hidden list does not offer: kept as stored
+    p.width = 320;
+    p.height = 64;
+    p.oe = 0;
+    p.color = 1;
+    p.scanmode = 25; // 'q', the entry after the missing 'p'
+    p.mirror = true;
+    p.turnover = true;
+    p.use138 = false;
+    SetSpeedLevels(p, {7, 8, 9, 10, 11});
+    return p;
+}
+
+} // namespace
+
+class TestHardset : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Messages::setSilent(true);
+        Messages::takeShown();
+    }
+
+    void geometryGoesOutInEighths_data();
+    void geometryGoesOutInEighths();
+    void sendThenReadBackFillsTheDialog_data() { qvtest::addLanguageRows(); }
+    void sendThenReadBackFillsTheDialog();
+    void unshowableReadBackChangesNothing_data();
+    void unshowableReadBackChangesNothing();
+    void lateReadBackIsNotShown();
+    void noAnswerLeavesTheButtonBlue_data();
+    void noAnswerLeavesTheButtonBlue();
+    void everyCommandButton_data();
+    void everyCommandButton();
+    void everyClosingStoresEveryValue_data();
+    void everyClosingStoresEveryValue();
+    void accessCodeGuardsEveryOpening();
+    void openedForTheCardOfAnySelectedNode();
+    void textsInEnglish_data();
+    void textsInEnglish();
+};
+
+void TestHardset::geometryGoesOutInEighths_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("shownWidth");
+    QTest::addColumn<int>("shownHeight");
+    QTest::addRow("largest") << 2032 << 512 << 2032 << 512;
+    QTest::addRow("between steps") << 100 << 100 << 96 << 96;
+    QTest::addRow("just below a step") << 2031 << 511 << 2016 << 504;
+    QTest::addRow("smallest") << 16 << 16 << 16 << 16;
+}
+
+void TestHardset::geometryGoesOutInEighths()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, shownWidth);
+    QFETCH(int, shownHeight);
+    Bench b;
+    QSignalSpy cleared(b.dialog.get(), &Thardsetf::replyPaneCleared);
+    typeNumber(b.dialog->kw, width);
+    typeNumber(b.dialog->kh, height);
+    // Leaving the field cuts the number down to its step.
+    QCOMPARE(b.dialog->kw->value(), shownWidth);
+    QCOMPARE(b.dialog->kh->value(), shownHeight);
+
+    b.dialog->RzBitBtn7->click();
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(SendButton::isSent(b.dialog->RzBitBtn7));
+    QCOMPARE(b.lastLetter(), 'G');
+    const QByteArray payload = QByteArray::fromHex(b.lastPayload());
+    QCOMPARE(payload.size(), 10);
+    QCOMPARE(quint8(payload.at(0)), quint8(shownWidth / 8));
+    QCOMPARE(quint8(payload.at(1)), quint8(shownHeight / 8));
+    // The rest as the card was added: one colour, no inversion, OE low, scan '0', no mirror,
+    // 0x0A, 0x00, row decoder present.
+    QCOMPARE(payload.mid(2).toHex(), QByteArray("3030303030"
+                                                "0a00"
+                                                "30"));
+    QTRY_VERIFY(!SendButton::isSent(b.dialog->RzBitBtn7));
+    QCOMPARE(b.card.screen().width(), shownWidth);
+    QCOMPARE(b.card.screen().height(), shownHeight);
+}
+
+void TestHardset::sendThenReadBackFillsTheDialog()
+{
+    QFETCH(int, language);
+    Bench b(language);
+    VirtualCardOptions options = b.card.options();
+    options.firmware = {1, 2, 3};
+    b.card.setOptions(options);
+    Thardsetf& d = *b.dialog;
+    const QString label = b.store().texts(MainTextWindow(), language).value(52); // row 53
+    QCOMPARE(d.cardver->text().trimmed(), label);
+
+    ScreenParams shown = sample();
+    d.showParams(shown);
+    QCOMPARE(d.RzComboBox7->currentData().toString(), QStringLiteral("q"));
+    d.RzBitBtn7->click();
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn7));
+    QCOMPARE(char(b.card.screen().scan), 'q');
+
+    // Everything the card keeps is changed in the dialog, and so are the card type and the levels.
+    ScreenParams other;
+    other.ctype = 0;
+    other.width = 64;
+    other.height = 16;
+    other.oe = 1;
+    other.color = 0;
+    other.scanmode = 3;
+    other.use138 = true;
+    SetSpeedLevels(other, {2, 3, 4, 5, 6});
+    d.showParams(other);
+    d.RzBitBtn9->click();
+    QVERIFY(SendButton::isSent(d.RzBitBtn9));
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    QTRY_COMPARE(d.cardver->text(), label + QStringLiteral(" 01.02.03"));
+    // The card's values are back; the card type and the levels are the dialog's, not the card's.
+    ScreenParams expected = shown;
+    expected.ctype = other.ctype;
+    SetSpeedLevels(expected, SpeedLevelsOf(other));
+    QVERIFY(sameParams(d.currentParams(), expected));
+    QCOMPARE(d.RzComboBox7->currentIndex(), 25);
+    QCOMPARE(d.RzComboBox7->currentData().toString(), QStringLiteral("q"));
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    // The levels come from their own read-back: the card's, which it was never told.
+    d.RzBitBtn19->click();
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn19));
+    QTRY_COMPARE(SpeedLevelsOf(d.currentParams()), b.card.speedLevels());
+    QCOMPARE(d.currentParams().scanmode, 25);
+
+    // What the dialog shows reaches the card's row when it closes, the read-backs included.
+    d.RzBitBtn10->click();
+    QVERIFY(!d.isVisible());
+    expected = shown;
+    expected.ctype = other.ctype;
+    SetSpeedLevels(expected, b.card.speedLevels());
+    QVERIFY(sameParams(b.stored(), expected));
+}
+
+void TestHardset::unshowableReadBackChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("data"); // offsets 10 onwards of the 'g' reply
+    // 384 x 64, two colours, inverted, OE low, scan 'q', mirrored, 0x0A 0x00, no decoder, 1.2.3.
+    const QByteArray good = QByteArray::fromHex("30083131307131"
+                                                "0a00"
+                                                "31"
+                                                "010203");
+    QTest::addRow("readable (control)") << good;
+    QByteArray noScan = good;
+    noScan[5] = 'p';
+    QTest::addRow("scan code p") << noScan;
+    QByteArray narrow = good;
+    narrow[0] = 0;
+    QTest::addRow("width 0") << narrow;
+    QByteArray tall = good;
+    tall[1] = char(65);
+    QTest::addRow("height 520") << tall;
+    QByteArray colour = good;
+    colour[2] = '2';
+    QTest::addRow("colour digit 2") << colour;
+    QByteArray oe = good;
+    oe[4] = 'x';
+    QTest::addRow("oe digit x") << oe;
+    QTest::addRow("reply cut short") << good.left(5);
+}
+
+void TestHardset::unshowableReadBackChangesNothing()
+{
+    QFETCH(QByteArray, data);
+    PtyPeer peer;
+    QVERIFY(peer.ok());
+    peer.respond = [data](const QByteArray& frame, int) {
+        return frame.at(8) == 'g' ? Reply('g', data) : QByteArray();
+    };
+    Bench b(1, Bench::Port::Pty, &peer);
+    Thardsetf& d = *b.dialog;
+    d.showParams(sample());
+    const ScreenParams before = d.currentParams();
+    const QString version = d.cardver->text();
+
+    d.RzBitBtn9->click();
+    const bool readable = QTest::currentDataTag() == QByteArray("readable (control)");
+    if (readable) {
+        QTRY_COMPARE(d.cardver->text(), version + QStringLiteral("01.02.03"));
+        QCOMPARE(d.currentParams().width, 384);
+        QCOMPARE(d.currentParams().scanmode, 25);
+        QVERIFY(Messages::takeShown().isEmpty());
+        return;
+    }
+    QCOMPARE(awaitMessages(), QStringList{QStringLiteral("请先设置再读取")});
+    QVERIFY(sameParams(d.currentParams(), before));
+    QCOMPARE(d.cardver->text(), version);
+}
+
+void TestHardset::lateReadBackIsNotShown()
+{
+    PtyPeer peer; // answers only when told
+    QVERIFY(peer.ok());
+    Bench b(1, Bench::Port::Pty, &peer);
+    Thardsetf& d = *b.dialog;
+    d.RzBitBtn9->click();
+    QTRY_COMPARE(peer.frames.size(), 1);
+    d.reject();
+    // 384 x 64 arrives after the dialog was closed: neither shown nor stored.
+    peer.write(Reply('g', QByteArray::fromHex("30083131307131"
+                                              "0a00"
+                                              "31"
+                                              "010203")));
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    QTest::qWait(20);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(d.kw->value(), 128);
+    const ScreenParams kept = b.stored();
+    QCOMPARE(kept.width, 128);
+    QCOMPARE(kept.height, 32);
+    QCOMPARE(kept.color, 0);
+    QCOMPARE(kept.scanmode, 0);
+}
+
+void TestHardset::noAnswerLeavesTheButtonBlue_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addRow("silent card") << 0;
+    QTest::addRow("no port open") << 1;
+    QTest::addRow("port lost while waiting") << 2;
+}
+
+void TestHardset::noAnswerLeavesTheButtonBlue()
+{
+    QFETCH(int, how);
+    PtyPeer peer; // never answers
+    QVERIFY(peer.ok());
+    Bench b(3, how == 1 ? Bench::Port::None : Bench::Port::Pty, &peer);
+    Thardsetf& d = *b.dialog;
+    const int limit = 600;
+    d.setReplyLimitMs(limit);
+
+    // The click comes back at once: nothing waits inside it.
+    QElapsedTimer clock;
+    clock.start();
+    d.RzBitBtn7->click();
+    QVERIFY2(clock.elapsed() < limit / 2, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+    QVERIFY(Messages::takeShown().isEmpty());
+    if (how == 2) {
+        QTRY_COMPARE(peer.frames.size(), 1);
+        peer.hangUp();
+    }
+    // The window goes on working while the card is awaited.
+    typeNumber(d.kw, 256);
+    QCOMPARE(d.kw->value(), 256);
+    const QString noAnswer = UiText("admin.noAnswer", 3);
+    QCOMPARE(awaitMessages(), QStringList{noAnswer});
+    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+    // Told once per command.
+    QTest::qWait(limit);
+    QVERIFY(Messages::takeShown().isEmpty());
+    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+}
+
+void TestHardset::everyCommandButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("frame"); // letter and payload, hex
+    QTest::addColumn<bool>("blue");
+    QTest::addColumn<bool>("clearsPane");
+    QTest::addColumn<int>("answer"); // to the question asked first, or 0 when none is
+    QTest::addRow("亮屏") << "RzBitBtn4" << QByteArray("4b31") << true << true << 0;
+    QTest::addRow("黑屏") << "RzBitBtn5" << QByteArray("4b32") << true << true << 0;
+    QTest::addRow("重启控制卡") << "重启" << QByteArray("4b33") << true << false << int(QMessageBox::Ok);
+    QTest::addRow("重启控制卡, cancelled") << "重启" << QByteArray() << false << false << int(QMessageBox::Cancel);
+    QTest::addRow("清空节目") << "RzBitBtn28" << QByteArray("4400ff") << false << false << int(QMessageBox::Ok);
+    QTest::addRow("清空节目, cancelled") << "RzBitBtn28" << QByteArray() << false << false << int(QMessageBox::Cancel);
+    QTest::addRow("输出全高") << "RzBitBtn17" << QByteArray("5031") << true << false << 0;
+    QTest::addRow("输出全低") << "RzBitBtn18" << QByteArray("5032") << true << false << 0;
+    QTest::addRow("速度发送") << "RzBitBtn20" << QByteArray("4d0708090a0b0000000000") << true << true << 0;
+    QTest::addRow("速度读取") << "RzBitBtn19" << QByteArray("6d32") << true << false << 0;
+    QTest::addRow("Read") << "RzBitBtn9" << QByteArray("67ff") << true << false << 0;
+}
+
+void TestHardset::everyCommandButton()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, blue);
+    QFETCH(bool, clearsPane);
+    QFETCH(int, answer);
+    Bench b;
+    Thardsetf& d = *b.dialog;
+    d.showParams(sample());
+    QSignalSpy cleared(&d, &Thardsetf::replyPaneCleared);
+    QSignalSpy replies(&b.link, &Link::frameReceived);
+    if (answer)
+        Messages::setNextAnswer(QMessageBox::StandardButton(answer));
+    QPushButton* pressed = b.button(button.toUtf8().constData());
+    pressed->click();
+    QCOMPARE(Messages::takeShown().size(), answer ? 1 : 0);
+    QCOMPARE(cleared.size(), clearsPane ? 1 : 0);
+    QCOMPARE(SendButton::isSent(pressed), blue);
+    if (frame.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(b.sent.isEmpty());
+        return;
+    }
+    QCOMPARE(b.sent.size(), 1);
+    QCOMPARE(QByteArray(1, b.lastLetter()).toHex() + b.lastPayload(), frame);
+    // The card's answer turns the button white again; no message.
+    QTRY_COMPARE(replies.size(), 1);
+    QCOMPARE(replies.first().first().toByteArray().at(8), frame.isEmpty() ? 0 : QByteArray::fromHex(frame).at(0));
+    QTRY_VERIFY(!SendButton::isSent(pressed));
+    QTest::qWait(20);
+    QVERIFY(Messages::takeShown().isEmpty());
+    if (button == u"RzBitBtn20")
+        QCOMPARE(b.card.speedLevels(), (std::array<int, 5>{7, 8, 9, 10, 11}));
+}
+
+void TestHardset::everyClosingStoresEveryValue_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::addRow("关闭") << 0;
+    QTest::addRow("Esc") << 1;
+    QTest::addRow("close box") << 2;
+}
+
+void TestHardset::everyClosingStoresEveryValue()
+{
+    QFETCH(int, how);
+    Bench b;
+    Thardsetf& d = *b.dialog;
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    // The row as added is what the dialog opens with; levels never given show the card's own.
+    ScreenParams added = b.stored();
+    SetSpeedLevels(added, {1, 1, 1, 5, 3});
+    QVERIFY(sameParams(d.currentParams(), added));
+    const ScreenParams edited = sample();
+    d.showParams(edited);
+    // A width typed between steps and not left yet still goes in whole steps.
+    d.kw->selectAll();
+    QTest::keyClicks(d.kw, QStringLiteral("330"));
+    switch (how) {
+    case 0:
+        d.RzBitBtn10->click();
+        break;
+    case 1:
+        QTest::keyClick(&d, Qt::Key_Escape);
+        break;
+    case 2:
+        d.close();
+        break;
+    }
+    QVERIFY(!d.isVisible());
+    ScreenParams expected = edited;
+    expected.width = 320;
+    QVERIFY(sameParams(b.stored(), expected));
+
+    // Opened again, it shows the row as stored.
+    d.showParams(ScreenParams{});
+    d.openFor(b.cardId, QStringLiteral("站台"));
+    QVERIFY(sameParams(d.currentParams(), expected));
+}
+
+namespace {
+
+// The whole application in `language` with one card holding a program, on the virtual card.
+struct App : qvtest::MainFixture
+{
+    int card = -1;
+    int program = -1;
+    AppServices* services = nullptr;
+    int asked = 0;
+
+    explicit App(int language = 1) : MainFixture(language)
+    {
+        InstallVirtualCard();
+        card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
+        program = qvtest::addProgram(store(), card, 1, 2, RichTextProgram);
+        CommSettings comm = store().commSettings();
+        comm.device = kVirtualCardPort;
+        store().setCommSettings(comm);
+        Messages::setSilent(true);
+        main = std::make_unique<TMainForm>(f.store.get());
+        services = new AppServices(*main);
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            qWarning("main window not exposed");
+        Messages::takeShown();
+    }
+    Thardsetf* dialog() { return services->hardset(); }
+    // Answers the access-code dialog the next command brings up: each code in turn, then Cancel
+    // unless the last one was accepted.
+    void answerCode(QStringList codes)
+    {
+        qvtest::onNextModal([this, codes](QDialog* d) {
+            ++asked;
+            auto* pass = qobject_cast<Tpasswdf*>(d);
+            QVERIFY(pass);
+            for (const QString& code : codes) {
+                pass->RzEdit1->setText(code);
+                pass->RzBitBtn1->click();
+                if (!pass->isVisible())
+                    return;
+            }
+            pass->RzBitBtn2->click();
+        });
+    }
+};
+
+} // namespace
+
+void TestHardset::accessCodeGuardsEveryOpening()
+{
+    App app;
+    Thardsetf* d = app.dialog();
+    QVERIFY(d);
+    QCOMPARE(app.main->form(QStringLiteral("Thardsetf")), d);
+    app.select(app.main->FindCardNode(app.card));
+    for (const char* command : {"BtnUtilities", "N1", "N14"})
+        QVERIFY2(app.main->command(QString::fromUtf8(command))->isEnabled(), command);
+
+    // A blank after the code is another code; Cancel after it opens nothing.
+    app.answerCode({QStringLiteral("574 ")});
+    app.trigger("BtnUtilities");
+    QCOMPARE(app.asked, 1);
+    QCOMPARE(Messages::takeShown(), QStringList{app.main->passwdf->WrongCodeText});
+    QVERIFY(!d->isVisible());
+
+    // A wrong try, then the code: it opens, for the selected card.
+    app.answerCode({QStringLiteral("123"), QStringLiteral("574")});
+    app.trigger("N1");
+    QCOMPARE(app.asked, 2);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->Tag, app.card);
+    QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
+    QCOMPARE(d->kw->value(), 64);
+    QCOMPARE(d->kh->value(), 16);
+
+    // Its sending buttons empty the main window's reply pane, which the card's reply fills again.
+    app.main->RzStatusPane2->setText(QStringLiteral("x"));
+    d->RzBitBtn5->click();
+    QVERIFY(app.main->RzStatusPane2->text().isEmpty());
+    QTRY_COMPARE(app.main->RzStatusPane2->text(), app.main->ReplyText());
+    d->RzBitBtn4->click();
+    QTRY_VERIFY(!SendButton::isSent(d->RzBitBtn4));
+    d->RzBitBtn10->click();
+    QVERIFY(!d->isVisible());
+
+    // Every opening asks again.
+    app.answerCode({QStringLiteral("574")});
+    app.trigger("N14");
+    QCOMPARE(app.asked, 3);
+    QVERIFY(d->isVisible());
+    d->reject();
+
+    // Cancel straight away opens nothing either.
+    app.answerCode({});
+    app.trigger("N1");
+    QCOMPARE(app.asked, 4);
+    QVERIFY(!d->isVisible());
+}
+
+void TestHardset::openedForTheCardOfAnySelectedNode()
+{
+    App app;
+    Thardsetf* d = app.dialog();
+    QTreeWidgetItem* cardNode = app.main->FindCardNode(app.card);
+    QTreeWidgetItem* programNode = app.main->FindProgramNode(app.program);
+    QVERIFY(programNode && programNode->childCount() == 2);
+    for (QTreeWidgetItem* node : {programNode, programNode->child(1)}) {
+        d->Tag = -1;
+        app.select(node);
+        app.answerCode({QStringLiteral("574")});
+        app.trigger("BtnUtilities");
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->Tag, app.card);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- ") + cardNode->text(0));
+        d->accept();
+    }
+    QCOMPARE(app.asked, 2);
+    // Without a selection nothing is asked and nothing opens.
+    app.tree()->clearSelection();
+    app.tree()->setCurrentItem(nullptr);
+    int unexpected = 0;
+    QTimer::singleShot(200, qApp, [&unexpected] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++unexpected;
+            modal->close();
+        }
+    });
+    app.services->N14Click();
+    QTest::qWait(300);
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(app.asked, 2);
+    QVERIFY(!d->isVisible());
+}
+
+void TestHardset::textsInEnglish_data()
+{
+    QTest::addColumn<bool>("throughMainWindow");
+    QTest::addRow("after a change of language") << true;
+    QTest::addRow("before any language was applied") << false;
+}
+
+void TestHardset::textsInEnglish()
+{
+    QFETCH(bool, throughMainWindow);
+    std::unique_ptr<App> app;
+    std::unique_ptr<Bench> bench;
+    Thardsetf* d = nullptr;
+    if (throughMainWindow) {
+        app = std::make_unique<App>(1);
+        app->select(app->main->FindCardNode(app->card));
+        app->answerCode({QStringLiteral("574")});
+        app->trigger("N14");
+        d = app->dialog();
+        d->showParams(sample());
+        // The language changes while the dialog is open: the table refills its lists.
+        app->switchLanguage(3);
+        Messages::takeShown();
+    } else {
+        bench = std::make_unique<Bench>(3);
+        d = bench->dialog.get();
+        d->showParams(sample());
+    }
+    QVERIFY(d->isVisible());
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } buttons[] = {
+        {"RzBitBtn9", "Read"},
+        {"RzBitBtn7", "Send"},
+        {"RzBitBtn19", "Read"},
+        {"RzBitBtn20", "Send"},
+        {"重启", "Restart Card"},
+        {"RzBitBtn5", "Screen Off"},
+        {"RzBitBtn4", "Screen On"},
+        {"RzBitBtn1", "Write Font Library"},
+        {"RzBitBtn15", "Upgrade Firmware"},
+        {"RzBitBtn28", "Clear Programs"},
+        {"RzBitBtn17", "All Outputs High"},
+        {"RzBitBtn18", "All Outputs Low"},
+        {"RzBitBtn10", "Close"},
+    };
+    for (const auto& b : buttons)
+        QCOMPARE(qvtest::child<QAbstractButton>(d, b.name)->text(), QString::fromUtf8(b.text));
+    QCOMPARE(d->RzCheckBox2->text(), QStringLiteral("Invert Data"));
+    QCOMPARE(d->PageControl1->tabText(0), QStringLiteral("Parameters"));
+    QCOMPARE(d->PageControl1->tabText(1), QStringLiteral("Commands"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
+    QCOMPARE(d->cardver->text(), QStringLiteral("Firmware Version: "));
+    QCOMPARE(d->RzLabel3->text(), QStringLiteral("A button that stays blue means the card did not answer"));
+    QCOMPARE(d->RzBitBtn15->toolTip(), QStringLiteral("Comes in a later version"));
+    QVERIFY(!d->RzBitBtn1->isEnabled() && !d->RzBitBtn15->isEnabled());
+    // Every list entry from the English column, with the code the card knows it by.
+    QCOMPARE(d->RzComboBox7->count(), kScanTypeCount);
+    QCOMPARE(d->RzComboBox7->itemText(25), QStringLiteral("Static 16 Dots 8 Rows Up"));
+    QCOMPARE(d->RzComboBox7->itemData(25).toString(), QStringLiteral("q"));
+    QCOMPARE(d->RzComboBox4->itemText(1), QStringLiteral("OE Active High"));
+    QCOMPARE(d->cl->itemText(1), QStringLiteral("Dual Color"));
+    // The entries shown stay chosen, whatever filled the lists.
+    QCOMPARE(d->cl->currentIndex(), 1);
+    QCOMPARE(d->RzComboBox7->currentIndex(), 25);
+    QVERIFY(sameParams(d->currentParams(), sample()));
+    d->RzBitBtn24->click();
+    QCOMPARE(Messages::takeShown(), QStringList{UiText("hard.mirrorInfo", 3)});
+    QVERIFY(UiText("hard.mirrorInfo", 3).startsWith(QStringLiteral("Most modules")));
+    d->reject();
+}
+
+QTEST_MAIN(TestHardset)
+#include "test_hardset.moc"
