@@ -70,6 +70,8 @@ private:
     QString startCard(const QStringList& extra = {});
     // Stops the card and reads the state it dumps on the way out.
     QJsonObject stopCard();
+    // A port that is not there (a card that is gone).
+    QString gonePort() const { return m_dump->filePath(QStringLiteral("gone-tty")); }
     // The slots the dumped card holds.
     static QList<int> slotsOf(const QJsonObject& state);
     // The card's row and program rows as the store now holds them (the store is closed again).
@@ -176,7 +178,9 @@ void TestCliAdmin::paramsAndClockAgainstTheCard()
 
     QCOMPARE(runCli(common + QStringList{"clock", "stop"}).status, 2);
     stopCard();
-    QCOMPARE(runCli(common + QStringList{"params", "read"}).status, 1); // nobody answers any more
+    // Nobody answers any more. Not the stopped card's own pseudo-terminal: the system may hand its
+    // number to another test's card at once.
+    QCOMPARE(runCli(store() + QStringList{"--port", gonePort(), "params", "read"}).status, 1);
 }
 
 void TestCliAdmin::paramsWriteStoresThenSends()
@@ -227,7 +231,7 @@ void TestCliAdmin::paramsWriteStoresThenSends()
     QCOMPARE(screen.value(QStringLiteral("decoder")).toString(), QStringLiteral("1")); // '1': no decoder
 
     // The values are stored before the card is asked: a card that is gone leaves them stored.
-    write = runCli(common + QStringList{"params", "write", "--card", id, "--height", "24"});
+    write = runCli(store() + QStringList{"--port", gonePort(), "params", "write", "--card", id, "--height", "24"});
     QCOMPARE(write.status, 1);
     QCOMPARE(storedCard().height, 24);
 }

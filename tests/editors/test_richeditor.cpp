@@ -98,6 +98,7 @@ private slots:
     void entryEffectFDecidesSingleLine();
     void documentFiles();
     void pictures();
+    void tabStepsBetweenTableCells();
 };
 
 void TestRichEditor::opensFromTheMainWindow()
@@ -431,5 +432,40 @@ void TestRichEditor::pictures()
     QCOMPARE(e->rve->document()->blockCount(), 1);
 }
 
+// Tab and Shift+Tab move the caret from cell to cell (past a merged cell as one), never typing a
+// tab character into the table; outside a table Tab still types one.
+void TestRichEditor::tabStepsBetweenTableCells()
+{
+    RichFixture fx;
+    fx.start();
+    Trtfform* e = fx.newEditor();
+    QTextCursor at = e->rve->textCursor();
+    QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 3, 1, 20, 0}, 1).table;
+    QVERIFY(table);
+    table->mergeCells(0, 1, 1, 2); // the first row: one cell, then a cell two columns wide
+    e->rve->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    const auto cellOfCaret = [&] {
+        const QTextTableCell c = table->cellAt(e->rve->textCursor());
+        return QPoint(c.column(), c.row());
+    };
+    const QList<QPoint> forward = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 1}};
+    for (const QPoint& expected : forward) {
+        QTest::keyClick(e->rve, Qt::Key_Tab);
+        QCOMPARE(cellOfCaret(), expected);
+    }
+    const QList<QPoint> backward = {{1, 1}, {0, 1}, {1, 0}, {0, 0}, {0, 0}};
+    for (const QPoint& expected : backward) {
+        QTest::keyClick(e->rve, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(cellOfCaret(), expected);
+    }
+    QVERIFY(!e->rve->toPlainText().contains(u'\t'));
+
+    e->rve->moveCursor(QTextCursor::End);
+    QVERIFY(!e->rve->textCursor().currentTable());
+    QTest::keyClick(e->rve, Qt::Key_Tab);
+    QVERIFY(e->rve->toPlainText().contains(u'\t'));
+}
+
 QTEST_MAIN(TestRichEditor)
 #include "test_richeditor.moc"
+

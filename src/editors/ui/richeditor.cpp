@@ -24,6 +24,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -39,6 +40,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
@@ -74,6 +76,32 @@ public:
     QSize sizeHint() const override
     {
         return QSize(QTextEdit::sizeHint().width(), minimumSizeHint().expandedTo(minimumSize()).height());
+    }
+
+protected:
+    // In a table, Tab and Shift+Tab step to the next and the previous cell, as in a word processor:
+    // a tab character typed into a narrow cell would only push its text onto another line.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+        QTextTable* table = textCursor().currentTable();
+        if (!tab || !table || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            QTextEdit::keyPressEvent(e);
+            return;
+        }
+        const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+        const QTextTableCell here = table->cellAt(textCursor());
+        const int columns = table->columns();
+        const int step = back ? -1 : 1;
+        for (int i = here.row() * columns + here.column() + step; i >= 0 && i < table->rows() * columns; i += step) {
+            // A merged cell covers several positions: step past the one the caret is in.
+            const QTextTableCell cell = table->cellAt(i / columns, i % columns);
+            if (cell.isValid() && (cell.row() != here.row() || cell.column() != here.column())) {
+                setTextCursor(cell.lastCursorPosition());
+                break;
+            }
+        }
+        e->accept();
     }
 };
 
