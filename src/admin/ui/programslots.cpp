@@ -72,6 +72,25 @@ void TellDeletion(QWidget* parent, bool deleted, int language)
         Messages::warning(parent, UiText("delete.timeout", language));
 }
 
+// "From the card" in both dialogs: the question, then the program's slots as stored now deleted
+// from the card, and the operator told how it ended. `done` hears whether the card answered; it
+// does not run when the operator said no or the program is gone.
+void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int programId, int limitMs,
+                          int language, std::function<void(bool)> done)
+{
+    if (Messages::question(dialog, UiText("delete.questionCard", language)) != QMessageBox::Ok)
+        return;
+    const std::optional<ProgramRow> program = store->program(programId);
+    if (!program) {
+        Messages::information(dialog, RenumberRefusalText(RenumberVerdict::Missing, language));
+        return;
+    }
+    DeleteFromCard(link, SlotRangeOf(*program), limitMs, dialog, [dialog, language, done](bool deleted) {
+        TellDeletion(dialog, deleted, language);
+        done(deleted);
+    });
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Tsetidf
@@ -167,18 +186,8 @@ void Tsetidf::RzBitBtn1Click()
 
 void Tsetidf::RzBitBtn3Click()
 {
-    if (Messages::question(this, UiText("delete.questionCard", m_language)) != QMessageBox::Ok)
-        return;
-    // The slots the program occupies now, as stored.
-    const std::optional<ProgramRow> program = m_store->program(m_programId);
-    if (!program) {
-        Messages::information(this, RenumberRefusalText(RenumberVerdict::Missing, m_language));
-        return;
-    }
-    DeleteFromCard(m_link, SlotRangeOf(*program), kNumberingDeletionWaitMs, this, [this](bool deleted) {
-        TellDeletion(this, deleted, m_language);
-        emit deletionFinished(deleted);
-    });
+    AskAndDeleteFromCard(this, m_store, m_link, m_programId, kNumberingDeletionWaitMs, m_language,
+                         [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
 // ---------------------------------------------------------------- Tdelmsgf
@@ -232,17 +241,8 @@ bool Tdelmsgf::removeFromProject(int programId)
 
 void Tdelmsgf::RzBitBtn1Click()
 {
-    if (Messages::question(this, UiText("delete.questionCard", m_language)) != QMessageBox::Ok)
-        return;
-    const std::optional<ProgramRow> program = m_store->program(m_programId);
-    if (!program) {
-        Messages::information(this, RenumberRefusalText(RenumberVerdict::Missing, m_language));
-        return;
-    }
-    DeleteFromCard(m_link, SlotRangeOf(*program), kDeletionWaitMs, this, [this](bool deleted) {
-        TellDeletion(this, deleted, m_language);
-        emit deletionFinished(deleted);
-    });
+    AskAndDeleteFromCard(this, m_store, m_link, m_programId, kDeletionWaitMs, m_language,
+                         [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
 void Tdelmsgf::RzBitBtn2Click()
