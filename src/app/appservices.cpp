@@ -2,6 +2,7 @@
 
 #include "admin/payloads.h"
 #include "admin/ui/hardset.h"
+#include "app/brightnesscommands.h"
 #include "app/mainform.h"
 #include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
@@ -48,6 +49,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     main.adoptForm(m_hardset);
     m_sendall = new Tsendallf(main.store(), m_transfers, main.language(), &main);
     main.adoptForm(m_sendall);
+    WireBrightness(*this);
     wireEditors();
     wireTransfer();
     wireLink();

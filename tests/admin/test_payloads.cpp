@@ -88,6 +88,9 @@ void TestPayloads::builds_data()
                                          << 'U' << hex("33061EF8130046FFFFFFFFFFFF");
     QTest::addRow("same start, by level") << cmd::WriteBrightness(segments({{true, 8, 0, 90}, {true, 8, 0, 20}})) << 'U'
                                           << hex("33080014 08005A FFFFFFFFFFFF");
+    QTest::addRow("four segments, latest first")
+        << cmd::WriteBrightness(segments({{true, 22, 0, 20}, {true, 19, 0, 70}, {true, 6, 30, 248}, {true, 0, 0, 39}}))
+        << 'U' << hex("33000027 061EF8 130046 160014");
     QTest::addRow("read brightness") << cmd::ReadBrightness() << 'u' << hex("FF");
 
     QTest::addRow("power group 1") << *cmd::PowerSchedule(power(true, {true, QTime(8, 0), QTime(12, 0)})) << 'O'

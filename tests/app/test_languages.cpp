@@ -1,5 +1,6 @@
 // Every window of the application, read in each interface language: whatever it shows is written
 // in that language's script, and a change of language reaches the windows already open.
+#include "admin/ui/brightnessdialog.h"
 #include "admin/ui/hardset.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
@@ -19,6 +20,7 @@
 #include "support/visibletexts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTextEdit>
 
@@ -37,7 +40,8 @@ namespace {
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
-                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "QtButtons"};
+                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tlightsetf",
+                              "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -129,6 +133,12 @@ struct App : qvtest::MainFixture
         hard->RzBitBtn9->click(); // the firmware version joins its label
         QTRY_VERIFY(hard->cardver->text().contains(u'.'));
         hard->accept();
+        // The brightness dialog with its segments in use, stays open.
+        trigger("Reminder");
+        auto* light = main->form<Tlightsetf>(QStringLiteral("Tlightsetf"));
+        QVERIFY(light && light->isVisible());
+        light->RzRadioButton6->click();
+        light->RzCheckBox14->click();
         main->mtree->clearSelection();
         main->mtree->setCurrentItem(nullptr);
         trigger("BtnNew"); // no card selected: a hint

@@ -1,5 +1,6 @@
 // Every dialog and editor fits the main window as it first opens, in each of the three languages,
 // and no control is pushed out of sight or cut short.
+#include "admin/ui/brightnessdialog.h"
 #include "admin/ui/hardset.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
@@ -12,16 +13,20 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimeEdit>
 
 using namespace qv;
 
@@ -130,6 +135,8 @@ private slots:
     void programDialogsOpenWhole();
     void screenParamsOpenWhole_data() { languages_data(); }
     void screenParamsOpenWhole();
+    void brightnessOpensWhole_data() { languages_data(); }
+    void brightnessOpensWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -301,6 +308,41 @@ void TestWindowFit::screenParamsOpenWhole()
             return;
     }
     d->reject();
+}
+
+// The brightness dialog, opened from the toolbar at its first size, with its segments in use.
+void TestWindowFit::brightnessOpensWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    s.trigger("Reminder");
+    auto* d = w.form<Tlightsetf>(QStringLiteral("Tlightsetf"));
+    QVERIFY(d && d->isVisible());
+    QVERIFY(ownedWindows(w).contains(d));
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    d->RzRadioButton6->click();
+    d->RzCheckBox13->click();
+    QTest::qWait(20);
+    const QSize central = w.centralWidget()->size();
+    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(central.width())
+                            .arg(central.height())));
+    QVERIFY(controlsOf(d).size() >= 17);
+    verifyAllWithin(d, d);
+    verifyNothingCut(d);
+    // The time pickers and the level bars, which the walk above does not take, show whole too.
+    for (QWidget* c : d->findChildren<QWidget*>()) {
+        if (!qobject_cast<QTimeEdit*>(c) && !qobject_cast<QSlider*>(c))
+            continue;
+        const QSize need = c->minimumSizeHint();
+        QVERIFY2(c->width() >= need.width() && c->height() >= need.height(), qPrintable(c->objectName()));
+        QVERIFY2(d->rect().contains(QRect(c->mapTo(d, QPoint()), c->size())), qPrintable(c->objectName()));
+    }
+    d->close();
 }
 
 QTEST_MAIN(TestWindowFit)

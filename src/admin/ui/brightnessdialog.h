@@ -1,0 +1,120 @@
+#pragma once
+
+#include "admin/payloads.h"
+#include "link/commands.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTimeEdit;
+class QWidget;
+
+namespace qv {
+
+class CommandJob;
+class Link;
+class ProjectStore;
+
+// The brightness dialog ("亮度调节"): a fixed level, automatic brightness from the card's light
+// sensor, or up to four time segments each with its own level. It sends the choice to the card and
+// reads the card's back; nothing of it is kept in the project. Shown without blocking the main
+// window; it keeps what it shows from one opening to the next.
+//
+// Each command goes to the card as a job on the link's runner, so the dialog never waits: a
+// sending button turns sky blue, the card's reply turns it white, and a job that ends without a
+// reply leaves it blue and tells the operator once.
+class Tlightsetf : public QDialog
+{
+    Q_OBJECT
+public:
+    Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~Tlightsetf() override;
+
+    // The setting the controls show, as it would go to the card.
+    cmd::BrightnessPayload settings() const;
+    // Shows `p` in every control.
+    void showSettings(const cmd::BrightnessPayload& p);
+
+    // The language of the messages; the language table sets the captions.
+    void setLanguage(int language) { m_language = language; }
+    int language() const { return m_language; }
+    // How long each command waits for the card's reply.
+    void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
+    int replyLimitMs() const { return m_replyLimitMs; }
+
+    // How long a sending button stays disabled after a click, so that a double click sends once.
+    static constexpr int kButtonRestMs = 520;
+
+    // Handlers, public so that tests can drive them as the buttons do.
+    void RzBitBtn22Click(); // 发送
+    void RzBitBtn23Click(); // 读取
+
+    QRadioButton* RzRadioButton4; // fixed
+    QRadioButton* RzRadioButton5; // automatic
+    QRadioButton* RzRadioButton6; // time segments
+    QLabel* RzLabel59;            // the light-sensor note beside automatic
+    QSlider* RzTrackBar1;
+    QLabel* RzLabel60;
+    QWidget* RzPanel6; // the segments, enabled in mode 3 only
+    // Segment 1 to 4: switched on, start time, level and the level shown.
+    QCheckBox* RzCheckBox13;
+    QCheckBox* RzCheckBox14;
+    QCheckBox* RzCheckBox15;
+    QCheckBox* RzCheckBox16;
+    QTimeEdit* RzDateTimePicker1;
+    QTimeEdit* RzDateTimePicker2;
+    QTimeEdit* RzDateTimePicker3;
+    QTimeEdit* RzDateTimePicker4;
+    QSlider* RzTrackBar2;
+    QSlider* RzTrackBar3;
+    QSlider* RzTrackBar4;
+    QSlider* RzTrackBar5;
+    QLabel* RzLabel63;
+    QLabel* RzLabel64;
+    QLabel* RzLabel65;
+    QLabel* RzLabel66;
+    QLabel* RzLabel75;       // the tip on two-thirds brightness
+    QLabel* RzLabel41;       // the note on modules that cannot dim
+    QPushButton* RzBitBtn23; // 读取
+    QPushButton* RzBitBtn22; // 发送
+
+signals:
+    // The main window's reply pane is to be emptied: a command that the card confirms with
+    // ReplyText went out.
+    void replyPaneCleared();
+
+private:
+    struct Segment
+    {
+        QCheckBox* on;
+        QTimeEdit* start;
+        QSlider* level;
+        QLabel* shown;
+    };
+    void applyTableTexts(ProjectStore* store);
+    void modeChosen();
+    // Disables `button` for kButtonRestMs.
+    void rest(QPushButton* button);
+    // Sends `command` as a job awaiting the reply letter `reply`; `button` turns sky blue first.
+    // `then` runs when the card answered.
+    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
+    void start(CommandJob* job);
+    void noAnswer();
+
+    Link* m_link;
+    QButtonGroup* m_modes;
+    std::array<Segment, 4> m_segments{};
+    int m_language = 1;
+    int m_replyLimitMs = 3000;
+    bool m_tellingNoAnswer = false;
+};
+
+} // namespace qv

@@ -1,0 +1,32 @@
+#include "brightnesscommands.h"
+
+#include "admin/ui/brightnessdialog.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+
+#include <QAction>
+#include <QLabel>
+
+namespace qv {
+
+void WireBrightness(AppServices& services)
+{
+    TMainForm& main = services.main();
+    auto* light = new Tlightsetf(main.store(), services.link(), main.language(), &main);
+    main.adoptForm(light);
+    QObject::connect(&main, &TMainForm::languageChanged, light, &Tlightsetf::setLanguage);
+    // Sending empties the reply pane that the card's confirmation fills again.
+    QObject::connect(light, &Tlightsetf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+
+    // The setting is the card's, not a tree node's: the command needs no selection.
+    if (QAction* reminder = main.command(QStringLiteral("Reminder"))) {
+        QObject::connect(reminder, &QAction::triggered, light, [light] {
+            light->show();
+            light->raise();
+            light->activateWindow();
+        });
+        reminder->setEnabled(true);
+    }
+}
+
+} // namespace qv
