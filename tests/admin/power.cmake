@@ -1,0 +1,1 @@
+qv_test(test_powerrules SOURCES admin/test_powerrules.cpp LIBS qvcore)
