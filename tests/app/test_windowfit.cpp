@@ -1,6 +1,8 @@
 // Every dialog and editor fits the main window as it first opens, in each of the three languages,
 // and no control is pushed out of sight or cut short.
+#include "admin/ui/alarmdialog.h"
 #include "admin/ui/hardset.h"
+#include "admin/ui/powerdialog.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
@@ -130,6 +132,8 @@ private slots:
     void programDialogsOpenWhole();
     void screenParamsOpenWhole_data() { languages_data(); }
     void screenParamsOpenWhole();
+    void powerAndAlarmOpenWhole_data() { languages_data(); }
+    void powerAndAlarmOpenWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -301,6 +305,36 @@ void TestWindowFit::screenParamsOpenWhole()
             return;
     }
     d->reject();
+}
+
+// The power-schedule and alarm-text dialogs open at their first size with every control in view
+// and whole, inside the main window.
+void TestWindowFit::powerAndAlarmOpenWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    auto* power = w.form<Tautodownf>(QStringLiteral("Tautodownf"));
+    auto* alarm = w.form<TAlarmf>(QStringLiteral("TAlarmf"));
+    QVERIFY(power && alarm);
+    power->openFor(s.card, QStringLiteral("站台"));
+    alarm->openDialog();
+    const QSize central = w.centralWidget()->size();
+    for (QDialog* d : {static_cast<QDialog*>(power), static_cast<QDialog*>(alarm)}) {
+        QVERIFY(ownedWindows(w).contains(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                .arg(d->objectName())
+                                .arg(d->width())
+                                .arg(d->height())
+                                .arg(central.width())
+                                .arg(central.height())));
+        QVERIFY(controlsOf(d).size() >= 6);
+        verifyAllWithin(d, d);
+        verifyNothingCut(d);
+        d->reject();
+    }
 }
 
 QTEST_MAIN(TestWindowFit)
