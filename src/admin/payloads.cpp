@@ -146,11 +146,18 @@ std::optional<Command> AlarmText(int speed, int stay, const QString& text, QStri
                          .arg(kAlarmTextMaxBytes);
         return std::nullopt;
     }
+    return AlarmTextBytes(speed, stay, bytes);
+}
+
+std::optional<Command> AlarmTextBytes(int speed, int stay, const QByteArray& codePageText)
+{
+    if (codePageText.size() > kAlarmTextMaxBytes)
+        return std::nullopt;
     Command c{'B', {}};
     c.payload.append(char(speed & 0xFF));
     c.payload.append(char(stay & 0xFF));
     c.payload.append(10, char(0x01));
-    c.payload.append(bytes);
+    c.payload.append(codePageText);
     return c;
 }
 

@@ -92,5 +92,8 @@ std::optional<Command> PowerSchedule(const PowerPayload& p, PowerRefusal* refusa
 // the 188 bytes the card takes or holds characters GBK cannot carry; `error` says which.
 inline constexpr int kAlarmTextMaxBytes = 188;
 std::optional<Command> AlarmText(int speed, int stay, const QString& text, QString* error = nullptr);
+// The same from text already in the card's code page (a character it lacks already sent as '?');
+// nothing when the bytes are more than the card takes.
+std::optional<Command> AlarmTextBytes(int speed, int stay, const QByteArray& codePageText);
 
 } // namespace qv::cmd

@@ -4,6 +4,7 @@
 #include "admin/ui/hardset.h"
 #include "app/brightnesscommands.h"
 #include "app/mainform.h"
+#include "app/powercommands.h"
 #include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
 #include "card/virtualcardtransport.h"
@@ -54,6 +55,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     wireTransfer();
     wireLink();
     wireScreenParams();
+    WirePowerAndAlarm(*this);
     applyLanguage(main.language());
     connect(&main, &TMainForm::languageChanged, this, &AppServices::applyLanguage);
 }

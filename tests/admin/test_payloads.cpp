@@ -99,6 +99,8 @@ void TestPayloads::builds_data()
                                << hex("300000000000000000");
     QTest::addRow("power equal times") << *cmd::PowerSchedule(power(true, {true, QTime(9, 30), QTime(9, 30)})) << 'O'
                                        << hex("31091E091E00000000");
+    QTest::addRow("alarm from code-page bytes") << *cmd::AlarmTextBytes(1, 0, "A?") << 'B'
+                                                << hex("0100 01010101010101010101 413F");
     QTest::addRow("font start") << cmd::StartFontDownload() << 'r' << hex("FF");
     QTest::addRow("firmware start") << cmd::StartFirmwareUpgrade() << 'S' << hex("FF");
 }

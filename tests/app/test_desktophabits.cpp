@@ -247,7 +247,8 @@ void TestDesktopHabits::disabledCommandsSayWhy()
     // A toolbar button: what it is, then why.
     QAction* clock = w.command(QStringLiteral("DateView"));
     QCOMPARE(clock->toolTip(), clock->text() + u'\n' + notYet);
-    QCOMPARE(w.command(QStringLiteral("Warning"))->toolTip().split(u'\n').mid(1), (QStringList{notYet, accessCode}));
+    // One that works and needs no card still names the code it asks for.
+    QCOMPARE(w.command(QStringLiteral("Warning"))->toolTip().split(u'\n').mid(1), QStringList{accessCode});
     // One that works waits for a card, and still names the code it asks for.
     const QString needsCard = pick("选中一张控制卡后可用", "選取一張控制卡後可用", "Available once a card is selected");
     QCOMPARE(w.command(QStringLiteral("BtnUtilities"))->toolTip().split(u'\n').mid(1),

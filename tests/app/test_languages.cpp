@@ -1,7 +1,9 @@
 // Every window of the application, read in each interface language: whatever it shows is written
 // in that language's script, and a change of language reaches the windows already open.
 #include "admin/ui/brightnessdialog.h"
+#include "admin/ui/alarmdialog.h"
 #include "admin/ui/hardset.h"
+#include "admin/ui/powerdialog.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/namingdialogs.h"
@@ -12,6 +14,7 @@
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "link/link.h"
+#include "link/ui/sendbutton.h"
 #include "link/ui/sendallform.h"
 #include "link/ui/tcommuf.h"
 #include "mainformfixture.h"
@@ -40,8 +43,8 @@ namespace {
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
-                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tlightsetf",
-                              "QtButtons"};
+                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tautodownf",
+                              "TAlarmf",   "Tlightsetf",     "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -133,6 +136,26 @@ struct App : qvtest::MainFixture
         hard->RzBitBtn9->click(); // the firmware version joins its label
         QTRY_VERIFY(hard->cardver->text().contains(u'.'));
         hard->accept();
+        // The power schedule of the card, and the alarm text after the access code, each sent.
+        select(main->FindCardNode(card));
+        trigger("Error");
+        auto* power = main->form<Tautodownf>(QStringLiteral("Tautodownf"));
+        QVERIFY(power && power->isVisible());
+        power->RzBitBtn13->click();
+        QTRY_VERIFY(!SendButton::isSent(power->RzBitBtn13));
+        power->accept();
+        qvtest::onNextModal([](QDialog* d) {
+            auto* pass = qobject_cast<Tpasswdf*>(d);
+            QVERIFY(pass);
+            pass->RzEdit1->setText(QStringLiteral("574"));
+            pass->RzBitBtn1->click();
+        });
+        trigger("Warning");
+        auto* alarm = main->form<TAlarmf>(QStringLiteral("TAlarmf"));
+        QVERIFY(alarm && alarm->isVisible());
+        alarm->RzBitBtn1->click();
+        QTRY_VERIFY(!alarm->sendState->text().isEmpty());
+        alarm->accept();
         // The brightness dialog with its segments in use, stays open.
         trigger("Reminder");
         auto* light = main->form<Tlightsetf>(QStringLiteral("Tlightsetf"));

@@ -1,7 +1,9 @@
 // Every dialog and editor fits the main window as it first opens, in each of the three languages,
 // and no control is pushed out of sight or cut short.
 #include "admin/ui/brightnessdialog.h"
+#include "admin/ui/alarmdialog.h"
 #include "admin/ui/hardset.h"
+#include "admin/ui/powerdialog.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
@@ -137,6 +139,8 @@ private slots:
     void screenParamsOpenWhole();
     void brightnessOpensWhole_data() { languages_data(); }
     void brightnessOpensWhole();
+    void powerAndAlarmOpenWhole_data() { languages_data(); }
+    void powerAndAlarmOpenWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -343,6 +347,36 @@ void TestWindowFit::brightnessOpensWhole()
         QVERIFY2(d->rect().contains(QRect(c->mapTo(d, QPoint()), c->size())), qPrintable(c->objectName()));
     }
     d->close();
+}
+
+// The power-schedule and alarm-text dialogs open at their first size with every control in view
+// and whole, inside the main window.
+void TestWindowFit::powerAndAlarmOpenWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    auto* power = w.form<Tautodownf>(QStringLiteral("Tautodownf"));
+    auto* alarm = w.form<TAlarmf>(QStringLiteral("TAlarmf"));
+    QVERIFY(power && alarm);
+    power->openFor(s.card, QStringLiteral("站台"));
+    alarm->openDialog();
+    const QSize central = w.centralWidget()->size();
+    for (QDialog* d : {static_cast<QDialog*>(power), static_cast<QDialog*>(alarm)}) {
+        QVERIFY(ownedWindows(w).contains(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                .arg(d->objectName())
+                                .arg(d->width())
+                                .arg(d->height())
+                                .arg(central.width())
+                                .arg(central.height())));
+        QVERIFY(controlsOf(d).size() >= 6);
+        verifyAllWithin(d, d);
+        verifyNothingCut(d);
+        d->reject();
+    }
 }
 
 QTEST_MAIN(TestWindowFit)

@@ -1,0 +1,155 @@
+#include "alarmdialog.h"
+
+#include "admin/alarmtext.h"
+#include "admin/payloads.h"
+#include "admin/ui/tabletexts.h"
+#include "link/link.h"
+#include "link/ui/sendbutton.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+template <typename W> W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+// Refuses an edit that would make the text longer than the card takes, counted in bytes of the
+// card's code page (a Chinese character takes two), whether typed, pasted or committed by an
+// input method.
+class AlarmTextValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return AlarmTextFits(input) ? Acceptable : Invalid; }
+};
+
+} // namespace
+
+TAlarmf::TAlarmf(ProjectStore* store, Link* link, int language, QWidget* parent)
+    : QDialog(parent), m_link(link), m_language(language)
+{
+    setObjectName(QStringLiteral("TAlarmf"));
+    RzLabel1 = named<QLabel>(this, "RzLabel1");
+    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
+    RzEdit1->setValidator(new AlarmTextValidator(RzEdit1));
+    // Room for a sentence or two of Chinese without scrolling.
+    RzEdit1->setMinimumWidth(RzEdit1->fontMetrics().horizontalAdvance(QString(24, QChar(0x8B66))));
+    byteCount = named<QLabel>(this, "byteCount");
+    RzLabel12 = named<QLabel>(this, "RzLabel12");
+    sp2 = named<QSpinBox>(this, "sp2");
+    sp2->setRange(kMinAlarmSpeed, kMaxAlarmSpeed);
+    sp2->setValue(kDefaultAlarmSpeed);
+    RzLabel10 = named<QLabel>(this, "RzLabel10");
+    cpb1 = named<QSpinBox>(this, "cpb1");
+    cpb1->setRange(kMinAlarmStay, kMaxAlarmStay);
+    cpb1->setValue(kDefaultAlarmStay);
+    RzLabel2 = named<QLabel>(this, "RzLabel2");
+    RzLabel2->setTextFormat(Qt::PlainText);
+    sendState = named<QLabel>(this, "sendState");
+    sendState->setTextFormat(Qt::PlainText);
+    sendState->setWordWrap(true);
+    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1");
+    // Return ends typing in the edit; it must never set off the alarm text.
+    RzBitBtn1->setAutoDefault(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(RzLabel1, 0, 0);
+    grid->addWidget(RzEdit1, 0, 1, 1, 4);
+    grid->addWidget(byteCount, 1, 1, 1, 4, Qt::AlignRight);
+    grid->addWidget(RzLabel12, 2, 0);
+    grid->addWidget(sp2, 2, 1);
+    grid->addWidget(RzLabel10, 2, 2);
+    grid->addWidget(cpb1, 2, 3);
+    grid->setColumnStretch(4, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(sendState, 1);
+    buttons->addWidget(RzBitBtn1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(RzLabel2);
+    layout->addLayout(buttons);
+
+    connect(RzEdit1, &QLineEdit::textChanged, this, &TAlarmf::showByteCount);
+    connect(RzEdit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_typed = true;
+        m_typedText = text;
+    });
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TAlarmf::RzBitBtn1Click);
+    SendButton::markIdle(RzBitBtn1);
+
+    ApplyTableTexts(this, store, language);
+    setLanguage(language);
+}
+
+TAlarmf::~TAlarmf() = default;
+
+void TAlarmf::setLanguage(int language)
+{
+    m_language = language;
+    // The language table puts its default text into the edit; a text of the operator's stays.
+    if (m_typed && RzEdit1->text() != m_typedText)
+        RzEdit1->setText(m_typedText);
+    showByteCount();
+    sendState->setText(m_sendStateKey ? UiText(m_sendStateKey, language) : QString());
+}
+
+void TAlarmf::showByteCount()
+{
+    const int bytes = int(AlarmTextBytesOf(RzEdit1->text()).size());
+    byteCount->setText(UiText("alarm.byteCount", m_language).arg(bytes).arg(cmd::kAlarmTextMaxBytes));
+}
+
+void TAlarmf::openDialog()
+{
+    m_sendStateKey = nullptr;
+    sendState->clear();
+    open();
+}
+
+void TAlarmf::RzBitBtn1Click()
+{
+    QString missing;
+    const QByteArray bytes = AlarmTextBytesOf(RzEdit1->text(), &missing);
+    // Nothing goes out unless the card takes all of it.
+    const std::optional<Command> command = cmd::AlarmTextBytes(sp2->value(), cpb1->value(), bytes);
+    if (!command) {
+        Messages::warning(this, AlarmTooLongText(int(bytes.size()), m_language));
+        return;
+    }
+    // As the text editor does before it sends: the characters the card will show as '?'.
+    if (!missing.isEmpty() &&
+        Messages::question(this, UiText("editor.missingGlyphs", m_language).arg(missing)) != QMessageBox::Ok)
+        return;
+
+    SendButton::markSent(RzBitBtn1);
+    m_sendStateKey = nullptr;
+    sendState->clear();
+    auto* job = new FrameOutJob(m_link, *command, m_sendLimitMs, this);
+    connect(job, &CardJob::finished, this, [this, job](bool ok, const QString&) {
+        job->deleteLater();
+        m_sendStateKey = ok ? "alarm.sent" : "alarm.notSent";
+        sendState->setText(UiText(m_sendStateKey, m_language));
+        if (ok)
+            SendButton::markIdle(RzBitBtn1);
+        else
+            Messages::warning(this, UiText("alarm.notSent", m_language));
+    });
+    m_link->jobs()->run(job);
+}
+
+} // namespace qv

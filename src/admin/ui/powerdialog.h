@@ -1,0 +1,89 @@
+#pragma once
+
+#include "admin/payloads.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimeEdit;
+
+namespace qv {
+
+class CommandJob;
+class Link;
+class ProjectStore;
+
+// The power-schedule dialog ("自动关机设置"): up to two daily windows in which one card keeps its
+// display on. Created once beside the link; every opening loads the card's row, every closing
+// (however it comes) writes what the dialog shows back to it.
+//
+// "发送" checks the schedule, then sends it as a job on the link's runner: the button turns sky
+// blue, the card's reply turns it white, and a card that does not answer leaves it blue and is
+// named to the operator once.
+class Tautodownf : public QDialog
+{
+    Q_OBJECT
+public:
+    Tautodownf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~Tautodownf() override;
+
+    // ErrorClick for the card of the selected node: presets Tag and the caption, loads the card's
+    // row and shows the dialog modally without blocking the caller.
+    void openFor(int cardId, const QString& cardName);
+    // Loads the card's row into the controls; false when the card is not in the store.
+    bool load();
+    // What the controls show, and showing a schedule in them.
+    cmd::PowerPayload currentSchedule() const;
+    void showSchedule(const cmd::PowerPayload& schedule);
+
+    // The texts chosen in code in `language`; the language table has set the others already.
+    void setLanguage(int language);
+    int language() const { return m_language; }
+    // How long "发送" waits for the card's reply.
+    void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
+
+    int Tag = -1; // the id of the card being edited
+
+    void done(int result) override;
+
+    // 发送, public so that tests can drive it as the button does.
+    void RzBitBtn13Click();
+
+    QRadioButton* RzRadioButton1; // 不自动关机
+    QRadioButton* RzRadioButton2; // 自动关机
+    QFrame* RzPanel4;             // the two groups, usable only with 自动关机
+    QCheckBox* RzCheckBox6;       // 第一组
+    QLabel* RzLabel35;            // 开机 (group 1)
+    QTimeEdit* RzDateTimePicker5;
+    QLabel* RzLabel38; // 关机 (group 1)
+    QTimeEdit* RzDateTimePicker6;
+    QCheckBox* RzCheckBox5; // 第二组
+    QLabel* RzLabel37;      // 开机 (group 2)
+    QTimeEdit* RzDateTimePicker7;
+    QLabel* RzLabel39; // 关机 (group 2)
+    QTimeEdit* RzDateTimePicker8;
+    QLabel* RzLabel40; // the note on the card's one-minute check
+    QPushButton* RzBitBtn13;
+
+signals:
+    // The main window's reply pane is to be emptied: 'O' went out and the card confirms it with
+    // ReplyText.
+    void replyPaneCleared();
+
+private:
+    void updateEnabling();
+    void noAnswer();
+
+    ProjectStore* m_store;
+    Link* m_link;
+    int m_language = 1;
+    int m_replyLimitMs = 3000;
+    bool m_tellingNoAnswer = false;
+    QString m_cardName;
+};
+
+} // namespace qv

@@ -1,0 +1,53 @@
+#include "powercommands.h"
+
+#include "admin/ui/alarmdialog.h"
+#include "admin/ui/powerdialog.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTreeWidgetItem>
+
+namespace qv {
+
+namespace {
+
+// The card of the selected node (itself, or the card a program or page node belongs to).
+QTreeWidgetItem* SelectedCard(const TMainForm& main)
+{
+    QTreeWidgetItem* node = main.selectedCardNode();
+    return node && TMainForm::nodeKind(node) == TMainForm::CardNode ? node : nullptr;
+}
+
+} // namespace
+
+void WirePowerAndAlarm(AppServices& services)
+{
+    TMainForm& main = services.main();
+    auto* power = new Tautodownf(main.store(), services.link(), main.language(), &main);
+    main.adoptForm(power);
+    auto* alarm = new TAlarmf(main.store(), services.link(), main.language(), &main);
+    main.adoptForm(alarm);
+    QObject::connect(&main, &TMainForm::languageChanged, power, &Tautodownf::setLanguage);
+    QObject::connect(&main, &TMainForm::languageChanged, alarm, &TAlarmf::setLanguage);
+    // "发送" empties the reply pane that the card's confirmation fills again.
+    QObject::connect(power, &Tautodownf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+
+    if (QAction* error = main.command(QStringLiteral("Error"))) {
+        QObject::connect(error, &QAction::triggered, power, [&main, power] {
+            if (QTreeWidgetItem* card = SelectedCard(main))
+                power->openFor(TMainForm::nodeId(card), card->text(0));
+        });
+        error->setEnabled(true);
+    }
+    if (QAction* warning = main.command(QStringLiteral("Warning"))) {
+        QObject::connect(warning, &QAction::triggered, alarm, [&main, alarm] {
+            if (main.AskAccessCode())
+                alarm->openDialog();
+        });
+        warning->setEnabled(true);
+    }
+}
+
+} // namespace qv
