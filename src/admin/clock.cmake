@@ -3,3 +3,6 @@
 target_sources(qvcore PRIVATE
   admin/clock.cpp admin/clock.h
 )
+target_sources(qvui PRIVATE
+  admin/ui/clockdialog.cpp admin/ui/clockdialog.h
+)

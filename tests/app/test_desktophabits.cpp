@@ -244,9 +244,13 @@ void TestDesktopHabits::disabledCommandsSayWhy()
             continue;
         QVERIFY2(hasOwnToolTip(a), qPrintable(a->objectName()));
     }
-    // A toolbar button: what it is, then why.
+    // A toolbar button: what it is, then why; one that works needs no card and no code (the clock)
+    // only says what it is.
     QAction* clock = w.command(QStringLiteral("DateView"));
-    QCOMPARE(clock->toolTip(), clock->text() + u'\n' + notYet);
+    QVERIFY(clock->isEnabled());
+    QCOMPARE(clock->toolTip(), clock->text());
+    if (QAction* later = w.command(QStringLiteral("Reminder")); !later->isEnabled())
+        QCOMPARE(later->toolTip(), later->text() + u'\n' + notYet);
     QCOMPARE(w.command(QStringLiteral("Warning"))->toolTip().split(u'\n').mid(1), (QStringList{notYet, accessCode}));
     // One that works waits for a card, and still names the code it asks for.
     const QString needsCard = pick("选中一张控制卡后可用", "選取一張控制卡後可用", "Available once a card is selected");

@@ -1,5 +1,6 @@
 // Every window of the application, read in each interface language: whatever it shows is written
 // in that language's script, and a change of language reaches the windows already open.
+#include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
@@ -37,7 +38,8 @@ namespace {
 // The windows a walk must have read, so that a window that went missing cannot pass unread.
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
-                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "QtButtons"};
+                              "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "QtButtons",
+                              "TTimeF"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -129,6 +131,12 @@ struct App : qvtest::MainFixture
         hard->RzBitBtn9->click(); // the firmware version joins its label
         QTRY_VERIFY(hard->cardver->text().contains(u'.'));
         hard->accept();
+        // The clock dialog with the card's clock read.
+        trigger("DateView");
+        TTimeF* time = main->form<TTimeF>(QStringLiteral("TTimeF"));
+        QVERIFY(time && time->isVisible());
+        time->RzBitBtn2->click();
+        QTRY_VERIFY(!time->clockDrift->text().isEmpty());
         main->mtree->clearSelection();
         main->mtree->setCurrentItem(nullptr);
         trigger("BtnNew"); // no card selected: a hint
@@ -242,6 +250,10 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
                  app.store().texts(QStringLiteral("RTF"), language, false).value(19));
         QVERIFY(!app.rich->isModified());
         QCOMPARE(hard->cardver->text(), UiText("hard.firmwareVersion", language).arg(version));
+        // The clock dialog says its reading again in the new language.
+        auto* time = w.form<TTimeF>(QStringLiteral("TTimeF"));
+        QVERIFY(time->RzLabel3->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
+        QVERIFY(time->clockDrift->text().startsWith(UiText("clock.drift", language).section(u'%', 0, 0)));
         // A default name in the group dialog follows too.
         QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
     }
