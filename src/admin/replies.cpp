@@ -1,6 +1,7 @@
 #include "replies.h"
 
 #include "link/replydispatcher.h"
+#include "store/uitext.h"
 
 namespace qv {
 
@@ -142,15 +143,20 @@ void AdminReplies::read(char letter, const QByteArray& frame)
 
 QString ClockText(const ClockReading& r, int language, const QString& clockLabel, const QString& weekdayLabel)
 {
-    static const char* const kNames[7] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
-    QString weekday = QString::number(r.weekday);
-    // The card keeps the weekday the clock command gave it: 1 Sunday to 7 Saturday. Naming byte 16
-    // from 0 would call every Sunday "Mon"; a card that counts from 0 still gets Sunday for 0.
-    if (language == 3 && r.weekday >= 0 && r.weekday <= 7)
-        weekday = QString::fromLatin1(kNames[r.weekday == 0 ? 0 : r.weekday - 1]);
+    static const char* const kNames[7] = {"clock.weekday0", "clock.weekday1", "clock.weekday2", "clock.weekday3",
+                                          "clock.weekday4", "clock.weekday5", "clock.weekday6"};
+    // The card keeps the weekday the clock command gave it: 1 Sunday to 7 Saturday; a card that
+    // counts from 0 still gets Sunday for 0. Shown as a number, a Chinese reader would take "星期 1"
+    // for Monday: the day is named in every language, in Chinese as one word with the label
+    // ("星期日"), in English after it ("Weekday: Sun"). A day beyond the week shows its number.
+    QString weekday = weekdayLabel + u' ' + QString::number(r.weekday);
+    if (r.weekday >= 0 && r.weekday <= 7) {
+        const QString name = UiText(kNames[r.weekday == 0 ? 0 : r.weekday - 1], language);
+        weekday = language == 3 ? QString(weekdayLabel + u' ' + name) : QString(weekdayLabel + name);
+    }
     return clockLabel + u' ' + QString::number(r.year) + u'-' + QString::number(r.month) + u'-' +
            QString::number(r.day) + QStringLiteral("  ") + QString::number(r.hour) + u':' + QString::number(r.minute) +
-           u':' + QString::number(r.second) + u' ' + weekdayLabel + u' ' + weekday;
+           u':' + QString::number(r.second) + u' ' + weekday;
 }
 
 QString FirmwareVersionText(const ScreenParamsReply& r)

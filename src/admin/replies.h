@@ -35,7 +35,7 @@ struct ClockReading
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int weekday = 0; // as the card sent it; 0 is Sunday
+    int weekday = 0; // as the card sent it: 1 Sunday … 7 Saturday, as the clock command numbers it
 };
 
 // 'i': clock display settings as the card sent them.
@@ -94,8 +94,9 @@ private:
     void read(char letter, const QByteArray& frame);
 };
 
-// The clock text of an 'h' reply as the clock dialog shows it. In English (language 3) the weekday
-// is a name from Sunday at 0; a weekday beyond the name table is shown as its number.
+// The clock text of an 'h' reply as the clock dialog shows it: "控制卡时间： 2024-3-5  14:7:9 星期二",
+// "Card Time: 2024-3-5  14:7:9 Weekday: Tues". The weekday is named from 1 Sunday to 7 Saturday
+// (0 is taken for Sunday too); a weekday beyond the week is shown as its number.
 QString ClockText(const ClockReading& r, int language, const QString& clockLabel, const QString& weekdayLabel);
 
 // "固件版本： 01.02.03": the firmware version of a 'g' reply.

@@ -3,6 +3,7 @@
 #include "admin/payloads.h"
 #include "admin/ui/hardset.h"
 #include "app/brightnesscommands.h"
+#include "app/clockcommands.h"
 #include "app/mainform.h"
 #include "app/powercommands.h"
 #include "app/programslotcommands.h"
@@ -43,6 +44,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     m_commu = new Tcommuf(main.store(), m_link, &main);
     main.adoptForm(m_commu);
     WireProgramSlots(*this);
+    WireClock(*this);
     m_transfers = new TransferService(main.store(), this);
     m_preview = new Tpreviewf(&main);
     main.adoptForm(m_preview);

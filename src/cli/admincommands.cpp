@@ -1,6 +1,5 @@
-// The card's administration from a shell: screen parameters, speed levels, output test, slot
-// deletion and the clock, each one conversation with the card as the screen-parameter and clock
-// dialogs hold it.
+// The card's administration from a shell: screen parameters, speed levels, output test and slot
+// deletion, each one conversation with the card as the screen-parameter dialog holds it.
 #include "cardlink.h"
 #include "cli.h"
 
@@ -12,8 +11,6 @@
 #include "link/commands.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <optional>
@@ -294,41 +291,6 @@ int clearCommand(Context& ctx)
     return deleteSlots(ctx, cmd::ClearAllSlots());
 }
 
-// ---- clock
-
-int clockCommand(Context& ctx)
-{
-    const QStringList& words = ctx.args.positional();
-    if (words.size() != 1 || (words.first() != u"set" && words.first() != u"read"))
-        return ctx.fail(ExitUsage, QStringLiteral("say: clock set, or clock read"));
-    int status = 0;
-    std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
-    if (!link)
-        return status;
-    if (words.first() == u"set") {
-        CommandJob set(link.get(), cmd::SetClock(QDateTime::currentDateTime()), &ReplyDispatcher::confirmed,
-                       kReplyWaitMs);
-        if (!RunCardJob(*link, set))
-            return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
-        return ExitOk;
-    }
-    AdminReplies* replies = AdminReplies::of(link->dispatcher());
-    ClockReading reading;
-    QObject::connect(replies, &AdminReplies::clockRead, link.get(), [&](const ClockReading& r) { reading = r; });
-    CommandJob read(link.get(), cmd::ReadClock(), replies, &AdminReplies::clockRead, kReplyWaitMs);
-    if (!RunCardJob(*link, read))
-        return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
-    // The labels are the interface's own, as the clock dialog shows them.
-    const int language = ctx.language();
-    QStringList labels;
-    if (ProjectStore* store = ctx.store())
-        labels = store->texts(QStringLiteral("主窗口"), language);
-    const QString clockLabel = labels.size() >= 177 ? labels.at(174) : QString();
-    const QString weekdayLabel = labels.size() >= 177 ? labels.at(176) : QString();
-    ctx.row({ClockText(reading, language, clockLabel, weekdayLabel)});
-    return ExitOk;
-}
-
 void addAdminCommands(QList<Command>& c)
 {
     c.append({QStringLiteral("params read"),
@@ -387,12 +349,6 @@ void addAdminCommands(QList<Command>& c)
               {},
               {},
               clearCommand});
-    c.append({QStringLiteral("clock"),
-              QStringLiteral("set|read"),
-              QStringLiteral("sets the card's clock to this computer's time, or reads it as the clock dialog shows it"),
-              {},
-              {},
-              clockCommand});
 }
 
 const bool registered = RegisterCommands(32, addAdminCommands);

@@ -152,7 +152,13 @@ void TestAdminReplies::clockText_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("text");
-    QTest::addRow("year 0x09, Chinese") << hex("09010203040506") << 1 << "时间 2009-1-2  3:4:5 星期 6";
+    // In Chinese the day is one word with its label: the card's 6 is a Friday, never "星期六".
+    QTest::addRow("year 0x09, Chinese") << hex("09010203040506") << 1 << "时间 2009-1-2  3:4:5 星期五";
+    QTest::addRow("Sunday in Chinese") << hex("24030314070901") << 1 << "时间 2024-3-3  20:7:9 星期日";
+    QTest::addRow("Tuesday in Traditional") << hex("24030514070903") << 2 << "时间 2024-3-5  20:7:9 星期二";
+    QTest::addRow("Saturday in Chinese") << hex("24030914070907") << 1 << "时间 2024-3-9  20:7:9 星期六";
+    QTest::addRow("weekday 0 in Chinese") << hex("24030314070900") << 1 << "时间 2024-3-3  20:7:9 星期日";
+    QTest::addRow("weekday 9 in Chinese") << hex("24030314070909") << 2 << "时间 2024-3-3  20:7:9 星期 9";
     QTest::addRow("weekday 0 in English") << hex("24123123595900") << 3 << "时间 2024-18-49  35:89:89 星期 Sun";
     QTest::addRow("Sunday as the clock command numbers it")
         << hex("24010101010101") << 3 << "时间 2024-1-1  1:1:1 星期 Sun";

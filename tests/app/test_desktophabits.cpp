@@ -244,9 +244,16 @@ void TestDesktopHabits::disabledCommandsSayWhy()
             continue;
         QVERIFY2(hasOwnToolTip(a), qPrintable(a->objectName()));
     }
-    // A toolbar button: what it is, then why.
+    // A toolbar button: what it is, then why; one that works needs no card and no code (the clock)
+    // only says what it is.
     QAction* clock = w.command(QStringLiteral("DateView"));
-    QCOMPARE(clock->toolTip(), clock->text() + u'\n' + notYet);
+    QVERIFY(clock->isEnabled());
+    QCOMPARE(clock->toolTip(), clock->text());
+    // A menu command still to come: what it is, then why.
+    QAction* later = w.command(QStringLiteral("U1"));
+    QVERIFY(!later->isEnabled());
+    QCOMPARE(later->toolTip().split(u'\n').value(0), later->text().remove(u'&'));
+    QVERIFY(later->toolTip().split(u'\n').contains(notYet));
     // One that works and needs no card still names the code it asks for.
     QCOMPARE(w.command(QStringLiteral("Warning"))->toolTip().split(u'\n').mid(1), QStringList{accessCode});
     // One that works waits for a card, and still names the code it asks for.

@@ -2,6 +2,7 @@
 // in that language's script, and a change of language reaches the windows already open.
 #include "admin/ui/brightnessdialog.h"
 #include "admin/ui/alarmdialog.h"
+#include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
 #include "admin/ui/powerdialog.h"
 #include "app/appservices.h"
@@ -44,7 +45,7 @@ namespace {
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
                               "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tautodownf",
-                              "TAlarmf",   "Tlightsetf",     "QtButtons"};
+                              "TAlarmf",   "Tlightsetf",     "TTimeF",     "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -136,6 +137,12 @@ struct App : qvtest::MainFixture
         hard->RzBitBtn9->click(); // the firmware version joins its label
         QTRY_VERIFY(hard->cardver->text().contains(u'.'));
         hard->accept();
+        // The clock dialog with the card's clock read.
+        trigger("DateView");
+        TTimeF* time = main->form<TTimeF>(QStringLiteral("TTimeF"));
+        QVERIFY(time && time->isVisible());
+        time->RzBitBtn2->click();
+        QTRY_VERIFY(!time->clockDrift->text().isEmpty());
         // The power schedule of the card, and the alarm text after the access code, each sent.
         select(main->FindCardNode(card));
         trigger("Error");
@@ -275,6 +282,10 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
                  app.store().texts(QStringLiteral("RTF"), language, false).value(19));
         QVERIFY(!app.rich->isModified());
         QCOMPARE(hard->cardver->text(), UiText("hard.firmwareVersion", language).arg(version));
+        // The clock dialog says its reading again in the new language.
+        auto* time = w.form<TTimeF>(QStringLiteral("TTimeF"));
+        QVERIFY(time->RzLabel3->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
+        QVERIFY(time->clockDrift->text().startsWith(UiText("clock.drift", language).section(u'%', 0, 0)));
         // A default name in the group dialog follows too.
         QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
     }

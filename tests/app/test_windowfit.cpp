@@ -1,7 +1,8 @@
 // Every dialog and editor fits the main window as it first opens, in each of the three languages,
 // and no control is pushed out of sight or cut short.
-#include "admin/ui/brightnessdialog.h"
 #include "admin/ui/alarmdialog.h"
+#include "admin/ui/brightnessdialog.h"
+#include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
 #include "admin/ui/powerdialog.h"
 #include "app/appservices.h"
@@ -141,6 +142,8 @@ private slots:
     void brightnessOpensWhole();
     void powerAndAlarmOpenWhole_data() { languages_data(); }
     void powerAndAlarmOpenWhole();
+    void clockOpensWhole_data() { languages_data(); }
+    void clockOpensWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -377,6 +380,40 @@ void TestWindowFit::powerAndAlarmOpenWhole()
         verifyNothingCut(d);
         d->reject();
     }
+}
+
+// The clock dialog opens from the toolbar at its first size with every control in view and whole,
+// inside the main window, with a reading shown and with the clock display switched off.
+void TestWindowFit::clockOpensWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    s.trigger("DateView");
+    auto* d = w.form<TTimeF>(QStringLiteral("TTimeF"));
+    QVERIFY(d && d->isVisible());
+    QVERIFY(ownedWindows(w).contains(d));
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const QSize central = w.centralWidget()->size();
+    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(central.width())
+                            .arg(central.height())));
+    QVERIFY(controlsOf(d).size() >= 20);
+    verifyAllWithin(d, d);
+    verifyNothingCut(d);
+    // The longest reading and drift the dialog says still fit.
+    d->RzLabel3->setText(ClockText(ClockReading{2024, 12, 31, 23, 59, 59, 4}, language,
+                                   w.keptText(QStringLiteral("ClockLabel")),
+                                   w.keptText(QStringLiteral("WeekdayLabel"))));
+    d->clockDrift->setText(ClockDriftText(-(3600 * 23 + 59 * 60), language));
+    d->RzComboBox2->setCurrentIndex(1);
+    QTest::qWait(20);
+    verifyAllWithin(d, d);
+    verifyNothingCut(d);
+    d->close();
 }
 
 QTEST_MAIN(TestWindowFit)

@@ -1,6 +1,10 @@
 // The administration commands run as a shell runs them: quorvex-cli in a process of its own
 // against the virtual card, checked by what the card then holds and reports, and by the store.
+#include "admin/payloads.h"
+#include "admin/replies.h"
 #include "admin/screenparams.h"
+#include "link/commandjob.h"
+#include "link/link.h"
 #include "link/ptypeer.h"
 #include "support/clirunner.h"
 #include "support/storefixture.h"
@@ -12,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using qv::CardRow;
@@ -64,6 +69,10 @@ private slots:
     void clearAndOutputLow();
     void deletionWithoutAnswerKeepsTheProgram();
     void renumber();
+    void clockDrift();
+    void clockDisplay();
+    void clockDisplayRefusals_data();
+    void clockDisplayRefusals();
 
 private:
     // Starts the virtual card with its dump going to m_dump; its port, or empty.
@@ -172,9 +181,11 @@ void TestCliAdmin::paramsAndClockAgainstTheCard()
     // The card runs from the time it was given; its weekday is named as in the English interface.
     const char* const names[] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
     const QDate today = QDate::currentDate();
-    QVERIFY2(clock.out.contains(QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day())),
+    const QStringList fields = clock.out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 2);
+    QVERIFY2(fields.at(0).contains(QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day())),
              qPrintable(clock.out));
-    QVERIFY2(clock.out.trimmed().endsWith(QString::fromLatin1(names[today.dayOfWeek() % 7])), qPrintable(clock.out));
+    QVERIFY2(fields.at(0).endsWith(QString::fromLatin1(names[today.dayOfWeek() % 7])), qPrintable(clock.out));
 
     QCOMPARE(runCli(common + QStringList{"clock", "stop"}).status, 2);
     stopCard();
@@ -426,6 +437,123 @@ void TestCliAdmin::renumber()
     QCOMPARE(runCli(store() + QStringList{"program", "renumber", "999", "3"}).status, 2);
     QCOMPARE(runCli(store() + QStringList{"program", "renumber", second}).status, 2);
     QCOMPARE(runCli(store() + QStringList{"program", "renumber", second, "x"}).status, 2);
+}
+
+void TestCliAdmin::clockDrift()
+{
+    const QString port = startCard();
+    QVERIFY(!port.isEmpty());
+    const QStringList common = store() + QStringList{"--port", port, "--lang", "1"};
+    const auto drift = [&] {
+        const auto r = runCli(common + QStringList{"clock", "read"});
+        const QStringList fields = r.out.trimmed().split(u'\t');
+        bool ok = false;
+        const int seconds = fields.value(1).toInt(&ok);
+        if (r.status != 0 || fields.size() != 2 || !ok)
+            qWarning("clock read: %d %s %s", r.status, qPrintable(r.out), qPrintable(r.err));
+        return std::pair{fields.value(0), ok ? seconds : 99999};
+    };
+
+    // Set from this computer a moment ago: off by no more than the second a reading can miss.
+    QCOMPARE(runCli(common + QStringList{"clock", "set"}).status, 0);
+    const QDate today = QDate::currentDate();
+    const auto [text, seconds] = drift();
+    QVERIFY2(qAbs(seconds) <= 1, qPrintable(QString::number(seconds)));
+    // The day as a Chinese reader names it, in one word with its label.
+    const QString days = QStringLiteral("日一二三四五六");
+    QVERIFY2(text.startsWith(QStringLiteral("控制卡时间： ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(" 星期") + days.at(today.dayOfWeek() % 7)), qPrintable(text));
+
+    // Another program sets the card two minutes behind.
+    {
+        qv::Link link;
+        QVERIFY(link.openPort(port, 115200));
+        qv::CommandJob set(&link, qv::cmd::SetClock(QDateTime::currentDateTime().addSecs(-120)), 'H', 3000);
+        QSignalSpy done(&set, &qv::CardJob::finished);
+        QVERIFY(link.jobs()->run(&set));
+        QVERIFY(done.wait(5000));
+        QVERIFY(done.first().at(0).toBool());
+        link.close();
+    }
+    const int behind = drift().second;
+    QVERIFY2(behind >= -121 && behind <= -119, qPrintable(QString::number(behind)));
+
+    stopCard();
+    const auto gone = runCli(store() + QStringList{"--port", gonePort(), "clock", "read"});
+    QCOMPARE(gone.status, 1);
+    QCOMPARE(gone.out, QString());
+}
+
+void TestCliAdmin::clockDisplay()
+{
+    const QString port = startCard();
+    QVERIFY(!port.isEmpty());
+    const QStringList common = store() + QStringList{"--port", port, "--lang", "3"};
+    // What the card holds, read back as the clock dialog's hidden button reads it.
+    const auto held = [&port] {
+        qv::Link link;
+        QString out;
+        if (!link.openPort(port, 115200))
+            return out;
+        QObject::connect(qv::AdminReplies::of(link.dispatcher()), &qv::AdminReplies::clockDisplayRead, &link,
+                         [&out](const qv::ClockDisplayReply& r) {
+                             out = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                       .arg(QLatin1Char(r.format))
+                                       .arg(QLatin1Char(r.entry))
+                                       .arg(QLatin1Char(r.exit))
+                                       .arg(QLatin1Char(r.colour))
+                                       .arg(r.speed)
+                                       .arg(r.stay)
+                                       .arg(QLatin1Char(r.repeat))
+                                       .arg(QLatin1Char(r.border));
+                         });
+        qv::CommandJob read(&link, qv::cmd::ReadClockDisplay(), 'i', 3000);
+        QSignalSpy done(&read, &qv::CardJob::finished);
+        if (link.jobs()->run(&read))
+            done.wait(5000);
+        link.close();
+        return out;
+    };
+
+    // Everything given: one line, effects by their codes, yellow, 9, 0, 4.
+    auto r = runCli(common + QStringList{"clock-display", "single", "--entry", "f", "--exit", "\\", "--border", "b",
+                                         "--colour", "3", "--speed", "9", "--stay", "0", "--repeat", "4"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(held(), QStringLiteral("1 f \\ 3 9 0 4 b"));
+    // Nothing given: the clock dialog's panel as it opens.
+    QCOMPARE(runCli(common + QStringList{"clock-display"}).status, 0);
+    QCOMPARE(held(), QStringLiteral("2 0 1 1 5 3 1 0"));
+    // Switched off: '0' whatever else is given.
+    QCOMPARE(runCli(common + QStringList{"clock-display", "none", "--entry", "3"}).status, 0);
+    QCOMPARE(held(), QStringLiteral("0 3 1 1 5 3 1 0"));
+
+    stopCard();
+    QCOMPARE(runCli(store() + QStringList{"--port", gonePort(), "clock-display", "single"}).status, 1);
+}
+
+void TestCliAdmin::clockDisplayRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addRow("typing effect") << QStringList{"--entry", "r"};
+    QTest::addRow("snow on entry") << QStringList{"--entry", "\\"};
+    QTest::addRow("no such exit") << QStringList{"--exit", "x"};
+    QTest::addRow("two characters") << QStringList{"--border", "10"};
+    QTest::addRow("colour 0") << QStringList{"--colour", "0"};
+    QTest::addRow("speed 10") << QStringList{"--speed", "10"};
+    QTest::addRow("stay -1") << QStringList{"--stay", "-1"};
+    QTest::addRow("repeat 0") << QStringList{"--repeat", "0"};
+    QTest::addRow("unknown kind") << QStringList{"triple"};
+    QTest::addRow("two kinds") << QStringList{"single", "double"};
+}
+
+void TestCliAdmin::clockDisplayRefusals()
+{
+    QFETCH(QStringList, args);
+    // Refused before any port is opened: the port given does not exist.
+    const auto r = runCli(store() + QStringList{"--port", gonePort(), "clock-display"} + args);
+    QCOMPARE(r.status, 2);
+    QVERIFY(!r.err.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliAdmin)

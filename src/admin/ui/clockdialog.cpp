@@ -1,0 +1,454 @@
+#include "clockdialog.h"
+
+#include "link/cardjob.h"
+#include "link/commandjob.h"
+#include "link/link.h"
+#include "link/ui/sendbutton.h"
+#include "store/languagetable.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+template <typename W> W* named(QWidget* parent, const char* name)
+{
+    auto* w = new W(parent);
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+QSpinBox* spinner(QWidget* parent, const char* name, int low, int high)
+{
+    auto* s = named<QSpinBox>(parent, name);
+    s->setRange(low, high);
+    return s;
+}
+
+QIcon swatch(const QColor& colour)
+{
+    QPixmap pm(16, 12);
+    pm.fill(colour);
+    return QIcon(pm);
+}
+
+// The rows of the language table that fill the two lists of the panel, and their sizes.
+constexpr int kFirstFormatRow = 178;
+constexpr int kFirstShownRow = 180;
+constexpr int kListEntries = 2;
+// The kept texts before the date and before the weekday of a reading.
+constexpr int kClockLabelRow = 175;
+constexpr int kWeekdayLabelRow = 177;
+
+// A drift beyond the second a reading can be off by is the card's own.
+constexpr qint64 kNoticeableDrift = 2;
+
+char codeOf(const QComboBox* box)
+{
+    const QString code = box->currentData().toString();
+    return code.isEmpty() ? char(0) : char(code.at(0).unicode());
+}
+
+void chooseCode(QComboBox* box, char code)
+{
+    const int at = box->findData(QString(QLatin1Char(code)));
+    if (at >= 0)
+        box->setCurrentIndex(at);
+}
+
+} // namespace
+
+TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
+    : QDialog(parent), m_store(store), m_link(link), m_language(language),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{
+    setObjectName(QStringLiteral("TTimeF"));
+    buildCalibration();
+    buildDisplayPanel();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RzGroupBox6);
+    layout->addWidget(RzPanel2);
+    layout->addStretch();
+
+    // Return finishes a typed number; it must never press a button that talks to the card.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+
+    ReplyDispatcher* dispatcher = m_link->dispatcher();
+    SendButton::bind(RzBitBtn3, dispatcher, 'H');
+    SendButton::bind(RzBitBtn2, dispatcher, 'h');
+    SendButton::bind(RzBitBtn6, dispatcher, 'I');
+    SendButton::bind(RzBitBtn8, dispatcher, 'i');
+    connect(RzBitBtn3, &QPushButton::clicked, this, &TTimeF::RzBitBtn3Click);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TTimeF::RzBitBtn2Click);
+    connect(RzBitBtn6, &QPushButton::clicked, this, &TTimeF::RzBitBtn6Click);
+    connect(RzBitBtn8, &QPushButton::clicked, this, &TTimeF::RzBitBtn8Click);
+
+    // The language table empties these two lists and selects its defaults whenever it is applied:
+    // only a choice the operator makes is remembered, and put back once the table is through.
+    connect(RzComboBox2, &QComboBox::activated, this, [this](int index) { m_shownIndex = index; });
+    connect(RzComboBox1, &QComboBox::activated, this, [this](int index) { m_formatIndex = index; });
+    connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &TTimeF::followShown);
+
+    if (m_store)
+        m_effects = ReadClockEffects(*m_store, language);
+    m_catalogueRead = m_effects.usable();
+    // Without the catalogue's codes the panel has nothing to send.
+    RzBitBtn6->setEnabled(m_catalogueRead);
+    RzBitBtn8->setEnabled(m_catalogueRead);
+
+    applyTableTexts();
+    fillEffectLists();
+    fillColours();
+    showDisplay(DefaultClockDisplay(m_effects));
+    setLanguage(language);
+}
+
+TTimeF::~TTimeF() = default;
+
+void TTimeF::buildCalibration()
+{
+    RzGroupBox6 = named<QGroupBox>(this, "RzGroupBox6");
+    RzLabel3 = named<QLabel>(RzGroupBox6, "RzLabel3");
+    RzLabel3->setTextFormat(Qt::PlainText);
+    RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
+    clockDrift = named<QLabel>(RzGroupBox6, "clockDrift");
+    clockDrift->setTextFormat(Qt::PlainText);
+    RzBitBtn3 = named<QPushButton>(RzGroupBox6, "RzBitBtn3");
+    RzBitBtn2 = named<QPushButton>(RzGroupBox6, "RzBitBtn2");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(RzBitBtn3);
+    buttons->addWidget(RzBitBtn2);
+    buttons->addStretch();
+    auto* column = new QVBoxLayout(RzGroupBox6);
+    column->addWidget(RzLabel3);
+    column->addWidget(clockDrift);
+    column->addLayout(buttons);
+}
+
+void TTimeF::buildDisplayPanel()
+{
+    RzPanel2 = named<QFrame>(this, "RzPanel2");
+    RzPanel2->setFrameShape(QFrame::StyledPanel);
+    RzComboBox2 = named<QComboBox>(RzPanel2, "RzComboBox2");
+
+    // The settings go dark while the clock is not shown; the list that switches it and the button
+    // that sends the switch stay at hand.
+    auto* settings = named<QWidget>(RzPanel2, "clockSettings");
+    m_settings = settings;
+    RzLabel13 = named<QLabel>(settings, "RzLabel13");
+    RzComboBox1 = named<QComboBox>(settings, "RzComboBox1");
+    RzLabel36 = named<QLabel>(settings, "RzLabel36");
+    mode2 = named<QComboBox>(settings, "mode2");
+    RzLabel16 = named<QLabel>(settings, "RzLabel16");
+    lmode2 = named<QComboBox>(settings, "lmode2");
+    RzLabel18 = named<QLabel>(settings, "RzLabel18");
+    around = named<QComboBox>(settings, "around");
+    RzLabel25 = named<QLabel>(settings, "RzLabel25");
+    colorsel = named<QComboBox>(settings, "colorsel");
+    RzLabel31 = named<QLabel>(settings, "RzLabel31");
+    sp2 = spinner(settings, "sp2", 1, 9);
+    RzLabel17 = named<QLabel>(settings, "RzLabel17");
+    RzNumericEdit1 = spinner(settings, "RzNumericEdit1", 0, 9);
+    RzLabel9 = named<QLabel>(settings, "RzLabel9");
+    rp2 = spinner(settings, "rp2", 1, 9);
+    RzLabel4 = named<QLabel>(settings, "RzLabel4");
+    RzLabel4->setTextFormat(Qt::PlainText);
+
+    auto* grid = new QGridLayout(settings);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto pair = [grid](int row, int column, QLabel* label, QWidget* field) {
+        grid->addWidget(label, row, column);
+        grid->addWidget(field, row, column + 1);
+    };
+    pair(0, 0, RzLabel13, RzComboBox1);
+    pair(1, 0, RzLabel36, mode2);
+    pair(2, 0, RzLabel16, lmode2);
+    pair(3, 0, RzLabel18, around);
+    pair(0, 2, RzLabel25, colorsel);
+    pair(1, 2, RzLabel31, sp2);
+    pair(2, 2, RzLabel17, RzNumericEdit1);
+    pair(3, 2, RzLabel9, rp2);
+    grid->addWidget(RzLabel4, 4, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 12);
+
+    RzBitBtn8 = named<QPushButton>(RzPanel2, "RzBitBtn8");
+    RzBitBtn8->hide();
+    RzBitBtn6 = named<QPushButton>(RzPanel2, "RzBitBtn6");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(RzBitBtn8);
+    buttons->addWidget(RzBitBtn6);
+
+    auto* shown = new QHBoxLayout;
+    shown->addWidget(RzComboBox2);
+    shown->addStretch();
+    auto* column = new QVBoxLayout(RzPanel2);
+    column->addLayout(shown);
+    column->addWidget(settings);
+    column->addLayout(buttons);
+}
+
+void TTimeF::applyTableTexts()
+{
+    // Shown until the main window applies a language (and wherever its table falls short): the
+    // language table's texts in the dialog's language, placed as the main window places them.
+    const int language = m_language >= 1 && m_language <= 3 ? m_language : 1;
+    const QStringList texts = m_store ? m_store->texts(MainTextWindow(), language) : QStringList();
+    for (const LanguageStep& step : PlanLanguage(texts)) {
+        if (step.form != objectName())
+            continue;
+        if (step.kind == LanguageStep::SetCaption) {
+            setWindowTitle(step.text);
+            continue;
+        }
+        QObject* target = findChild<QObject*>(step.control);
+        if (auto* box = qobject_cast<QComboBox*>(target)) {
+            if (step.kind == LanguageStep::ClearList)
+                box->clear();
+            else if (step.kind == LanguageStep::AddItem)
+                box->addItem(step.text, step.value);
+            else if (step.kind == LanguageStep::SelectItem)
+                box->setCurrentIndex(step.index);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+            button->setText(step.text);
+        } else if (auto* label = qobject_cast<QLabel*>(target)) {
+            label->setText(step.text);
+        } else if (auto* group = qobject_cast<QGroupBox*>(target)) {
+            group->setTitle(step.text);
+        }
+    }
+    // A list the table does not fill whole names its missing entries by their values, so that
+    // both choices are still there.
+    const auto complete = [](QComboBox* box, int firstRow) {
+        for (int i = box->count(); i < kListEntries; ++i)
+            for (const LanguageTarget& t : LanguageTargets(firstRow + i))
+                if (t.kind == LanguageTarget::Item && t.control == box->objectName())
+                    box->addItem(t.value, t.value);
+    };
+    complete(RzComboBox1, kFirstFormatRow);
+    complete(RzComboBox2, kFirstShownRow);
+}
+
+void TTimeF::fillEffectLists()
+{
+    // Filled again in another language, each list keeps its effect (by code, the same in every
+    // language); filled the first time, it takes its default entry.
+    struct List
+    {
+        QComboBox* box;
+        const QList<EffectRow>* rows;
+        int fallback;
+    };
+    const List lists[] = {
+        {mode2, &m_effects.entries, 0}, {lmode2, &m_effects.exits, 1}, {around, &m_effects.borders, 0}};
+    for (const List& l : lists) {
+        const QVariant chosen = l.box->currentData();
+        const QSignalBlocker quiet(l.box);
+        l.box->clear();
+        for (const EffectRow& e : *l.rows)
+            l.box->addItem(e.name, e.code);
+        const int at = chosen.isValid() ? l.box->findData(chosen) : -1;
+        l.box->setCurrentIndex(at >= 0 ? at : std::min(l.fallback, int(l.box->count()) - 1));
+    }
+}
+
+void TTimeF::fillColours()
+{
+    static const char* const names[] = {"editor.red", "editor.green", "editor.yellow"};
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
+    const int chosen = std::max(0, colorsel->currentIndex());
+    const QSignalBlocker quiet(colorsel);
+    colorsel->clear();
+    for (int i = 0; i < 3; ++i)
+        colorsel->addItem(swatch(colours[i]), UiText(names[i], m_language));
+    colorsel->setCurrentIndex(chosen);
+}
+
+void TTimeF::restoreTableChoices()
+{
+    if (m_shownIndex < RzComboBox2->count())
+        RzComboBox2->setCurrentIndex(m_shownIndex);
+    if (m_formatIndex < RzComboBox1->count())
+        RzComboBox1->setCurrentIndex(m_formatIndex);
+    followShown();
+}
+
+void TTimeF::followShown()
+{
+    m_settings->setEnabled(RzComboBox2->currentIndex() != 1);
+}
+
+void TTimeF::setLanguage(int language)
+{
+    m_language = language;
+    if (m_store) {
+        // A catalogue that cannot be read now leaves the names as they were.
+        const ClockEffectLists lists = ReadClockEffects(*m_store, language);
+        if (lists.usable())
+            m_effects = lists;
+    }
+    fillEffectLists();
+    fillColours();
+    restoreTableChoices();
+    showReading();
+}
+
+cmd::ClockDisplayPayload TTimeF::currentDisplay() const
+{
+    cmd::ClockDisplayPayload p;
+    p.shown = RzComboBox2->currentIndex() != 1;
+    p.format = RzComboBox1->currentIndex() == 0 ? '1' : '2';
+    p.entry = codeOf(mode2);
+    p.exit = codeOf(lmode2);
+    p.border = codeOf(around);
+    p.colour = char('1' + std::clamp(colorsel->currentIndex(), 0, 2));
+    p.speed = sp2->value();
+    p.stay = RzNumericEdit1->value();
+    p.repeat = rp2->value();
+    return p;
+}
+
+void TTimeF::showDisplay(const cmd::ClockDisplayPayload& p)
+{
+    m_shownIndex = p.shown ? 0 : 1;
+    m_formatIndex = p.format == '1' ? 0 : 1;
+    restoreTableChoices();
+    chooseCode(mode2, p.entry);
+    chooseCode(lmode2, p.exit);
+    chooseCode(around, p.border);
+    colorsel->setCurrentIndex(std::clamp(p.colour - '1', 0, 2));
+    sp2->setValue(p.speed);
+    RzNumericEdit1->setValue(p.stay);
+    rp2->setValue(p.repeat);
+}
+
+void TTimeF::showReading()
+{
+    if (!m_reading) {
+        RzLabel3->clear();
+        clockDrift->clear();
+        return;
+    }
+    // The labels the main window keeps for the reading, in the dialog's language.
+    const QStringList texts = m_store ? m_store->texts(MainTextWindow(), m_language) : QStringList();
+    RzLabel3->setText(
+        ClockText(*m_reading, m_language, texts.value(kClockLabelRow - 1), texts.value(kWeekdayLabelRow - 1)));
+    if (!m_drift) {
+        clockDrift->clear();
+        return;
+    }
+    clockDrift->setText(ClockDriftText(*m_drift, m_language));
+    clockDrift->setStyleSheet(std::llabs(*m_drift) >= kNoticeableDrift ? QStringLiteral("color: red;")
+                                                                       : QStringLiteral("color: blue;"));
+}
+
+CommandJob* TTimeF::run(QPushButton* button, Command command, char reply, std::function<void()> then)
+{
+    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, this);
+    SendButton::markSent(button);
+    connect(job, &CardJob::finished, this, [this, job, then = std::move(then)](bool ok, const QString&) {
+        job->deleteLater();
+        if (!ok)
+            noAnswer();
+        else if (then)
+            then();
+    });
+    return job;
+}
+
+void TTimeF::noAnswer()
+{
+    // The button stays blue; the operator also hears it, once for the commands that fail while
+    // the box is up (a lost port ends every queued one at once).
+    if (m_tellingNoAnswer)
+        return;
+    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
+    Messages::warning(this, UiText("admin.noAnswer", m_language));
+}
+
+void TTimeF::RzBitBtn3Click()
+{
+    emit replyPaneCleared();
+    // The computer's time is read once: every field of the payload comes from the same moment.
+    m_link->jobs()->run(run(RzBitBtn3, cmd::SetClock(m_clock()), 'H'));
+}
+
+void TTimeF::RzBitBtn2Click()
+{
+    emit replyPaneCleared();
+    // Only the reply to this read is shown, with the computer's time when it came.
+    struct Read
+    {
+        ClockReading card;
+        QDateTime computer;
+    };
+    auto read = std::make_shared<std::optional<Read>>();
+    CommandJob* job = run(RzBitBtn2, cmd::ReadClock(), 'h', [this, read] {
+        if (!*read) {
+            Messages::information(this, UiText("admin.readBackRefused", m_language));
+            return;
+        }
+        m_reading = (*read)->card;
+        m_drift = ClockDriftSeconds((*read)->card, (*read)->computer);
+        showReading();
+    });
+    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::clockRead, job,
+            [this, job, read](const ClockReading& r) {
+                if (job->isRunning())
+                    *read = Read{r, m_clock()};
+            });
+    m_link->jobs()->run(job);
+}
+
+void TTimeF::RzBitBtn6Click()
+{
+    emit replyPaneCleared();
+    m_link->jobs()->run(run(RzBitBtn6, cmd::ClockDisplay(currentDisplay()), 'I'));
+}
+
+void TTimeF::RzBitBtn8Click()
+{
+    auto read = std::make_shared<std::optional<ClockDisplayReply>>();
+    CommandJob* job = run(RzBitBtn8, cmd::ReadClockDisplay(), 'i', [this, read] {
+        const std::optional<cmd::ClockDisplayPayload> shown =
+            *read ? ClockDisplayOfReply(**read, m_effects, currentDisplay().format) : std::nullopt;
+        if (!shown) {
+            Messages::information(this, UiText("admin.readBackRefused", m_language));
+            return;
+        }
+        showDisplay(*shown);
+    });
+    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::clockDisplayRead, job,
+            [job, read](const ClockDisplayReply& r) {
+                if (job->isRunning())
+                    *read = r;
+            });
+    m_link->jobs()->run(job);
+}
+
+} // namespace qv

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "admin/clock.h"
+#include "admin/payloads.h"
+#include "admin/replies.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace qv {
+
+class CommandJob;
+class Link;
+class ProjectStore;
+
+// "时间设置": sets the card's clock from the computer's, reads it back with how far it has drifted
+// from the computer's, and sends how the card shows its clock between programs. Created once
+// beside the link and shown without blocking the main window; it talks to whatever card the link
+// reaches.
+//
+// Each command goes to the card as a job on the link's runner: a sending button turns sky blue,
+// the card's reply turns it white, and a job that ends without a reply leaves it blue and tells
+// the operator once.
+class TTimeF : public QDialog
+{
+    Q_OBJECT
+public:
+    using ComputerClock = std::function<QDateTime()>;
+
+    TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~TTimeF() override;
+
+    // Whether the effect catalogue gave the panel its lists when the dialog was made; without
+    // them the clock display cannot be sent.
+    bool catalogueRead() const { return m_catalogueRead; }
+
+    // The texts chosen in code in `language`, the effect lists named in it; the language table has
+    // set the others already. Every choice of the panel survives.
+    void setLanguage(int language);
+    int language() const { return m_language; }
+    // How long each command waits for the card's reply.
+    void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
+    // The computer's local time, read for 'H' and for the drift; tests set a fixed one.
+    void setComputerClock(ComputerClock clock) { m_clock = std::move(clock); }
+
+    // The clock display settings as the panel shows them, as 'I' carries them.
+    cmd::ClockDisplayPayload currentDisplay() const;
+    // Shows `p` on the panel (an effect code the lists do not have leaves its list as it is).
+    void showDisplay(const cmd::ClockDisplayPayload& p);
+    // The drift of the last reading, in seconds; nothing before a reading or for one that is no
+    // date and time.
+    std::optional<qint64> drift() const { return m_drift; }
+
+    // Handlers, public so that tests can drive them as the buttons do.
+    void RzBitBtn3Click(); // 发送时间
+    void RzBitBtn2Click(); // 获取时间
+    void RzBitBtn6Click(); // 发送 (clock display)
+    void RzBitBtn8Click(); // 读取 (clock display; the button is hidden)
+
+    QGroupBox* RzGroupBox6;
+    QLabel* RzLabel3;   // the card's clock as last read
+    QLabel* clockDrift; // and how far it is from the computer's
+    QPushButton* RzBitBtn3;
+    QPushButton* RzBitBtn2;
+
+    QFrame* RzPanel2;
+    QComboBox* RzComboBox2; // show the time or not
+    QLabel* RzLabel13;
+    QComboBox* RzComboBox1; // one or two lines
+    QLabel* RzLabel36;
+    QComboBox* mode2;
+    QLabel* RzLabel16;
+    QComboBox* lmode2;
+    QLabel* RzLabel18;
+    QComboBox* around;
+    QLabel* RzLabel25;
+    QComboBox* colorsel;
+    QLabel* RzLabel31;
+    QSpinBox* sp2;
+    QLabel* RzLabel17;
+    QSpinBox* RzNumericEdit1;
+    QLabel* RzLabel9;
+    QSpinBox* rp2;
+    QLabel* RzLabel4;
+    QPushButton* RzBitBtn6;
+    QPushButton* RzBitBtn8;
+
+signals:
+    // The main window's reply pane is to be emptied: a command whose reply fills it went out.
+    void replyPaneCleared();
+
+private:
+    void buildCalibration();
+    void buildDisplayPanel();
+    void applyTableTexts();
+    void fillEffectLists();
+    void fillColours();
+    void followShown();
+    void showReading();
+    void restoreTableChoices();
+    // Sends `command` as a job awaiting the reply letter `reply`; `button` turns sky blue first.
+    // `then` runs when the card answered.
+    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
+    void noAnswer();
+
+    ProjectStore* m_store;
+    QWidget* m_settings = nullptr; // the panel's settings, dark while the clock is not shown
+    Link* m_link;
+    int m_language = 1;
+    int m_replyLimitMs = 3000;
+    bool m_catalogueRead = false;
+    bool m_tellingNoAnswer = false;
+    ComputerClock m_clock;
+    ClockEffectLists m_effects;
+    // The choices of the two lists the language table refills (it selects its defaults after each
+    // refill): what the operator or a read-back chose last.
+    int m_shownIndex = 0;
+    int m_formatIndex = 1;
+    std::optional<ClockReading> m_reading;
+    std::optional<qint64> m_drift;
+};
+
+} // namespace qv

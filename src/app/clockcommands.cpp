@@ -1,0 +1,45 @@
+#include "clockcommands.h"
+
+#include "admin/ui/clockdialog.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace qv {
+
+void WireClock(AppServices& services)
+{
+    TMainForm& main = services.main();
+    auto* time = new TTimeF(main.store(), services.link(), main.language(), &main);
+    main.adoptForm(time);
+    // The table's texts reach a dialog adopted after the first showing at once; its own follow.
+    time->setLanguage(main.language());
+    QObject::connect(&main, &TMainForm::languageChanged, time, &TTimeF::setLanguage);
+    // Its sending buttons empty the reply pane that the card's confirmation fills again.
+    QObject::connect(time, &TTimeF::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+
+    if (!time->catalogueRead()) {
+        // The dialog is made at start-up, before anything is open to lose: the application ends
+        // as soon as its event loop runs.
+        Messages::information(&main, UiText("clock.catalogueUnreadable", main.language()));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        return;
+    }
+
+    if (QAction* dateView = main.command(QStringLiteral("DateView"))) {
+        QObject::connect(dateView, &QAction::triggered, time, [time] {
+            time->show();
+            time->raise();
+            time->activateWindow();
+        });
+        dateView->setEnabled(true);
+    }
+}
+
+} // namespace qv
