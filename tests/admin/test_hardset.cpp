@@ -552,7 +552,7 @@ void TestHardset::accessCodeGuardsEveryOpening()
     QCOMPARE(app.asked, 2);
     QVERIFY(d->isVisible());
     QCOMPARE(d->Tag, app.card);
-    QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("控制卡设置 -- 站台"));
     QCOMPARE(d->kw->value(), 64);
     QCOMPARE(d->kh->value(), 16);
 
@@ -594,7 +594,7 @@ void TestHardset::openedForTheCardOfAnySelectedNode()
         app.trigger("BtnUtilities");
         QVERIFY(d->isVisible());
         QCOMPARE(d->Tag, app.card);
-        QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- ") + cardNode->text(0));
+        QCOMPARE(d->windowTitle(), QStringLiteral("控制卡设置 -- ") + cardNode->text(0));
         d->accept();
     }
     QCOMPARE(app.asked, 2);

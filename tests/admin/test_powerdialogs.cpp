@@ -602,7 +602,7 @@ void TestPowerDialogs::powerOpensForTheSelectedCard()
     app.trigger("Error");
     QVERIFY(d->isVisible());
     QCOMPARE(d->Tag, app.card);
-    QCOMPARE(d->windowTitle(), QStringLiteral("ShutDown 站台"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("自动关机 站台"));
 
     setTicked(d->RzRadioButton2, true);
     setTicked(d->RzCheckBox5, false);
