@@ -1,9 +1,6 @@
 #include "brightnessdialog.h"
 
 #include "admin/brightness.h"
-#include "admin/replies.h"
-#include "link/cardjob.h"
-#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
@@ -19,13 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <memory>
 #include <optional>
 
 namespace qv {
@@ -230,70 +225,33 @@ void Tlightsetf::rest(QPushButton* button)
     QTimer::singleShot(kButtonRestMs, button, [button] { button->setEnabled(true); });
 }
 
-CommandJob* Tlightsetf::run(QPushButton* button, Command command, char reply, std::function<void()> then)
-{
-    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, this);
-    SendButton::markSent(button);
-    connect(job, &CardJob::finished, this, [this, job, then = std::move(then)](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-        else if (then)
-            then();
-    });
-    return job;
-}
-
-void Tlightsetf::start(CommandJob* job)
-{
-    if (!m_link->jobs()->run(job)) {
-        // It refused to start and will not report: nothing went out.
-        job->deleteLater();
-        noAnswer();
-    }
-}
-
-void Tlightsetf::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once for the commands that fail while
-    // the box is up (a lost port ends every queued one at once).
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
-}
-
 void Tlightsetf::RzBitBtn22Click()
 {
     emit replyPaneCleared();
-    CommandJob* job = run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
+    CommandJob* job = m_commands.run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
     rest(RzBitBtn22);
-    start(job);
+    m_commands.start(job);
 }
 
 void Tlightsetf::RzBitBtn23Click()
 {
     // Only the reply to this read fills the dialog, and only while it is up.
-    auto read = std::make_shared<std::optional<BrightnessReply>>();
-    CommandJob* job = run(RzBitBtn23, cmd::ReadBrightness(), 'u', [this, read] {
-        if (!isVisible())
-            return;
-        if (!*read) {
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-            return;
-        }
-        const BrightnessReply& reply = **read;
-        showSettings(ApplyBrightnessReadBack(settings(), reply));
-        if (!reply.valid())
-            Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::brightnessRead, job,
-            [job, read](const BrightnessReply& r) {
-                if (job->isRunning())
-                    *read = r;
-            });
+    CommandJob* job = m_commands.read(
+        RzBitBtn23, cmd::ReadBrightness(), 'u', &AdminReplies::brightnessRead,
+        [this](const std::optional<BrightnessReply>& read) {
+            if (!isVisible())
+                return;
+            if (!read) {
+                Messages::information(this, UiText("admin.readBackRefused", m_language));
+                return;
+            }
+            const BrightnessReply& reply = *read;
+            showSettings(ApplyBrightnessReadBack(settings(), reply));
+            if (!reply.valid())
+                Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
+        });
     rest(RzBitBtn23);
-    start(job);
+    m_commands.start(job);
 }
 
 } // namespace qv

@@ -2,7 +2,6 @@
 
 #include "admin/powerschedule.h"
 #include "admin/ui/tabletexts.h"
-#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/projectstore.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -188,24 +186,9 @@ void Tautodownf::RzBitBtn13Click()
         Messages::information(this, PowerRefusalText(refusal, m_language));
         return;
     }
-    SendButton::markSent(RzBitBtn13);
+    CommandJob* job = m_commands.run(RzBitBtn13, *command, 'O');
     emit replyPaneCleared();
-    auto* job = new CommandJob(m_link, *command, 'O', m_replyLimitMs, this);
-    connect(job, &CardJob::finished, this, [this, job](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-    });
-    m_link->jobs()->run(job);
-}
-
-void Tautodownf::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once while the box is up.
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
+    m_commands.start(job);
 }
 
 } // namespace qv
