@@ -7,6 +7,7 @@
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -26,13 +27,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const QString& name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* note(QWidget* parent, const char* name)
 {

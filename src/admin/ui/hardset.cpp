@@ -8,6 +8,7 @@
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,13 +29,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 // The small "?" beside a setting that explains it.
 QToolButton* infoButton(QWidget* parent, const char* name)
