@@ -1,9 +1,9 @@
 #include "brightnessdialog.h"
 
 #include "admin/brightness.h"
+#include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
-#include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
@@ -147,31 +147,10 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
     connect(RzBitBtn23, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn23Click);
 
     showSettings(DefaultBrightness());
-    applyTableTexts(store);
+    ApplyTableTexts(this, store, m_language);
 }
 
 Tlightsetf::~Tlightsetf() = default;
-
-void Tlightsetf::applyTableTexts(ProjectStore* store)
-{
-    // Shown until the main window applies a language (and wherever its table falls short): the
-    // language table's texts in the dialog's language, placed as the main window places them.
-    const int language = m_language >= 1 && m_language <= 3 ? m_language : 1;
-    const QStringList texts = store ? store->texts(MainTextWindow(), language) : QStringList();
-    for (const LanguageStep& step : PlanLanguage(texts)) {
-        if (step.form != objectName())
-            continue;
-        if (step.kind == LanguageStep::SetCaption) {
-            setWindowTitle(step.text);
-        } else if (step.kind == LanguageStep::SetText) {
-            QObject* target = findChild<QObject*>(step.control);
-            if (auto* button = qobject_cast<QAbstractButton*>(target))
-                button->setText(step.text);
-            else if (auto* label = qobject_cast<QLabel*>(target))
-                label->setText(step.text);
-        }
-    }
-}
 
 cmd::BrightnessPayload Tlightsetf::settings() const
 {

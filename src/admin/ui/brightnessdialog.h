@@ -98,7 +98,6 @@ private:
         QSlider* level;
         QLabel* shown;
     };
-    void applyTableTexts(ProjectStore* store);
     void modeChosen();
     // Disables `button` for kButtonRestMs.
     void rest(QPushButton* button);
