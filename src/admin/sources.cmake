@@ -6,3 +6,7 @@ target_sources(qvcore PRIVATE
   admin/numbering.cpp admin/numbering.h
   admin/deletion.cpp admin/deletion.h
 )
+# How the administration dialogs send their commands and hear the card's answers.
+target_sources(qvui PRIVATE
+  admin/ui/dialogcommands.cpp admin/ui/dialogcommands.h
+)

@@ -2,6 +2,7 @@
 
 #include "store/cardsize.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 
@@ -20,13 +21,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption)
 {

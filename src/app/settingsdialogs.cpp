@@ -2,6 +2,7 @@
 
 #include "store/languagetable.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 
@@ -20,15 +21,6 @@ Q_LOGGING_CATEGORY(lcSettings, "qv.app.settings", QtWarningMsg)
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name, const QString& caption = {})
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    if constexpr (requires { w->setText(caption); })
-        w->setText(caption);
-    return w;
-}
 
 // The setting that holds the access code; the code itself lives only in the store.
 QString accessCodeSetting()

@@ -2,6 +2,7 @@
 # Qt's own translations and the kept window geometry.
 target_sources(qvui PRIVATE
   ui/messages.cpp ui/messages.h
+  ui/named.h
   ui/pairgrid.cpp ui/pairgrid.h
   ui/uifonts.cpp ui/uifonts.h
   ui/qttranslation.cpp ui/qttranslation.h

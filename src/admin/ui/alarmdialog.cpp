@@ -7,6 +7,7 @@
 #include "link/ui/sendbutton.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,13 +21,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 // Refuses an edit that would make the text longer than the card takes, counted in bytes of the
 // card's code page (a Chinese character takes two), whether typed, pasted or committed by an

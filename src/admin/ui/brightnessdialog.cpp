@@ -1,15 +1,13 @@
 #include "brightnessdialog.h"
 
 #include "admin/brightness.h"
-#include "admin/replies.h"
-#include "link/cardjob.h"
-#include "link/commandjob.h"
+#include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
-#include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -19,25 +17,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <memory>
 #include <optional>
 
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const QString& name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* note(QWidget* parent, const char* name)
 {
@@ -158,31 +147,10 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
     connect(RzBitBtn23, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn23Click);
 
     showSettings(DefaultBrightness());
-    applyTableTexts(store);
+    ApplyTableTexts(this, store, m_language);
 }
 
 Tlightsetf::~Tlightsetf() = default;
-
-void Tlightsetf::applyTableTexts(ProjectStore* store)
-{
-    // Shown until the main window applies a language (and wherever its table falls short): the
-    // language table's texts in the dialog's language, placed as the main window places them.
-    const int language = m_language >= 1 && m_language <= 3 ? m_language : 1;
-    const QStringList texts = store ? store->texts(MainTextWindow(), language) : QStringList();
-    for (const LanguageStep& step : PlanLanguage(texts)) {
-        if (step.form != objectName())
-            continue;
-        if (step.kind == LanguageStep::SetCaption) {
-            setWindowTitle(step.text);
-        } else if (step.kind == LanguageStep::SetText) {
-            QObject* target = findChild<QObject*>(step.control);
-            if (auto* button = qobject_cast<QAbstractButton*>(target))
-                button->setText(step.text);
-            else if (auto* label = qobject_cast<QLabel*>(target))
-                label->setText(step.text);
-        }
-    }
-}
 
 cmd::BrightnessPayload Tlightsetf::settings() const
 {
@@ -230,70 +198,33 @@ void Tlightsetf::rest(QPushButton* button)
     QTimer::singleShot(kButtonRestMs, button, [button] { button->setEnabled(true); });
 }
 
-CommandJob* Tlightsetf::run(QPushButton* button, Command command, char reply, std::function<void()> then)
-{
-    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, this);
-    SendButton::markSent(button);
-    connect(job, &CardJob::finished, this, [this, job, then = std::move(then)](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-        else if (then)
-            then();
-    });
-    return job;
-}
-
-void Tlightsetf::start(CommandJob* job)
-{
-    if (!m_link->jobs()->run(job)) {
-        // It refused to start and will not report: nothing went out.
-        job->deleteLater();
-        noAnswer();
-    }
-}
-
-void Tlightsetf::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once for the commands that fail while
-    // the box is up (a lost port ends every queued one at once).
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
-}
-
 void Tlightsetf::RzBitBtn22Click()
 {
     emit replyPaneCleared();
-    CommandJob* job = run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
+    CommandJob* job = m_commands.run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
     rest(RzBitBtn22);
-    start(job);
+    m_commands.start(job);
 }
 
 void Tlightsetf::RzBitBtn23Click()
 {
     // Only the reply to this read fills the dialog, and only while it is up.
-    auto read = std::make_shared<std::optional<BrightnessReply>>();
-    CommandJob* job = run(RzBitBtn23, cmd::ReadBrightness(), 'u', [this, read] {
-        if (!isVisible())
-            return;
-        if (!*read) {
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-            return;
-        }
-        const BrightnessReply& reply = **read;
-        showSettings(ApplyBrightnessReadBack(settings(), reply));
-        if (!reply.valid())
-            Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::brightnessRead, job,
-            [job, read](const BrightnessReply& r) {
-                if (job->isRunning())
-                    *read = r;
-            });
+    CommandJob* job = m_commands.read(
+        RzBitBtn23, cmd::ReadBrightness(), 'u', &AdminReplies::brightnessRead,
+        [this](const std::optional<BrightnessReply>& read) {
+            if (!isVisible())
+                return;
+            if (!read) {
+                Messages::information(this, UiText("admin.readBackRefused", m_language));
+                return;
+            }
+            const BrightnessReply& reply = *read;
+            showSettings(ApplyBrightnessReadBack(settings(), reply));
+            if (!reply.valid())
+                Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
+        });
     rest(RzBitBtn23);
-    start(job);
+    m_commands.start(job);
 }
 
 } // namespace qv

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "admin/payloads.h"
+#include "admin/ui/dialogcommands.h"
 #include "link/commands.h"
 
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -19,7 +19,6 @@ class QWidget;
 
 namespace qv {
 
-class CommandJob;
 class Link;
 class ProjectStore;
 
@@ -99,22 +98,16 @@ private:
         QSlider* level;
         QLabel* shown;
     };
-    void applyTableTexts(ProjectStore* store);
     void modeChosen();
     // Disables `button` for kButtonRestMs.
     void rest(QPushButton* button);
-    // Sends `command` as a job awaiting the reply letter `reply`; `button` turns sky blue first.
-    // `then` runs when the card answered.
-    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
-    void start(CommandJob* job);
-    void noAnswer();
 
     Link* m_link;
     QButtonGroup* m_modes;
     std::array<Segment, 4> m_segments{};
     int m_language = 1;
     int m_replyLimitMs = 3000;
-    bool m_tellingNoAnswer = false;
+    DialogCommands m_commands{this, m_link, m_language, m_replyLimitMs};
 };
 
 } // namespace qv

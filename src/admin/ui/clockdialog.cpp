@@ -1,13 +1,12 @@
 #include "clockdialog.h"
 
-#include "link/cardjob.h"
-#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -20,7 +19,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -32,13 +30,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 QSpinBox* spinner(QWidget* parent, const char* name, int low, int high)
 {
@@ -367,35 +358,11 @@ void TTimeF::showReading()
                                                                        : QStringLiteral("color: blue;"));
 }
 
-CommandJob* TTimeF::run(QPushButton* button, Command command, char reply, std::function<void()> then)
-{
-    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, this);
-    SendButton::markSent(button);
-    connect(job, &CardJob::finished, this, [this, job, then = std::move(then)](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-        else if (then)
-            then();
-    });
-    return job;
-}
-
-void TTimeF::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once for the commands that fail while
-    // the box is up (a lost port ends every queued one at once).
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
-}
-
 void TTimeF::RzBitBtn3Click()
 {
     emit replyPaneCleared();
     // The computer's time is read once: every field of the payload comes from the same moment.
-    m_link->jobs()->run(run(RzBitBtn3, cmd::SetClock(m_clock()), 'H'));
+    m_commands.start(m_commands.run(RzBitBtn3, cmd::SetClock(m_clock()), 'H'));
 }
 
 void TTimeF::RzBitBtn2Click()
@@ -407,48 +374,39 @@ void TTimeF::RzBitBtn2Click()
         ClockReading card;
         QDateTime computer;
     };
-    auto read = std::make_shared<std::optional<Read>>();
-    CommandJob* job = run(RzBitBtn2, cmd::ReadClock(), 'h', [this, read] {
-        if (!*read) {
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-            return;
-        }
-        m_reading = (*read)->card;
-        m_drift = ClockDriftSeconds((*read)->card, (*read)->computer);
-        showReading();
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::clockRead, job,
-            [this, job, read](const ClockReading& r) {
-                if (job->isRunning())
-                    *read = Read{r, m_clock()};
-            });
-    m_link->jobs()->run(job);
+    m_commands.start(m_commands.read(
+        RzBitBtn2, cmd::ReadClock(), 'h', &AdminReplies::clockRead,
+        [this](const ClockReading& r) { return Read{r, m_clock()}; },
+        [this](const std::optional<Read>& read) {
+            if (!read) {
+                Messages::information(this, UiText("admin.readBackRefused", m_language));
+                return;
+            }
+            m_reading = read->card;
+            m_drift = ClockDriftSeconds(read->card, read->computer);
+            showReading();
+        }));
 }
 
 void TTimeF::RzBitBtn6Click()
 {
     emit replyPaneCleared();
-    m_link->jobs()->run(run(RzBitBtn6, cmd::ClockDisplay(currentDisplay()), 'I'));
+    m_commands.start(m_commands.run(RzBitBtn6, cmd::ClockDisplay(currentDisplay()), 'I'));
 }
 
 void TTimeF::RzBitBtn8Click()
 {
-    auto read = std::make_shared<std::optional<ClockDisplayReply>>();
-    CommandJob* job = run(RzBitBtn8, cmd::ReadClockDisplay(), 'i', [this, read] {
-        const std::optional<cmd::ClockDisplayPayload> shown =
-            *read ? ClockDisplayOfReply(**read, m_effects, currentDisplay().format) : std::nullopt;
-        if (!shown) {
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-            return;
-        }
-        showDisplay(*shown);
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::clockDisplayRead, job,
-            [job, read](const ClockDisplayReply& r) {
-                if (job->isRunning())
-                    *read = r;
-            });
-    m_link->jobs()->run(job);
+    m_commands.start(m_commands.read(
+        RzBitBtn8, cmd::ReadClockDisplay(), 'i', &AdminReplies::clockDisplayRead,
+        [this](const std::optional<ClockDisplayReply>& read) {
+            const std::optional<cmd::ClockDisplayPayload> shown =
+                read ? ClockDisplayOfReply(*read, m_effects, currentDisplay().format) : std::nullopt;
+            if (!shown) {
+                Messages::information(this, UiText("admin.readBackRefused", m_language));
+                return;
+            }
+            showDisplay(*shown);
+        }));
 }
 
 } // namespace qv

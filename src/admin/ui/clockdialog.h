@@ -3,6 +3,7 @@
 #include "admin/clock.h"
 #include "admin/payloads.h"
 #include "admin/replies.h"
+#include "admin/ui/dialogcommands.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -19,7 +20,6 @@ class QSpinBox;
 
 namespace qv {
 
-class CommandJob;
 class Link;
 class ProjectStore;
 
@@ -108,18 +108,14 @@ private:
     void followShown();
     void showReading();
     void restoreTableChoices();
-    // Sends `command` as a job awaiting the reply letter `reply`; `button` turns sky blue first.
-    // `then` runs when the card answered.
-    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
-    void noAnswer();
 
     ProjectStore* m_store;
     QWidget* m_settings = nullptr; // the panel's settings, dark while the clock is not shown
     Link* m_link;
     int m_language = 1;
     int m_replyLimitMs = 3000;
+    DialogCommands m_commands{this, m_link, m_language, m_replyLimitMs};
     bool m_catalogueRead = false;
-    bool m_tellingNoAnswer = false;
     ComputerClock m_clock;
     ClockEffectLists m_effects;
     // The choices of the two lists the language table refills (it selects its defaults after each

@@ -2,14 +2,13 @@
 
 #include "admin/payloads.h"
 #include "admin/screenparams.h"
-#include "link/cardjob.h"
-#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -31,13 +29,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 // The small "?" beside a setting that explains it.
 QToolButton* infoButton(QWidget* parent, const char* name)
@@ -441,31 +432,6 @@ void Thardsetf::done(int result)
     QDialog::done(result);
 }
 
-CommandJob* Thardsetf::run(QPushButton* button, Command command, char reply, std::function<void()> then)
-{
-    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, this);
-    if (button)
-        SendButton::markSent(button);
-    connect(job, &CardJob::finished, this, [this, job, then = std::move(then)](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-        else if (then)
-            then();
-    });
-    return job;
-}
-
-void Thardsetf::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once for the commands that fail while
-    // the box is up (a lost port ends every queued one at once).
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
-}
-
 bool Thardsetf::stillShowing(int cardId) const
 {
     // A read-back that comes after the dialog was closed, or opened for another card, is not
@@ -481,21 +447,15 @@ bool Thardsetf::confirm(const char* questionKey)
 void Thardsetf::RzBitBtn9Click()
 {
     // Only the reply to this read fills the dialog: a probe's read-back belongs to the probe.
-    auto read = std::make_shared<std::optional<ScreenParamsReply>>();
-    CommandJob* job = run(RzBitBtn9, cmd::ReadScreenParams(), 'g', [this, read, card = Tag] {
-        if (!stillShowing(card))
-            return;
-        if (*read)
-            applyScreenReadBack(**read);
-        else
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::screenParamsRead, job,
-            [job, read](const ScreenParamsReply& r) {
-                if (job->isRunning())
-                    *read = r;
-            });
-    m_link->jobs()->run(job);
+    m_commands.start(m_commands.read(RzBitBtn9, cmd::ReadScreenParams(), 'g', &AdminReplies::screenParamsRead,
+                                     [this, card = Tag](const std::optional<ScreenParamsReply>& read) {
+                                         if (!stillShowing(card))
+                                             return;
+                                         if (read)
+                                             applyScreenReadBack(*read);
+                                         else
+                                             Messages::information(this, UiText("admin.readBackRefused", m_language));
+                                     }));
 }
 
 void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
@@ -513,7 +473,7 @@ void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
 void Thardsetf::RzBitBtn7Click()
 {
     emit replyPaneCleared();
-    m_link->jobs()->run(run(RzBitBtn7, cmd::WriteScreenParams(ScreenPayloadOf(currentParams())), 'G'));
+    m_commands.start(m_commands.run(RzBitBtn7, cmd::WriteScreenParams(ScreenPayloadOf(currentParams())), 'G'));
 }
 
 void Thardsetf::RestartClick()
@@ -521,19 +481,19 @@ void Thardsetf::RestartClick()
     // The sign goes dark until the card is back: asked first, as the main window's command asks.
     if (!confirm("main.restartQuestion"))
         return;
-    m_link->jobs()->run(run(重启, cmd::ScreenControl(cmd::Screen::Restart), 'K'));
+    m_commands.start(m_commands.run(重启, cmd::ScreenControl(cmd::Screen::Restart), 'K'));
 }
 
 void Thardsetf::RzBitBtn5Click()
 {
     emit replyPaneCleared();
-    m_link->jobs()->run(run(RzBitBtn5, cmd::ScreenControl(cmd::Screen::Off), 'K'));
+    m_commands.start(m_commands.run(RzBitBtn5, cmd::ScreenControl(cmd::Screen::Off), 'K'));
 }
 
 void Thardsetf::RzBitBtn4Click()
 {
     emit replyPaneCleared();
-    m_link->jobs()->run(run(RzBitBtn4, cmd::ScreenControl(cmd::Screen::On), 'K'));
+    m_commands.start(m_commands.run(RzBitBtn4, cmd::ScreenControl(cmd::Screen::On), 'K'));
 }
 
 void Thardsetf::RzBitBtn28Click()
@@ -541,36 +501,30 @@ void Thardsetf::RzBitBtn28Click()
     // Every program on the card is gone for good: asked first, as the main window's command asks.
     if (!confirm("main.clearQuestion"))
         return;
-    m_link->jobs()->run(run(nullptr, cmd::ClearAllSlots(), 'D'));
+    m_commands.start(m_commands.run(nullptr, cmd::ClearAllSlots(), 'D'));
 }
 
 void Thardsetf::RzBitBtn17Click()
 {
-    m_link->jobs()->run(run(RzBitBtn17, cmd::OutputTest(true), 'P'));
+    m_commands.start(m_commands.run(RzBitBtn17, cmd::OutputTest(true), 'P'));
 }
 
 void Thardsetf::RzBitBtn18Click()
 {
-    m_link->jobs()->run(run(RzBitBtn18, cmd::OutputTest(false), 'P'));
+    m_commands.start(m_commands.run(RzBitBtn18, cmd::OutputTest(false), 'P'));
 }
 
 void Thardsetf::RzBitBtn19Click()
 {
-    auto read = std::make_shared<std::optional<std::array<int, 5>>>();
-    CommandJob* job = run(RzBitBtn19, cmd::ReadSpeeds(), 'm', [this, read, card = Tag] {
-        if (!stillShowing(card))
-            return;
-        if (*read)
-            applySpeedReadBack(**read);
-        else
-            Messages::information(this, UiText("admin.readBackRefused", m_language));
-    });
-    connect(AdminReplies::of(m_link->dispatcher()), &AdminReplies::speedsRead, job,
-            [job, read](const std::array<int, 5>& levels) {
-                if (job->isRunning())
-                    *read = levels;
-            });
-    m_link->jobs()->run(job);
+    m_commands.start(m_commands.read(RzBitBtn19, cmd::ReadSpeeds(), 'm', &AdminReplies::speedsRead,
+                                     [this, card = Tag](const std::optional<std::array<int, 5>>& read) {
+                                         if (!stillShowing(card))
+                                             return;
+                                         if (read)
+                                             applySpeedReadBack(*read);
+                                         else
+                                             Messages::information(this, UiText("admin.readBackRefused", m_language));
+                                     }));
 }
 
 void Thardsetf::applySpeedReadBack(const std::array<int, 5>& levels)
@@ -586,7 +540,7 @@ void Thardsetf::applySpeedReadBack(const std::array<int, 5>& levels)
 void Thardsetf::RzBitBtn20Click()
 {
     emit replyPaneCleared();
-    m_link->jobs()->run(run(RzBitBtn20, cmd::WriteSpeeds(SpeedLevelsOf(currentParams())), 'M'));
+    m_commands.start(m_commands.run(RzBitBtn20, cmd::WriteSpeeds(SpeedLevelsOf(currentParams())), 'M'));
 }
 
 } // namespace qv

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "admin/replies.h"
+#include "admin/ui/dialogcommands.h"
 #include "link/commands.h"
 #include "store/storetypes.h"
 
 #include <QDialog>
 
 #include <array>
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -22,7 +22,6 @@ class QWidget;
 
 namespace qv {
 
-class CommandJob;
 class Link;
 class ProjectStore;
 
@@ -151,10 +150,6 @@ private:
     void applyTableTexts();
     void choose(ListChoice& list, int index);
     int chosen(const ListChoice& list) const;
-    // Sends `command` as a job awaiting the reply letter `reply`; `button` (may be null) turns sky
-    // blue first. `then` runs when the card answered.
-    CommandJob* run(QPushButton* button, Command command, char reply, std::function<void()> then = {});
-    void noAnswer();
     bool stillShowing(int cardId) const;
     void applyScreenReadBack(const ScreenParamsReply& reply);
     void applySpeedReadBack(const std::array<int, 5>& levels);
@@ -165,8 +160,8 @@ private:
     Link* m_link;
     int m_language = 1;
     int m_replyLimitMs = 3000;
+    DialogCommands m_commands{this, m_link, m_language, m_replyLimitMs};
     int m_loadedCtype = 0;
-    bool m_tellingNoAnswer = false;
     QString m_cardName;
     std::optional<ScreenParamsReply> m_version; // the last read-back shown
     ListChoice m_oe;

@@ -2,12 +2,12 @@
 
 #include "admin/powerschedule.h"
 #include "admin/ui/tabletexts.h"
-#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -16,20 +16,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopedValueRollback>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 QTimeEdit* picker(QWidget* parent, const char* name)
 {
@@ -188,24 +180,9 @@ void Tautodownf::RzBitBtn13Click()
         Messages::information(this, PowerRefusalText(refusal, m_language));
         return;
     }
-    SendButton::markSent(RzBitBtn13);
+    CommandJob* job = m_commands.run(RzBitBtn13, *command, 'O');
     emit replyPaneCleared();
-    auto* job = new CommandJob(m_link, *command, 'O', m_replyLimitMs, this);
-    connect(job, &CardJob::finished, this, [this, job](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-    });
-    m_link->jobs()->run(job);
-}
-
-void Tautodownf::noAnswer()
-{
-    // The button stays blue; the operator also hears it, once while the box is up.
-    if (m_tellingNoAnswer)
-        return;
-    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
-    Messages::warning(this, UiText("admin.noAnswer", m_language));
+    m_commands.start(job);
 }
 
 } // namespace qv

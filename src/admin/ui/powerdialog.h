@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/payloads.h"
+#include "admin/ui/dialogcommands.h"
 
 #include <QDialog>
 
@@ -13,7 +14,6 @@ class QTimeEdit;
 
 namespace qv {
 
-class CommandJob;
 class Link;
 class ProjectStore;
 
@@ -76,13 +76,12 @@ signals:
 
 private:
     void updateEnabling();
-    void noAnswer();
 
     ProjectStore* m_store;
     Link* m_link;
     int m_language = 1;
     int m_replyLimitMs = 3000;
-    bool m_tellingNoAnswer = false;
+    DialogCommands m_commands{this, m_link, m_language, m_replyLimitMs};
     QString m_cardName;
 };
 

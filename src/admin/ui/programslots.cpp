@@ -8,6 +8,7 @@
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,13 +22,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption)
 {

@@ -2,6 +2,7 @@
 
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/named.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,13 +18,6 @@
 namespace qv {
 
 namespace {
-
-template <typename W> W* named(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromUtf8(name));
-    return w;
-}
 
 QSpinBox* number(QWidget* parent, const char* name, int min, int max, int value)
 {

@@ -1,0 +1,52 @@
+#include "dialogcommands.h"
+
+#include "link/cardjob.h"
+#include "link/ui/sendbutton.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QWidget>
+
+namespace qv {
+
+DialogCommands::DialogCommands(QWidget* dialog, Link* link, const int& language, const int& replyLimitMs)
+    : m_dialog(dialog), m_link(link), m_language(language), m_replyLimitMs(replyLimitMs)
+{
+}
+
+CommandJob* DialogCommands::run(QPushButton* button, Command command, char reply, std::function<void()> then)
+{
+    auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, m_dialog);
+    if (button)
+        SendButton::markSent(button);
+    QObject::connect(job, &CardJob::finished, m_dialog, [this, job, then = std::move(then)](bool ok, const QString&) {
+        job->deleteLater();
+        if (!ok)
+            noAnswer();
+        else if (then)
+            then();
+    });
+    return job;
+}
+
+void DialogCommands::start(CommandJob* job)
+{
+    if (!m_link->jobs()->run(job)) {
+        // It refused to start and will not report: nothing went out.
+        job->deleteLater();
+        noAnswer();
+    }
+}
+
+void DialogCommands::noAnswer()
+{
+    // The button stays blue; the operator also hears it.
+    if (m_tellingNoAnswer)
+        return;
+    const QScopedValueRollback<bool> telling(m_tellingNoAnswer, true);
+    Messages::warning(m_dialog, UiText("admin.noAnswer", m_language));
+}
+
+} // namespace qv
