@@ -45,6 +45,12 @@ public:
     // Handles one complete, valid frame; returns its reply (empty when the card stays silent).
     QByteArray handleFrame(const QByteArray& frame);
 
+    // Takes an export file as a card does from a USB stick at power-up: its old programs are
+    // cleared, every record's block is stored, and each settings section whose update flag is set
+    // is taken over as if its command had arrived (values the command would refuse leave that
+    // setting alone). False, with the card untouched, for a file that is no export file.
+    bool loadExport(const QByteArray& file, QString* error);
+
     // The clock runs with the host's time source, offset by what 'H' set; tests replace the source.
     void setTimeSource(TimeSource source);
     QDateTime now() const; // the card's current clock

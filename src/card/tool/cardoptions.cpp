@@ -60,6 +60,10 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
          QStringLiteral("On exit or SIGTERM write slot-NNN.png per stored page (one pixel per LED) and "
                         "state.json into DIR."),
          QStringLiteral("DIR")},
+        {QStringLiteral("load-export"),
+         QStringLiteral("Start as a card that has just read FILE (tobedisp.qvs) from a USB stick: its programs, and "
+                        "the settings whose update the file asks for."),
+         QStringLiteral("FILE")},
         {QStringLiteral("baud"),
          QStringLiteral("Delay reading and writing by the wire time of every byte at N bit/s (10 bits a byte); "
                         "a 'Q' rate change switches to the new rate after its reply. 0 = no delay (default)."),
@@ -98,6 +102,7 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
     }
     o->pty = p.isSet(QStringLiteral("pty"));
     o->dumpDir = p.value(QStringLiteral("dump"));
+    o->exportFile = p.value(QStringLiteral("load-export"));
     if (!readInt(p, QStringLiteral("tcp"), 0, 65535, &o->tcpPort, message) ||
         !readInt(p, QStringLiteral("baud"), 0, 4000000, &o->baud, message) ||
         !readInt(p, QStringLiteral("drop-ack"), 1, 1 << 30, &o->card.dropAck, message) ||

@@ -4,7 +4,10 @@
 #include "card/tool/cardline.h"
 #include "card/tool/cardoptions.h"
 
+#include "encode/blocklayout.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -57,6 +60,20 @@ int main(int argc, char* argv[])
     }
 
     qv::VirtualCard card(options.card);
+    if (!options.exportFile.isEmpty()) {
+        QFile file(options.exportFile);
+        QString why;
+        if (!file.open(QIODevice::ReadOnly))
+            why = file.errorString();
+        else if (file.size() > 1024 + 255 * qint64(qv::kBlockSize))
+            why = QStringLiteral("larger than any export file");
+        else
+            card.loadExport(file.readAll(), &why);
+        if (!why.isEmpty()) {
+            printLine(QStringLiteral("quorvex-card: %1: %2").arg(options.exportFile, why), stderr);
+            return 2;
+        }
+    }
     qv::CardLine line(&card, options.baud, options.ackDelayMs);
     QString where;
     QString error;

@@ -1,0 +1,4 @@
+# The virtual card reading a USB export file.
+target_sources(qvcore PRIVATE
+  card/exportload.cpp
+)

@@ -1,0 +1,1 @@
+qv_test(test_exportfile SOURCES admin/test_exportfile.cpp LIBS qvcore)
