@@ -241,11 +241,14 @@ void TestCardJobs::dialogTransferBlanksPausesSendsAndRestores()
     QCOMPARE(quint8(peer.frames[2].at(11)), 5);
     // A second of dark screen before the first block, the next block on its acknowledgement,
     // 200 ms after the last one the screen comes on again.
+    // Measured where the frames arrive, so the pty's delivery of the earlier frame may eat a few
+    // milliseconds of a pause (999 ms was seen on a busy machine).
     const qint64 blank = at[1] - at[0], between = at[2] - at[1], final = at[3] - at[2];
     const QString times = QStringLiteral("%1 / %2 / %3 ms").arg(blank).arg(between).arg(final);
-    QVERIFY2(blank >= 1000 && blank < 1400, qPrintable(times));
+    constexpr qint64 delivery = 20;
+    QVERIFY2(blank >= 1000 - delivery && blank < 1400, qPrintable(times));
     QVERIFY2(between < 150, qPrintable(times));
-    QVERIFY2(final >= 200 && final < 500, qPrintable(times));
+    QVERIFY2(final >= 200 - delivery && final < 500, qPrintable(times));
     QCOMPARE(transfers.status().okCount, 2);
 }
 
