@@ -5,6 +5,7 @@
 #include "encode/blocklayout.h"
 #include "encode/programstream.h"
 #include "store/storetypes.h"
+#include "support/documents.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,18 +17,7 @@ Q_DECLARE_METATYPE(qv::ExportResult::Refusal)
 
 namespace {
 
-QByteArray documentOf(const QStringList& paragraphs)
-{
-    QTextDocument doc;
-    qv::ApplyEditorDefaults(&doc);
-    QTextCursor c(&doc);
-    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        if (i)
-            c.insertBlock();
-        c.insertText(paragraphs[i]);
-    }
-    return qv::SaveDocument(doc);
-}
+using qvtest::documentOf;
 
 qv::CardRow card(int width = 64, int height = 16, int colour = 0)
 {

@@ -7,6 +7,7 @@
 #include "editors/documentformat.h"
 #include "encode/blocklayout.h"
 #include "encode/programstream.h"
+#include "support/documents.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,18 +21,7 @@
 
 namespace {
 
-QByteArray documentOf(const QStringList& paragraphs)
-{
-    QTextDocument doc;
-    qv::ApplyEditorDefaults(&doc);
-    QTextCursor c(&doc);
-    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        if (i)
-            c.insertBlock();
-        c.insertText(paragraphs[i]);
-    }
-    return qv::SaveDocument(doc);
-}
+using qvtest::documentOf;
 
 qv::CardRow card(int colour)
 {

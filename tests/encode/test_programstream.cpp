@@ -4,6 +4,7 @@
 #include "encode/programstream.h"
 #include "link/framecodec.h"
 #include "link/transferservice.h"
+#include "support/documents.h"
 #include "support/storefixture.h"
 
 #include <QTest>
@@ -14,18 +15,7 @@ using qvtest::StoreFixture;
 
 namespace {
 
-QByteArray documentOf(const QStringList& paragraphs)
-{
-    QTextDocument doc;
-    qv::ApplyEditorDefaults(&doc);
-    QTextCursor c(&doc);
-    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
-        if (i)
-            c.insertBlock();
-        c.insertText(paragraphs[i]);
-    }
-    return qv::SaveDocument(doc);
-}
+using qvtest::documentOf;
 
 int addText(qv::ProjectStore& s, int card, int slot, const QString& text)
 {
