@@ -3,6 +3,7 @@ target_sources(qvcore PRIVATE
 )
 target_sources(qvui PRIVATE
   editors/ui/editorhost.h
+  editors/ui/settingcontrols.h
   editors/ui/texteditor.cpp editors/ui/texteditor.h
 )
 target_sources(qvui PRIVATE

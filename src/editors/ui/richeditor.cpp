@@ -7,6 +7,7 @@
 #include "editors/pagelayout.h"
 #include "editors/richprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
 #include "store/projectstore.h"
@@ -174,24 +175,12 @@ void Trtfform::buildControls()
 
     auto* settings = m_settings = new PairGridLayout;
     column->addLayout(settings);
-    auto label = [&](const char* name, const char* text) {
-        return named(new QLabel(QString::fromUtf8(text), page), name);
-    };
+    auto label = [&](const char* name, const char* text) { return SettingLabel(page, name, text); };
     auto spin = [&](const char* name, int low, int high, int value) {
-        auto* s = named(new QSpinBox(page), name);
-        s->setRange(low, high);
-        s->setValue(value);
-        return s;
+        return SettingSpin(page, name, low, high, value);
     };
-    auto combo = [&](const char* name) {
-        auto* c = named(new QComboBox(page), name);
-        // Narrow enough for three pairs side by side in the window's first size; the list shows the
-        // longest effect names whole, and so does the tooltip of the chosen one.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(8);
-        connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
-        return c;
-    };
+    // Narrow enough for three pairs side by side in the window's first size.
+    auto combo = [&](const char* name) { return SettingList(page, name, 8); };
 
     mode2 = combo("mode2");
     settings->addPair(label("RzLabel5", "显示方式"), mode2);

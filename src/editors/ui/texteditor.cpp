@@ -3,6 +3,7 @@
 #include "editors/documentformat.h"
 #include "editors/textprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
@@ -149,24 +150,12 @@ void TMDIChild::buildControls()
 
     auto* settings = m_settings = new PairGridLayout;
     column->addLayout(settings);
-    auto label = [&](const char* name, const char* text) {
-        return named(new QLabel(QString::fromUtf8(text), page), name);
-    };
+    auto label = [&](const char* name, const char* text) { return SettingLabel(page, name, text); };
     auto spin = [&](const char* name, int low, int high, int value) {
-        auto* s = named(new QSpinBox(page), name);
-        s->setRange(low, high);
-        s->setValue(value);
-        return s;
+        return SettingSpin(page, name, low, high, value);
     };
-    auto combo = [&](const char* name) {
-        auto* c = named(new QComboBox(page), name);
-        // The longest effect names would make every column too wide for two side by side; the
-        // list shows them whole, and so does the tooltip of the chosen one.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(14);
-        connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
-        return c;
-    };
+    // Narrow enough for two pairs side by side.
+    auto combo = [&](const char* name) { return SettingList(page, name, 14); };
 
     // The effects first, then how the text looks, then its timing; the slot last.
     mode2 = combo("mode2");
