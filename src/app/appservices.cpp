@@ -6,6 +6,7 @@
 #include "app/clockcommands.h"
 #include "app/mainform.h"
 #include "app/powercommands.h"
+#include "app/usbcommands.h"
 #include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
 #include "card/virtualcardtransport.h"
@@ -58,6 +59,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     wireLink();
     wireScreenParams();
     WirePowerAndAlarm(*this);
+    WireUsbExport(*this);
     applyLanguage(main.language());
     connect(&main, &TMainForm::languageChanged, this, &AppServices::applyLanguage);
 }

@@ -199,6 +199,7 @@ void TMainForm::guideCommands()
     using G = CommandGuide;
     const QHash<QString, G::Needs> needs = {
         {QStringLiteral("U1"), G::SelectedCard},
+        {QStringLiteral("U2"), G::SelectedCard},
         {QStringLiteral("N1"), G::SelectedCard | G::AccessCode},
         {QStringLiteral("BtnUtilities"), G::SelectedCard | G::AccessCode},
         {QStringLiteral("Error"), G::SelectedCard},

@@ -249,8 +249,8 @@ void TestDesktopHabits::disabledCommandsSayWhy()
     QAction* clock = w.command(QStringLiteral("DateView"));
     QVERIFY(clock->isEnabled());
     QCOMPARE(clock->toolTip(), clock->text());
-    // A menu command still to come says so.
-    QAction* later = w.command(QStringLiteral("U1"));
+    // A command with nothing behind it says so (hidden from the toolbar, still in the guide).
+    QAction* later = w.command(QStringLiteral("BtnMessage"));
     QVERIFY(!later->isEnabled());
     QVERIFY2(later->toolTip().split(u'\n').contains(notYet), qPrintable(later->toolTip()));
     // One that works and needs no card still names the code it asks for.
@@ -260,7 +260,7 @@ void TestDesktopHabits::disabledCommandsSayWhy()
     QCOMPARE(w.command(QStringLiteral("BtnUtilities"))->toolTip().split(u'\n').mid(1),
              (QStringList{needsCard, accessCode}));
     // A menu item shows its text itself: only the reason.
-    QCOMPARE(w.command(QStringLiteral("U2"))->toolTip(), notYet);
+    QCOMPARE(w.command(QStringLiteral("U2"))->toolTip(), needsCard);
     QCOMPARE(w.command(QStringLiteral("WindowVirtualScreenItem"))->toolTip(),
              pick("虚拟控制卡为当前端口时可用", "虛擬控制卡為目前連接埠時可用",
                   "Available while the virtual card is the open port"));

@@ -5,6 +5,7 @@
 #include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
 #include "admin/ui/powerdialog.h"
+#include "admin/ui/usbwizard.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/namingdialogs.h"
@@ -45,7 +46,7 @@ namespace {
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
                               "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tautodownf",
-                              "TAlarmf",   "Tlightsetf",     "TTimeF",     "QtButtons"};
+                              "TAlarmf",   "Tlightsetf",     "TTimeF",     "Tudiskf",   "QtButtons"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -163,6 +164,16 @@ struct App : qvtest::MainFixture
         alarm->RzBitBtn1->click();
         QTRY_VERIFY(!alarm->sendState->text().isEmpty());
         alarm->accept();
+        // The USB export wizard on its last page, with a stick listed; stays open.
+        select(main->FindCardNode(card));
+        trigger("U1");
+        auto* usb = main->form<Tudiskf>(QStringLiteral("Tudiskf"));
+        QVERIFY(usb && usb->isVisible());
+        usb->setDriveLister([] { return QList<RemovableDrive>{{QStringLiteral("/media/stick"), QStringLiteral("STICK")}}; });
+        while (usb->step() < 4)
+            usb->RzBitBtn2->click();
+        usb->RzBitBtn3->click();
+        QCOMPARE(usb->RzComboBox1->count(), 1);
         // The brightness dialog with its segments in use, stays open.
         trigger("Reminder");
         auto* light = main->form<Tlightsetf>(QStringLiteral("Tlightsetf"));
@@ -180,9 +191,9 @@ struct App : qvtest::MainFixture
     {
         qvtest::ScriptCheck check = qvtest::ScriptCheck::FromTables();
         // What the operator typed, and the counts of the status bar (the same in every language).
-        for (const char* typed : {"站台", "新闻", "欢迎光临 Welcome", "欢迎"})
+        for (const char* typed : {"站台", "新闻", "欢迎光临 Welcome", "欢迎", "/media/stick"})
             check.allow(QString::fromUtf8(typed));
-        for (const char* word : {"ok", "lose", "LED"})
+        for (const char* word : {"ok", "lose", "LED", "STICK"})
             check.allowLatin(QString::fromLatin1(word));
 
         // Qt's own buttons, as a message box of the current language gets them.

@@ -5,6 +5,7 @@
 #include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
 #include "admin/ui/powerdialog.h"
+#include "admin/ui/usbwizard.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
@@ -22,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,6 +146,8 @@ private slots:
     void powerAndAlarmOpenWhole();
     void clockOpensWhole_data() { languages_data(); }
     void clockOpensWhole();
+    void usbWizardOpensWhole_data() { languages_data(); }
+    void usbWizardOpensWhole();
 };
 
 void TestWindowFit::languages_data()
@@ -413,6 +417,39 @@ void TestWindowFit::clockOpensWhole()
     QTest::qWait(20);
     verifyAllWithin(d, d);
     verifyNothingCut(d);
+    d->close();
+}
+
+// The USB export wizard, opened from the file menu at its first size: each of its five pages has
+// every control in view and whole, inside the main window.
+void TestWindowFit::usbWizardOpensWhole()
+{
+    QFETCH(int, language);
+    Session s;
+    TMainForm& w = s.start(language);
+    s.select(w.FindCardNode(s.card));
+    s.trigger("U1");
+    auto* d = w.form<Tudiskf>(QStringLiteral("Tudiskf"));
+    QVERIFY(d && d->isVisible());
+    QVERIFY(ownedWindows(w).contains(d));
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    const QSize central = w.centralWidget()->size();
+    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(central.width())
+                            .arg(central.height())));
+    for (int page = 0; page < 5; ++page) {
+        QCOMPARE(d->step(), page);
+        QTest::qWait(20);
+        QVERIFY(controlsOf(d).size() >= 5);
+        verifyAllWithin(d, d);
+        verifyNothingCut(d);
+        if (QTest::currentTestFailed())
+            return;
+        d->RzBitBtn2->click();
+    }
     d->close();
 }
 

@@ -1,10 +1,15 @@
 #include "virtualscreen.h"
 
+#include "admin/exportfile.h"
 #include "card/ledplayer.h"
 #include "card/ledrenderer.h"
-
+#include "card/virtualcard.h"
+#include "editors/userfiles.h"
+#include "encode/blocklayout.h"
 #include "store/uitext.h"
+#include "ui/messages.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QScreen>
 
@@ -43,9 +48,14 @@ QRect PlaceBeside(const QRect& anchor, const QSize& preferred, const QSize& mini
 }
 
 TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
-    : QWidget(parent), m_player(new LedPlayer(card, this))
+    : QWidget(parent), m_card(card), m_player(new LedPlayer(card, this))
 {
     setObjectName(QStringLiteral("TVirtualScreen"));
+    loadExport = new QAction(this);
+    loadExport->setObjectName(QStringLiteral("loadExport"));
+    addAction(loadExport);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(loadExport, &QAction::triggered, this, &TVirtualScreen::loadExportClick);
     setLanguage(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_player, &LedPlayer::imageChanged, this, qOverload<>(&QWidget::update));
@@ -53,7 +63,35 @@ TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
 
 void TVirtualScreen::setLanguage(int language)
 {
+    m_language = language;
     setWindowTitle(UiText("main.virtualDisplay", language));
+    loadExport->setText(UiText("card.loadExport", language));
+    setToolTip(UiText("card.menuHint", language));
+}
+
+void TVirtualScreen::loadExportClick()
+{
+    const QString path = Messages::openFileName(this, UiText("card.loadExportCaption", m_language),
+                                                UiText("card.exportFilter", m_language));
+    if (!path.isEmpty())
+        loadExportFile(path);
+}
+
+bool TVirtualScreen::loadExportFile(const QString& path)
+{
+    QByteArray bytes;
+    FileProblem problem;
+    // No export is larger than its header and as many records as it can count, a block each.
+    if (!ReadUserFile(path, kExportHeaderSize + kMaxExportRecords * qint64(kBlockSize), &bytes, &problem)) {
+        Messages::warning(this, DescribeFileProblem(problem, m_language));
+        return false;
+    }
+    QString why;
+    if (!m_card->loadExport(bytes, &why)) {
+        Messages::warning(this, UiText("card.notAnExport", m_language).arg(path, why));
+        return false;
+    }
+    return true;
 }
 
 int TVirtualScreen::dotSize() const

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QAction;
+
 namespace qv {
 
 // Where a window of `preferred` size (never below `minimum` when it has to shrink to fit) goes
@@ -19,8 +21,16 @@ class TVirtualScreen : public QWidget
     Q_OBJECT
 public:
     explicit TVirtualScreen(VirtualCard* card, QWidget* parent = nullptr);
-    // The window's title in `language`.
+    // The window's title and menu in `language`.
     void setLanguage(int language);
+
+    // The window's menu (right button): "载入U盘文件…" reads an export file into the card, as a
+    // card reads one from a stick at power-up.
+    QAction* loadExport;
+    void loadExportClick();
+    // Reads the export file `path` into the card; false, with the operator told why, when the
+    // file cannot be read or is no export file (the card is then left as it was).
+    bool loadExportFile(const QString& path);
 
     LedPlayer* player() const { return m_player; }
     // Side of one LED cell in screen pixels, chosen to fit the window (at least 3).
@@ -35,7 +45,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    VirtualCard* m_card;
     LedPlayer* m_player;
+    int m_language = 1;
 };
 
 } // namespace qv

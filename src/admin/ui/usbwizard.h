@@ -1,0 +1,164 @@
+#pragma once
+
+#include "admin/clock.h"
+#include "admin/exportfile.h"
+#include "admin/removabledrives.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateTime;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTreeWidget;
+
+namespace qv {
+
+class ProjectStore;
+
+// "U盘节目文件生成向导": five pages that gather what a card takes from a USB stick at power-up —
+// its screen parameters and speeds as stored, a brightness, a power schedule, a clock display and
+// a choice of its programs — and write them as one export file beside the store, then copy it to
+// the root of the chosen stick.
+//
+// The screen parameters and speeds only show the card's row (they are changed in the screen
+// parameters dialog); the brightness and clock display keep the defaults they open with; the
+// power-off times can be edited while the card's schedule is automatic. Each page's update box
+// says whether the card takes that section over or keeps its own. Shown without blocking the
+// main window; created once.
+class Tudiskf : public QDialog
+{
+    Q_OBJECT
+public:
+    using DriveLister = std::function<QList<RemovableDrive>()>;
+    using Clock = std::function<QDateTime()>;
+
+    Tudiskf(ProjectStore* store, int language, QWidget* parent = nullptr);
+    ~Tudiskf() override;
+
+    // Opens the wizard for the card `cardId`: its row fills the first pages, its programs the list
+    // (all ticked, captioned with `framesWord` as the card tree captions them), every update box
+    // is cleared, the first page shows and the drives are looked for. False, and nothing shown,
+    // when the card is not in the store.
+    bool openFor(int cardId, const QString& framesWord);
+
+    // The texts in `language`; every choice survives.
+    void setLanguage(int language);
+    // Lists the card's programs again, captioned with `framesWord` (another language's), each
+    // keeping its tick.
+    void listPrograms(const QString& framesWord);
+    int language() const { return m_language; }
+
+    // The volumes "检测U盘" lists, and the clock that stamps the file; tests give their own.
+    void setDriveLister(DriveLister lister) { m_listDrives = std::move(lister); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    int step() const { return m_step; }
+    // The sections as the pages show them.
+    ExportSections currentSections() const;
+    // The file written beside the store before it is copied to the stick.
+    QString exportPath() const;
+
+    int Tag = -1; // the card
+
+    // Handlers, public so that tests drive them as the buttons do.
+    void RzBitBtn1Click(); // 上一步
+    void RzBitBtn2Click(); // 下一步
+    void ListRemovableDrives();
+    void RzBitBtn4Click(); // 发送到U盘
+
+    QTabWidget* PageControl1;
+    // 参数配置
+    QCheckBox* RzCheckBox1; // take over the screen parameters
+    QFrame* screenGroup;
+    QSpinBox* kw;
+    QSpinBox* kh;
+    QComboBox* cl;
+    QComboBox* RzComboBox4; // OE
+    QComboBox* RzComboBox7; // scan mode
+    QCheckBox* RzCheckBox2; // 数据反向
+    QCheckBox* RzCheckBox3; // 数据8点镜像
+    QCheckBox* RzCheckBox12; // 138译码
+    QCheckBox* RzCheckBox4;  // 全局速度设置
+    QFrame* speedGroup;
+    std::array<QSpinBox*, 5> speeds{}; // RzSpinEdit1 … RzSpinEdit5
+    QLabel* paramsNote;
+    // 亮度配置
+    QCheckBox* RzCheckBox5;
+    QFrame* brightnessGroup;
+    QRadioButton* RzRadioButton4; // 固定亮度
+    QSlider* RzTrackBar1;
+    QRadioButton* RzRadioButton5; // 自动亮度
+    QRadioButton* RzRadioButton6; // 按时段亮度
+    std::array<QCheckBox*, 4> segmentOn{};       // RzCheckBox13 … 16
+    std::array<QTimeEdit*, 4> segmentStart{};    // RzDateTimePicker1 … 4
+    std::array<QSlider*, 4> segmentLevel{};      // RzTrackBar2 … 5
+    // 自动关机设置
+    QCheckBox* RzCheckBox8;
+    QFrame* powerGroup;
+    QRadioButton* RzRadioButton1; // 不自动关机
+    QRadioButton* RzRadioButton2; // 自动关机
+    QCheckBox* RzCheckBox7;       // 第一组
+    QTimeEdit* RzDateTimePicker5;
+    QTimeEdit* RzDateTimePicker6;
+    QCheckBox* RzCheckBox6; // 第二组
+    QTimeEdit* RzDateTimePicker7;
+    QTimeEdit* RzDateTimePicker8;
+    // 时间设置
+    QCheckBox* RzCheckBox9;
+    QFrame* clockGroup;
+    QComboBox* RzComboBox3; // 显示时间 / 不显示时间
+    QComboBox* RzComboBox2; // 单行居中 / 双行居中
+    QComboBox* mode2;
+    QComboBox* lmode2;
+    QComboBox* around;
+    QComboBox* colorsel;
+    QSpinBox* sp2;
+    QSpinBox* RzNumericEdit1;
+    QSpinBox* rp2;
+    // 节目配置
+    QTreeWidget* RzCheckTree1;
+    QComboBox* RzComboBox1; // the drive
+    QPushButton* RzBitBtn3; // 检测U盘
+    QPushButton* RzBitBtn4; // 发送到U盘
+    QLabel* instructions;
+    // Below the pages.
+    QPushButton* RzBitBtn1; // 上一步
+    QPushButton* RzBitBtn2; // 下一步
+    QPushButton* RzBitBtn5; // 关闭
+
+private:
+    QWidget* buildParametersPage();
+    QWidget* buildBrightnessPage();
+    QWidget* buildPowerPage();
+    QWidget* buildClockPage();
+    QWidget* buildProgramsPage();
+    void showStep(int step);
+    void fillLists();
+    void updateEnabling();
+    void showCard(const CardRow& card);
+    QList<ProgramRow> tickedPrograms() const;
+    bool copyToDrive(const QString& root);
+
+    ProjectStore* m_store;
+    int m_language = 1;
+    int m_step = 0;
+    ClockEffectLists m_effects;
+    DriveLister m_listDrives;
+    Clock m_clock;
+    QList<QLabel*> m_levelShown;
+    // Labels named by their text's key, set again at each change of language.
+    QList<std::pair<QWidget*, const char*>> m_texts;
+};
+
+} // namespace qv

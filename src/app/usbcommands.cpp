@@ -1,0 +1,37 @@
+#include "usbcommands.h"
+
+#include "admin/ui/usbwizard.h"
+#include "app/appservices.h"
+#include "app/mainform.h"
+
+#include <QAction>
+#include <QTreeWidgetItem>
+
+namespace qv {
+
+void WireUsbExport(AppServices& services)
+{
+    TMainForm& main = services.main();
+    auto* wizard = new Tudiskf(main.store(), main.language(), &main);
+    wizard->setWindowFlag(Qt::Window);
+    main.adoptForm(wizard);
+    QObject::connect(&main, &TMainForm::languageChanged, wizard, [&main, wizard](int language) {
+        wizard->setLanguage(language);
+        if (wizard->Tag >= 0)
+            wizard->listPrograms(main.FramesWord());
+    });
+    for (const char* name : {"U1", "U2"}) {
+        QAction* a = main.command(QString::fromUtf8(name));
+        if (!a)
+            continue;
+        QObject::connect(a, &QAction::triggered, wizard, [&main, wizard] {
+            // A program or page node stands for its card.
+            QTreeWidgetItem* node = main.selectedCardNode();
+            if (node && TMainForm::nodeKind(node) == TMainForm::CardNode)
+                wizard->openFor(TMainForm::nodeId(node), main.FramesWord());
+        });
+        a->setEnabled(true);
+    }
+}
+
+} // namespace qv
