@@ -2,10 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+PACKAGE_BUILD ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test bench test-asan clean
+.PHONY: all deps build run test bench test-asan package clean
 
 all: build
 
@@ -39,5 +40,15 @@ bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@bash scripts/run-benchmarks.sh $(BENCH_BUILD)/bin
 
+$(PACKAGE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF
+
+# The Debian package, then a check of what it holds and that its programs run from it.
+package: deps $(PACKAGE_BUILD)/build.ninja
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/quorvex_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@bash scripts/check-package.sh $(PACKAGE_BUILD)/quorvex_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev libqt6sql6-sqlite
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libbenchmark-dev
   fonts-wqy-zenhei xfonts-wqy fontconfig
   xvfb xauth
+  desktop-file-utils appstream dpkg-dev fakeroot
 )
 
 missing=()

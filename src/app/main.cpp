@@ -8,6 +8,7 @@
 #include "ui/windowsettings.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
@@ -37,6 +38,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvex"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEX_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.quorvex.Quorvex.svg")));
+    // Desktops match the window to its entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvex.Quorvex"));
     qv::InstallApplicationFonts();
     qv::WindowSettings::SetFile(qv::WindowSettings::DefaultFile());
 

@@ -15,3 +15,10 @@ if(QUORVEX_BENCH)
   target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(bench_startup PRIVATE qvui benchmark::benchmark)
 endif()
+
+# The window icon, the same drawing the desktop shows.
+qt_add_resources(quorvex appicon
+  PREFIX /icons
+  BASE ${PROJECT_SOURCE_DIR}/data/icons
+  FILES ${PROJECT_SOURCE_DIR}/data/icons/org.quorvex.Quorvex.svg
+)

@@ -9,15 +9,26 @@ namespace qv {
 
 QString ResolveStorePath(const QString& explicitPath)
 {
+    return ResolveStorePath(explicitPath, QCoreApplication::applicationDirPath());
+}
+
+bool IsInstalledLayout(const QString& exeDir)
+{
+    return !exeDir.isEmpty() && QFileInfo(QDir(exeDir).filePath(QStringLiteral("../share/quorvex"))).isDir();
+}
+
+QString ResolveStorePath(const QString& explicitPath, const QString& exeDir)
+{
     if (!explicitPath.isEmpty())
         return QFileInfo(explicitPath).absoluteFilePath();
     const QString fromEnv = qEnvironmentVariable("QUORVEX_STORE");
     if (!fromEnv.isEmpty())
         return QFileInfo(fromEnv).absoluteFilePath();
 
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    // An installed program shares its folder with every other program of the system: even where
+    // it could write there (run as root), the store belongs to the user.
     const QFileInfo dirInfo(exeDir);
-    if (!exeDir.isEmpty() && dirInfo.isDir() && dirInfo.isWritable())
+    if (!exeDir.isEmpty() && dirInfo.isDir() && dirInfo.isWritable() && !IsInstalledLayout(exeDir))
         return QDir(exeDir).filePath(QStringLiteral("set.qvd"));
 
     QString data = qEnvironmentVariable("XDG_DATA_HOME");

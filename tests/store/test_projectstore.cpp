@@ -1,3 +1,4 @@
+#include "store/storelocation.h"
 #include "support/storefixture.h"
 
 #include <QProcess>
@@ -114,6 +115,7 @@ private slots:
     void uncleanCloseLeadsToTheFullCheck();
     void openingTouchesNoOtherFile();
     void killsThroughTwoLinksLeaveNoDoubleSlot();
+    void storeLocationFollowsTheInstall();
 };
 
 void TestProjectStore::freshStoreHasSeeds()
@@ -789,6 +791,41 @@ void TestProjectStore::killsThroughTwoLinksLeaveNoDoubleSlot()
                  0);
     }
     QVERIFY(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items")).toInt() > 0);
+}
+
+// A build or a portable folder keeps its store beside the programs; an installed system's bin
+// folder never does, even where the user could write to it; an explicit path and
+// $QUORVEX_STORE win over both.
+void TestProjectStore::storeLocationFollowsTheInstall()
+{
+    QTemporaryDir root;
+    QDir r(root.path());
+    QVERIFY(r.mkpath(QStringLiteral("portable")));
+    QVERIFY(r.mkpath(QStringLiteral("usr/bin")));
+    QVERIFY(r.mkpath(QStringLiteral("usr/share/quorvex")));
+    const QByteArray oldStore = qgetenv("QUORVEX_STORE");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qunsetenv("QUORVEX_STORE");
+    qputenv("XDG_DATA_HOME", r.filePath(QStringLiteral("data")).toUtf8());
+    const QString userStore = r.filePath(QStringLiteral("data/quorvex/set.qvd"));
+    const QString bin = r.filePath(QStringLiteral("usr/bin"));
+
+    QCOMPARE(ResolveStorePath({}, r.filePath(QStringLiteral("portable"))), r.filePath(QStringLiteral("portable/set.qvd")));
+    QVERIFY(!IsInstalledLayout(r.filePath(QStringLiteral("portable"))));
+    QVERIFY(IsInstalledLayout(bin));
+    QCOMPARE(ResolveStorePath({}, bin), userStore);
+    QCOMPARE(ResolveStorePath(QStringLiteral("/tmp/given.qvd"), bin), QStringLiteral("/tmp/given.qvd"));
+    qputenv("QUORVEX_STORE", r.filePath(QStringLiteral("env.qvd")).toUtf8());
+    QCOMPARE(ResolveStorePath({}, bin), r.filePath(QStringLiteral("env.qvd")));
+
+    if (oldStore.isNull())
+        qunsetenv("QUORVEX_STORE");
+    else
+        qputenv("QUORVEX_STORE", oldStore);
+    if (oldData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
 }
 
 int main(int argc, char** argv)

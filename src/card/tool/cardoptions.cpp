@@ -93,7 +93,7 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         return ParseResult::Help;
     }
     if (p.isSet(version)) {
-        *message = QStringLiteral("quorvex-card " QUORVEX_VERSION "\n");
+        *message = QStringLiteral("quorvex-card " QUORVEX_VERSION " (Qt %1)\n").arg(QString::fromLatin1(qVersion()));
         return ParseResult::Version;
     }
     if (!p.positionalArguments().isEmpty()) {
