@@ -6,7 +6,7 @@ PACKAGE_BUILD ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test bench test-asan package clean
+.PHONY: all deps build run test bench test-asan package screenshots clean
 
 all: build
 
@@ -49,6 +49,10 @@ package: deps $(PACKAGE_BUILD)/build.ninja
 	rm -f $(PACKAGE_BUILD)/quorvex_*.deb
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@bash scripts/check-package.sh $(PACKAGE_BUILD)/quorvex_*.deb
+
+# The user guide's pictures, taken again from the windows as they are now.
+screenshots: build
+	$(BUILD)/bin/quorvex-screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
