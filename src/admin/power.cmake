@@ -5,6 +5,7 @@ target_sources(qvcore PRIVATE
 )
 target_sources(qvui PRIVATE
   admin/ui/tabletexts.cpp admin/ui/tabletexts.h
+  admin/ui/settingwidgets.cpp admin/ui/settingwidgets.h
   admin/ui/powerdialog.cpp admin/ui/powerdialog.h
   admin/ui/alarmdialog.cpp admin/ui/alarmdialog.h
 )

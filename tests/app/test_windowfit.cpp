@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -117,6 +118,19 @@ void verifyAllWithin(QWidget* editor, QWidget* area)
                                                            .arg(area->width())
                                                            .arg(area->height())));
     }
+}
+
+// The window opened at no larger than the main window's working area.
+void verifyFitsMainWindow(QMainWindow& main, const QWidget* d)
+{
+    const QSize central = main.centralWidget()->size();
+    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
+             qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                            .arg(d->objectName())
+                            .arg(d->width())
+                            .arg(d->height())
+                            .arg(central.width())
+                            .arg(central.height())));
 }
 
 } // namespace
@@ -302,13 +316,9 @@ void TestWindowFit::screenParamsOpenWhole()
     QVERIFY(d);
     d->openFor(s.card, QStringLiteral("站台"));
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    const QSize central = w.centralWidget()->size();
-    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                            .arg(d->width())
-                            .arg(d->height())
-                            .arg(central.width())
-                            .arg(central.height())));
+    verifyFitsMainWindow(w, d);
+    if (QTest::currentTestFailed())
+        return;
     for (int page = 0; page < d->PageControl1->count(); ++page) {
         d->PageControl1->setCurrentIndex(page);
         QTest::qWait(20);
@@ -335,13 +345,9 @@ void TestWindowFit::brightnessOpensWhole()
     d->RzRadioButton6->click();
     d->RzCheckBox13->click();
     QTest::qWait(20);
-    const QSize central = w.centralWidget()->size();
-    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                            .arg(d->width())
-                            .arg(d->height())
-                            .arg(central.width())
-                            .arg(central.height())));
+    verifyFitsMainWindow(w, d);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(controlsOf(d).size() >= 17);
     verifyAllWithin(d, d);
     verifyNothingCut(d);
@@ -368,17 +374,12 @@ void TestWindowFit::powerAndAlarmOpenWhole()
     QVERIFY(power && alarm);
     power->openFor(s.card, QStringLiteral("站台"));
     alarm->openDialog();
-    const QSize central = w.centralWidget()->size();
     for (QDialog* d : {static_cast<QDialog*>(power), static_cast<QDialog*>(alarm)}) {
         QVERIFY(ownedWindows(w).contains(d));
         QVERIFY(QTest::qWaitForWindowExposed(d));
-        QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
-                 qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
-                                .arg(d->objectName())
-                                .arg(d->width())
-                                .arg(d->height())
-                                .arg(central.width())
-                                .arg(central.height())));
+        verifyFitsMainWindow(w, d);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(controlsOf(d).size() >= 6);
         verifyAllWithin(d, d);
         verifyNothingCut(d);
@@ -398,13 +399,9 @@ void TestWindowFit::clockOpensWhole()
     QVERIFY(d && d->isVisible());
     QVERIFY(ownedWindows(w).contains(d));
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    const QSize central = w.centralWidget()->size();
-    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                            .arg(d->width())
-                            .arg(d->height())
-                            .arg(central.width())
-                            .arg(central.height())));
+    verifyFitsMainWindow(w, d);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(controlsOf(d).size() >= 20);
     verifyAllWithin(d, d);
     verifyNothingCut(d);
@@ -433,13 +430,9 @@ void TestWindowFit::usbWizardOpensWhole()
     QVERIFY(d && d->isVisible());
     QVERIFY(ownedWindows(w).contains(d));
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    const QSize central = w.centralWidget()->size();
-    QVERIFY2(d->width() <= central.width() && d->height() <= central.height(),
-             qPrintable(QStringLiteral("%1x%2 in %3x%4")
-                            .arg(d->width())
-                            .arg(d->height())
-                            .arg(central.width())
-                            .arg(central.height())));
+    verifyFitsMainWindow(w, d);
+    if (QTest::currentTestFailed())
+        return;
     for (int page = 0; page < 5; ++page) {
         QCOMPARE(d->step(), page);
         QTest::qWait(20);

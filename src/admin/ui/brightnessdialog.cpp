@@ -1,6 +1,7 @@
 #include "brightnessdialog.h"
 
 #include "admin/brightness.h"
+#include "admin/ui/settingwidgets.h"
 #include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
@@ -35,21 +36,6 @@ QLabel* note(QWidget* parent, const char* name)
     return l;
 }
 
-// A level bar and the label that shows its position, wide enough for the highest level so the
-// bar does not move as the number grows.
-QSlider* levelBar(QWidget* parent, const QString& name, QLabel* shown)
-{
-    auto* bar = named<QSlider>(parent, name);
-    bar->setOrientation(Qt::Horizontal);
-    bar->setRange(kMinBrightness, kMaxBrightness);
-    bar->setPageStep(10);
-    bar->setMinimumWidth(160);
-    shown->setMinimumWidth(shown->fontMetrics().horizontalAdvance(QString::number(kMaxBrightness)) + 4);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QObject::connect(bar, &QSlider::valueChanged, shown, [shown](int v) { shown->setText(QString::number(v)); });
-    return bar;
-}
-
 } // namespace
 
 Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* parent)
@@ -67,7 +53,7 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
     RzLabel59 = note(this, "RzLabel59");
     RzLabel59->setContentsMargins(20, 0, 0, 0);
     RzLabel60 = note(this, "RzLabel60");
-    RzTrackBar1 = levelBar(this, QStringLiteral("RzTrackBar1"), RzLabel60);
+    RzTrackBar1 = LevelBar(this, QStringLiteral("RzTrackBar1"), RzLabel60);
 
     RzPanel6 = named<QWidget>(this, QStringLiteral("RzPanel6"));
     auto* segments = new QGridLayout(RzPanel6);
@@ -80,11 +66,10 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
     for (int k = 0; k < kBrightnessSegments; ++k) {
         Segment& s = m_segments[size_t(k)];
         s.on = *boxes[k] = named<QCheckBox>(RzPanel6, QStringLiteral("RzCheckBox%1").arg(13 + k));
-        s.start = *pickers[k] = named<QTimeEdit>(RzPanel6, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
-        s.start->setDisplayFormat(QStringLiteral("HH:mm"));
+        s.start = *pickers[k] = TimeOfDay(RzPanel6, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
         s.shown = *labels[k] = note(RzPanel6, "");
         s.shown->setObjectName(QStringLiteral("RzLabel%1").arg(63 + k));
-        s.level = *bars[k] = levelBar(RzPanel6, QStringLiteral("RzTrackBar%1").arg(2 + k), s.shown);
+        s.level = *bars[k] = LevelBar(RzPanel6, QStringLiteral("RzTrackBar%1").arg(2 + k), s.shown);
         segments->addWidget(s.on, k, 0);
         segments->addWidget(s.start, k, 1);
         segments->addWidget(s.level, k, 2);

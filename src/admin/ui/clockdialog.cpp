@@ -1,5 +1,6 @@
 #include "clockdialog.h"
 
+#include "admin/ui/settingwidgets.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
@@ -9,15 +10,12 @@
 #include "ui/named.h"
 
 #include <QAbstractButton>
-#include <QColor>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -30,20 +28,6 @@
 namespace qv {
 
 namespace {
-
-QSpinBox* spinner(QWidget* parent, const char* name, int low, int high)
-{
-    auto* s = named<QSpinBox>(parent, name);
-    s->setRange(low, high);
-    return s;
-}
-
-QIcon swatch(const QColor& colour)
-{
-    QPixmap pm(16, 12);
-    pm.fill(colour);
-    return QIcon(pm);
-}
 
 // The rows of the language table that fill the two lists of the panel, and their sizes.
 constexpr int kFirstFormatRow = 178;
@@ -161,11 +145,11 @@ void TTimeF::buildDisplayPanel()
     RzLabel25 = named<QLabel>(settings, "RzLabel25");
     colorsel = named<QComboBox>(settings, "colorsel");
     RzLabel31 = named<QLabel>(settings, "RzLabel31");
-    sp2 = spinner(settings, "sp2", 1, 9);
+    sp2 = NumberField(settings, QStringLiteral("sp2"), 1, 9);
     RzLabel17 = named<QLabel>(settings, "RzLabel17");
-    RzNumericEdit1 = spinner(settings, "RzNumericEdit1", 0, 9);
+    RzNumericEdit1 = NumberField(settings, QStringLiteral("RzNumericEdit1"), 0, 9);
     RzLabel9 = named<QLabel>(settings, "RzLabel9");
-    rp2 = spinner(settings, "rp2", 1, 9);
+    rp2 = NumberField(settings, QStringLiteral("rp2"), 1, 9);
     RzLabel4 = named<QLabel>(settings, "RzLabel4");
     RzLabel4->setTextFormat(Qt::PlainText);
 
@@ -247,37 +231,14 @@ void TTimeF::applyTableTexts()
 
 void TTimeF::fillEffectLists()
 {
-    // Filled again in another language, each list keeps its effect (by code, the same in every
-    // language); filled the first time, it takes its default entry.
-    struct List
-    {
-        QComboBox* box;
-        const QList<EffectRow>* rows;
-        int fallback;
-    };
-    const List lists[] = {
-        {mode2, &m_effects.entries, 0}, {lmode2, &m_effects.exits, 1}, {around, &m_effects.borders, 0}};
-    for (const List& l : lists) {
-        const QVariant chosen = l.box->currentData();
-        const QSignalBlocker quiet(l.box);
-        l.box->clear();
-        for (const EffectRow& e : *l.rows)
-            l.box->addItem(e.name, e.code);
-        const int at = chosen.isValid() ? l.box->findData(chosen) : -1;
-        l.box->setCurrentIndex(at >= 0 ? at : std::min(l.fallback, int(l.box->count()) - 1));
-    }
+    FillEffectList(mode2, m_effects.entries, 0);
+    FillEffectList(lmode2, m_effects.exits, 1);
+    FillEffectList(around, m_effects.borders, 0);
 }
 
 void TTimeF::fillColours()
 {
-    static const char* const names[] = {"editor.red", "editor.green", "editor.yellow"};
-    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255, 0)};
-    const int chosen = std::max(0, colorsel->currentIndex());
-    const QSignalBlocker quiet(colorsel);
-    colorsel->clear();
-    for (int i = 0; i < 3; ++i)
-        colorsel->addItem(swatch(colours[i]), UiText(names[i], m_language));
-    colorsel->setCurrentIndex(chosen);
+    FillColourList(colorsel, m_language);
 }
 
 void TTimeF::restoreTableChoices()

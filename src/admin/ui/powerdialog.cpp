@@ -1,6 +1,7 @@
 #include "powerdialog.h"
 
 #include "admin/powerschedule.h"
+#include "admin/ui/settingwidgets.h"
 #include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
@@ -21,17 +22,6 @@
 
 namespace qv {
 
-namespace {
-
-QTimeEdit* picker(QWidget* parent, const char* name)
-{
-    auto* t = named<QTimeEdit>(parent, name);
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    return t;
-}
-
-} // namespace
-
 Tautodownf::Tautodownf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
 {
@@ -43,14 +33,14 @@ Tautodownf::Tautodownf(ProjectStore* store, Link* link, int language, QWidget* p
     RzPanel4->setFrameShape(QFrame::StyledPanel);
     RzCheckBox6 = named<QCheckBox>(RzPanel4, "RzCheckBox6");
     RzLabel35 = named<QLabel>(RzPanel4, "RzLabel35");
-    RzDateTimePicker5 = picker(RzPanel4, "RzDateTimePicker5");
+    RzDateTimePicker5 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker5"));
     RzLabel38 = named<QLabel>(RzPanel4, "RzLabel38");
-    RzDateTimePicker6 = picker(RzPanel4, "RzDateTimePicker6");
+    RzDateTimePicker6 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker6"));
     RzCheckBox5 = named<QCheckBox>(RzPanel4, "RzCheckBox5");
     RzLabel37 = named<QLabel>(RzPanel4, "RzLabel37");
-    RzDateTimePicker7 = picker(RzPanel4, "RzDateTimePicker7");
+    RzDateTimePicker7 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker7"));
     RzLabel39 = named<QLabel>(RzPanel4, "RzLabel39");
-    RzDateTimePicker8 = picker(RzPanel4, "RzDateTimePicker8");
+    RzDateTimePicker8 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker8"));
     auto* groups = new QGridLayout(RzPanel4);
     const auto group = [groups](int row, QCheckBox* box, QLabel* onLabel, QTimeEdit* on, QLabel* offLabel,
                                 QTimeEdit* off) {

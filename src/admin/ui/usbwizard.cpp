@@ -2,6 +2,7 @@
 
 #include "admin/brightness.h"
 #include "admin/powerschedule.h"
+#include "admin/ui/settingwidgets.h"
 #include "encode/blocklayout.h"
 #include "encode/textscreens.h"
 #include "store/languagetable.h"
@@ -53,33 +54,6 @@ QFrame* section(QWidget* parent, const char* name)
     auto* f = named<QFrame>(parent, name);
     f->setFrameShape(QFrame::StyledPanel);
     return f;
-}
-
-QSpinBox* spin(QWidget* parent, const QString& name, int low, int high)
-{
-    auto* s = named<QSpinBox>(parent, name);
-    s->setRange(low, high);
-    return s;
-}
-
-QTimeEdit* picker(QWidget* parent, const QString& name)
-{
-    auto* t = named<QTimeEdit>(parent, name);
-    t->setDisplayFormat(QStringLiteral("HH:mm"));
-    return t;
-}
-
-// A level bar with the label beside it that shows its position.
-QSlider* levelBar(QWidget* parent, const QString& name, QLabel* shown)
-{
-    auto* bar = named<QSlider>(parent, name);
-    bar->setOrientation(Qt::Horizontal);
-    bar->setRange(kMinBrightness, kMaxBrightness);
-    bar->setMinimumWidth(120);
-    shown->setMinimumWidth(shown->fontMetrics().horizontalAdvance(QString::number(kMaxBrightness)) + 4);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QObject::connect(bar, &QSlider::valueChanged, shown, [shown](int v) { shown->setText(QString::number(v)); });
-    return bar;
 }
 
 QTime minuteOf(const QTimeEdit* t)
@@ -163,8 +137,8 @@ QWidget* Tudiskf::buildParametersPage()
     RzCheckBox1 = named<QCheckBox>(page, "RzCheckBox1");
     m_texts.append({RzCheckBox1, "usb.updateScreen"});
     screenGroup = section(page, "screenGroup");
-    kw = spin(screenGroup, QStringLiteral("kw"), 0, 2032);
-    kh = spin(screenGroup, QStringLiteral("kh"), 0, 512);
+    kw = NumberField(screenGroup, QStringLiteral("kw"), 0, 2032);
+    kh = NumberField(screenGroup, QStringLiteral("kh"), 0, 512);
     cl = named<QComboBox>(screenGroup, "cl");
     RzComboBox4 = named<QComboBox>(screenGroup, "RzComboBox4");
     RzComboBox7 = named<QComboBox>(screenGroup, "RzComboBox7");
@@ -203,7 +177,7 @@ QWidget* Tudiskf::buildParametersPage()
     auto* speedGrid = new QGridLayout(speedGroup);
     static const char* const speedKeys[] = {"usb.dspeed", "usb.dtime", "usb.lspeed", "usb.bdspeed1", "usb.bdspeed2"};
     for (int i = 0; i < 5; ++i) {
-        speeds[size_t(i)] = spin(speedGroup, QStringLiteral("RzSpinEdit%1").arg(i + 1), 1, kSpeedLevels);
+        speeds[size_t(i)] = NumberField(speedGroup, QStringLiteral("RzSpinEdit%1").arg(i + 1), 1, kSpeedLevels);
         auto* label = named<QLabel>(speedGroup, QStringLiteral("speedLabel%1").arg(i + 1));
         m_texts.append({label, speedKeys[i]});
         speedGrid->addWidget(label, i / 2, (i % 2) * 2);
@@ -243,7 +217,7 @@ QWidget* Tudiskf::buildBrightnessPage()
     m_texts.append({RzRadioButton6, "usb.segments"});
     auto* fixedShown = named<QLabel>(brightnessGroup, "RzLabel60");
     m_levelShown << fixedShown;
-    RzTrackBar1 = levelBar(brightnessGroup, QStringLiteral("RzTrackBar1"), fixedShown);
+    RzTrackBar1 = LevelBar(brightnessGroup, QStringLiteral("RzTrackBar1"), fixedShown, 120);
 
     auto* grid = new QGridLayout(brightnessGroup);
     grid->addWidget(RzRadioButton4, 0, 0);
@@ -255,10 +229,10 @@ QWidget* Tudiskf::buildBrightnessPage()
         const size_t i = size_t(k);
         segmentOn[i] = named<QCheckBox>(brightnessGroup, QStringLiteral("RzCheckBox%1").arg(13 + k));
         segmentOn[i]->setText(QString::number(k + 1));
-        segmentStart[i] = picker(brightnessGroup, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
+        segmentStart[i] = TimeOfDay(brightnessGroup, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
         auto* shown = named<QLabel>(brightnessGroup, QStringLiteral("RzLabel%1").arg(63 + k));
         m_levelShown << shown;
-        segmentLevel[i] = levelBar(brightnessGroup, QStringLiteral("RzTrackBar%1").arg(2 + k), shown);
+        segmentLevel[i] = LevelBar(brightnessGroup, QStringLiteral("RzTrackBar%1").arg(2 + k), shown, 120);
         grid->addWidget(segmentOn[i], 3 + k, 0, Qt::AlignRight);
         grid->addWidget(segmentStart[i], 3 + k, 1);
         grid->addWidget(segmentLevel[i], 3 + k, 2);
@@ -292,10 +266,10 @@ QWidget* Tudiskf::buildPowerPage()
     RzCheckBox6 = named<QCheckBox>(powerGroup, "RzCheckBox6");
     m_texts.append({RzCheckBox7, "usb.group1"});
     m_texts.append({RzCheckBox6, "usb.group2"});
-    RzDateTimePicker5 = picker(powerGroup, QStringLiteral("RzDateTimePicker5"));
-    RzDateTimePicker6 = picker(powerGroup, QStringLiteral("RzDateTimePicker6"));
-    RzDateTimePicker7 = picker(powerGroup, QStringLiteral("RzDateTimePicker7"));
-    RzDateTimePicker8 = picker(powerGroup, QStringLiteral("RzDateTimePicker8"));
+    RzDateTimePicker5 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker5"));
+    RzDateTimePicker6 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker6"));
+    RzDateTimePicker7 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker7"));
+    RzDateTimePicker8 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker8"));
 
     auto* grid = new QGridLayout(powerGroup);
     grid->addWidget(RzRadioButton1, 0, 0, 1, 5);
@@ -341,9 +315,9 @@ QWidget* Tudiskf::buildClockPage()
     lmode2 = named<QComboBox>(clockGroup, "lmode2");
     around = named<QComboBox>(clockGroup, "around");
     colorsel = named<QComboBox>(clockGroup, "colorsel");
-    sp2 = spin(clockGroup, QStringLiteral("sp2"), 1, 9);
-    RzNumericEdit1 = spin(clockGroup, QStringLiteral("RzNumericEdit1"), 0, 9);
-    rp2 = spin(clockGroup, QStringLiteral("rp2"), 1, 9);
+    sp2 = NumberField(clockGroup, QStringLiteral("sp2"), 1, 9);
+    RzNumericEdit1 = NumberField(clockGroup, QStringLiteral("RzNumericEdit1"), 0, 9);
+    rp2 = NumberField(clockGroup, QStringLiteral("rp2"), 1, 9);
 
     auto* grid = new QGridLayout(clockGroup);
     const std::pair<const char*, QWidget*> rows[] = {
@@ -454,28 +428,10 @@ void Tudiskf::fillLists()
 
     if (m_store)
         m_effects = ReadClockEffects(*m_store, m_language);
-    struct List
-    {
-        QComboBox* box;
-        const QList<EffectRow>* rows;
-        int fallback;
-    };
-    const List lists[] = {{mode2, &m_effects.entries, 0}, {lmode2, &m_effects.exits, 1}, {around, &m_effects.borders, 0}};
-    for (const List& l : lists) {
-        const QVariant chosen = l.box->currentData();
-        const QSignalBlocker quiet(l.box);
-        l.box->clear();
-        for (const EffectRow& e : *l.rows)
-            l.box->addItem(e.name, e.code);
-        const int at = chosen.isValid() ? l.box->findData(chosen) : -1;
-        l.box->setCurrentIndex(at >= 0 ? at : std::min(l.fallback, int(l.box->count()) - 1));
-    }
-    const int colour = std::max(0, colorsel->currentIndex());
-    const QSignalBlocker quiet(colorsel);
-    colorsel->clear();
-    for (const char* key : {"editor.red", "editor.green", "editor.yellow"})
-        colorsel->addItem(UiText(key, m_language));
-    colorsel->setCurrentIndex(colour);
+    FillEffectList(mode2, m_effects.entries, 0);
+    FillEffectList(lmode2, m_effects.exits, 1);
+    FillEffectList(around, m_effects.borders, 0);
+    FillColourList(colorsel, m_language);
 }
 
 void Tudiskf::showStep(int step)
