@@ -1,6 +1,7 @@
 #include "clockdialog.h"
 
 #include "admin/ui/settingwidgets.h"
+#include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
@@ -29,9 +30,7 @@ namespace qv {
 
 namespace {
 
-// The rows of the language table that fill the two lists of the panel, and their sizes.
-constexpr int kFirstFormatRow = 178;
-constexpr int kFirstShownRow = 180;
+// The sizes of the two lists of the panel.
 constexpr int kListEntries = 2;
 // The kept texts before the date and before the weekday of a reading.
 constexpr int kClockLabelRow = 175;

@@ -2,6 +2,7 @@
 
 #include "admin/payloads.h"
 #include "admin/screenparams.h"
+#include "admin/ui/tabletexts.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
@@ -52,11 +53,6 @@ QLabel* note(QWidget* parent, const char* name)
     l->setTextFormat(Qt::PlainText);
     return l;
 }
-
-// The first rows of the language table that fill the three lists.
-constexpr int kFirstOeRow = 144;
-constexpr int kFirstColourRow = 146;
-constexpr int kFirstScanRow = 148;
 
 // Display speed, stay time, exit speed, rotating border, single/double line.
 constexpr std::array<int, 5> kDefaultSpeedLevels{1, 1, 1, 5, 3};

@@ -3,6 +3,7 @@
 #include "admin/brightness.h"
 #include "admin/powerschedule.h"
 #include "admin/ui/settingwidgets.h"
+#include "admin/ui/tabletexts.h"
 #include "encode/blocklayout.h"
 #include "encode/textscreens.h"
 #include "store/languagetable.h"
@@ -38,14 +39,7 @@ namespace qv {
 
 namespace {
 
-// The rows of the language table that name the entries of the lists the wizard shares with the
-// screen parameters and clock dialogs.
-constexpr int kFirstOeRow = 144;
-constexpr int kFirstColourRow = 146;
-constexpr int kFirstScanRow = 148;
 constexpr int kScanModes = 27;
-constexpr int kFirstFormatRow = 178;
-constexpr int kFirstShownRow = 180;
 
 constexpr int kSpeedLevels = 30;
 
