@@ -671,8 +671,7 @@ void TestHardset::textsInEnglish()
     QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
     QCOMPARE(d->cardver->text(), QStringLiteral("Firmware Version: "));
     QCOMPARE(d->RzLabel3->text(), QStringLiteral("A button that stays blue means the card did not answer"));
-    QCOMPARE(d->RzBitBtn15->toolTip(), QStringLiteral("Comes in a later version"));
-    QVERIFY(!d->RzBitBtn1->isEnabled() && !d->RzBitBtn15->isEnabled());
+    QVERIFY(d->RzBitBtn1->isEnabled() && d->RzBitBtn15->isEnabled());
     // Every list entry from the English column, with the code the card knows it by.
     QCOMPARE(d->RzComboBox7->count(), kScanTypeCount);
     QCOMPARE(d->RzComboBox7->itemText(25), QStringLiteral("Static 16 Dots 8 Rows Up"));
