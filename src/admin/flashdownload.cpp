@@ -6,6 +6,7 @@
 #include "store/uitext.h"
 
 #include <QLoggingCategory>
+#include <QVariant>
 
 #include <climits>
 
@@ -15,20 +16,8 @@ namespace qv {
 
 namespace {
 
-// What the card said about its font blocks, kept beside the link for as long as it lives.
-class FlashBlockMemory : public QObject
-{
-public:
-    using QObject::QObject;
-    int blockSize = kDefaultFlashBlockSize;
-
-    static FlashBlockMemory* of(Link* link)
-    {
-        if (auto* existing = link->findChild<FlashBlockMemory*>(QString(), Qt::FindDirectChildrenOnly))
-            return existing;
-        return new FlashBlockMemory(link);
-    }
-};
+// What the card said about its font blocks lives on the link, for as long as the link does.
+constexpr char kBlockSizeProperty[] = "qvFlashBlockSize";
 
 // Reply frame: header up to the letter, status at 9, the block number at 10 and 11.
 constexpr int kAckNumberAt = 10;
@@ -72,12 +61,13 @@ QString DescribeFlashRefusal(FlashRefusal refusal, FlashKind kind, qint64 fileSi
 
 int FlashBlockSize(Link* link)
 {
-    return FlashBlockMemory::of(link)->blockSize;
+    const QVariant kept = link->property(kBlockSizeProperty);
+    return kept.isValid() ? kept.toInt() : kDefaultFlashBlockSize;
 }
 
 void SetFlashBlockSize(Link* link, int blockSize)
 {
-    FlashBlockMemory::of(link)->blockSize = blockSize;
+    link->setProperty(kBlockSizeProperty, blockSize);
 }
 
 // ---- FlashDownload

@@ -84,9 +84,13 @@ public:
     // The download running now (null when none is), and the seconds it has taken so far.
     FlashDownload* download() const { return m_download; }
     int elapsedSeconds() const { return m_elapsedSeconds; }
-    // How long a download waits for the card's answer to each block (the card's own 30 s unless a
-    // test shortens it).
-    void setBlockLimitMs(int ms) { m_blockLimitMs = ms; }
+    // How long a download waits for the card's answer to its start command and to each block (the
+    // card's own 5 s / 2 s and 30 s unless a test shortens them).
+    void setDownloadLimitsMs(int startMs, int blockMs)
+    {
+        m_startLimitMs = startMs;
+        m_blockLimitMs = blockMs;
+    }
 
     QTabWidget* PageControl1;
     // Parameters page.
@@ -192,6 +196,7 @@ private:
     ListChoice m_colour;
     ListChoice m_scan;
     QPointer<FlashDownload> m_download;
+    int m_startLimitMs = 0; // 0: the card's own for the kind of download
     int m_blockLimitMs = 30000;
     int m_elapsedSeconds = 0;
     qint64 m_fontFileSize = -1; // shown in RzLabel51 once a font library was chosen

@@ -129,6 +129,8 @@ void Thardsetf::RzBitBtn15Click()
 void Thardsetf::startDownload(FlashDownload* job)
 {
     job->blockLimitMs = m_blockLimitMs;
+    if (m_startLimitMs > 0)
+        job->startLimitMs = m_startLimitMs;
     m_download = job;
     // One download at a time: both buttons wait for its end, whichever way it ends.
     RzBitBtn1->setEnabled(false);
