@@ -772,10 +772,15 @@ void TestHardset::fontDownloadFromTheCommandPage()
     QCOMPARE(blockSizes(b.sent, 'R'), (QList<int>{1024, 1024, 452}));
     QCOMPARE(b.card.font().data, contentOf(path));
 
+    // A change of language words the outcome and the size again.
+    const int other = language % 3 + 1;
+    d.setLanguage(other);
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", other));
+    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", other).arg(3));
     // The elapsed time counts the second that has just passed, in minutes and seconds.
     for (int i = 0; i < 65; ++i)
         d.Timer1Timer();
-    QCOMPARE(d.RzLabel8->text(), UiText("flash.elapsed", language).arg(1).arg(5));
+    QCOMPARE(d.RzLabel8->text(), UiText("flash.elapsed", other).arg(1).arg(5));
 }
 
 void TestHardset::firmwareAsksFirstAndKeepsTheRunsBlockSize()
