@@ -35,8 +35,8 @@ QByteArray library()
 // acknowledgement.
 qint64 wireBytes(const QByteArray& file, int blockSize)
 {
-    qint64 bytes = qv::BuildFrame(qv::cmd::StartFontDownload().payload, 'r').size() +
-                   qv::BuildFrame(QByteArray(5, 0), 'r').size();
+    qint64 bytes =
+        qv::BuildFrame(qv::cmd::StartFontDownload().payload, 'r').size() + qv::BuildFrame(QByteArray(5, 0), 'r').size();
     const int blocks = qv::cmd::BlockCount(file.size(), blockSize);
     for (int n = 1; n <= blocks; ++n)
         bytes += qv::BuildFrame(qv::cmd::FontBlock(file, blockSize, n).payload, 'R').size() +
@@ -161,8 +161,7 @@ int main(int argc, char** argv)
     const double bareMs = bareOnce(file, run.blockSize);
     std::printf("font library %lld bytes in %d blocks of %d, card paced at %d baud\n",
                 static_cast<long long>(file.size()), run.blocks, run.blockSize, kBaud);
-    std::printf("download: %.1f ms, wire time %.1f ms, ratio %.3f (target >= 0.97)\n", run.ms, wireMs,
-                wireMs / run.ms);
+    std::printf("download: %.1f ms, wire time %.1f ms, ratio %.3f (target >= 0.97)\n", run.ms, wireMs, wireMs / run.ms);
     std::printf("bare write/read loop on the same card: %.1f ms, ratio %.3f\n", bareMs,
                 bareMs > 0 ? wireMs / bareMs : 0.0);
     return 0;

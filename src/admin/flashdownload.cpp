@@ -236,8 +236,7 @@ void FlashDownload::fail(Failure why)
 {
     m_failure = why;
     m_failedBlock = m_stage == Stage::Blocks ? m_next : 0;
-    qCInfo(lcFlash) << (m_kind == FlashKind::Font ? "font" : "firmware") << "download failed at block"
-                    << m_failedBlock;
+    qCInfo(lcFlash) << (m_kind == FlashKind::Font ? "font" : "firmware") << "download failed at block" << m_failedBlock;
     finish(false, failureText());
 }
 
@@ -258,8 +257,9 @@ QString FlashDownload::failureText() const
             .arg(m_blockCount)
             .arg(limitMs());
     case Failure::WriteFailed:
-        return m_failedBlock ? QStringLiteral("block %1 could not be written to %2").arg(m_failedBlock).arg(m_link->portName())
-                             : QStringLiteral("the %1 frame could not be written to %2").arg(start, m_link->portName());
+        return m_failedBlock
+                   ? QStringLiteral("block %1 could not be written to %2").arg(m_failedBlock).arg(m_link->portName())
+                   : QStringLiteral("the %1 frame could not be written to %2").arg(start, m_link->portName());
     case Failure::PortLost:
         return m_failedBlock ? QStringLiteral("the port was lost while block %1 of %2 awaited its acknowledgement")
                                    .arg(m_failedBlock)

@@ -50,8 +50,8 @@ int download(Context& ctx, FlashKind kind)
     }
     switch (job->failure()) {
     case FlashDownload::Failure::Refused:
-        return ctx.fail(ExitRefused, DescribeFlashRefusal(job->refusal(), kind, job->fileSize(), job->blockSize(),
-                                                          language));
+        return ctx.fail(ExitRefused,
+                        DescribeFlashRefusal(job->refusal(), kind, job->fileSize(), job->blockSize(), language));
     case FlashDownload::Failure::NoBlockSize:
         return ctx.fail(ExitCardFailed, UiText("flash.noBlockSize", language) + QStringLiteral(": ") + job->text());
     case FlashDownload::Failure::LastBlockNotWritten:

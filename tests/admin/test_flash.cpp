@@ -105,18 +105,17 @@ void TestFlash::limitsOfBlockSizeAndCount_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<qint64>("block");
     QTest::addColumn<FlashRefusal>("refusal");
-    QTest::addRow("font block fills the buffer") << FlashKind::Font << qint64(100000) << qint64(31991)
-                                                 << FlashRefusal::None;
+    QTest::addRow("font block fills the buffer")
+        << FlashKind::Font << qint64(100000) << qint64(31991) << FlashRefusal::None;
     QTest::addRow("font block one over") << FlashKind::Font << qint64(100000) << qint64(31992)
                                          << FlashRefusal::BlockTooLarge;
-    QTest::addRow("firmware block fills the buffer") << FlashKind::Firmware << qint64(7000) << qint64(4991)
-                                                     << FlashRefusal::None;
-    QTest::addRow("firmware block one over") << FlashKind::Firmware << qint64(7000) << qint64(4992)
-                                             << FlashRefusal::BlockTooLarge;
-    QTest::addRow("65535 blocks") << FlashKind::Firmware << qint64(65535) * 3072 << qint64(3072)
-                                  << FlashRefusal::None;
-    QTest::addRow("a byte into block 65536") << FlashKind::Firmware << qint64(65535) * 3072 + 1 << qint64(3072)
-                                             << FlashRefusal::TooManyBlocks;
+    QTest::addRow("firmware block fills the buffer")
+        << FlashKind::Firmware << qint64(7000) << qint64(4991) << FlashRefusal::None;
+    QTest::addRow("firmware block one over")
+        << FlashKind::Firmware << qint64(7000) << qint64(4992) << FlashRefusal::BlockTooLarge;
+    QTest::addRow("65535 blocks") << FlashKind::Firmware << qint64(65535) * 3072 << qint64(3072) << FlashRefusal::None;
+    QTest::addRow("a byte into block 65536")
+        << FlashKind::Firmware << qint64(65535) * 3072 + 1 << qint64(3072) << FlashRefusal::TooManyBlocks;
     QTest::addRow("empty file") << FlashKind::Font << qint64(0) << qint64(1024) << FlashRefusal::EmptyFile;
 }
 
@@ -227,8 +226,8 @@ void TestFlash::failures_data()
     QTest::addColumn<FlashKind>("kind");
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("cardBlock");
-    QTest::addColumn<int>("presetBlock"); // the run's block size before the download; 0: as it starts
-    QTest::addColumn<char>("dropped");    // the reply letter lost on the line
+    QTest::addColumn<int>("presetBlock");  // the run's block size before the download; 0: as it starts
+    QTest::addColumn<char>("dropped");     // the reply letter lost on the line
     QTest::addColumn<int>("droppedBlock"); // its block; 0 for the start command's reply
     QTest::addColumn<FlashDownload::Failure>("failure");
     QTest::addColumn<int>("blocksSent");

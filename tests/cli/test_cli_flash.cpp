@@ -30,8 +30,9 @@ private:
     QString file(const QString& name, qsizetype size) const;
     QStringList common(const QString& port) const
     {
-        return {QStringLiteral("--store"), m_dir->filePath(QStringLiteral("set.qvd")), QStringLiteral("--port"), port,
-                QStringLiteral("--lang"), QStringLiteral("3")};
+        return {QStringLiteral("--store"), m_dir->filePath(QStringLiteral("set.qvd")),
+                QStringLiteral("--port"),  port,
+                QStringLiteral("--lang"),  QStringLiteral("3")};
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -55,9 +56,10 @@ void TestCliFlash::cleanup()
 QString TestCliFlash::startCard(const QStringList& extra)
 {
     m_card = std::make_unique<QProcess>();
-    m_card->start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                  QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), m_dir->filePath(QStringLiteral("dump"))} +
-                      extra);
+    m_card->start(
+        qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
+        QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), m_dir->filePath(QStringLiteral("dump"))} +
+            extra);
     if (!m_card->waitForStarted(5000) || !m_card->waitForReadyRead(5000))
         return {};
     return QString::fromLocal8Bit(m_card->readLine()).trimmed();
@@ -87,8 +89,8 @@ QString TestCliFlash::file(const QString& name, qsizetype size) const
 
 void TestCliFlash::fontThenFirmware()
 {
-    const QString port = startCard({QStringLiteral("--font-block"), QStringLiteral("1024"), QStringLiteral("--firmware"),
-                                    QStringLiteral("2.1.7")});
+    const QString port = startCard({QStringLiteral("--font-block"), QStringLiteral("1024"),
+                                    QStringLiteral("--firmware"), QStringLiteral("2.1.7")});
     QVERIFY(!port.isEmpty());
     const auto font = runCli(common(port) + QStringList{QStringLiteral("font"), file(QStringLiteral("f.bin"), 5000)});
     QCOMPARE(font.status, 0);

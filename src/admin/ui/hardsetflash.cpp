@@ -140,9 +140,8 @@ void Thardsetf::startDownload(FlashDownload* job)
     m_elapsedSeconds = 0;
     showDownloadTexts();
     Timer1->start();
-    connect(job, &CardJob::progress, this, [this](int, int, qint64, int percent) {
-        RzProgressStatus1->setValue(percent);
-    });
+    connect(job, &CardJob::progress, this,
+            [this](int, int, qint64, int percent) { RzProgressStatus1->setValue(percent); });
     connect(job, &CardJob::finished, this, [this, job](bool ok) { downloadEnded(job, ok); });
     if (!m_link->jobs()->run(job))
         downloadEnded(job, false);
@@ -171,8 +170,8 @@ void Thardsetf::downloadEnded(FlashDownload* job, bool ok)
         Messages::information(this, UiText("flash.writeFailed", m_language));
         break;
     case FlashDownload::Failure::Refused:
-        Messages::warning(this, DescribeFlashRefusal(job->refusal(), job->kind(), job->fileSize(), job->blockSize(),
-                                                     m_language));
+        Messages::warning(
+            this, DescribeFlashRefusal(job->refusal(), job->kind(), job->fileSize(), job->blockSize(), m_language));
         break;
     default:
         break;
