@@ -81,9 +81,6 @@ public:
     void RzBitBtn15Click(); // 升级固件: choose a firmware image, confirm, and upgrade
     void Timer1Timer();     // one second of a download has passed
 
-    // The download running now (null when none is), and the seconds it has taken so far.
-    FlashDownload* download() const { return m_download; }
-    int elapsedSeconds() const { return m_elapsedSeconds; }
     // How long a download waits for the card's answer to its start command and to each block (the
     // card's own 5 s / 2 s and 30 s unless a test shortens them).
     void setDownloadLimitsMs(int startMs, int blockMs)
