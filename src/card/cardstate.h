@@ -102,6 +102,7 @@ struct FlashImage
     int totalBlocks = 0;
     int blockSize = 0; // data bytes of every block but the last
     int nextBlock = 1; // the block the card expects next
+    int announced = 0; // the font block size named in the reply to the open session's 'r'
     QByteArray data;
 };
 

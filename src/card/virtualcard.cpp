@@ -256,10 +256,11 @@ QByteArray VirtualCard::onRate(const QByteArray& p)
 QByteArray VirtualCard::onFlashStart(char letter)
 {
     FlashImage& image = letter == 'r' ? m_font : m_firmwareImage;
-    image = FlashImage{};
+    // A new session: what the last download wrote stays in flash until the new file's first block.
     image.open = true;
+    image.nextBlock = 1;
     if (letter == 'r') {
-        image.blockSize = m_options.fontBlock;
+        image.announced = m_options.fontBlock;
         const quint32 b = quint32(m_options.fontBlock);
         const char size[4] = {char(b >> 24), char(b >> 16), char(b >> 8), char(b)};
         return reply('r', QByteArray(size, 4));
@@ -283,7 +284,7 @@ QByteArray VirtualCard::onFlashBlock(char letter, const QByteArray& p)
     if (number == 1) {
         // The first block fixes the file: its size, its count and (for firmware, whose block size the
         // card never announced) the block size.
-        int block = letter == 'R' ? image.blockSize : (total == 1 ? int(size) : int(data.size()));
+        int block = letter == 'R' ? image.announced : (total == 1 ? int(size) : int(data.size()));
         if (size == 0 || block <= 0 || total != int((size + quint32(block) - 1) / quint32(block)))
             return {};
         image.size = size;

@@ -1,6 +1,7 @@
 // The screen-parameter dialog against a card: what its buttons send, what a read-back fills in or
 // refuses, what a silent or missing card leaves behind, what every closing stores; and the way the
 // operator reaches it from the main window behind the access code.
+#include "admin/flashcard.h"
 #include "admin/screenparams.h"
 #include "admin/ui/hardset.h"
 #include "app/appservices.h"
@@ -22,11 +23,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -156,6 +160,12 @@ private slots:
     void openedForTheCardOfAnySelectedNode();
     void textsInEnglish_data();
     void textsInEnglish();
+    void fontDownloadFromTheCommandPage_data() { qvtest::addLanguageRows(); }
+    void fontDownloadFromTheCommandPage();
+    void firmwareAsksFirstAndKeepsTheRunsBlockSize();
+    void failedDownloadFreesTheButtons_data();
+    void failedDownloadFreesTheButtons();
+    void hangUpInTheMiddleOfADownload();
 };
 
 void TestHardset::geometryGoesOutInEighths_data()
@@ -671,8 +681,7 @@ void TestHardset::textsInEnglish()
     QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
     QCOMPARE(d->cardver->text(), QStringLiteral("Firmware Version: "));
     QCOMPARE(d->RzLabel3->text(), QStringLiteral("A button that stays blue means the card did not answer"));
-    QCOMPARE(d->RzBitBtn15->toolTip(), QStringLiteral("Comes in a later version"));
-    QVERIFY(!d->RzBitBtn1->isEnabled() && !d->RzBitBtn15->isEnabled());
+    QVERIFY(d->RzBitBtn1->isEnabled() && d->RzBitBtn15->isEnabled());
     // Every list entry from the English column, with the code the card knows it by.
     QCOMPARE(d->RzComboBox7->count(), kScanTypeCount);
     QCOMPARE(d->RzComboBox7->itemText(25), QStringLiteral("Static 16 Dots 8 Rows Up"));
@@ -687,6 +696,219 @@ void TestHardset::textsInEnglish()
     QCOMPARE(Messages::takeShown(), QStringList{UiText("hard.mirrorInfo", 3)});
     QVERIFY(UiText("hard.mirrorInfo", 3).startsWith(QStringLiteral("Most modules")));
     d->reject();
+}
+
+namespace {
+
+// A file of `size` bytes in `dir`; its path.
+QString flashFile(const QTemporaryDir& dir, const QString& name, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 256) & 0xFF);
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
+        return {};
+    return f.fileName();
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Data bytes of every flash block the dialog sent with `letter`.
+QList<int> blockSizes(const QList<QByteArray>& sent, char letter)
+{
+    QList<int> sizes;
+    for (const QByteArray& frame : sent)
+        if (frame.at(8) == letter)
+            sizes << int(frame.size()) - 12 - 9;
+    return sizes;
+}
+
+void setFontBlock(VirtualCard& card, int size)
+{
+    VirtualCardOptions options = card.options();
+    options.fontBlock = size;
+    card.setOptions(options);
+}
+
+} // namespace
+
+void TestHardset::fontDownloadFromTheCommandPage()
+{
+    QFETCH(int, language);
+    Bench b(language);
+    Thardsetf& d = *b.dialog;
+    setFontBlock(b.card, 1024);
+    QTemporaryDir dir;
+    const QString path = flashFile(dir, QStringLiteral("font.BIN"), 2500);
+    d.PageControl1->setCurrentWidget(d.TabSheet3);
+
+    // A file dialog cancelled: nothing happens.
+    Messages::setNextFileName(QString());
+    d.RzBitBtn1->click();
+    QTest::qWait(20);
+    QVERIFY(b.sent.isEmpty());
+    QVERIFY(d.RzBitBtn1->isEnabled());
+    QVERIFY(!d.Timer1->isActive());
+
+    Messages::setNextFileName(path);
+    d.RzBitBtn1->click();
+    // While it runs neither download can be started again; the size shows in whole kilobytes.
+    QVERIFY(!d.RzBitBtn1->isEnabled() && !d.RzBitBtn15->isEnabled());
+    QVERIFY(d.Timer1->isActive());
+    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", language).arg(3));
+    QVERIFY(d.updatelabel->text().isEmpty());
+
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", language));
+    QVERIFY(d.updatelabel->styleSheet().contains(QStringLiteral("green")));
+    QCOMPARE(d.RzProgressStatus1->value(), 100);
+    QVERIFY(!d.Timer1->isActive() && d.RzBitBtn15->isEnabled());
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(blockSizes(b.sent, 'R'), (QList<int>{1024, 1024, 452}));
+    QCOMPARE(b.card.font().data, contentOf(path));
+
+    // A change of language words the outcome and the size again.
+    const int other = language % 3 + 1;
+    d.setLanguage(other);
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", other));
+    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", other).arg(3));
+    // The elapsed time counts the second that has just passed, in minutes and seconds.
+    for (int i = 0; i < 65; ++i)
+        d.Timer1Timer();
+    QCOMPARE(d.RzLabel8->text(), UiText("flash.elapsed", other).arg(1).arg(5));
+}
+
+void TestHardset::firmwareAsksFirstAndKeepsTheRunsBlockSize()
+{
+    Bench b;
+    Thardsetf& d = *b.dialog;
+    setFontBlock(b.card, 1024);
+    QTemporaryDir dir;
+    Messages::setNextFileName(flashFile(dir, QStringLiteral("font.BIN"), 2000));
+    d.RzBitBtn1->click();
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+
+    // The operator is told which file and how large before the card is rewritten; cancelling
+    // sends nothing.
+    const QString image = flashFile(dir, QStringLiteral("v2.BIN"), 3000);
+    b.sent.clear();
+    Messages::setNextFileName(image);
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    d.RzBitBtn15->click();
+    const QStringList asked = Messages::takeShown();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("v2.BIN")) && asked.first().contains(QStringLiteral("3000")),
+             qPrintable(asked.first()));
+    QTest::qWait(20);
+    QVERIFY(b.sent.isEmpty());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+
+    Messages::setNextFileName(image);
+    Messages::setNextAnswer(QMessageBox::Ok);
+    d.RzBitBtn15->click();
+    QCOMPARE(Messages::takeShown().size(), 1);
+    QVERIFY(!d.RzBitBtn1->isEnabled() && !d.RzBitBtn15->isEnabled());
+    QVERIFY(d.updatelabel->text().isEmpty());
+    QTRY_VERIFY(d.RzBitBtn15->isEnabled());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    // The card's font block size holds for the firmware in the same run.
+    QCOMPARE(blockSizes(b.sent, 's'), (QList<int>{1024, 1024, 952}));
+    QCOMPARE(b.card.firmwareImage().data, contentOf(image));
+}
+
+void TestHardset::failedDownloadFreesTheButtons_data()
+{
+    QTest::addColumn<bool>("firmware");
+    QTest::addColumn<char>("dropped");     // reply letter lost on the line
+    QTest::addColumn<int>("droppedBlock"); // its block; 0 for the start command's reply
+    QTest::addColumn<QString>("message");  // key of the message shown, or empty
+    QTest::addRow("font: no block size") << false << 'r' << 0 << "flash.noBlockSize";
+    QTest::addRow("font: a full block") << false << 'R' << 2 << "";
+    QTest::addRow("font: the partial last block") << false << 'R' << 3 << "flash.writeFailed";
+    QTest::addRow("firmware: not ready") << true << 'S' << 0 << "";
+    QTest::addRow("firmware: a block") << true << 's' << 2 << "";
+}
+
+void TestHardset::failedDownloadFreesTheButtons()
+{
+    QFETCH(bool, firmware);
+    QFETCH(char, dropped);
+    QFETCH(int, droppedBlock);
+    QFETCH(QString, message);
+    Bench b(1, Bench::Port::None);
+    Thardsetf& d = *b.dialog;
+    setFontBlock(b.card, 1024);
+    SetFlashBlockSize(&b.link, 1024);
+    auto port = std::make_unique<qvtest::FilteredCard>(&b.card);
+    port->open(115200, nullptr);
+    port->answer = [=](const QByteArray& sent, const QByteArray& reply) {
+        const bool block = sent.at(8) == 'R' || sent.at(8) == 's';
+        if (!reply.isEmpty() && reply.at(8) == dropped &&
+            (droppedBlock == 0 || (block && qvtest::blockNumberOf(sent) == droppedBlock)))
+            return QByteArray();
+        return reply;
+    };
+    b.link.setTransport(std::move(port), 115200);
+    d.setDownloadLimitsMs(200, 200);
+    QTemporaryDir dir;
+    Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), 2500));
+    if (firmware)
+        Messages::setNextAnswer(QMessageBox::Ok);
+    (firmware ? d.RzBitBtn15 : d.RzBitBtn1)->click();
+    QCOMPARE(Messages::takeShown().size(), firmware ? 1 : 0);
+    QVERIFY(!d.RzBitBtn1->isEnabled());
+
+    // Whatever failed, both downloads can be started again and the clock stops.
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled() && d.RzBitBtn15->isEnabled());
+    QVERIFY(!d.Timer1->isActive());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.failed", 1));
+    QVERIFY(d.updatelabel->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{UiText(qPrintable(message), 1)});
+    if (firmware)
+        QCOMPARE(d.RzProgressStatus1->value(), 0);
+    else if (droppedBlock > 1)
+        QCOMPARE(d.RzProgressStatus1->value(), (droppedBlock - 1) * 100 / 3);
+}
+
+void TestHardset::hangUpInTheMiddleOfADownload()
+{
+    Bench b;
+    Thardsetf& d = *b.dialog;
+    VirtualCardOptions options = b.card.options();
+    options.fontBlock = 1024;
+    options.hangupAfter = 3; // 'r' and two blocks
+    b.card.setOptions(options);
+    QTemporaryDir dir;
+    Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), 5000));
+    QElapsedTimer clock;
+    clock.start();
+    d.RzBitBtn1->click();
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
+    // Ended by the lost line, long before a block's 30 s.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(d.updatelabel->text(), UiText("flash.failed", 1));
+    QCOMPARE(blockSizes(b.sent, 'R').size(), 2);
+
+    // The line comes back: the card answers as before, and a new download goes through whole.
+    auto transport = std::make_unique<VirtualCardTransport>(&b.card);
+    QVERIFY(transport->open(115200, nullptr));
+    b.link.setTransport(std::move(transport), 115200);
+    d.RzBitBtn9->click();
+    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    const QString path = flashFile(dir, QStringLiteral("g.BIN"), 5000);
+    Messages::setNextFileName(path);
+    d.RzBitBtn1->click();
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
+    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    QVERIFY(b.card.font().complete);
+    QCOMPARE(b.card.font().totalBlocks, 5);
+    QCOMPARE(b.card.font().data, contentOf(path));
 }
 
 QTEST_MAIN(TestHardset)

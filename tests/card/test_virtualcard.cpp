@@ -244,6 +244,22 @@ void TestVirtualCard::downloadsFontLibrary()
     QVERIFY(card.font().complete);
     QCOMPARE(card.font().data, file);
     QCOMPARE(describe(card.feed(block(1, 0, 1024))), QString()); // session over until the next 'r'
+
+    // A new session leaves the library in flash until its own first block arrives.
+    options.fontBlock = 2048;
+    card.setOptions(options);
+    QCOMPARE(describe(card.feed(frame('r', hex("ff")))), QStringLiteral("r 00 00 00 08 00"));
+    QVERIFY(card.font().complete);
+    QCOMPARE(card.font().data, file);
+    QCOMPARE(card.font().totalBlocks, 3);
+    QCOMPARE(card.font().blockSize, 1024);
+    QCOMPARE(describe(card.feed(block(1, 0, 1024))), QString()); // not the newly announced size
+    QByteArray first = hex("00000009c40002");
+    first.append(char(0)).append(char(1)).append(file.left(2048));
+    QCOMPARE(describe(card.feed(frame('R', first))), QStringLiteral("R 00 00 01"));
+    QVERIFY(!card.font().complete);
+    QCOMPARE(card.font().totalBlocks, 2);
+    QCOMPARE(card.font().blockSize, 2048);
 }
 
 void TestVirtualCard::upgradesFirmware()

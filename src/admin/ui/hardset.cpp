@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -114,6 +115,8 @@ Thardsetf::Thardsetf(ProjectStore* store, Link* link, int language, QWidget* par
     connect(RzBitBtn18, &QPushButton::clicked, this, &Thardsetf::RzBitBtn18Click);
     connect(RzBitBtn19, &QPushButton::clicked, this, &Thardsetf::RzBitBtn19Click);
     connect(RzBitBtn20, &QPushButton::clicked, this, &Thardsetf::RzBitBtn20Click);
+    connect(RzBitBtn1, &QPushButton::clicked, this, &Thardsetf::RzBitBtn1Click);
+    connect(RzBitBtn15, &QPushButton::clicked, this, &Thardsetf::RzBitBtn15Click);
     connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::accept);
 
     const auto inform = [this](QToolButton* button, const char* key) {
@@ -247,11 +250,9 @@ void Thardsetf::buildCommandsPage()
     RzBitBtn28 = named<QPushButton>(TabSheet3, "RzBitBtn28");
     RzBitBtn1 = named<QPushButton>(TabSheet3, "RzBitBtn1");
     RzBitBtn15 = named<QPushButton>(TabSheet3, "RzBitBtn15");
-    // The font and firmware downloads are not part of this version: offered, but unavailable.
-    RzBitBtn1->setEnabled(false);
-    RzBitBtn15->setEnabled(false);
     RzLabel51 = named<QLabel>(TabSheet3, "RzLabel51");
     RzLabel51->setStyleSheet(QStringLiteral("color: blue;"));
+    buildDownloadControls();
 
     RzGroupBox4 = named<QGroupBox>(TabSheet3, "RzGroupBox4");
     RzBitBtn17 = named<QPushButton>(RzGroupBox4, "RzBitBtn17");
@@ -272,6 +273,9 @@ void Thardsetf::buildCommandsPage()
     commands->addWidget(RzBitBtn1, 1, 0);
     commands->addWidget(RzBitBtn15, 1, 1);
     commands->addWidget(RzLabel51, 1, 2, 1, 2);
+    commands->addWidget(RzProgressStatus1, 2, 0, 1, 2);
+    commands->addWidget(RzLabel8, 2, 2, 1, 2);
+    commands->addWidget(updatelabel, 3, 0, 1, 4);
     commands->setColumnStretch(4, 1);
 
     auto* page = new QVBoxLayout(TabSheet3);
@@ -325,8 +329,7 @@ void Thardsetf::setLanguage(int language)
     setWindowTitle(m_cardName.isNull() ? UiText("hard.title", language)
                                        : UiText("hard.caption", language).arg(m_cardName));
     RzLabel62->setText(UiText("hard.modelNote", language));
-    for (QPushButton* later : {RzBitBtn1, RzBitBtn15})
-        later->setToolTip(UiText("hard.laterVersion", language));
+    showDownloadTexts();
     for (ListChoice* list : {&m_oe, &m_colour, &m_scan})
         choose(*list, list->chosen);
     showVersion();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "admin/flashdownload.h"
 #include "admin/replies.h"
 #include "admin/ui/dialogcommands.h"
 #include "link/commands.h"
 #include "store/storetypes.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -14,9 +16,11 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -73,6 +77,17 @@ public:
     void RzBitBtn18Click(); // 输出全低
     void RzBitBtn19Click(); // 读取 (speed levels)
     void RzBitBtn20Click(); // 发送 (speed levels)
+    void RzBitBtn1Click();  // 写字库: choose a font library and download it
+    void RzBitBtn15Click(); // 升级固件: choose a firmware image, confirm, and upgrade
+    void Timer1Timer();     // one second of a download has passed
+
+    // How long a download waits for the card's answer to its start command and to each block (the
+    // card's own 5 s / 2 s and 30 s unless a test shortens them).
+    void setDownloadLimitsMs(int startMs, int blockMs)
+    {
+        m_startLimitMs = startMs;
+        m_blockLimitMs = blockMs;
+    }
 
     QTabWidget* PageControl1;
     // Parameters page.
@@ -128,6 +143,10 @@ public:
     QLabel* RzLabel6;
     QLabel* RzLabel57;
     QLabel* RzLabel51;
+    QProgressBar* RzProgressStatus1;
+    QLabel* RzLabel8;    // elapsed time of the download
+    QLabel* updatelabel; // how the last download ended
+    QTimer* Timer1;      // 1 s tick of the elapsed time
     // Below the pages.
     QLabel* RzLabel3;
     QPushButton* RzBitBtn10;
@@ -155,6 +174,12 @@ private:
     void applySpeedReadBack(const std::array<int, 5>& levels);
     void showVersion();
     bool confirm(const char* questionKey);
+    // Downloads (hardsetflash.cpp).
+    void buildDownloadControls();
+    bool readFlashFile(const QString& path, QByteArray* bytes);
+    void startDownload(FlashDownload* job);
+    void downloadEnded(FlashDownload* job, bool ok);
+    void showDownloadTexts();
 
     ProjectStore* m_store;
     Link* m_link;
@@ -167,6 +192,12 @@ private:
     ListChoice m_oe;
     ListChoice m_colour;
     ListChoice m_scan;
+    QPointer<FlashDownload> m_download;
+    int m_startLimitMs = 0; // 0: the card's own for the kind of download
+    int m_blockLimitMs = 30000;
+    int m_elapsedSeconds = 0;
+    qint64 m_fontFileSize = -1; // shown in RzLabel51 once a font library was chosen
+    enum class Outcome { None, Succeeded, Failed } m_outcome = Outcome::None;
 };
 
 } // namespace qv
