@@ -198,7 +198,8 @@ struct App : qvtest::MainFixture
         // What the operator typed, and the counts of the status bar (the same in every language).
         for (const char* typed : {"站台", "新闻", "欢迎光临 Welcome", "欢迎"})
             check.allow(QString::fromUtf8(typed));
-        for (const char* word : {"ok", "lose", "LED"})
+        // File formats are named the same in every language (an image program is named "BMP").
+        for (const char* word : {"ok", "lose", "LED", "BMP", "JPG"})
             check.allowLatin(QString::fromLatin1(word));
 
         // Qt's own buttons, as a message box of the current language gets them.
