@@ -269,7 +269,7 @@ void TMainForm::createToolbar()
         else
             RzToolbar1->addAction(command(QString::fromUtf8(n)));
     }
-    for (const char* hidden : {"BtnClose", "BtnMessage", "BtnSearch"})
+    for (const char* hidden : {"BtnClose", "BtnInsertImage", "BtnGif1", "BtnMessage", "BtnSearch"})
         command(QString::fromUtf8(hidden))->setVisible(false);
 }
 

@@ -110,7 +110,7 @@ QString DescribeFileProblem(const FileProblem& p, int language)
             .arg(p.path, p.reason);
     case FileProblem::PictureTooLarge:
         return UiText("files.pictureTooLarge", language)
-            .arg(p.path, p.reason, QString::number(kMaxPicturePixels / (1024 * 1024)));
+            .arg(p.path, p.reason, QString::number(MaxPicturePixels() / (1024 * 1024)));
     case FileProblem::PictureIncomplete:
         return UiText("files.pictureIncomplete", language)
             .arg(p.path);
@@ -171,12 +171,18 @@ bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem)
     return DecodePicture(bytes, path, image, problem);
 }
 
+qint64 MaxPicturePixels()
+{
+    const int mb = QImageReader::allocationLimit();
+    return mb > 0 ? std::min(kMaxPicturePixels, qint64(mb) * 1024 * 1024 / 4) : kMaxPicturePixels;
+}
+
 bool PictureSizeAllowed(const QSize& size)
 {
     if (!size.isValid())
         return true;
     return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
-           qint64(size.width()) * size.height() <= kMaxPicturePixels;
+           qint64(size.width()) * size.height() <= MaxPicturePixels();
 }
 
 bool PictureFileComplete(const QByteArray& bytes, const QByteArray& format)

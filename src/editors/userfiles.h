@@ -28,7 +28,7 @@ struct FileProblem
         WriteFailed, // `reason` says why ("No space left on device")
         NotLocal,    // a URL that does not name a local file
         NotAPicture, // read, but no picture could be decoded from it
-        PictureTooLarge,   // a picture of more than kMaxPicturePixels: `reason` says its size
+        PictureTooLarge,   // a picture of more than MaxPicturePixels(): `reason` says its size
         PictureIncomplete, // the file ends before the picture does (cut short in a copy)
         TooManyFrames,     // an animation of more than `limit` frames
     };
@@ -54,6 +54,9 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem);
 // LEDs wide, and a picture of 20000 × 20000 would take 1.6 GB once decoded.
 inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 16384;
+// The pixels one picture may have: kMaxPicturePixels, or fewer when Qt's image reader may not
+// allocate that much (4 bytes a pixel within QImageReader::allocationLimit()).
+qint64 MaxPicturePixels();
 
 // A picture file (at most MaxPictureFileBytes()), decoded.
 bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem);

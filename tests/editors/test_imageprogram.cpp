@@ -244,6 +244,8 @@ void TestImageProgram::damagedPicturesAreRefused_data()
     QTest::addRow("png cut short") << qvtest::CutShort(png, 0.9) << int(FileProblem::PictureIncomplete);
     QTest::addRow("20000 x 20000") << qvtest::PngHeaderOnly(20000, 20000) << int(FileProblem::PictureTooLarge);
     QTest::addRow("one side too long") << qvtest::PngHeaderOnly(40000, 10) << int(FileProblem::PictureTooLarge);
+    // Within the sides, but more than the reader may allocate: refused by name, not as unreadable.
+    QTest::addRow("over the reader's memory") << qvtest::PngHeaderOnly(8192, 8192) << int(FileProblem::PictureTooLarge);
 }
 
 void TestImageProgram::damagedPicturesAreRefused()
