@@ -64,6 +64,17 @@ QByteArray EncodePicture(const QImage& picture, int filetype)
     return bytes;
 }
 
+bool KeepPicture(const QImage& picture, int filetype, QByteArray* bytes, QImage* stored)
+{
+    const QByteArray encoded = EncodePicture(OpaquePicture(picture), filetype);
+    QImage decoded;
+    if (encoded.isEmpty() || !decoded.loadFromData(encoded))
+        return false;
+    *bytes = encoded;
+    *stored = decoded.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
 QImage DefaultPicture(int width, int height)
 {
     QImage page(qMax(1, width), qMax(1, height), QImage::Format_RGB32);

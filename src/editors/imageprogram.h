@@ -36,6 +36,12 @@ QImage OpaquePicture(const QImage& picture);
 // encoded.
 QByteArray EncodePicture(const QImage& picture, int filetype);
 
+// `picture` as the program will hold it: `bytes` the file of format `filetype` made of it on
+// black, `stored` what those bytes decode to. The window shows, previews and saves these, so that
+// what the operator sees is what the card gets (JPEG blurs fine colour edges, which can light or
+// darken LEDs), and saving again does not blur it once more. False when it cannot be encoded.
+bool KeepPicture(const QImage& picture, int filetype, QByteArray* bytes, QImage* stored);
+
 // The picture a new image program starts with: a black page of the card's size (at least 1 × 1).
 QImage DefaultPicture(int width, int height);
 

@@ -258,7 +258,9 @@ void TestImageEditor::previewAndCardShowTheSamePage()
                          fx.file(QStringLiteral("shop.png"), qvtest::PictureBytes(qvtest::LogoWithTransparency(48, 24), "PNG")));
     QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
     e->RzComboBox8->setCurrentIndex(2); // centred, unscaled
-    e->valarea->setValue(100);
+    // The default threshold: low enough that the colour fringes JPEG leaves around the green bar
+    // light LEDs, so the preview must show the picture as it is stored, not as it was loaded.
+    QCOMPARE(e->valarea->value(), 30);
 
     e->RzButton1->click();
     Tpreviewf* preview = fx.services->preview();
@@ -277,12 +279,24 @@ void TestImageEditor::previewAndCardShowTheSamePage()
     const int slot = fx.store().program(e->Tag())->item;
     const auto& onCard = SharedVirtualCard()->pages();
     QVERIFY(onCard.count(slot) == 1);
-    const QByteArray planes = BitmapToDots(page, 100, true);
+    const QByteArray planes = BitmapToDots(page, 30, true);
     QCOMPARE(onCard.at(slot).data, planes);
     // The card draws its planes; the preview's LED view draws the same LEDs.
     const QImage lit = LitPageFromPlanes(planes, 64, 32, true);
     QCOMPARE(led::RenderPlanes(onCard.at(slot).data, 64, 32, true), lit);
     QVERIFY(lit.pixel(20, 16) != lit.pixel(0, 0));
+
+    // Reopened and saved again, the JPEG is stored as it was, not blurred a second time.
+    const int id = e->Tag();
+    const QByteArray stored = fx.store().program(id)->content;
+    qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
+    QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
+    fx.doubleClick(w.FindProgramNode(id));
+    auto* again = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    QVERIFY(again);
+    QCOMPARE(again->cardPage(), page);
+    QVERIFY(again->Save());
+    QCOMPARE(fx.store().program(id)->content, stored);
 }
 
 // Frames listed " 第 n 帧 ", each written as a JPEG named by the window's tag and its index; a

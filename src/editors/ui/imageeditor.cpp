@@ -65,7 +65,7 @@ Teimagef::Teimagef(EditorHost* host, int language, QWidget* parent)
     sp2->setCurrentIndex(0);    // 1(快)
     RzComboBox8->setCurrentIndex(int(PictureFit::Stretch));
     setWindowTitle(UiText("image.caption", m_language));
-    showPicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
+    takePicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
 }
 
 void Teimagef::buildControls()
@@ -176,9 +176,22 @@ void Teimagef::refreshCardSize()
     }
 }
 
-void Teimagef::showPicture(const QImage& picture, const PictureFormat& format)
+bool Teimagef::takePicture(const QImage& picture, const PictureFormat& format)
 {
-    m_picture = OpaquePicture(picture);
+    QByteArray bytes;
+    QImage stored;
+    if (!KeepPicture(picture, format.code, &bytes, &stored)) {
+        Messages::warning(this, UiText("image.cannotKeep", m_language).arg(format.label));
+        return false;
+    }
+    showPicture(stored, bytes, format);
+    return true;
+}
+
+void Teimagef::showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format)
+{
+    m_picture = stored;
+    m_bytes = bytes;
     m_format = format;
     filetype->setText(format.label);
     Image1->setPicture(m_picture);
@@ -193,7 +206,7 @@ void Teimagef::OpenNew(int cardId, const QString& cardName)
     ncard->setText(cardName);
     itno->setText(QStringLiteral("0"));
     refreshCardSize();
-    showPicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
+    takePicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
 }
 
 void Teimagef::LoadProgram(int programId)
@@ -239,11 +252,12 @@ void Teimagef::LoadProgram(int programId)
         // No working folder to write to: the picture is in memory all the same.
         read = DecodePicture(row->content, path, &picture, &problem);
     }
-    if (read)
-        showPicture(picture, format);
-    else {
+    // The stored bytes are kept as they are: saving again stores the same picture.
+    if (read) {
+        showPicture(OpaquePicture(picture), row->content, format);
+    } else {
         Messages::warning(this, DescribeFileProblem(problem, m_language));
-        showPicture(DefaultPicture(CardWidth, CardHeight), format);
+        takePicture(DefaultPicture(CardWidth, CardHeight), format);
     }
     setCaption(m_cardName + QStringLiteral("-> ") + row->name);
 }
@@ -256,8 +270,7 @@ bool Teimagef::LoadPictureFile(const QString& path)
         Messages::warning(this, DescribeFileProblem(problem, m_language));
         return false;
     }
-    showPicture(picture, PictureFormatForFile(path));
-    return true;
+    return takePicture(picture, PictureFormatForFile(path));
 }
 
 ImageProgramValues Teimagef::values() const
@@ -281,11 +294,7 @@ bool Teimagef::Save()
     if (const auto card = store->cardById(m_cardId))
         m_cardName = card->card;
     ImageProgramValues v = values();
-    v.content = EncodePicture(m_picture, m_format.code);
-    if (v.content.isEmpty()) {
-        Messages::warning(this, UiText("image.cannotKeep", m_language).arg(m_format.label));
-        return false;
-    }
+    v.content = m_bytes;
     const ImageSaveResult result = SaveImageProgram(*store, m_programId, m_cardId, m_slot, v);
     if (result.status == ImageSaveResult::Full) {
         Messages::information(this, UiText("program.full", m_language));

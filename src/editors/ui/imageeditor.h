@@ -60,7 +60,9 @@ private:
     void applyTexts();
     void setCaption(const QString& caption);
     void refreshCardSize();
-    void showPicture(const QImage& picture, const PictureFormat& format);
+    // Takes `picture` as the program will store it in `format`; false when it cannot be encoded.
+    bool takePicture(const QImage& picture, const PictureFormat& format);
+    void showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format);
     ImageProgramValues values() const;
 
     EditorHost* m_host;
@@ -69,7 +71,8 @@ private:
     int m_cardId = -1;
     int m_slot = 0;
     QString m_cardName;
-    QImage m_picture;
+    QImage m_picture;    // what m_bytes decode to
+    QByteArray m_bytes;  // the picture file the save stores
     PictureFormat m_format;
     int CardWidth = 64;
     int CardHeight = 32;
