@@ -44,6 +44,7 @@ private slots:
     void damagedPicturesAreRefused();
     void gifFrames_data();
     void gifFrames();
+    void gifFrameCountIsCapped();
     void gifFrameFiles();
 };
 
@@ -297,6 +298,25 @@ void TestImageProgram::gifFrames()
         QCOMPARE(read[i].size(), QSize(20, 10));
     if (frames == 10)
         QCOMPARE(QColor(read[2].pixel(3, 3)), QColor(Qt::blue));
+}
+
+// Every frame is kept decoded: a GIF of more frames than the cap is refused whole.
+void TestImageProgram::gifFrameCountIsCapped()
+{
+    QTemporaryDir dir;
+    for (const int count : {kMaxGifFrames, kMaxGifFrames + 1}) {
+        const QString path = dir.filePath(QStringLiteral("%1.gif").arg(count));
+        FileProblem problem;
+        QVERIFY(WriteUserFile(path, qvtest::GifOfFrames(1, 1, QList<QColor>(count, Qt::red)), &problem));
+        QList<QImage> frames;
+        const bool read = ReadGifFrames(path, &frames, &problem);
+        QCOMPARE(read, count <= kMaxGifFrames);
+        QCOMPARE(frames.size(), read ? count : 0);
+        if (!read) {
+            QCOMPARE(problem.kind, FileProblem::TooManyFrames);
+            QVERIFY(DescribeFileProblem(problem, 3).contains(QString::number(kMaxGifFrames)));
+        }
+    }
 }
 
 void TestImageProgram::gifFrameFiles()

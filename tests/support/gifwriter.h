@@ -8,7 +8,8 @@
 
 namespace qvtest {
 
-// A GIF of `colours.size()` frames, each `width` × `height` filled with its colour. The pixel data
+// A GIF of `colours.size()` frames, each `width` × `height` filled with its colour (frames past
+// the 256th take the colours of the first 256 again). The pixel data
 // is LZW-coded without compressing: a clear code before every run of literals keeps the code
 // width at 9 bits, which every decoder must accept.
 inline QByteArray GifOfFrames(int width, int height, const QList<QColor>& colours)
@@ -56,7 +57,7 @@ inline QByteArray GifOfFrames(int width, int height, const QList<QColor>& colour
         for (int p = 0; p < pixels; ++p) {
             if (p % 250 == 0)
                 code(256);
-            code(f);
+            code(f % 256);
         }
         code(257);
         if (count > 0)
