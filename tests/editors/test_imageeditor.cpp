@@ -112,6 +112,7 @@ private slots:
     void bmpProgramSurvivesReopening();
     void badFilesLeaveTheEditorAsItWas_data();
     void badFilesLeaveTheEditorAsItWas();
+    void damagedStoredPictureOpensBlank();
     void previewAndCardShowTheSamePage();
     void gifFramesAreListedAndWritten();
     void gifWindowAsksBeforeLosingChanges();
@@ -244,6 +245,29 @@ void TestImageEditor::badFilesLeaveTheEditorAsItWas()
 
     QVERIFY(e->Save());
     QCOMPARE(fx.store().programsOfCard(fx.card).size(), 1);
+}
+
+// A program whose stored picture is damaged opens with a black page and a message naming the
+// program (not the working file it went through, which is gone again).
+void TestImageEditor::damagedStoredPictureOpensBlank()
+{
+    ImageFixture fx;
+    ImageProgramValues v;
+    v.content = qvtest::CutShort(qvtest::PictureBytes(bluePicture(40, 20), "JPG"), 0.7);
+    const ImageSaveResult saved = SaveImageProgram(fx.store(), -1, fx.card, 0, v);
+    QCOMPARE(saved.status, ImageSaveResult::Saved);
+    TMainForm& w = fx.start();
+    fx.doubleClick(w.FindProgramNode(saved.programId));
+    auto* e = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    QVERIFY(e);
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("站台-> BMP")) && !shown.first().contains(QStringLiteral("temp")),
+             qPrintable(shown.first()));
+    QCOMPARE(e->picture().size(), QSize(64, 32));
+    QCOMPARE(e->picture().pixel(10, 10), qRgb(0, 0, 0));
+    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(fx.tempFiles(), QStringList());
 }
 
 // A shop logo with transparency on the two-colour card: the preview plays the page the card will

@@ -240,7 +240,8 @@ void Teimagef::LoadProgram(int programId)
     const QString name = QString::number(m_programId) +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) +
                          QString::number(QRandomGenerator::global()->bounded(200)) +
-                         QString::number(g_fileCounter++) + (format.code == JpegFile ? QStringLiteral(".JPG") : QStringLiteral(".BMP"));
+                         QString::number(g_fileCounter++) +
+                         (format.code == JpegFile ? QStringLiteral(".JPG") : QStringLiteral(".BMP"));
     const QString path = QDir(folder).filePath(name);
     QImage picture;
     FileProblem problem;
@@ -256,6 +257,8 @@ void Teimagef::LoadProgram(int programId)
     if (read) {
         showPicture(OpaquePicture(picture), row->content, format);
     } else {
+        // The working file means nothing to the operator; the program does.
+        problem.path = m_cardName + QStringLiteral("-> ") + row->name;
         Messages::warning(this, DescribeFileProblem(problem, m_language));
         takePicture(DefaultPicture(CardWidth, CardHeight), format);
     }
