@@ -10,6 +10,8 @@
 #include "app/programslotcommands.h"
 #include "card/ui/virtualscreen.h"
 #include "card/virtualcardtransport.h"
+#include "editors/ui/gifeditor.h"
+#include "editors/ui/imageeditor.h"
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "encode/dotmatrix.h"
@@ -129,6 +131,23 @@ void AppServices::wireEditors()
     });
     m_main.setEditorFactory(EditorKind::RichText, [this](TMainForm& main, const EditorOpenArgs& args) {
         return OpenEditor<Trtfform>(this, main, args);
+    });
+    m_main.setEditorFactory(EditorKind::Image, [this](TMainForm& main, const EditorOpenArgs& args) {
+        QWidget* editor = OpenEditor<Teimagef>(this, main, args);
+        // A new picture is named after its card at once; a loaded one carries its program's name.
+        if (args.mode == 0)
+            editor->setWindowTitle(args.caption);
+        return editor;
+    });
+    // The GIF window always starts a new program, named after its card.
+    m_main.setEditorFactory(EditorKind::Gif, [this](TMainForm& main, const EditorOpenArgs& args) {
+        auto* editor = new Tegifform(this, main.language());
+        editor->ncard->setProperty("Tag", args.cardId);
+        editor->itno->setProperty("Tag", -1);
+        editor->OpenNew(args.cardId, args.cardName);
+        editor->setWindowTitle(args.caption);
+        QObject::connect(&main, &TMainForm::languageChanged, editor, &Tegifform::setLanguage);
+        return static_cast<QWidget*>(editor);
     });
 }
 

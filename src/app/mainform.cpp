@@ -353,8 +353,12 @@ void TMainForm::updateEditorCommands()
 {
     command(QStringLiteral("BtnNew"))->setEnabled(hasEditor(EditorKind::Text));
     command(QStringLiteral("BtnViewIcons"))->setEnabled(hasEditor(EditorKind::RichText));
-    command(QStringLiteral("BtnInsertImage"))->setEnabled(hasEditor(EditorKind::Image));
-    command(QStringLiteral("BtnGif1"))->setEnabled(hasEditor(EditorKind::Gif));
+    // The picture commands stay off the toolbar until their windows exist.
+    for (const auto& [name, kind] : {std::pair{"BtnInsertImage", EditorKind::Image}, std::pair{"BtnGif1", EditorKind::Gif}}) {
+        QAction* a = command(QString::fromLatin1(name));
+        a->setEnabled(hasEditor(kind));
+        a->setVisible(hasEditor(kind));
+    }
 }
 
 QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)

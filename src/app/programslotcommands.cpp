@@ -3,6 +3,7 @@
 #include "admin/ui/programslots.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
+#include "editors/ui/imageeditor.h"
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "store/projectstore.h"
@@ -34,6 +35,8 @@ void ShowNumberInEditor(QWidget* editor, int item)
         text->showNumber(item);
     else if (auto* rich = qobject_cast<Trtfform*>(editor))
         rich->showNumber(item);
+    else if (auto* image = qobject_cast<Teimagef*>(editor))
+        image->showNumber(item);
 }
 
 void CloseEditorOfDeleted(QWidget* editor)
@@ -42,6 +45,8 @@ void CloseEditorOfDeleted(QWidget* editor)
         text->programDeleted();
     else if (auto* rich = qobject_cast<Trtfform*>(editor))
         rich->programDeleted();
+    else if (auto* image = qobject_cast<Teimagef*>(editor))
+        image->programDeleted();
     else
         editor->close();
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QSize>
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
@@ -107,6 +108,16 @@ QString DescribeFileProblem(const FileProblem& p, int language)
     case FileProblem::NotAPicture:
         return UiText("files.notPicture", language)
             .arg(p.path, p.reason);
+    case FileProblem::PictureTooLarge:
+        return UiText("files.pictureTooLarge", language)
+            .arg(p.path, p.reason, QString::number(MaxPicturePixels() / (1024 * 1024)));
+    case FileProblem::PictureIncomplete:
+        return UiText("files.pictureIncomplete", language)
+            .arg(p.path);
+    case FileProblem::TooManyFrames:
+        return UiText("files.tooManyFrames", language)
+            .arg(p.path)
+            .arg(p.limit);
     }
     return {};
 }
@@ -157,11 +168,64 @@ bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem)
     QByteArray bytes;
     if (!ReadUserFile(path, MaxPictureFileBytes(), &bytes, problem))
         return false;
-    QBuffer buffer(&bytes);
+    return DecodePicture(bytes, path, image, problem);
+}
+
+qint64 MaxPicturePixels()
+{
+    const int mb = QImageReader::allocationLimit();
+    return mb > 0 ? std::min(kMaxPicturePixels, qint64(mb) * 1024 * 1024 / 4) : kMaxPicturePixels;
+}
+
+bool PictureSizeAllowed(const QSize& size)
+{
+    if (!size.isValid())
+        return true;
+    return size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
+           qint64(size.width()) * size.height() <= MaxPicturePixels();
+}
+
+bool PictureFileComplete(const QByteArray& bytes, const QByteArray& format)
+{
+    if (format == "jpeg" || format == "jpg") {
+        // The end-of-image marker after the last scan.
+        const qsizetype scan = bytes.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+        return scan >= 0 && bytes.indexOf(QByteArrayView("\xFF\xD9", 2), scan) > scan;
+    }
+    if (format == "png")
+        return bytes.contains("IEND");
+    if (format == "gif") {
+        // The trailer ';' ends the file; encoders pad nothing after it.
+        return bytes.endsWith(';');
+    }
+    if (format == "bmp") {
+        if (bytes.size() < 6)
+            return false;
+        const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+        const quint32 declared = quint32(b[2]) | quint32(b[3]) << 8 | quint32(b[4]) << 16 | quint32(b[5]) << 24;
+        return declared <= quint32(bytes.size()); // 0 (not given) passes
+    }
+    return true;
+}
+
+bool DecodePicture(const QByteArray& bytes, const QString& path, QImage* image, FileProblem* problem,
+                   QByteArray* format)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
     QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!PictureSizeAllowed(size))
+        return fail(problem, FileProblem::PictureTooLarge, path,
+                    QStringLiteral("%1 × %2").arg(size.width()).arg(size.height()));
+    const QByteArray kind = reader.format();
+    if (!kind.isEmpty() && !PictureFileComplete(bytes, kind))
+        return fail(problem, FileProblem::PictureIncomplete, path);
     const QImage decoded = reader.read();
     if (decoded.isNull())
         return fail(problem, FileProblem::NotAPicture, path, reader.errorString());
+    if (format)
+        *format = kind;
     *image = decoded;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QImage;
+class QSize;
 
 namespace qv {
 
@@ -27,6 +28,9 @@ struct FileProblem
         WriteFailed, // `reason` says why ("No space left on device")
         NotLocal,    // a URL that does not name a local file
         NotAPicture, // read, but no picture could be decoded from it
+        PictureTooLarge,   // a picture of more than MaxPicturePixels(): `reason` says its size
+        PictureIncomplete, // the file ends before the picture does (cut short in a copy)
+        TooManyFrames,     // an animation of more than `limit` frames
     };
     Kind kind = None;
     bool writing = false; // CannotOpen and NotRegular: the file was to be written
@@ -46,8 +50,30 @@ bool ReadUserFile(const QString& path, qint64 limit, QByteArray* bytes, FileProb
 // files saved on Chinese systems); CR LF line ends become LF.
 bool ReadTextFile(const QString& path, QString* text, FileProblem* problem);
 
+// Pictures larger than this are refused before they are decoded: a card is at most a few thousand
+// LEDs wide, and a picture of 20000 × 20000 would take 1.6 GB once decoded.
+inline constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+inline constexpr int kMaxPictureSide = 16384;
+// The pixels one picture may have: kMaxPicturePixels, or fewer when Qt's image reader may not
+// allocate that much (4 bytes a pixel within QImageReader::allocationLimit()).
+qint64 MaxPicturePixels();
+
 // A picture file (at most MaxPictureFileBytes()), decoded.
 bool ReadPictureFile(const QString& path, QImage* image, FileProblem* problem);
+
+// Decodes the picture of `bytes` (read from `path`, which only names it in a problem). Refuses a
+// picture whose size is over the limits before decoding it, and one whose file ends before its
+// own end marker (a JPEG, PNG, GIF or BMP cut short decodes without an error, grey or black
+// where the rest was missing). `format`, when given, receives the decoder's format name.
+bool DecodePicture(const QByteArray& bytes, const QString& path, QImage* image, FileProblem* problem,
+                   QByteArray* format = nullptr);
+
+// Whether `bytes` hold a whole file of picture format `format` ("jpeg", "png", "gif", "bmp";
+// other formats are taken as whole).
+bool PictureFileComplete(const QByteArray& bytes, const QByteArray& format);
+
+// Whether a picture of `size` may be decoded (an unknown size is left to the reader's own limit).
+bool PictureSizeAllowed(const QSize& size);
 
 // Writes `bytes` as the whole content of `path` through a temporary file renamed over it, so a
 // failed write leaves the old content. A target that exists and is not a regular file is refused:

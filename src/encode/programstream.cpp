@@ -1,12 +1,15 @@
 #include "programstream.h"
 
 #include "editors/documentformat.h"
+#include "editors/imageprogram.h"
 #include "editors/pagelayout.h"
+#include "editors/userfiles.h"
 #include "encode/dotmatrix.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QStringEncoder>
 #include <QTextDocument>
 
@@ -145,6 +148,8 @@ QString DescribeStreamError(const StreamResult& r, int language)
         return UiText("stream.badCardWidth", language);
     case StreamResult::WrongKind:
         return UiText("stream.wrongKind", language);
+    case StreamResult::BadPicture:
+        return UiText("stream.badPicture", language) + r.detail;
     }
     return {};
 }
@@ -252,7 +257,8 @@ StreamResult ReadStoredProgram(ProjectStore& store, int programId, StoredProgram
     program->row = std::move(*row);
     program->card = {};
     // Callers pick the builder by type or by filetype; whichever way picks pages finds the card.
-    if (program->row.type == RichTextProgram || program->row.filetype == PagesFile) {
+    if (program->row.type == RichTextProgram || program->row.type == ImageProgram ||
+        program->row.filetype == PagesFile) {
         if (const auto card = ReadCardGeometry(store, program->row.card))
             program->card = *card;
     }
@@ -286,31 +292,70 @@ StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream)
     return result;
 }
 
+namespace {
+
+// The bytes of one page's planes on `card`; refuses a card whose page does not fit a block or
+// whose width the planes cannot be built for.
+bool pageLength(const CardGeometryCode& card, int* length, StreamResult* result)
+{
+    if (card.width <= 0 || card.height <= 0) {
+        result->error = StreamResult::NoCard;
+        return false;
+    }
+    const int plane = card.width * card.height / 8;
+    *length = card.twoColour() ? plane * 2 : plane;
+    if (*length + kBlockFrameOverhead > kBlockSize) {
+        // The frame length field and the block cannot carry it; a cut page would light garbage.
+        result->error = StreamResult::PageTooLarge;
+        result->detail = QStringLiteral("%1×%2, %3 × %4 + %5 > %6")
+                             .arg(card.width)
+                             .arg(card.height)
+                             .arg(card.twoColour() ? 2 : 1)
+                             .arg(plane)
+                             .arg(kBlockFrameOverhead)
+                             .arg(kBlockSize);
+        return false;
+    }
+    if (card.width % 8 != 0) {
+        result->error = StreamResult::BadCardWidth;
+        return false;
+    }
+    return true;
+}
+
+// Appends one block per page, `page(k)` drawing page k, at slots row.item onwards.
+template <typename PageOf>
+void appendPages(const ProgramRow& row, const CardGeometryCode& card, int pages, int length, PageOf page,
+                 QByteArray* stream, StreamResult* result)
+{
+    QByteArray block = newBlock(row, 0, 1);
+    block[kBlockPageModeAt] = char(pages >= 2 ? 2 : 1);
+    block[kBlockPageCountAt] = char(pages);
+    QByteArray planes;
+    for (int k = 0; k < pages; ++k) {
+        const int slot = row.item + k;
+        if (slot > kHighestProgramSlot) {
+            result->error = StreamResult::SlotOverLimit;
+            return;
+        }
+        block[kBlockSlotAt] = char(slot);
+        block[kBlockPageNumberAt] = char(k + 1);
+        BitmapToDots(page(k), card.width, card.height, row.threshold, card.twoColour(), &planes);
+        std::copy(planes.cbegin(), planes.cend(), block.begin() + kBlockDataAt);
+        closeFrame(&block, length);
+        stream->append(block);
+        result->blocks.append({slot, k + 1, pages, length + kBlockFrameOverhead});
+    }
+}
+
+} // namespace
+
 StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream)
 {
     StreamResult result;
-    if (card.width <= 0 || card.height <= 0) {
-        result.error = StreamResult::NoCard;
+    int length = 0;
+    if (!pageLength(card, &length, &result))
         return result;
-    }
-    const int plane = card.width * card.height / 8;
-    const int length = card.twoColour() ? plane * 2 : plane;
-    if (length + kBlockFrameOverhead > kBlockSize) {
-        // The frame length field and the block cannot carry it; a cut page would light garbage.
-        result.error = StreamResult::PageTooLarge;
-        result.detail = QStringLiteral("%1×%2, %3 × %4 + %5 > %6")
-                            .arg(card.width)
-                            .arg(card.height)
-                            .arg(card.twoColour() ? 2 : 1)
-                            .arg(plane)
-                            .arg(kBlockFrameOverhead)
-                            .arg(kBlockSize);
-        return result;
-    }
-    if (card.width % 8 != 0) {
-        result.error = StreamResult::BadCardWidth;
-        return result;
-    }
     QTextDocument doc;
     if (!loadContent(row, &doc, &result))
         return result;
@@ -320,26 +365,71 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
         result.error = StreamResult::SingleLineRefused;
         return result;
     }
-    const int pages = layout.pageCount();
-    QByteArray block = newBlock(row, 0, 1);
-    block[kBlockPageModeAt] = char(pages >= 2 ? 2 : 1);
-    block[kBlockPageCountAt] = char(pages);
-    QByteArray planes;
-    for (int k = 0; k < pages; ++k) {
-        const int slot = row.item + k;
-        if (slot > kHighestProgramSlot) {
-            result.error = StreamResult::SlotOverLimit;
-            return result;
-        }
-        block[kBlockSlotAt] = char(slot);
-        block[kBlockPageNumberAt] = char(k + 1);
-        const QImage page = layout.renderPage(k, OffsetRule::LastPage);
-        BitmapToDots(page, card.width, card.height, row.threshold, card.twoColour(), &planes);
-        std::copy(planes.cbegin(), planes.cend(), block.begin() + kBlockDataAt);
-        closeFrame(&block, length);
-        stream->append(block);
-        result.blocks.append({slot, k + 1, pages, length + kBlockFrameOverhead});
+    appendPages(row, card, layout.pageCount(), length,
+                [&layout](int k) { return layout.renderPage(k, OffsetRule::LastPage); }, stream, &result);
+    return result;
+}
+
+QImage ImageProgramPage(const QImage& picture, int fit, int width, int height)
+{
+    QImage page(qMax(1, width), qMax(1, height), QImage::Format_RGB32);
+    page.fill(Qt::black);
+    if (picture.isNull())
+        return page;
+    QPainter p(&page);
+    switch (PictureFitOf(fit)) {
+    case PictureFit::Stretch:
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(page.rect(), picture);
+        break;
+    case PictureFit::TopLeft:
+        p.drawImage(0, 0, picture);
+        break;
+    case PictureFit::Centre:
+        p.drawImage((page.width() - picture.width()) / 2, (page.height() - picture.height()) / 2, picture);
+        break;
     }
+    return page;
+}
+
+bool ImageProgramPicture(const ProgramRow& row, QImage* picture, QString* error)
+{
+    QImage decoded;
+    FileProblem problem;
+    if (!DecodePicture(row.content, row.name, &decoded, &problem)) {
+        if (error)
+            *error = problem.kind == FileProblem::PictureTooLarge     ? problem.reason + QStringLiteral(" pixels")
+                     : problem.kind == FileProblem::PictureIncomplete ? QStringLiteral("the picture is cut short")
+                                                                      : problem.reason;
+        return false;
+    }
+    *picture = OpaquePicture(decoded);
+    return true;
+}
+
+StreamResult BuildImageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream)
+{
+    StreamResult result;
+    int length = 0;
+    if (!pageLength(card, &length, &result))
+        return result;
+    QImage picture;
+    QString why;
+    if (!ImageProgramPicture(row, &picture, &why)) {
+        qCWarning(lcEncode) << "program" << row.id << "has an unreadable picture:" << why;
+        result.error = StreamResult::BadPicture;
+        result.detail = why;
+        return result;
+    }
+    // The row keeps the editor's list indexes; the card takes effect codes and speeds from 1.
+    ProgramRow onCard = row;
+    onCard.dmode = ImageEntryEffectCode(row.dmode).unicode();
+    onCard.fmode = ImageExitEffectCode(row.fmode).unicode();
+    onCard.speed = qBound(0, row.speed, kImageSpeeds - 1) + 1;
+    onCard.border = '0';
+    onCard.color = 0;
+    const QImage page = ImageProgramPage(picture, row.valign, card.width, card.height);
+    appendPages(onCard, card, 1, length, [&page](int) { return page; }, stream, &result);
     return result;
 }
 
@@ -355,6 +445,8 @@ StreamResult BuildProgramStream(const ProgramRow& row, const CardGeometryCode& c
         return BuildTextStream(row, stream);
     if (row.filetype == PagesFile)
         return BuildPageStream(row, card, stream);
+    if (row.filetype == BmpFile || row.filetype == JpegFile)
+        return BuildImageStream(row, card, stream);
     StreamResult r;
     r.error = StreamResult::WrongKind;
     return r;

@@ -82,7 +82,8 @@ struct StreamResult
         NoCard,            // the program's card is missing
         PageTooLarge,      // the card's page data does not fit a block
         BadCardWidth,      // width not a multiple of 8: the planes cannot be built
-        WrongKind,         // neither a text nor a page program
+        WrongKind,         // neither a text, a page nor an image program
+        BadPicture,        // an image program's stored picture cannot be decoded
     };
     Error error = None;
     QString detail; // technical detail for BadDocument / PageTooLarge
@@ -114,6 +115,14 @@ bool TextProgramData(const ProgramRow& row, QByteArray* data, QString* unencodab
 // quote). False with the reason when the document cannot be read.
 bool TextProgramPlainText(const ProgramRow& row, QString* text, QString* error);
 
+// The page an image program shows on a card of `width` × `height`: black, with the picture
+// fitted as `fit` says (a picture larger than the page is cut at its edges when not stretched).
+// The preview and the stream both draw it here.
+QImage ImageProgramPage(const QImage& picture, int fit, int width, int height);
+
+// The picture an image program stores; false with the reason when it cannot be decoded.
+bool ImageProgramPicture(const ProgramRow& row, QImage* picture, QString* error);
+
 // A stored program as the builders take it.
 struct StoredProgram
 {
@@ -132,8 +141,11 @@ StreamResult ReadStoredProgram(ProjectStore& store, int programId, StoredProgram
 StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream);
 // Appends one block per page of a page (rich-text) program drawn for `card`.
 StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream);
-// Picks the builder by the program's `filetype` (0 text, 1 pages), as the selection send and the
-// export do; other kinds give WrongKind and append nothing.
+// Appends the one page of an image program drawn for `card`: its picture fitted and converted with
+// the program's threshold, with the card's effect codes for the editor's list indexes.
+StreamResult BuildImageStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream);
+// Picks the builder by the program's `filetype` (0 text, 1 pages, 2 and 3 a picture), as the
+// selection send and the export do; other kinds give WrongKind and append nothing.
 StreamResult BuildProgramStream(const ProgramRow& row, const CardGeometryCode& card, QByteArray* stream);
 
 } // namespace qv

@@ -36,17 +36,23 @@ QByteArray TransferService::streamFor(int programId, QString* error)
 
 SendRVFThread* TransferService::sendProgram(int programId, QString* error)
 {
-    // The tree sends by kind: text programs one block, rich-text programs their pages. A program
-    // that is gone, like one of another kind, has nothing to send.
+    // The tree sends by kind: text programs one block, rich-text programs their pages, image
+    // programs their one page. A program that is gone, like one of another kind, has nothing to
+    // send.
     StoredProgram program;
     if (!ReadStoredProgram(*m_store, programId, &program).ok())
         return nullptr;
     const int type = program.row.type;
-    if (type != TextProgram && type != RichTextProgram)
-        return nullptr;
     QByteArray stream;
-    const StreamResult result = type == TextProgram ? BuildTextStream(program.row, &stream)
-                                                    : BuildPageStream(program.row, program.card, &stream);
+    StreamResult result;
+    if (type == TextProgram)
+        result = BuildTextStream(program.row, &stream);
+    else if (type == RichTextProgram)
+        result = BuildPageStream(program.row, program.card, &stream);
+    else if (type == ImageProgram)
+        result = BuildImageStream(program.row, program.card, &stream);
+    else
+        return nullptr;
     if (!result.ok() && error)
         *error = DescribeStreamError(result, language);
     if (stream.isEmpty())

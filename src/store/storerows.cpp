@@ -107,10 +107,14 @@ const QList<Column>& columnsFor(ProgramColumns set)
         {"repeat", "rpt"},        {"frame", "frame"},     {"filetype", "filetype"}, {"边框", "border"},
         {"两边装饰", "sides"},    {"左边距", "ml"},       {"右边距", "mr"},         {"上边距", "mt"},
         {"下边距", "mb"},         {"上下对齐", "valign"}, {"域值", "threshold"},    {"单行处理", "single"}};
-    static const QList<Column> image = {{"name", "name"},         {"card", "card"},   {"item", "item"},
-                                        {"type", "type"},         {"dmode", "dmode"}, {"fmode", "fmode"},
-                                        {"pagestop", "pagestop"}, {"speed", "speed"}, {"laststop", "laststop"},
-                                        {"content", "content"},   {"repeat", "rpt"},  {"filetype", "filetype"}};
+    // An image program is one page: its slot run (frame), the threshold its page is converted with
+    // and the picture's fitting (kept in 上下对齐) go with it, so that the slot model holds and the
+    // card shows the page the editor previewed.
+    static const QList<Column> image = {{"name", "name"},         {"card", "card"},     {"item", "item"},
+                                        {"type", "type"},         {"dmode", "dmode"},   {"fmode", "fmode"},
+                                        {"pagestop", "pagestop"}, {"speed", "speed"},   {"laststop", "laststop"},
+                                        {"content", "content"},   {"repeat", "rpt"},    {"filetype", "filetype"},
+                                        {"frame", "frame"},       {"域值", "threshold"}, {"上下对齐", "valign"}};
     switch (set) {
     case ProgramColumns::Text:
         return text;

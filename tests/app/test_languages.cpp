@@ -13,6 +13,8 @@
 #include "ui/qttranslation.h"
 #include "store/uitext.h"
 #include "card/virtualcardtransport.h"
+#include "editors/ui/gifeditor.h"
+#include "editors/ui/imageeditor.h"
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "link/link.h"
@@ -46,7 +48,8 @@ namespace {
 const QStringList kWindows = {"TMainForm", "TMDIChild",      "Trtfform",   "Tpreviewf", "Tcommuf",   "Tsendallf",
                               "Tterm",     "TVirtualScreen", "TNcardform", "Tngpform",  "Thintform", "Tpasswdf",
                               "Tsetform",  "TAboutBox",      "Tsetidf",    "Tdelmsgf",  "Thardsetf", "Tautodownf",
-                              "TAlarmf",   "Tlightsetf",     "TTimeF",     "Tudiskf",   "QtButtons"};
+                              "TAlarmf",   "Tlightsetf",     "TTimeF",     "Tudiskf",   "QtButtons",
+                              "Teimagef",  "Tegifform"};
 
 // The whole application on the virtual card, with every window brought up once: two editors (one
 // saved and sent, one new), the preview, the probe's result, the send dialog's list, the trace,
@@ -60,6 +63,8 @@ struct App : qvtest::MainFixture
     TMDIChild* saved = nullptr;
     TMDIChild* fresh = nullptr;
     Trtfform* rich = nullptr;
+    Teimagef* image = nullptr;
+    Tegifform* gif = nullptr;
 
     explicit App(int language) : MainFixture(language)
     {
@@ -110,6 +115,18 @@ struct App : qvtest::MainFixture
         rich->rve->setFocus();
         QCoreApplication::sendEvent(rich->rve, &commit);
         rich->RzBitBtn10->click(); // saved, so that its node and page nodes are in the tree
+        // An image program saved with its settings, and the GIF window.
+        select(main->FindCardNode(card));
+        trigger("BtnInsertImage");
+        image = qobject_cast<Teimagef*>(main->mdiArea()->activeSubWindow()->widget());
+        QVERIFY(image);
+        image->mode2->setCurrentIndex(5);
+        image->RzComboBox8->setCurrentIndex(2);
+        QVERIFY(image->Save());
+        select(main->FindCardNode(card));
+        trigger("BtnGif1");
+        gif = qobject_cast<Tegifform*>(main->mdiArea()->activeSubWindow()->widget());
+        QVERIFY(gif);
 
         services->sendall()->Fill(card, main->FramesWord());
         Tcommuf* commu = services->commu();
@@ -193,7 +210,9 @@ struct App : qvtest::MainFixture
         // What the operator typed, and the counts of the status bar (the same in every language).
         for (const char* typed : {"站台", "新闻", "欢迎光临 Welcome", "欢迎", "/media/stick"})
             check.allow(QString::fromUtf8(typed));
-        for (const char* word : {"ok", "lose", "LED", "STICK"})
+        // File formats are named the same in every language (an image program is named "BMP"),
+        // and so is the stick's own label.
+        for (const char* word : {"ok", "lose", "LED", "BMP", "JPG", "STICK"})
             check.allowLatin(QString::fromLatin1(word));
 
         // Qt's own buttons, as a message box of the current language gets them.
@@ -292,6 +311,12 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         QCOMPARE(app.rich->RzBitBtn10->text(),
                  app.store().texts(QStringLiteral("RTF"), language, false).value(19));
         QVERIFY(!app.rich->isModified());
+        // The image editor's fixed lists are named in the new language and keep their choices.
+        QCOMPARE(app.image->mode2->currentIndex(), 5);
+        QCOMPARE(app.image->mode2->currentText(), UiText("image.entries", language).split(u'|').at(5));
+        QCOMPARE(app.image->RzComboBox8->currentText(), UiText("image.fits", language).split(u'|').at(2));
+        QCOMPARE(app.image->windowTitle(), QStringLiteral("站台-> BMP"));
+        QCOMPARE(app.gif->RzBitBtn11->text(), UiText("gif.load", language));
         QCOMPARE(hard->cardver->text(), UiText("hard.firmwareVersion", language).arg(version));
         // The clock dialog says its reading again in the new language.
         auto* time = w.form<TTimeF>(QStringLiteral("TTimeF"));

@@ -9,6 +9,8 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/settingsdialogs.h"
+#include "editors/ui/gifeditor.h"
+#include "editors/ui/imageeditor.h"
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "encode/ui/previewform.h"
@@ -57,6 +59,13 @@ struct Session : qvtest::MainFixture
         trigger("BtnViewIcons");
         QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
         return sub ? qobject_cast<Trtfform*>(sub->widget()) : nullptr;
+    }
+    template <typename Editor> Editor* open(const char* command)
+    {
+        select(main->FindCardNode(card));
+        trigger(command);
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<Editor*>(sub->widget()) : nullptr;
     }
 };
 
@@ -150,6 +159,10 @@ private slots:
     void richEditorShowsEveryControl();
     void richEditorReflowsAtAnySize_data() { languages_data(); }
     void richEditorReflowsAtAnySize();
+    void imageWindowsShowEveryControl_data();
+    void imageWindowsShowEveryControl();
+    void imageWindowsReflowAtAnySize_data() { imageWindowsShowEveryControl_data(); }
+    void imageWindowsReflowAtAnySize();
     void programDialogsOpenWhole_data() { languages_data(); }
     void programDialogsOpenWhole();
     void screenParamsOpenWhole_data() { languages_data(); }
@@ -201,7 +214,7 @@ void TestWindowFit::dialogsFitTheMainWindow()
 
 // The editor opens inside the main window with every control in view and whole, and maximised
 // still shows them whole.
-static void verifyEditorOpensWhole(TMainForm& w, QWidget* e)
+static void verifyEditorOpensWhole(TMainForm& w, QWidget* e, int controls = 20)
 {
     auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
     QWidget* area = w.mdiArea()->viewport();
@@ -213,7 +226,7 @@ static void verifyEditorOpensWhole(TMainForm& w, QWidget* e)
                             .arg(area->width())
                             .arg(area->height())));
     QVERIFY2(area->rect().contains(sub->geometry()), "the editor opens inside the main window");
-    QVERIFY(controlsOf(e).size() >= 20);
+    QVERIFY(controlsOf(e).size() >= controls);
     QTest::qWait(50); // the layouts settle as the event loop runs
     // Every control in view as it opens: nothing beyond the window's edge, nothing to scroll to.
     verifyAllWithin(e, area);
@@ -279,6 +292,39 @@ void TestWindowFit::richEditorReflowsAtAnySize()
     Session s;
     s.start(language);
     Trtfform* e = s.newRichEditor();
+    QVERIFY(e);
+    verifyEditorReflows(e);
+}
+
+// The image editor and the GIF window (which has fewer settings), in each language.
+void TestWindowFit::imageWindowsShowEveryControl_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("gif");
+    for (int language : {1, 2, 3}) {
+        QTest::addRow("image %d", language) << language << false;
+        QTest::addRow("gif %d", language) << language << true;
+    }
+}
+
+void TestWindowFit::imageWindowsShowEveryControl()
+{
+    QFETCH(int, language);
+    QFETCH(bool, gif);
+    Session s;
+    TMainForm& w = s.start(language);
+    QWidget* e = gif ? static_cast<QWidget*>(s.open<Tegifform>("BtnGif1")) : s.open<Teimagef>("BtnInsertImage");
+    QVERIFY(e);
+    verifyEditorOpensWhole(w, e, gif ? 16 : 20);
+}
+
+void TestWindowFit::imageWindowsReflowAtAnySize()
+{
+    QFETCH(int, language);
+    QFETCH(bool, gif);
+    Session s;
+    s.start(language);
+    QWidget* e = gif ? static_cast<QWidget*>(s.open<Tegifform>("BtnGif1")) : s.open<Teimagef>("BtnInsertImage");
     QVERIFY(e);
     verifyEditorReflows(e);
 }

@@ -7,6 +7,7 @@
 #include "support/documents.h"
 #include "support/storefixture.h"
 
+#include <QBuffer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -454,8 +455,7 @@ void TestProgramStream::sendersReportWhatTheyCannotRead_data()
         << "The program's card does not exist";
     QTest::addRow("text program, card gone") << int(qv::TextProgram) << true << 1 << ""
                                              << "";
-    QTest::addRow("picture program") << int(qv::ImageProgram) << false << 0
-                                     << "This kind of program is not sent to the card"
+    QTest::addRow("picture program") << int(qv::ImageProgram) << false << 1 << ""
                                      << "";
 }
 
@@ -479,6 +479,11 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
         picture.card = card;
         picture.type = qv::ImageProgram;
         picture.filetype = qv::BmpFile;
+        QImage page(64, 16, QImage::Format_RGB32);
+        page.fill(Qt::red);
+        QBuffer bmp(&picture.content);
+        bmp.open(QIODevice::WriteOnly);
+        QVERIFY(page.save(&bmp, "BMP"));
         id = f.store->insertProgram(picture, qv::ProgramColumns::Image);
     }
     QVERIFY(id > 0);

@@ -306,15 +306,22 @@ void TestProjectStore::programStatements()
     QCOMPARE(moved->item, 9);
     QCOMPARE(moved->name, QStringLiteral("新名"));
 
-    // The image editor's save leaves frame alone.
+    // The image editor's save writes its page run, threshold and fitting, and leaves the text
+    // columns alone.
     ProgramRow image;
     image.name = QStringLiteral("BMP");
     image.card = card;
     image.type = ImageProgram;
     image.filetype = JpegFile;
-    image.frame = 7;
+    image.frame = 1;
+    image.threshold = 90;
+    image.valign = 2;
+    image.font = '1';
     const int i = s.insertProgram(image, ProgramColumns::Image);
-    QCOMPARE(s.program(i)->frame, 0);
+    QCOMPARE(s.program(i)->frame, 1);
+    QCOMPARE(s.program(i)->threshold, 90);
+    QCOMPARE(s.program(i)->valign, 2);
+    QCOMPARE(s.program(i)->font, 0);
 
     QVERIFY(s.deleteProgram(t));
     QVERIFY(!s.program(t));

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+namespace qv {
+
+class EditorHost;
+class PairGridLayout;
+class PictureView;
+
+// The GIF window: loads an animated GIF, lists its frames, writes each as a JPEG file into the
+// working folder "temp" and shows the frame chosen. It stores no program.
+class Tegifform : public QWidget
+{
+    Q_OBJECT
+public:
+    Tegifform(EditorHost* host, int language, QWidget* parent = nullptr);
+
+    void OpenNew(int cardId, const QString& cardName);
+
+    // The window's tag: -1, as the program is always new; it starts the frame files' names.
+    int Tag() const { return m_tag; }
+    bool isModified() const { return m_modified; }
+    QList<QImage> frames() const { return m_frames; }
+    // The frame files of the last load, in frame order.
+    QStringList frameFiles() const { return m_frameFiles; }
+
+    // "加载GIF" once a file was chosen. A file that cannot be decoded leaves no frames, an empty list
+    // and a message; nothing is written.
+    bool LoadGifFile(const QString& path);
+    // A frame chosen in the list: drawn stretched over the whole view.
+    void showFrame(int index);
+
+    void setLanguage(int language);
+    QSize sizeHint() const override;
+
+signals:
+    void captionChanged(const QString& caption);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void applyTexts();
+    void markModified();
+    void fillFrameList();
+
+    EditorHost* m_host;
+    int m_language;
+    int m_tag = -1;
+    int m_cardId = -1;
+    bool m_modified = false;
+    QList<QImage> m_frames;
+    QStringList m_frameFiles;
+    QScrollArea* m_scroll = nullptr;
+    PairGridLayout* m_settings = nullptr;
+    PairGridLayout* m_buttons = nullptr;
+
+public:
+    PictureView* Image1 = nullptr;
+    QLabel* ftotal = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QLabel* itno = nullptr;
+    QLabel* ncard = nullptr; // hidden
+    QSpinBox* pstop = nullptr;
+    QSpinBox* cpb1 = nullptr;
+    QSpinBox* rpt = nullptr;
+    QComboBox* sborder = nullptr;
+    QComboBox* s2side = nullptr;
+    QLineEdit* RzEdit1 = nullptr;
+    QPushButton* RzBitBtn11 = nullptr; // 加载GIF
+    QPushButton* RzBitBtn10 = nullptr; // 保存节目, no program is stored
+    QPushButton* RzButton1 = nullptr;  // 预览, nothing to preview yet
+    QPushButton* RzBitBtn14 = nullptr; // 发送, nothing to send yet
+};
+
+} // namespace qv

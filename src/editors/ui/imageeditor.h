@@ -1,0 +1,103 @@
+#pragma once
+
+#include "editors/imageprogram.h"
+
+#include <QImage>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+namespace qv {
+
+class EditorHost;
+class PairGridLayout;
+class PictureView;
+
+// The image program editor: one still picture shown on one page of the card, a child window of the
+// main window's MDI area. Closing it never asks; what was not saved is dropped.
+class Teimagef : public QWidget
+{
+    Q_OBJECT
+public:
+    Teimagef(EditorHost* host, int language, QWidget* parent = nullptr);
+
+    void OpenNew(int cardId, const QString& cardName);
+    void LoadProgram(int programId);
+
+    // The program's id in `items`, -1 until the first save (the window's tag).
+    int Tag() const { return m_programId; }
+    int cardId() const { return m_cardId; }
+    // The picture as it is kept (transparency on black) and the format it is stored in.
+    QImage picture() const { return m_picture; }
+    PictureFormat format() const { return m_format; }
+    // The program was given the number `item` elsewhere: shown, and kept for the next save.
+    void showNumber(int item);
+    // The program was deleted from the project: the window closes.
+    void programDeleted();
+
+    // "加载图片" once a file was chosen: a file that is not a picture (or is cut short, or too large)
+    // is named in a warning and the window keeps its picture.
+    bool LoadPictureFile(const QString& path);
+    bool Save();
+    void Send();
+    void Preview();
+
+    // The page the card shows for the picture as the window holds it now.
+    QImage cardPage() const;
+
+    void setLanguage(int language);
+    QSize sizeHint() const override;
+
+signals:
+    void captionChanged(const QString& caption);
+
+private:
+    void buildControls();
+    void applyTexts();
+    void setCaption(const QString& caption);
+    void refreshCardSize();
+    // Takes `picture` as the program will store it in `format`; false when it cannot be encoded.
+    bool takePicture(const QImage& picture, const PictureFormat& format);
+    void showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format);
+    ImageProgramValues values() const;
+
+    EditorHost* m_host;
+    int m_language;
+    int m_programId = -1;
+    int m_cardId = -1;
+    int m_slot = 0;
+    QString m_cardName;
+    QImage m_picture;    // what m_bytes decode to
+    QByteArray m_bytes;  // the picture file the save stores
+    PictureFormat m_format;
+    int CardWidth = 64;
+    int CardHeight = 32;
+    QScrollArea* m_scroll = nullptr;
+    PairGridLayout* m_settings = nullptr;
+    PairGridLayout* m_buttons = nullptr;
+
+public:
+    // Controls, by the names the tests use.
+    PictureView* Image1 = nullptr;
+    QComboBox* mode2 = nullptr;
+    QComboBox* lmode2 = nullptr;
+    QSpinBox* pstop = nullptr;
+    QComboBox* sp2 = nullptr;
+    QSpinBox* cpb1 = nullptr;
+    QSpinBox* rpt = nullptr;
+    QSpinBox* valarea = nullptr;     // threshold
+    QComboBox* RzComboBox8 = nullptr; // 方式: how the picture is fitted
+    QLabel* itno = nullptr;
+    QLabel* ncard = nullptr;
+    QLabel* filetype = nullptr;
+    QPushButton* RzBitBtn6 = nullptr;  // 加载图片
+    QPushButton* RzButton1 = nullptr;  // 预览
+    QPushButton* RzBitBtn10 = nullptr; // 保存节目
+    QPushButton* RzBitBtn14 = nullptr; // 发送
+};
+
+} // namespace qv

@@ -1,0 +1,401 @@
+// The image editor and the GIF window as the operator uses them: opened from the main window,
+// loading pictures (good, damaged and far too large), saving into the card's slots, reopening,
+// previewing and sending to the virtual card; listing a GIF's frames and writing them out.
+#include "app/appservices.h"
+#include "app/mainform.h"
+#include "app/mainformfixture.h"
+#include "card/ledrenderer.h"
+#include "card/virtualcard.h"
+#include "card/virtualcardtransport.h"
+#include "editors/ui/gifeditor.h"
+#include "editors/ui/imageeditor.h"
+#include "editors/ui/pictureview.h"
+#include "editors/userfiles.h"
+#include "encode/dotmatrix.h"
+#include "encode/ledview.h"
+#include "encode/ui/previewform.h"
+#include "link/link.h"
+#include "link/transport.h"
+#include "support/gifwriter.h"
+#include "support/picturefiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace qv;
+
+namespace {
+
+struct ImageFixture : qvtest::MainFixture
+{
+    int card = -1;
+    AppServices* services = nullptr;
+    QTemporaryDir files;
+
+    // A 64 × 32 two-colour card, the application on the virtual card.
+    ImageFixture()
+    {
+        InstallVirtualCard();
+        NewCard c;
+        c.card = QStringLiteral("站台");
+        c.width = 64;
+        c.height = 32;
+        c.color = 1;
+        card = store().addCard(c);
+        CommSettings comm = store().commSettings();
+        comm.device = kVirtualCardPort;
+        comm.rateCode = '7';
+        store().setCommSettings(comm);
+    }
+    TMainForm& start()
+    {
+        Messages::setSilent(true);
+        Messages::takeShown();
+        main = std::make_unique<TMainForm>(f.store.get());
+        services = new AppServices(*main);
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            qWarning("main window not exposed");
+        Messages::takeShown();
+        return *main;
+    }
+    template <typename Editor> Editor* open(const char* command)
+    {
+        select(main->FindCardNode(card));
+        trigger(command);
+        QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<Editor*>(sub->widget()) : nullptr;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files.filePath(name);
+        FileProblem problem;
+        if (!WriteUserFile(path, bytes, &problem))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return path;
+    }
+    QString tempFolder() const { return QDir(f.dir.path()).filePath(QStringLiteral("temp")); }
+    QStringList tempFiles() const { return QDir(tempFolder()).entryList(QDir::Files, QDir::Name); }
+    // Chooses `path` in the editor's open dialog.
+    static void choose(QPushButton* button, const QString& path)
+    {
+        Messages::setNextFileName(path);
+        button->click();
+    }
+};
+
+QImage bluePicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    for (int x = 0; x < w; ++x)
+        image.setPixel(x, x % h, qRgb(255, 255, 0));
+    return image;
+}
+
+} // namespace
+
+class TestImageEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newProgramStoresTheDefaultJpeg();
+    void bmpProgramSurvivesReopening();
+    void badFilesLeaveTheEditorAsItWas_data();
+    void badFilesLeaveTheEditorAsItWas();
+    void damagedStoredPictureOpensBlank();
+    void previewAndCardShowTheSamePage();
+    void gifFramesAreListedAndWritten();
+    void gifWindowAsksBeforeLosingChanges();
+};
+
+// The settings' lists and defaults, and a save without a picture: the window's default (black)
+// JPEG, one page in the card's first free slot, and a node in the tree.
+void TestImageEditor::newProgramStoresTheDefaultJpeg()
+{
+    ImageFixture fx;
+    TMainForm& w = fx.start();
+    QAction* command = w.command(QStringLiteral("BtnInsertImage"));
+    QVERIFY(command->isEnabled() && command->isVisible());
+    qvtest::addProgram(fx.store(), fx.card, 0, 2, RichTextProgram);
+    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    QVERIFY(e);
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台->BMP"));
+    QCOMPARE(e->Tag(), -1);
+    QCOMPARE(e->mode2->count(), 20);
+    QCOMPARE(e->mode2->currentText(), QStringLiteral("立即显示"));
+    QCOMPARE(e->lmode2->count(), 12);
+    QCOMPARE(e->lmode2->currentText(), QStringLiteral("直接退出"));
+    QCOMPARE(e->sp2->count(), 16);
+    QCOMPARE(e->sp2->currentText(), QStringLiteral("1(快)"));
+    QCOMPARE(e->sp2->itemText(15), QStringLiteral("16(慢)"));
+    QCOMPARE(e->RzComboBox8->currentText(), QStringLiteral("拉伸"));
+    QCOMPARE(e->pstop->value(), 1);
+    QCOMPARE(e->cpb1->value(), 1);
+    QCOMPARE(e->rpt->value(), 5);
+    QCOMPARE(e->rpt->maximum(), 254);
+    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(e->picture().size(), QSize(64, 32));
+
+    e->RzBitBtn10->click();
+    QVERIFY(e->Tag() > 0);
+    const auto row = fx.store().program(e->Tag());
+    QVERIFY(row);
+    QCOMPARE(row->filetype, int(JpegFile));
+    QVERIFY(row->content.startsWith("\xFF\xD8"));
+    QCOMPARE(row->item, 2);
+    QCOMPARE(row->frame, 1);
+    QCOMPARE(row->dmode, 1);
+    QCOMPARE(row->fmode, 1);
+    QCOMPARE(row->speed, 0);
+    QCOMPARE(e->itno->text(), QStringLiteral("2"));
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台-> BMP"));
+    QVERIFY(w.FindProgramNode(e->Tag()));
+    QVERIFY(w.FindProgramNode(e->Tag())->text(0).startsWith(QStringLiteral("BMP[2]")));
+    QVERIFY(Messages::takeShown().isEmpty());
+}
+
+// A BMP program keeps its format and settings through closing and reopening, and saving it again
+// keeps format and slot. The working file of the load is gone afterwards.
+void TestImageEditor::bmpProgramSurvivesReopening()
+{
+    ImageFixture fx;
+    TMainForm& w = fx.start();
+    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    const QImage original = bluePicture(40, 20);
+    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("Logo.Bmp"), qvtest::PictureBytes(original, "BMP")));
+    QCOMPARE(e->filetype->text(), QStringLiteral("BMP"));
+    QCOMPARE(e->Image1->picture(), original);
+    e->mode2->setCurrentIndex(16);
+    e->lmode2->setCurrentIndex(4);
+    e->sp2->setCurrentIndex(3);
+    e->cpb1->setValue(7);
+    e->valarea->setValue(60);
+    e->RzComboBox8->setCurrentIndex(2);
+    QCOMPARE(e->Image1->fit(), PictureFit::Centre);
+    QVERIFY(e->Save());
+    const int id = e->Tag();
+    QCOMPARE(fx.store().program(id)->filetype, int(BmpFile));
+    QVERIFY(fx.store().program(id)->content.startsWith("BM"));
+    qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
+    QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
+
+    fx.doubleClick(w.FindProgramNode(id));
+    auto* again = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    QVERIFY(again);
+    QCOMPARE(again->Tag(), id);
+    QCOMPARE(again->filetype->text(), QStringLiteral("BMP"));
+    QCOMPARE(again->picture(), original);
+    QCOMPARE(again->mode2->currentIndex(), 16);
+    QCOMPARE(again->lmode2->currentIndex(), 4);
+    QCOMPARE(again->sp2->currentIndex(), 3);
+    QCOMPARE(again->cpb1->value(), 7);
+    QCOMPARE(again->valarea->value(), 60);
+    QCOMPARE(again->RzComboBox8->currentIndex(), 2);
+    QVERIFY(QFileInfo(fx.tempFolder()).isDir());
+    QCOMPARE(fx.tempFiles(), QStringList());
+    QVERIFY(again->Save());
+    QCOMPARE(fx.store().program(id)->filetype, int(BmpFile));
+    QCOMPARE(fx.store().program(id)->item, 0);
+    QCOMPARE(fx.store().programsOfCard(fx.card).size(), 1);
+}
+
+void TestImageEditor::badFilesLeaveTheEditorAsItWas_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage logo = qvtest::LogoWithTransparency(64, 32);
+    QTest::addRow("not a picture") << "menu.jpg" << QByteArray("Today: noodles 12, rice 10\n");
+    QTest::addRow("png cut short") << "logo.png" << qvtest::CutShort(qvtest::PictureBytes(logo, "PNG"), 0.8);
+    QTest::addRow("jpeg cut short") << "photo.jpg" << qvtest::CutShort(qvtest::PictureBytes(logo, "JPG"), 0.9);
+    QTest::addRow("gif cut short") << "anim.gif"
+                                   << qvtest::CutShort(qvtest::GifOfFrames(64, 32, {Qt::red, Qt::green}), 0.9);
+    QTest::addRow("20000 x 20000") << "huge.png" << qvtest::PngHeaderOnly(20000, 20000);
+}
+
+// One message naming the file; the picture, its format and the store as they were; and the window
+// still saves.
+void TestImageEditor::badFilesLeaveTheEditorAsItWas()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    ImageFixture fx;
+    fx.start();
+    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    const QImage before = bluePicture(30, 10);
+    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("good.bmp"), qvtest::PictureBytes(before, "BMP")));
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    ImageFixture::choose(e->RzBitBtn6, fx.file(name, bytes));
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(name), qPrintable(shown.first()));
+    QCOMPARE(e->picture(), before);
+    QCOMPARE(e->filetype->text(), QStringLiteral("BMP"));
+    QVERIFY(fx.store().programsOfCard(fx.card).isEmpty());
+
+    QVERIFY(e->Save());
+    QCOMPARE(fx.store().programsOfCard(fx.card).size(), 1);
+}
+
+// A program whose stored picture is damaged opens with a black page and a message naming the
+// program (not the working file it went through, which is gone again).
+void TestImageEditor::damagedStoredPictureOpensBlank()
+{
+    ImageFixture fx;
+    ImageProgramValues v;
+    v.content = qvtest::CutShort(qvtest::PictureBytes(bluePicture(40, 20), "JPG"), 0.7);
+    const ImageSaveResult saved = SaveImageProgram(fx.store(), -1, fx.card, 0, v);
+    QCOMPARE(saved.status, ImageSaveResult::Saved);
+    TMainForm& w = fx.start();
+    fx.doubleClick(w.FindProgramNode(saved.programId));
+    auto* e = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    QVERIFY(e);
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("站台-> BMP")) && !shown.first().contains(QStringLiteral("temp")),
+             qPrintable(shown.first()));
+    QCOMPARE(e->picture().size(), QSize(64, 32));
+    QCOMPARE(e->picture().pixel(10, 10), qRgb(0, 0, 0));
+    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(fx.tempFiles(), QStringList());
+}
+
+// A shop logo with transparency on the two-colour card: the preview plays the page the card will
+// show, and the virtual card lights exactly the LEDs the preview's LED view converts it to.
+void TestImageEditor::previewAndCardShowTheSamePage()
+{
+    ImageFixture fx;
+    TMainForm& w = fx.start();
+    QVERIFY(fx.services->link()->isOpen());
+    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    ImageFixture::choose(e->RzBitBtn6,
+                         fx.file(QStringLiteral("shop.png"), qvtest::PictureBytes(qvtest::LogoWithTransparency(48, 24), "PNG")));
+    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    e->RzComboBox8->setCurrentIndex(2); // centred, unscaled
+    // The default threshold: low enough that the colour fringes JPEG leaves around the green bar
+    // light LEDs, so the preview must show the picture as it is stored, not as it was loaded.
+    QCOMPARE(e->valarea->value(), 30);
+
+    e->RzButton1->click();
+    Tpreviewf* preview = fx.services->preview();
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->pages().size(), 1);
+    const QImage page = preview->pages().first();
+    QCOMPARE(page, e->cardPage());
+    QCOMPARE(preview->displaySize(), QSize(64, 32));
+    // The transparent ground is dark; the disc (red) and the bar (green) are where centring puts them.
+    QCOMPARE(page.pixel(0, 0), qRgb(0, 0, 0));
+    QVERIFY(qRed(page.pixel(8 + 12, 4 + 12)) > 200);
+    QVERIFY(qGreen(page.pixel(8 + 36, 4 + 12)) > 200);
+
+    e->RzBitBtn14->click();
+    QTRY_COMPARE(w.sucstates->text(), QStringLiteral("ok: 1"));
+    const int slot = fx.store().program(e->Tag())->item;
+    const auto& onCard = SharedVirtualCard()->pages();
+    QVERIFY(onCard.count(slot) == 1);
+    const QByteArray planes = BitmapToDots(page, 30, true);
+    QCOMPARE(onCard.at(slot).data, planes);
+    // The card draws its planes; the preview's LED view draws the same LEDs.
+    const QImage lit = LitPageFromPlanes(planes, 64, 32, true);
+    QCOMPARE(led::RenderPlanes(onCard.at(slot).data, 64, 32, true), lit);
+    QVERIFY(lit.pixel(20, 16) != lit.pixel(0, 0));
+
+    // Reopened and saved again, the JPEG is stored as it was, not blurred a second time.
+    const int id = e->Tag();
+    const QByteArray stored = fx.store().program(id)->content;
+    qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
+    QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
+    fx.doubleClick(w.FindProgramNode(id));
+    auto* again = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    QVERIFY(again);
+    QCOMPARE(again->cardPage(), page);
+    QVERIFY(again->Save());
+    QCOMPARE(fx.store().program(id)->content, stored);
+}
+
+// Frames listed " 第 n 帧 ", each written as a JPEG named by the window's tag and its index; a
+// second GIF replaces the list (the earlier files of higher index stay); a damaged GIF lists and
+// writes nothing and says so.
+void TestImageEditor::gifFramesAreListedAndWritten()
+{
+    ImageFixture fx;
+    fx.start();
+    QVERIFY(fx.main->command(QStringLiteral("BtnGif1"))->isVisible());
+    auto* g = fx.open<Tegifform>("BtnGif1");
+    QVERIFY(g);
+    QCOMPARE(g->windowTitle(), QStringLiteral("站台->RTF"));
+    QCOMPARE(g->sborder->currentText(), QStringLiteral("无边框"));
+    QCOMPARE(g->s2side->currentText(), QStringLiteral("无"));
+
+    const QList<QColor> ten = {Qt::red,  Qt::green,   Qt::blue,     Qt::yellow, Qt::cyan,
+                               Qt::white, Qt::magenta, Qt::darkRed, Qt::gray,   Qt::darkGreen};
+    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("ten.gif"), qvtest::GifOfFrames(32, 16, ten)));
+    QCOMPARE(g->ftotal->text(), QStringLiteral("10"));
+    QCOMPARE(g->ListBox1->count(), 10);
+    QCOMPARE(g->ListBox1->item(0)->text(), QStringLiteral(" 第 1 帧 "));
+    QCOMPARE(g->ListBox1->item(9)->text(), QStringLiteral(" 第 10 帧 "));
+    QCOMPARE(g->Image1->fit(), PictureFit::TopLeft);
+    QCOMPARE(QColor(g->Image1->picture().pixel(1, 1)), QColor(Qt::red));
+    QCOMPARE(fx.tempFiles().size(), 10);
+    QVERIFY(fx.tempFiles().contains(QStringLiteral("-19.jpg")));
+    g->ListBox1->setCurrentRow(2);
+    QCOMPARE(g->Image1->fit(), PictureFit::Stretch);
+    QCOMPARE(QColor(g->Image1->picture().pixel(1, 1)), QColor(Qt::blue));
+
+    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("one.gif"), qvtest::GifOfFrames(20, 10, {Qt::green})));
+    QCOMPARE(g->ftotal->text(), QStringLiteral("1"));
+    QCOMPARE(g->ListBox1->count(), 1);
+    QCOMPARE(g->ListBox1->item(0)->text(), QStringLiteral(" 第 1 帧 "));
+    QCOMPARE(g->frameFiles(), QStringList{QDir(fx.tempFolder()).filePath(QStringLiteral("-10.jpg"))});
+    QCOMPARE(QImage(g->frameFiles().first()).size(), QSize(20, 10));
+    QCOMPARE(fx.tempFiles().size(), 10);
+    QVERIFY(Messages::takeShown().isEmpty());
+
+    for (const QString& f : fx.tempFiles())
+        QFile::remove(QDir(fx.tempFolder()).filePath(f));
+    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("broken.gif"),
+                                                qvtest::CutShort(qvtest::GifOfFrames(32, 16, ten), 0.5)));
+    QCOMPARE(g->ftotal->text(), QStringLiteral("0"));
+    QCOMPARE(g->ListBox1->count(), 0);
+    QVERIFY(g->frames().isEmpty());
+    QCOMPARE(fx.tempFiles(), QStringList());
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().contains(QStringLiteral("broken.gif")));
+}
+
+// A change of a stay or the repeat count marks the window once; closing then asks, and Cancel
+// keeps it open.
+void TestImageEditor::gifWindowAsksBeforeLosingChanges()
+{
+    ImageFixture fx;
+    fx.start();
+    QPointer<Tegifform> g = fx.open<Tegifform>("BtnGif1");
+    QVERIFY(g);
+    g->pstop->setValue(3);
+    g->cpb1->setValue(4);
+    QVERIFY(g->isModified());
+    QCOMPARE(g->windowTitle(), QStringLiteral("站台->RTF*"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget());
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    sub->close();
+    QCoreApplication::processEvents();
+    QVERIFY(g);
+    QVERIFY(g->isVisible());
+    Messages::setNextAnswer(QMessageBox::No);
+    sub->close();
+    QTRY_VERIFY(!g);
+}
+
+QTEST_MAIN(TestImageEditor)
+#include "test_imageeditor.moc"
