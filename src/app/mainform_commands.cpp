@@ -5,11 +5,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolBar>
 
 namespace qv {
@@ -30,31 +30,34 @@ QAction* TMainForm::command(const QString& objectName) const
 
 void TMainForm::createActions()
 {
-    const auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
+    // Our own drawings, never the platform's theme: the commands look the same on every desktop.
+    const auto icon = [](const char* name) {
+        return QIcon(QStringLiteral(":/icons/actions/") + QString::fromUtf8(name) + QStringLiteral(".svg"));
+    };
     struct CommandDef
     {
         const char* name;
         const char* text;
-        QStyle::StandardPixmap icon;
+        const char* icon;
         bool working;
     };
     // Toolbar commands; their order here is their order on the toolbar.
     const CommandDef tools[] = {
-        {"BtnFinish", "添加屏", QStyle::SP_FileDialogNewFolder, true},
-        {"BtnClose", "节目组", QStyle::SP_DirIcon, true},
-        {"BtnNew", "文本", QStyle::SP_FileIcon, false},
-        {"BtnViewIcons", "超文本", QStyle::SP_FileDialogDetailedView, false},
-        {"DateView", "较时", QStyle::SP_BrowserReload, false},
-        {"BtnInsertImage", "图片", QStyle::SP_DesktopIcon, false},
-        {"BtnGif1", "Gif动画", QStyle::SP_MediaPlay, false},
-        {"BtnMessage", "即时消息", QStyle::SP_MessageBoxInformation, false},
-        {"BtnUtilities", "屏参设置", QStyle::SP_ComputerIcon, false},
-        {"BtnSearch", "查找控制卡", QStyle::SP_FileDialogContentsView, false},
-        {"Warning", "报警信息", QStyle::SP_MessageBoxWarning, false},
-        {"BtnInternet", "终端", QStyle::SP_DriveNetIcon, false},
-        {"Reminder", "亮度", QStyle::SP_DialogApplyButton, false},
-        {"Error", "自动关机", QStyle::SP_BrowserStop, false},
-        {"BtnExit", "退出", QStyle::SP_DialogCloseButton, true},
+        {"BtnFinish", "添加屏", "add-card", true},
+        {"BtnClose", "节目组", "program-group", true},
+        {"BtnNew", "文本", "text-program", false},
+        {"BtnViewIcons", "超文本", "richtext-program", false},
+        {"DateView", "较时", "clock", false},
+        {"BtnInsertImage", "图片", "picture-program", false},
+        {"BtnGif1", "Gif动画", "gif-program", false},
+        {"BtnMessage", "即时消息", "instant-message", false},
+        {"BtnUtilities", "屏参设置", "screen-parameters", false},
+        {"BtnSearch", "查找控制卡", "find-card", false},
+        {"Warning", "报警信息", "alarm-text", false},
+        {"BtnInternet", "终端", "terminal", false},
+        {"Reminder", "亮度", "brightness", false},
+        {"Error", "自动关机", "power-schedule", false},
+        {"BtnExit", "退出", "exit", true},
     };
     for (const CommandDef& s : tools)
         newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working)->setIcon(icon(s.icon));
@@ -62,45 +65,42 @@ void TMainForm::createActions()
 
     // Menu and context-menu commands.
     const CommandDef items[] = {
-        {"U1", "保存到U盘", QStyle::SP_DriveFDIcon, false},
-        {"FileExitItem", "退出", QStyle::SP_DialogCloseButton, true},
-        {"N3", "软件设置", QStyle::SP_CustomBase, true},
-        {"串口通讯设置", "通讯设置", QStyle::SP_CustomBase, false},
-        {"N1", "屏参设置", QStyle::SP_CustomBase, false},
-        {"N11", "亮屏", QStyle::SP_CustomBase, false},
-        {"N12", "黑屏", QStyle::SP_CustomBase, false},
-        {"N13", "重启控制卡", QStyle::SP_CustomBase, false},
-        {"WindowCascadeItem", "折叠", QStyle::SP_CustomBase, true},
-        {"WindowTileItem", "水平排列", QStyle::SP_CustomBase, true},
-        {"WindowTileItem2", "垂直排列", QStyle::SP_CustomBase, true},
-        {"WindowMinimizeItem", "全部最小化", QStyle::SP_CustomBase, true},
-        {"WindowVirtualScreenItem", "虚拟显示屏", QStyle::SP_CustomBase, false},
-        {"N29", "简体中文", QStyle::SP_CustomBase, true},
-        {"N31", "繁體中文", QStyle::SP_CustomBase, true},
-        {"English1", "English", QStyle::SP_CustomBase, true},
-        {"HelpAboutItem", "关于...", QStyle::SP_CustomBase, true},
+        {"U1", "保存到U盘", "usb-export", false},
+        {"FileExitItem", "退出", "exit", true},
+        {"N3", "软件设置", "software-settings", true},
+        {"串口通讯设置", "通讯设置", "serial-port", false},
+        {"N1", "屏参设置", "screen-parameters", false},
+        {"N11", "亮屏", "screen-on", false},
+        {"N12", "黑屏", "screen-off", false},
+        {"N13", "重启控制卡", "restart-card", false},
+        {"WindowCascadeItem", "折叠", "window-cascade", true},
+        {"WindowTileItem", "水平排列", "window-tile-horizontal", true},
+        {"WindowTileItem2", "垂直排列", "window-tile-vertical", true},
+        {"WindowMinimizeItem", "全部最小化", "window-minimize-all", true},
+        {"WindowVirtualScreenItem", "虚拟显示屏", "virtual-display", false},
+        {"N29", "简体中文", "language-simplified", true},
+        {"N31", "繁體中文", "language-traditional", true},
+        {"English1", "English", "language-english", true},
+        {"HelpAboutItem", "关于...", "about", true},
         // card menu
-        {"N15", "发送所有节目", QStyle::SP_CustomBase, false},
-        {"N17", "重命名", QStyle::SP_CustomBase, true},
-        {"N14", "设置...", QStyle::SP_CustomBase, false},
-        {"N18", "移除本卡", QStyle::SP_CustomBase, true},
-        {"删除消息", "清空卡上所有信息", QStyle::SP_CustomBase, false},
-        {"U2", "发送到U盘", QStyle::SP_CustomBase, false},
+        {"N15", "发送所有节目", "send-all", false},
+        {"N17", "重命名", "rename", true},
+        {"N14", "设置...", "screen-parameters", false},
+        {"N18", "移除本卡", "remove-card", true},
+        {"删除消息", "清空卡上所有信息", "clear-card", false},
+        {"U2", "发送到U盘", "usb-export", false},
         // group menu
-        {"N22", "重命名", QStyle::SP_CustomBase, true},
+        {"N22", "重命名", "rename", true},
         // program menu
-        {"N26", "发送", QStyle::SP_CustomBase, false},
-        {"N27", "重命名", QStyle::SP_CustomBase, true},
-        {"N28", "设置编号", QStyle::SP_CustomBase, false},
-        {"N6", "上移", QStyle::SP_CustomBase, true},
-        {"N7", "下移", QStyle::SP_CustomBase, true},
-        {"N8", "删除节目...", QStyle::SP_CustomBase, false},
+        {"N26", "发送", "send", false},
+        {"N27", "重命名", "rename", true},
+        {"N28", "设置编号", "set-number", false},
+        {"N6", "上移", "move-up", true},
+        {"N7", "下移", "move-down", true},
+        {"N8", "删除节目...", "delete-program", false},
     };
-    for (const CommandDef& s : items) {
-        QAction* a = newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working);
-        if (s.icon != QStyle::SP_CustomBase)
-            a->setIcon(icon(s.icon));
-    }
+    for (const CommandDef& s : items)
+        newAction(QString::fromUtf8(s.name), QString::fromUtf8(s.text), s.working)->setIcon(icon(s.icon));
     // The platform's own key for quitting where it has one, Ctrl+Q elsewhere.
     const QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
     command(QStringLiteral("FileExitItem"))
