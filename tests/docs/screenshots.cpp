@@ -26,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -91,6 +92,9 @@ void shootLanguage(int language, const QString& folder)
     Thardsetf* hard = services->hardset();
     hard->openFor(card, QStringLiteral("站台"));
     shots.take(hard, "screen-parameters");
+    hard->PageControl1->setCurrentIndex(1);
+    shots.take(hard, "screen-commands");
+    hard->PageControl1->setCurrentIndex(0);
     hard->RzBitBtn7Click();
     settle();
     hard->accept();
@@ -118,6 +122,11 @@ void shootLanguage(int language, const QString& folder)
     type(rich->rve, QStringLiteral("Platform 3  G71 08:15"));
     rich->RzBitBtn10->click();
     shots.take(w.mdiArea()->activeSubWindow(), "rich-text-editor");
+
+    // A picture program, as it opens.
+    fx.select(w.FindCardNode(card));
+    fx.trigger("BtnInsertImage");
+    shots.take(w.mdiArea()->activeSubWindow(), "picture-editor");
     shots.take(&w, "main-window");
 
     services->sendall()->Fill(card, w.FramesWord());
