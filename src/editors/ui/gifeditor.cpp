@@ -31,18 +31,6 @@ const std::pair<const char*, const char*> kLabels[] = {
     {"RzLabel4", "image.lastStay"}, {"RzLabel5", "image.repeat"}, {"RzLabel6", "gif.border"},
     {"RzLabel7", "gif.sidesLabel"}};
 
-void fillList(QComboBox* box, const char* key, int language)
-{
-    const int chosen = box->currentIndex();
-    const QSignalBlocker quiet(box);
-    box->clear();
-    const QStringList names = UiText(key, language).split(u'|');
-    for (qsizetype i = 0; i < names.size(); ++i)
-        box->addItem(names[i], QString::number(i));
-    box->setCurrentIndex(qMax(0, chosen));
-    box->setToolTip(box->currentText());
-}
-
 } // namespace
 
 Tegifform::Tegifform(EditorHost* host, int language, QWidget* parent)
@@ -134,8 +122,8 @@ void Tegifform::applyTexts()
     RzBitBtn10->setText(UiText("image.save", m_language));
     RzButton1->setText(UiText("image.preview", m_language));
     RzBitBtn14->setText(UiText("image.send", m_language));
-    fillList(sborder, "gif.borders", m_language);
-    fillList(s2side, "gif.sides", m_language);
+    FillFixedList(sborder, "gif.borders", m_language);
+    FillFixedList(s2side, "gif.sides", m_language);
     fillFrameList();
 }
 

@@ -41,16 +41,6 @@ const std::pair<const char*, const char*> kLabels[] = {
     {"RzLabel7", "image.threshold"},  {"RzLabel8", "image.fitLabel"},  {"RzLabel9", "image.number"},
     {"RzLabel10", "image.card"},      {"RzLabel11", "image.format"}};
 
-void fillList(QComboBox* box, const char* key, int language)
-{
-    const int chosen = box->currentIndex();
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(UiText(key, language).split(u'|'));
-    box->setCurrentIndex(chosen);
-    box->setToolTip(box->currentText());
-}
-
 } // namespace
 
 Teimagef::Teimagef(EditorHost* host, int language, QWidget* parent)
@@ -144,10 +134,10 @@ void Teimagef::applyTexts()
     RzButton1->setText(UiText("image.preview", m_language));
     RzBitBtn10->setText(UiText("image.save", m_language));
     RzBitBtn14->setText(UiText("image.send", m_language));
-    fillList(mode2, "image.entries", m_language);
-    fillList(lmode2, "image.exits", m_language);
-    fillList(sp2, "image.speeds", m_language);
-    fillList(RzComboBox8, "image.fits", m_language);
+    FillFixedList(mode2, "image.entries", m_language);
+    FillFixedList(lmode2, "image.exits", m_language);
+    FillFixedList(sp2, "image.speeds", m_language);
+    FillFixedList(RzComboBox8, "image.fits", m_language);
 }
 
 void Teimagef::setLanguage(int language)

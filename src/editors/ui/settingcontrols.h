@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/uitext.h"
 #include "ui/named.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QString>
+#include <QStringList>
 
 namespace qv {
 
@@ -35,6 +38,21 @@ inline QComboBox* SettingList(QWidget* page, const char* name, int chars)
     c->setMinimumContentsLength(chars);
     QObject::connect(c, &QComboBox::currentIndexChanged, c, [c] { c->setToolTip(c->currentText()); });
     return c;
+}
+
+// A fixed list whose entries are one text of the code's table, "|"-separated, in `language`, each
+// carrying its index; filled again in another language it keeps its place (the first entry when
+// nothing was chosen).
+inline void FillFixedList(QComboBox* box, const char* key, int language)
+{
+    const int chosen = box->currentIndex();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    const QStringList names = UiText(key, language).split(u'|');
+    for (qsizetype i = 0; i < names.size(); ++i)
+        box->addItem(names[i], QString::number(i));
+    box->setCurrentIndex(qMax(0, chosen));
+    box->setToolTip(box->currentText());
 }
 
 } // namespace qv
