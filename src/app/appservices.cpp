@@ -253,6 +253,8 @@ void AppServices::wireLink()
     enable("删除消息", [this] {
         if (Messages::question(&m_main, UiText("main.clearQuestion", m_main.language())) != QMessageBox::Ok)
             return;
+        // The port may lead to any card of the project: none of them is known to hold anything.
+        store()->clearSentBlocks(-1);
         m_link->send(cmd::ClearAllSlots());
     });
 

@@ -111,7 +111,7 @@ void Tsendallf::RzBitBtn4Click()
     RzCheckTree1->setEnabled(false);
     RzBitBtn4->setEnabled(false);
     // The transfer's dialog mode blanks the screen, pauses, sends and switches the screen on.
-    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0);
+    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0, m_cardId);
     if (!job) {
         // The screen could not be blanked, so nothing can reach the card: say so now instead of
         // timing out.
@@ -142,24 +142,25 @@ void Tsendallf::enableControls()
     RzCheckTree1->setEnabled(true);
 }
 
-QByteArray Tsendallf::checkedStream()
+OutgoingStream Tsendallf::checkedStream()
 {
     m_parts.clear();
     m_refused.clear();
-    QByteArray stream;
+    OutgoingStream stream;
     for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
         const int id = node->data(0, Qt::UserRole).toInt();
         QString error;
-        const QByteArray blocks = m_transfers->streamFor(id, &error);
+        QByteArray source;
+        const QByteArray blocks = m_transfers->streamFor(id, &error, &source);
         const auto row = m_store->program(id);
         const QString name = row ? row->name : node->text(0);
         if (!error.isEmpty())
             m_refused << QStringLiteral("%1: %2").arg(name, error);
-        m_parts.append({name, int(stream.size() / kBlockSize), int(blocks.size() / kBlockSize)});
-        stream += blocks;
+        m_parts.append({name, stream.blockCount(), int(blocks.size() / kBlockSize)});
+        stream.append(blocks, source);
     }
     return stream;
 }

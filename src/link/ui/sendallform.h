@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encode/sentstate.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -51,7 +53,7 @@ private:
         int blocks = 0;
     };
     void setChecked(bool checked);
-    QByteArray checkedStream();
+    OutgoingStream checkedStream();
     void showEstimate();
     void enableControls();
     void reportEnd(const SendRVFThread& job, bool ok);
