@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -95,6 +97,24 @@ SentState ProgramSentState(ProjectStore& store, int programId)
     if (!ReadStoredProgram(store, programId, &program).ok())
         return SentState::NothingToSend;
     return ProgramSentState(program, store.sentBlocks(program.row.card));
+}
+
+SentState ProgramSentState(ProjectStore& store, const ProgramBrief& brief, const QList<SentBlock>& held)
+{
+    if (brief.filetype != TextFile && brief.filetype != PagesFile)
+        return SentState::NothingToSend;
+    if (held.isEmpty())
+        return SentState::Unknown;
+    const int last = brief.item + std::max(1, brief.filetype == TextFile ? 1 : brief.frame) - 1;
+    const bool anyHeld = std::any_of(held.cbegin(), held.cend(), [&](const SentBlock& b) {
+        return b.slot >= brief.item && b.slot <= last;
+    });
+    if (!anyHeld)
+        return SentState::NeverSent;
+    StoredProgram program;
+    if (!ReadStoredProgram(store, brief.id, &program).ok())
+        return SentState::NothingToSend;
+    return ProgramSentState(program, held);
 }
 
 void OutgoingStream::append(const QByteArray& programBlocks, const QByteArray& source)

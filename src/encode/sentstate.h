@@ -25,7 +25,9 @@ enum class SentState {
     Current,      // every block of its stream is what the card acknowledged for that slot
     Changed,      // the card acknowledged some of its slots, but not with these blocks
     NeverSent,    // the card acknowledged none of its slots
-    NothingToSend // a kind without a stream, or a program the builders refuse outright
+    NothingToSend, // a kind without a stream, or a program the builders refuse outright
+    Unknown        // the store has no record of the card at all (never sent to, or a store from
+                   // before the record was kept): what it holds cannot be told
 };
 
 // Whether `program` is what its card holds. `held` is the card's acknowledged blocks
@@ -33,6 +35,10 @@ enum class SentState {
 SentState ProgramSentState(const StoredProgram& program, const QList<SentBlock>& held);
 // The same for a stored program; NothingToSend when it does not exist.
 SentState ProgramSentState(ProjectStore& store, int programId);
+// The same for a program the card tree lists: its row is read only when the card acknowledged one
+// of its slots at all, so a large project of programs never sent costs no reading. Unknown when
+// `held` is empty: a list marks nothing it cannot vouch for (a sender still sends such programs).
+SentState ProgramSentState(ProjectStore& store, const ProgramBrief& program, const QList<SentBlock>& held);
 
 // A stream being put together from several programs, with the key of the program each block
 // comes from (what the transfer records beside an acknowledged block's digest).

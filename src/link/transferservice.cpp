@@ -76,6 +76,7 @@ SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVF
                 // program finds different: it is sent again, never wrongly skipped.
                 if (!m_store->recordSentBlock(cardId, slot, BlockDigest(frame), sources.value(block)))
                     m_store->clearSentBlocks(cardId, slot, slot);
+                emit blocksRecorded(cardId);
             });
     return job;
 }

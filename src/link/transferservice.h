@@ -74,6 +74,8 @@ signals:
     // A transfer began (in dialog mode: the screen went dark).
     void transferStarted(qv::SendRVFThread* job);
     void transferFinished(bool ok);
+    // What the store records of card `cardId` changed: one of its blocks was acknowledged.
+    void blocksRecorded(int cardId);
 
 private:
     ProjectStore* m_store;
