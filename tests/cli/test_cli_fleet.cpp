@@ -159,6 +159,14 @@ void TestCliFleet::changedSendsOnlyWhatChanged()
     QCOMPARE(fourth.status, 0);
     QCOMPARE(fourth.out, QStringLiteral("ok\t1\tlose\t0\n"));
 
+    // Screen parameters written to the card: nothing it held is vouched for any more.
+    auto params = runCli({"--store", m_store->path(), "--port", port, "params", "write", "--card",
+                          QString::number(card)});
+    QCOMPARE(params.status, 0);
+    auto fifth = runCli(send);
+    QCOMPARE(fifth.status, 0);
+    QCOMPARE(fifth.out, QStringLiteral("ok\t5\tlose\t0\n"));
+
     // The card holds the edited text where the program lives, and every program again.
     const QJsonObject state = stopCard(0, dump);
     QVERIFY(!state.isEmpty());
