@@ -182,6 +182,12 @@ void AppServices::wireTransfer()
 {
     m_transfers->attach(*m_link);
     connect(m_transfers, &TransferService::transferStarted, this, &AppServices::trackProgress);
+    // The tree's marks follow what the cards acknowledge, and what the screen-parameter dialog
+    // (geometry written, card cleared) makes the store forget.
+    connect(m_transfers, &TransferService::blocksRecorded, &m_main, [this](int cardId) {
+        m_main.refreshSentMarks(cardId);
+    });
+    connect(m_hardset, &QDialog::finished, &m_main, [this] { m_main.refreshSentMarks(); });
 
     connect(m_sendall, &Tsendallf::statusReset, this, [this] {
         for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
@@ -272,6 +278,9 @@ void AppServices::wireLink()
     enable("删除消息", [this] {
         if (Messages::question(&m_main, UiText("main.clearQuestion", m_main.language())) != QMessageBox::Ok)
             return;
+        // The port may lead to any card of the project: none of them is known to hold anything.
+        store()->clearSentBlocks(-1);
+        m_main.refreshSentMarks();
         m_link->send(cmd::ClearAllSlots());
     });
 

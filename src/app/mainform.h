@@ -58,6 +58,10 @@ public:
     enum NodeKind { CardNode = 1, ProgramNode = 2, PageNode = 3, GroupNode = 4 };
     static constexpr int kIdRole = Qt::UserRole;
     static constexpr int kKindRole = Qt::UserRole + 1;
+    // A program node's standing against what its card last acknowledged (a SentState), and its
+    // tooltip without the mark.
+    static constexpr int kSentStateRole = Qt::UserRole + 2;
+    static constexpr int kPlainToolTipRole = Qt::UserRole + 3;
 
     explicit TMainForm(ProjectStore* store, QWidget* parent = nullptr);
     ~TMainForm() override;
@@ -93,6 +97,9 @@ public:
     int selectedCardId() const;
     // The selected program node's id, -1 when the selection is not a program.
     int selectedProgramId() const;
+    // Marks the program nodes of card `cardId` (every card when negative) that are not what the
+    // card last acknowledged: an icon, and a line in the tooltip.
+    void refreshSentMarks(int cardId = -1);
     // Appends a program node (with its page nodes) under its card, or retitles the existing one.
     QTreeWidgetItem* showProgramNode(int cardId, int programId, const QString& name, int item, int frame, int filetype);
 

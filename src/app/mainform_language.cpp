@@ -207,6 +207,7 @@ void TMainForm::ChangeLanguage(int number)
     // A failed update only means the next start uses the old language.
     if (!m_store->setLanguage(number))
         qCWarning(lcLanguage) << "language not stored:" << m_store->lastError();
+    refreshSentMarks();
     emit languageChanged(number);
 }
 

@@ -2,10 +2,12 @@
 #include "store/languagetable.h"
 #include "mainform.h"
 #include "ui/messages.h"
+#include "ui/sentmark.h"
 #include "namingdialogs.h"
 #include "store/projectstore.h"
 
 #include "store/uitext.h"
+#include "encode/sentstate.h"
 #include "encode/textscreens.h"
 
 #include <QAction>
@@ -48,7 +50,9 @@ void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId,
         if (const std::optional<ProgramRow> row = store.program(programId))
             shown = ShownProgram(*row, cardWidth, cardHeight);
     node->setText(0, ProgramNodeCaption(name, item, shown.pages, framesWord, shown.text));
-    node->setToolTip(0, ProgramNodeToolTip(name, item, shown.pages, framesWord, shown.text));
+    const QString tip = ProgramNodeToolTip(name, item, shown.pages, framesWord, shown.text);
+    node->setData(0, TMainForm::kPlainToolTipRole, tip);
+    node->setToolTip(0, tip);
 }
 
 void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
@@ -57,6 +61,12 @@ void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId,
     const auto card = store.cardGeometry(cardId);
     labelProgramNode(node, store, programId, name, item, frame, filetype, card ? card->width : 0,
                      card ? card->height : 0, framesWord);
+}
+
+void markProgramNode(QTreeWidgetItem* node, SentState state, int language)
+{
+    node->setData(0, TMainForm::kSentStateRole, int(state));
+    MarkSentState(node, node->data(0, TMainForm::kPlainToolTipRole).toString(), state, language);
 }
 
 } // namespace
@@ -81,10 +91,12 @@ void TMainForm::BuildTree()
     const QString page = PageWord();
     for (const CardRow& card : m_store->cards()) {
         QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
+        const QList<SentBlock> held = m_store->sentBlocks(card.id);
         for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
             QTreeWidgetItem* node = makeNode({}, ProgramNode, p.id);
             labelProgramNode(node, *m_store, p.id, p.name, p.item, p.frame, p.filetype, card.width, card.height,
                              frames);
+            markProgramNode(node, ProgramSentState(*m_store, p, held), m_language);
             if (hasPages(p.filetype))
                 for (int k = 0; k < p.frame; ++k)
                     node->addChild(makeNode(PageNodeCaption(k, p.item, ordinal, page), PageNode, -1));
@@ -133,11 +145,34 @@ QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QSt
         card->addChild(node);
     }
     labelProgramNode(node, *m_store, programId, name, item, frame, filetype, cardId, FramesWord());
+    markProgramNode(node, ProgramSentState(*m_store, ProgramBrief{programId, name, frame, item, filetype},
+                                           m_store->sentBlocks(cardId)),
+                    m_language);
     qDeleteAll(node->takeChildren());
     if (hasPages(filetype))
         for (int k = 0; k < frame; ++k)
             node->addChild(makeNode(PageNodeCaption(k, item, PageOrdinalWord(), PageWord()), PageNode, -1));
     return node;
+}
+
+void TMainForm::refreshSentMarks(int cardId)
+{
+    for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* card = mtree->topLevelItem(i);
+        if (cardId >= 0 && nodeId(card) != cardId)
+            continue;
+        const QList<SentBlock> held = m_store->sentBlocks(nodeId(card));
+        const QList<ProgramBrief> programs = m_store->programsForTree(nodeId(card));
+        for (int j = 0; j < card->childCount(); ++j) {
+            QTreeWidgetItem* node = card->child(j);
+            if (nodeKind(node) != ProgramNode)
+                continue;
+            const auto p = std::find_if(programs.cbegin(), programs.cend(),
+                                        [&](const ProgramBrief& b) { return b.id == nodeId(node); });
+            if (p != programs.cend())
+                markProgramNode(node, ProgramSentState(*m_store, *p, held), m_language);
+        }
+    }
 }
 
 QTreeWidgetItem* TMainForm::selectedCardNode() const

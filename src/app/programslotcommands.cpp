@@ -80,6 +80,9 @@ void WireProgramSlots(AppServices& services)
         if (QWidget* editor = main.FindEditorWindow(programId))
             ShowNumberInEditor(editor, row->item);
     });
+    // A deletion from the card makes the store forget those slots, whatever the card answered.
+    QObject::connect(setid, &Tsetidf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(delmsg, &Tdelmsgf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
     QObject::connect(delmsg, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
         delete main.FindProgramNode(programId);
         if (QWidget* editor = main.FindEditorWindow(programId))

@@ -190,6 +190,8 @@ int paramsWrite(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
+    // Blocks drawn for the old geometry are not what the card shows any more.
+    store->clearSentBlocks(card.id);
     CommandJob write(link.get(), cmd::WriteScreenParams(ScreenPayloadOf(ScreenParamsOf(*stored))), 'G',
                      kReplyWaitMs);
     return converse(ctx, *link, write);
@@ -262,13 +264,26 @@ int outputCommand(Context& ctx)
     return ExitOk;
 }
 
-// Deletes slots and waits for the card's 'D' reply as long as the deletion dialog does.
-int deleteSlots(Context& ctx, const qv::Command& command)
+// Deletes slots and waits for the card's 'D' reply as long as the deletion dialog does. What the
+// store knows of those slots is forgotten first, for --card ID, or for every card when the port
+// may lead to any of them: a slot wrongly thought current would never be sent again.
+int deleteSlots(Context& ctx, const qv::Command& command, int first, int last)
 {
+    int card = -1;
+    QString error;
+    if (ctx.args.has(QStringLiteral("card")) && !ctx.args.intValue(QStringLiteral("card"), &card, &error))
+        return ctx.fail(ExitUsage, error);
+    ProjectStore* store = ctx.store();
+    if (!store)
+        return ExitStore;
+    if (card >= 0 && !store->cardById(card))
+        return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(card));
     int status = 0;
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
+    if (!store->clearSentBlocks(card, first, last))
+        return ctx.fail(ExitStore, store->lastError());
     CommandJob deletion(link.get(), command, &ReplyDispatcher::deletionDone, kDeletionWaitMs);
     return converse(ctx, *link, deletion);
 }
@@ -281,14 +296,14 @@ int eraseCommand(Context& ctx)
     if (words.size() != 2 || !ParseInt(words.at(0), &first) || !ParseInt(words.at(1), &last) || first < 0 ||
         first > last || last > 255)
         return ctx.fail(ExitUsage, QStringLiteral("say: erase FIRST LAST, with 0 <= FIRST <= LAST <= 255"));
-    return deleteSlots(ctx, cmd::DeleteSlots(first, last));
+    return deleteSlots(ctx, cmd::DeleteSlots(first, last), first, last);
 }
 
 int clearCommand(Context& ctx)
 {
     if (!ctx.args.positional().isEmpty())
         return ctx.fail(ExitUsage, QStringLiteral("clear takes no arguments"));
-    return deleteSlots(ctx, cmd::ClearAllSlots());
+    return deleteSlots(ctx, cmd::ClearAllSlots(), 0, 255);
 }
 
 void addAdminCommands(QList<Command>& c)
@@ -338,15 +353,17 @@ void addAdminCommands(QList<Command>& c)
               {},
               outputCommand});
     c.append({QStringLiteral("erase"),
-              QStringLiteral("FIRST LAST"),
-              QStringLiteral("deletes slots FIRST to LAST (0-255) from the card and waits for its reply"),
-              {},
+              QStringLiteral("FIRST LAST [--card ID]"),
+              QStringLiteral("deletes slots FIRST to LAST (0-255) from the card and waits for its reply; the "
+                             "store forgets what card ID (without it: every card) held there"),
+              {QStringLiteral("card")},
               {},
               eraseCommand});
     c.append({QStringLiteral("clear"),
-              QString(),
-              QStringLiteral("deletes every program from the card and waits for its reply"),
-              {},
+              QStringLiteral("[--card ID]"),
+              QStringLiteral("deletes every program from the card and waits for its reply; the store forgets "
+                             "what card ID (without it: every card) held"),
+              {QStringLiteral("card")},
               {},
               clearCommand});
 }

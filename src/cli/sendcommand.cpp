@@ -1,6 +1,7 @@
 // `send`: the program transfer from a shell, with the same blocks, waits and screen frames as the
 // application.
 #include "cardlink.h"
+#include "cardsend.h"
 #include "cli.h"
 
 #include "link/commandjob.h"
@@ -71,57 +72,63 @@ int sendCommand(Context& ctx)
     if (card >= 0 && !store->cardById(card))
         return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(card));
 
-    int status = 0;
-    std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
-    if (!link)
-        return status;
-    TransferService transfers(store);
-    transfers.language = ctx.language();
-    transfers.attach(*link);
+    const bool changedOnly = ctx.args.has(QStringLiteral("changed"));
 
     bool refusedAny = false;
-    bool screenLeftDark = false;
     if (card >= 0 && store->programsOfCard(card).isEmpty()) {
         // The send dialog does nothing for a card without programs; neither does this.
         ctx.err << QStringLiteral("card %1 has no programs").arg(card) << Qt::endl;
+        ctx.row({QStringLiteral("ok"), QStringLiteral("0"), QStringLiteral("lose"), QStringLiteral("0")});
     } else if (card >= 0) {
         // As the send dialog: screen off, a second's pause, every program in slot order, screen on.
-        QByteArray stream;
-        for (const ProgramRow& p : store->programsOfCard(card)) {
-            QString refused;
-            stream += transfers.streamFor(p.id, &refused);
-            refusedAny = refusedAny || !refused.isEmpty();
-            if (!refused.isEmpty())
-                ctx.err << QStringLiteral("program %1: %2").arg(p.id).arg(refused) << Qt::endl;
+        const CardSendPlan plan = PlanCardSend(*store, card, changedOnly, ctx.language());
+        for (const QString& skipped : plan.skipped)
+            ctx.err << QStringLiteral("%1: unchanged, not sent").arg(skipped) << Qt::endl;
+        for (const QString& refused : plan.refused)
+            ctx.err << refused << Qt::endl;
+        refusedAny = !plan.refused.isEmpty();
+        if (changedOnly && plan.stream.blockCount() == 0) {
+            // Nothing to bring up to date: the card is not even asked, its screen never goes dark.
+            ctx.err << QStringLiteral("card %1: nothing changed, nothing sent").arg(card) << Qt::endl;
+            ctx.row({QStringLiteral("ok"), QStringLiteral("0"), QStringLiteral("lose"), QStringLiteral("0")});
+            return refusedAny ? ExitRefused : ExitOk;
         }
-        // The card confirms the screen-on with a 'K' reply; listen from now on, it may come at once.
-        bool screenOnConfirmed = false;
-        QObject::connect(link->dispatcher(), &ReplyDispatcher::screenControlReplied, link.get(),
-                         [&](int replyStatus, char digit) {
-                             if (digit == '1' && replyStatus == 0)
-                                 screenOnConfirmed = true;
-                         });
-        SendRVFThread* job = transfers.sendStream(stream, SendRVFThread::Dialog, 0);
-        if (!job)
-            return ctx.fail(ExitCardFailed,
-                            QStringLiteral("cannot write to %1: the port is closed").arg(link->portName()));
-        const TransferOutcome outcome = runTransfer(ctx, transfers, job, QStringLiteral("card %1").arg(card));
-        // A sign left dark is the worst outcome of all: make sure the screen-on has left this
-        // process and reached the card before saying anything went well.
-        screenLeftDark = !outcome.screenRestored || !FlushCardLink(ctx, *link, QStringLiteral("the screen-on frame"));
-        if (!screenLeftDark && !screenOnConfirmed) {
-            CommandJob confirmation(link.get(), qv::Command(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
-            RunCardJob(*link, confirmation);
-        }
-        if (!screenLeftDark && !screenOnConfirmed) {
-            ctx.err << QStringLiteral("the card did not confirm that its screen is on again") << Qt::endl;
-            screenLeftDark = true;
-        } else if (!outcome.screenRestored) {
-            ctx.err << QStringLiteral("the screen-on frame could not be written: the screen of card %1 stays dark")
-                           .arg(card)
-                    << Qt::endl;
-        }
+        int status = 0;
+        std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
+        if (!link)
+            return status;
+        CardSend send(ctx, store, std::move(link), card, QStringLiteral("card %1").arg(card));
+        send.start(plan.stream);
+        AwaitCardSends({&send});
+        ctx.row({QStringLiteral("ok"), QString::number(send.okCount()), QStringLiteral("lose"),
+                 QString::number(send.loseCount())});
+        if (!send.ok())
+            return ExitCardFailed;
+        return refusedAny ? ExitRefused : ExitOk;
     } else {
+        if (changedOnly) {
+            QList<int> changed;
+            for (int id : programs) {
+                if (ProgramSentState(*store, id) == SentState::Current)
+                    ctx.err << QStringLiteral("program %1 “%2”: unchanged, not sent").arg(id).arg(store->program(id)->name)
+                            << Qt::endl;
+                else
+                    changed << id;
+            }
+            programs = changed;
+            if (programs.isEmpty()) {
+                ctx.err << QStringLiteral("nothing changed, nothing sent") << Qt::endl;
+                    ctx.row({QStringLiteral("ok"), QStringLiteral("0"), QStringLiteral("lose"), QStringLiteral("0")});
+                return ExitOk;
+            }
+        }
+        int status = 0;
+        std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
+        if (!link)
+            return status;
+        TransferService transfers(store);
+        transfers.language = ctx.language();
+        transfers.attach(*link);
         for (int id : programs) {
             QString refused;
             SendRVFThread* job = transfers.sendProgram(id, &refused);
@@ -136,12 +143,12 @@ int sendCommand(Context& ctx)
             runTransfer(ctx, transfers, job, QStringLiteral("program %1").arg(id));
         }
         FlushCardLink(ctx, *link, QStringLiteral("the last block"));
+        const TransferStatus& result = transfers.status();
+        ctx.row({QStringLiteral("ok"), QString::number(result.okCount), QStringLiteral("lose"),
+                 QString::number(result.loseCount)});
+        if (result.loseCount > 0)
+            return ExitCardFailed;
     }
-    const TransferStatus& result = transfers.status();
-    ctx.row({QStringLiteral("ok"), QString::number(result.okCount), QStringLiteral("lose"),
-             QString::number(result.loseCount)});
-    if (result.loseCount > 0 || screenLeftDark)
-        return ExitCardFailed;
     return refusedAny ? ExitRefused : ExitOk;
 }
 
@@ -149,11 +156,13 @@ void addSendCommand(QList<Command>& c)
 {
     c.append(
         {QStringLiteral("send"),
-         QStringLiteral("(--program ID ... | --card ID)"),
+         QStringLiteral("(--program ID ... | --card ID) [--changed]"),
          QStringLiteral("sends programs one by one, or every program of a card with the screen blanked; "
+                        "--changed: only programs whose blocks are not what the card last acknowledged (the "
+                        "others are named on stderr; nothing changed: nothing is sent, the screen stays on); "
                         "prints ok N lose M (exit 1 when a block was not acknowledged, 3 when a program was refused)"),
          {QStringLiteral("program"), QStringLiteral("card")},
-         {},
+         {QStringLiteral("changed")},
          sendCommand});
 }
 

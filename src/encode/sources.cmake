@@ -5,6 +5,7 @@ target_sources(qvcore PRIVATE
   encode/cardtext.cpp encode/cardtext.h
   encode/textscreens.cpp encode/textscreens.h
   encode/playrule.h
+  encode/sentstate.cpp encode/sentstate.h
 )
 
 if(QUORVEX_BENCH)

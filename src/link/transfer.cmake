@@ -11,3 +11,10 @@ if(QUORVEX_BENCH)
   target_link_libraries(bench_transfer PRIVATE qvcore)
   add_dependencies(bench_transfer quorvex-card)
 endif()
+
+# Many signs at once through quorvex-cli: prints figures, never run by the test suite.
+if(QUORVEX_BENCH)
+  add_executable(bench_fleet ${PROJECT_SOURCE_DIR}/bench/bench_fleet.cpp)
+  target_link_libraries(bench_fleet PRIVATE qvcore)
+  add_dependencies(bench_fleet quorvex-card quorvex-cli)
+endif()

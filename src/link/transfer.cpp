@@ -1,5 +1,7 @@
 #include "transfer.h"
 
+#include "encode/sentstate.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcTransfer, "qv.transfer", QtWarningMsg)
@@ -7,11 +9,6 @@ Q_LOGGING_CATEGORY(lcTransfer, "qv.transfer", QtWarningMsg)
 namespace qv {
 
 namespace {
-int frameLength(const QByteArray& stream, qsizetype offset)
-{
-    return (quint8(stream[offset + kFrameLengthAt]) << 8) | quint8(stream[offset + kFrameLengthAt + 1]);
-}
-
 // The card acknowledges a block with the slot it carries.
 quint8 slotOf(const QByteArray& stream, int block)
 {
@@ -32,10 +29,9 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
 
 QByteArray SendRVFThread::frameOf(int block) const
 {
-    const qsizetype offset = qsizetype(block) * kBlockSize;
-    // A length beyond the block would read the next block's bytes; the block is the limit.
-    const int n = qBound(0, frameLength(m_stream, offset), kBlockSize);
-    return m_stream.mid(offset, n);
+    // A length beyond the block would read the next block's bytes; the block is the limit. The
+    // record of what the card holds digests the same bytes.
+    return BlockFrame(m_stream, block);
 }
 
 int SendRVFThread::blockTimeoutMs(int frameBytes) const
@@ -114,6 +110,7 @@ void SendRVFThread::acknowledge(quint16 slot)
     m_awaitedSlot = -1;
     m_status->result = TransferStatus::Success;
     ++m_status->okCount;
+    emit blockAcknowledged(m_next, slot, frameOf(m_next));
     ++m_next;
     reportProgress(m_next, m_blocks, m_wireDone);
     if (m_next < m_blocks)

@@ -76,6 +76,8 @@ signals:
     // A block's time limit (`limitMs`) passed without its acknowledgement; the card may still
     // answer it late.
     void blockTimedOut(int slot, int limitMs);
+    // The card acknowledged block `block` (0-based), sent for `slot` as `frame`.
+    void blockAcknowledged(int block, int slot, const QByteArray& frame);
 
 protected:
     bool begin() override;

@@ -24,6 +24,11 @@ void TransferService::attach(Link& link)
 
 QByteArray TransferService::streamFor(int programId, QString* error)
 {
+    return streamFor(programId, error, nullptr);
+}
+
+QByteArray TransferService::streamFor(int programId, QString* error, QByteArray* source)
+{
     QByteArray stream;
     StoredProgram program;
     StreamResult result = ReadStoredProgram(*m_store, programId, &program);
@@ -31,6 +36,8 @@ QByteArray TransferService::streamFor(int programId, QString* error)
         result = BuildProgramStream(program.row, program.card, &stream);
     if (!result.ok() && error)
         *error = DescribeStreamError(result, language);
+    if (source)
+        *source = ProgramSourceKey(program.row, program.card);
     return stream;
 }
 
@@ -57,7 +64,27 @@ SendRVFThread* TransferService::sendProgram(int programId, QString* error)
         *error = DescribeStreamError(result, language);
     if (stream.isEmpty())
         return nullptr;
-    return sendStream(std::move(stream), SendRVFThread::Single, programId);
+    OutgoingStream outgoing;
+    outgoing.append(stream, ProgramSourceKey(program.row, program.card));
+    return sendStream(outgoing, SendRVFThread::Single, programId, program.row.card);
+}
+
+SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVFThread::Mode mode, int itemId,
+                                           int cardId)
+{
+    SendRVFThread* job = sendStream(stream.blocks, mode, itemId);
+    if (!job || cardId < 0)
+        return job;
+    const QList<QByteArray> sources = stream.sources;
+    connect(job, &SendRVFThread::blockAcknowledged, this,
+            [this, cardId, sources](int block, int slot, const QByteArray& frame) {
+                // A record that cannot be written leaves the old one, which the next look at the
+                // program finds different: it is sent again, never wrongly skipped.
+                if (!m_store->recordSentBlock(cardId, slot, BlockDigest(frame), sources.value(block)))
+                    m_store->clearSentBlocks(cardId, slot, slot);
+                emit blocksRecorded(cardId);
+            });
+    return job;
 }
 
 SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId)

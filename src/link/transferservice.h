@@ -2,6 +2,8 @@
 
 #include "link/transfer.h"
 
+#include "encode/sentstate.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
@@ -44,9 +46,15 @@ public:
     QByteArray streamFor(int programId, QString* error);
     // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
     SendRVFThread* sendProgram(int programId, QString* error = nullptr);
+    // The same blocks with the key of the program they come from, for the record of what the
+    // card holds.
+    QByteArray streamFor(int programId, QString* error, QByteArray* source);
     // Sends a prepared stream, after the jobs handed to the runner before it. Null when it refused
     // to start (dialog mode: the screen could not be blanked).
     SendRVFThread* sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId);
+    // Sends blocks bound for card `cardId`: every block the card acknowledges is recorded in the
+    // store as what that slot holds now (with the key of the program it came from), and only then.
+    SendRVFThread* sendStream(const OutgoingStream& stream, SendRVFThread::Mode mode, int itemId, int cardId);
     // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
     double wireSeconds(qint64 bytes) const;
 
@@ -66,6 +74,8 @@ signals:
     // A transfer began (in dialog mode: the screen went dark).
     void transferStarted(qv::SendRVFThread* job);
     void transferFinished(bool ok);
+    // What the store records of card `cardId` changed: one of its blocks was acknowledged.
+    void blocksRecorded(int cardId);
 
 private:
     ProjectStore* m_store;

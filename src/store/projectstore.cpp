@@ -217,6 +217,10 @@ bool ProjectStore::deleteCard(int id)
         ok = ok && prepare(p, QStringLiteral("DELETE FROM \"items\" WHERE \"card\" = :aid"));
         p.bindValue(QStringLiteral(":aid"), id);
         ok = ok && exec(p);
+        QSqlQuery b;
+        ok = ok && prepare(b, QStringLiteral("DELETE FROM \"sent_blocks\" WHERE \"card\" = :aid"));
+        b.bindValue(QStringLiteral(":aid"), id);
+        ok = ok && exec(b);
     }
     if (ok && db.commit())
         return true;
@@ -224,6 +228,51 @@ bool ProjectStore::deleteCard(int id)
         m_file->setLastError(db.lastError().text());
     db.rollback();
     return false;
+}
+
+// ---- what the cards hold
+
+bool ProjectStore::recordSentBlock(int cardId, int slot, const QByteArray& digest, const QByteArray& source)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("INSERT OR REPLACE INTO \"sent_blocks\"(\"card\", \"slot\", \"digest\", "
+                                   "\"source\") VALUES(:c, :s, :d, :src)")))
+        return false;
+    q.bindValue(QStringLiteral(":c"), cardId);
+    q.bindValue(QStringLiteral(":s"), slot);
+    q.bindValue(QStringLiteral(":d"), digest);
+    q.bindValue(QStringLiteral(":src"), source);
+    return exec(q);
+}
+
+QList<SentBlock> ProjectStore::sentBlocks(int cardId)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"slot\", \"digest\", \"source\" FROM \"sent_blocks\" "
+                                   "WHERE \"card\" = :c ORDER BY \"slot\"")))
+        return {};
+    q.bindValue(QStringLiteral(":c"), cardId);
+    return collect(q, +[](const QSqlQuery& r) {
+        return SentBlock{r.value(0).toInt(), r.value(1).toByteArray(), r.value(2).toByteArray()};
+    });
+}
+
+bool ProjectStore::clearSentBlocks(int cardId, int first, int last)
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("DELETE FROM \"sent_blocks\" WHERE (:every = 1 OR \"card\" = :c) "
+                                   "AND \"slot\" BETWEEN :f AND :l")))
+        return false;
+    q.bindValue(QStringLiteral(":every"), cardId < 0 ? 1 : 0);
+    q.bindValue(QStringLiteral(":c"), cardId);
+    q.bindValue(QStringLiteral(":f"), first);
+    q.bindValue(QStringLiteral(":l"), last);
+    return exec(q);
+}
+
+bool ProjectStore::clearSentBlocks(int cardId)
+{
+    return clearSentBlocks(cardId, 0, 255);
 }
 
 } // namespace qv

@@ -86,6 +86,17 @@ public:
     bool renameProgram(int id, const QString& name);
     bool deleteProgram(int id);
 
+    // ---- what the cards hold
+    // The card acknowledged the block for `slot`: it holds what `digest` describes now.
+    bool recordSentBlock(int cardId, int slot, const QByteArray& digest, const QByteArray& source);
+    // The card's acknowledged blocks in slot order.
+    QList<SentBlock> sentBlocks(int cardId);
+    // Forgets slots `first` to `last` of the card (every card when `cardId` is negative): they were
+    // erased, or what they hold is no longer known.
+    bool clearSentBlocks(int cardId, int first, int last);
+    // Forgets every slot of the card (every card when `cardId` is negative).
+    bool clearSentBlocks(int cardId);
+
     // ---- groups
     int addGroup(int cardId, const QString& name);
     // Whether the card has a group of this name; nullopt when the store could not be asked.

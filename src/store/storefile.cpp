@@ -413,6 +413,7 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
     store->m_markedOpen = store->setCleanMark(false);
     store->correctEffectNames();
+    store->ensureSentBlocks();
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
@@ -447,6 +448,19 @@ void StoreFile::correctEffectNames()
         if (!exec(q))
             return;
     }
+}
+
+void StoreFile::ensureSentBlocks()
+{
+    // What each card last acknowledged, per slot. Stores made before it was kept get the table when
+    // they are opened; one on a read-only medium goes without, and then knows nothing was sent.
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("CREATE TABLE IF NOT EXISTS \"sent_blocks\" ("
+                                   "\"card\" INTEGER NOT NULL, \"slot\" INTEGER NOT NULL, "
+                                   "\"digest\" BLOB NOT NULL, \"source\" BLOB NOT NULL DEFAULT X'', "
+                                   "PRIMARY KEY (\"card\", \"slot\"))")))
+        return;
+    (void)exec(q);
 }
 
 bool StoreFile::setCleanMark(bool clean)

@@ -67,6 +67,8 @@ private:
     bool setCleanMark(bool clean);
     // Replaces effect names a store was seeded with before they were corrected.
     void correctEffectNames();
+    // Creates the table of acknowledged blocks when the store has none yet.
+    void ensureSentBlocks();
 
     QString m_path;
     QString m_connection;

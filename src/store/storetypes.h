@@ -134,6 +134,15 @@ struct ProgramBrief
     int filetype = 0;
 };
 
+// What a card acknowledged for one of its slots: a digest of the block's frame, and a key of the
+// program row and card geometry the block was built from.
+struct SentBlock
+{
+    int slot = 0;
+    QByteArray digest;
+    QByteArray source;
+};
+
 struct GroupRow
 {
     int id = -1;

@@ -7,4 +7,5 @@ target_sources(qvui PRIVATE
   ui/uifonts.cpp ui/uifonts.h
   ui/qttranslation.cpp ui/qttranslation.h
   ui/windowsettings.cpp ui/windowsettings.h
+  ui/sentmark.cpp ui/sentmark.h
 )

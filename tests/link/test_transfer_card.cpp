@@ -7,6 +7,7 @@
 #include "link/link.h"
 #include "link/transferservice.h"
 #include "link/ui/sendallform.h"
+#include "encode/sentstate.h"
 #include "ui/messages.h"
 
 #include <QComboBox>
@@ -134,6 +135,7 @@ private slots:
     void dialogReportsRefusedPrograms();
     void progressHasAPaneOfItsOwn();
     void dialogListCountsScreensAsTheTreeDoes();
+    void treeMarksFollowWhatTheCardHolds();
 };
 
 void TestTransferCard::editorSendArrivesInItsSlot()
@@ -345,6 +347,87 @@ void TestTransferCard::dialogListCountsScreensAsTheTreeDoes()
              row.name + QStringLiteral("[0]3") + w.FramesWord() + QStringLiteral(" — 营业时间 9:00-21:00"));
     QCOMPARE(listed->text(0), w.FindProgramNode(row.id)->text(0));
     QCOMPARE(listed->toolTip(0), w.FindProgramNode(row.id)->toolTip(0));
+}
+
+void TestTransferCard::treeMarksFollowWhatTheCardHolds()
+{
+    Card card;
+    QVERIFY(!card.path.isEmpty());
+    Session s;
+    s.store().setLanguage(3);
+    TMainForm& w = s.start(card.path);
+    QList<TMDIChild*> editors;
+    for (const char* text : {"one", "two", "three"}) {
+        editors << s.newEditor(QString::fromUtf8(text));
+        editors.last()->Save();
+    }
+    QList<int> ids;
+    QTreeWidgetItem* cardNode = w.FindCardNode(s.card);
+    for (int i = 0; i < cardNode->childCount(); ++i)
+        ids << TMainForm::nodeId(cardNode->child(i));
+    QCOMPARE(ids.size(), 3);
+    auto state = [&w](int id) { return SentState(w.FindProgramNode(id)->data(0, TMainForm::kSentStateRole).toInt()); };
+    auto tip = [&w](int id) { return w.FindProgramNode(id)->toolTip(0); };
+    // Nothing is known yet of what this card holds: nothing is marked.
+    for (int id : ids) {
+        QCOMPARE(state(id), SentState::Unknown);
+        QVERIFY(w.FindProgramNode(id)->icon(0).isNull());
+    }
+
+    Tsendallf* d = s.services->sendall();
+    auto sendFromDialog = [&] {
+        d->RzBitBtn4->click();
+        QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    };
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    sendFromDialog();
+    QCOMPARE(s.status().okCount, 3);
+    for (int id : ids) {
+        QCOMPARE(state(id), SentState::Current);
+        QVERIFY(w.FindProgramNode(id)->icon(0).isNull());
+        QVERIFY(!tip(id).contains(QStringLiteral("sent")));
+    }
+    // A program added since is marked as never sent.
+    TMDIChild* added = s.newEditor(QStringLiteral("four"));
+    added->Save();
+    const int fourth = TMainForm::nodeId(cardNode->child(3));
+    QCOMPARE(state(fourth), SentState::NeverSent);
+    QVERIFY2(tip(fourth).contains(QStringLiteral("never sent")), qPrintable(tip(fourth)));
+    QVERIFY(!w.FindProgramNode(fourth)->icon(0).isNull());
+
+    // The second program edited and saved: marked, the others not.
+    TMDIChild* e = editors[1];
+    e->rve->setFocus();
+    QInputMethodEvent more;
+    more.setCommitString(QStringLiteral(" more"));
+    QCoreApplication::sendEvent(e->rve, &more);
+    e->Save();
+    QCOMPARE(state(ids[1]), SentState::Changed);
+    QVERIFY2(tip(ids[1]).contains(QStringLiteral("changed since last sent")), qPrintable(tip(ids[1])));
+    QCOMPARE(state(ids[0]), SentState::Current);
+    QCOMPARE(state(ids[2]), SentState::Current);
+    // The mark speaks the operator's language.
+    s.switchLanguage(1);
+    QVERIFY(tip(ids[1]).contains(QStringLiteral("自上次发送后已修改")));
+    s.switchLanguage(2);
+    QVERIFY(tip(ids[1]).contains(QStringLiteral("自上次傳送後已修改")));
+
+    // The dialog's button ticks exactly the changed program; sending it clears the mark.
+    QVERIFY(d->Fill(s.card, w.FramesWord()));
+    d->changedButton->click();
+    // The edited one and the one never sent.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(d->RzCheckTree1->topLevelItem(i)->checkState(0), i == 1 || i == 3 ? Qt::Checked : Qt::Unchecked);
+    sendFromDialog();
+    QCOMPARE(s.status().okCount, 2);
+    QCOMPARE(state(ids[1]), SentState::Current);
+    QCOMPARE(state(fourth), SentState::Current);
+    QVERIFY(w.FindProgramNode(ids[1])->icon(0).isNull());
+    // Nothing differs any more: the button ticks nothing.
+    d->changedButton->click();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(d->RzCheckTree1->topLevelItem(i)->checkState(0), Qt::Unchecked);
+    Messages::takeShown();
 }
 
 QTEST_MAIN(TestTransferCard)

@@ -472,6 +472,9 @@ void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
 void Thardsetf::RzBitBtn7Click()
 {
     emit replyPaneCleared();
+    // Blocks drawn for the old geometry are not what the card shows any more.
+    if (Tag >= 0 && m_store)
+        m_store->clearSentBlocks(Tag);
     m_commands.start(m_commands.run(RzBitBtn7, cmd::WriteScreenParams(ScreenPayloadOf(currentParams())), 'G'));
 }
 
@@ -500,6 +503,8 @@ void Thardsetf::RzBitBtn28Click()
     // Every program on the card is gone for good: asked first, as the main window's command asks.
     if (!confirm("main.clearQuestion"))
         return;
+    if (Tag >= 0 && m_store)
+        m_store->clearSentBlocks(Tag);
     m_commands.start(m_commands.run(nullptr, cmd::ClearAllSlots(), 'D'));
 }
 

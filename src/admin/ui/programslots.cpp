@@ -79,6 +79,8 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
         Messages::information(dialog, RenumberRefusalText(RenumberVerdict::Missing, language));
         return;
     }
+    // Whether or not the card answers, what those slots hold is no longer known.
+    store->clearSentBlocks(program->card, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
     DeleteFromCard(link, SlotRangeOf(*program), limitMs, dialog, [dialog, language, done](bool deleted) {
         TellDeletion(dialog, deleted, language);
         done(deleted);
@@ -259,6 +261,7 @@ void Tdelmsgf::RzBitBtn3Click()
     }
     // The project follows the card only: without the card's word the program stays, so the
     // operator can try again and project and card never disagree.
+    m_store->clearSentBlocks(program->card, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
     DeleteFromCard(m_link, SlotRangeOf(*program), kDeletionWaitMs, this, [this, programId](bool deleted) {
         if (!deleted) {
             TellDeletion(this, false, m_language);

@@ -7,6 +7,7 @@
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
+#include "ui/sentmark.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +42,7 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
     };
     RzBitBtn2 = button("RzBitBtn2");
     RzBitBtn3 = button("RzBitBtn3");
+    changedButton = button("changedButton");
     RzBitBtn4 = button("RzBitBtn4");
     layout->addLayout(buttons);
 
@@ -61,6 +63,7 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
 
     connect(RzBitBtn2, &QPushButton::clicked, this, [this] { setChecked(true); });
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { setChecked(false); });
+    connect(changedButton, &QPushButton::clicked, this, &Tsendallf::checkChanged);
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tsendallf::RzBitBtn4Click);
     resize(360, 400);
     setLanguage(language);
@@ -73,6 +76,8 @@ void Tsendallf::setLanguage(int language)
     RzBitBtn2->setText(UiText("sendall.all", language));
     RzBitBtn3->setText(UiText("sendall.none", language));
     RzBitBtn4->setText(UiText("sendall.send", language));
+    changedButton->setText(UiText("sendall.changed", language));
+    changedButton->setToolTip(UiText("sendall.changedTip", language));
 }
 
 bool Tsendallf::Fill(int cardId, const QString& framesWord)
@@ -83,12 +88,16 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
     m_cardId = cardId;
     RzCheckTree1->clear();
     const auto card = m_store->cardGeometry(cardId);
+    const QList<SentBlock> held = m_store->sentBlocks(cardId);
     for (const ProgramRow& p : programs) {
         // The caption the card tree shows: screens for a text program, and the start of its text.
         const ProgramCaptionParts shown = ShownProgram(p, card ? card->width : 0, card ? card->height : 0);
         auto* node = new QTreeWidgetItem(
             RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
-        node->setToolTip(0, ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text));
+        // Marked as the card tree marks it.
+        MarkSentState(node, ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text),
+                      ProgramSentState(*m_store, ProgramBrief{p.id, p.name, p.frame, p.item, p.filetype}, held),
+                      m_language);
         node->setData(0, Qt::UserRole, p.id);
         node->setCheckState(0, Qt::Checked);
     }
@@ -104,6 +113,21 @@ void Tsendallf::setChecked(bool checked)
         RzCheckTree1->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
+void Tsendallf::checkChanged()
+{
+    const QList<SentBlock> held = m_store->sentBlocks(m_cardId);
+    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+        StoredProgram program;
+        const bool differs = ReadStoredProgram(*m_store, node->data(0, Qt::UserRole).toInt(), &program).ok() &&
+                             program.row.card == m_cardId && [&] {
+                                 const SentState state = ProgramSentState(program, held);
+                                 return state == SentState::Changed || state == SentState::NeverSent;
+                             }();
+        node->setCheckState(0, differs ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
 void Tsendallf::RzBitBtn4Click()
 {
     m_transfers->status().reset();
@@ -111,7 +135,7 @@ void Tsendallf::RzBitBtn4Click()
     RzCheckTree1->setEnabled(false);
     RzBitBtn4->setEnabled(false);
     // The transfer's dialog mode blanks the screen, pauses, sends and switches the screen on.
-    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0);
+    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0, m_cardId);
     if (!job) {
         // The screen could not be blanked, so nothing can reach the card: say so now instead of
         // timing out.
@@ -142,24 +166,25 @@ void Tsendallf::enableControls()
     RzCheckTree1->setEnabled(true);
 }
 
-QByteArray Tsendallf::checkedStream()
+OutgoingStream Tsendallf::checkedStream()
 {
     m_parts.clear();
     m_refused.clear();
-    QByteArray stream;
+    OutgoingStream stream;
     for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
         QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
         const int id = node->data(0, Qt::UserRole).toInt();
         QString error;
-        const QByteArray blocks = m_transfers->streamFor(id, &error);
+        QByteArray source;
+        const QByteArray blocks = m_transfers->streamFor(id, &error, &source);
         const auto row = m_store->program(id);
         const QString name = row ? row->name : node->text(0);
         if (!error.isEmpty())
             m_refused << QStringLiteral("%1: %2").arg(name, error);
-        m_parts.append({name, int(stream.size() / kBlockSize), int(blocks.size() / kBlockSize)});
-        stream += blocks;
+        m_parts.append({name, stream.blockCount(), int(blocks.size() / kBlockSize)});
+        stream.append(blocks, source);
     }
     return stream;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encode/sentstate.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -34,6 +36,9 @@ public:
     QPushButton* RzBitBtn2 = nullptr; // 全选
     QPushButton* RzBitBtn3 = nullptr; // 全不选
     QPushButton* RzBitBtn4 = nullptr; // 发   送
+    // Ticks exactly the programs that are not what the card last acknowledged (changed since they
+    // were sent, or never sent); the operator can still change the ticks.
+    QPushButton* changedButton = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* estimate = nullptr; // time left, from the rate and the bytes still to go
     QTimer* Timer1 = nullptr;
@@ -51,7 +56,8 @@ private:
         int blocks = 0;
     };
     void setChecked(bool checked);
-    QByteArray checkedStream();
+    void checkChanged();
+    OutgoingStream checkedStream();
     void showEstimate();
     void enableControls();
     void reportEnd(const SendRVFThread& job, bool ok);
