@@ -95,7 +95,7 @@ void TestCliProject::refusals_data()
     QTest::addRow("English: last card") << QStringList{"--lang", "3", "card", "delete", "1"} << 3
                                         << "At least one screen must be kept!";
     QTest::addRow("Traditional: duplicate")
-        << QStringList{"--lang", "2", "card", "rename", "1", "A"} << 3 << "控制卡\"A\" 已經存在,請重新命名";
+        << QStringList{"--lang", "2", "card", "rename", "1", "A"} << 3 << "控制卡「A」已經存在,請重新命名";
 }
 
 void TestCliProject::refusals()

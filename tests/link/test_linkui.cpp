@@ -294,7 +294,7 @@ void TestLinkUi::commufProbeFindsNothing()
     // The result is said again when the language changes, the port's name kept.
     dialog.setLanguage(2);
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
-             QStringLiteral("沒有檢測到控制卡\n已恢復原來的連接埠 ") + inUse.path() + QStringLiteral(", 9600"));
+             QStringLiteral("沒有偵測到控制卡\n已恢復原來的連接埠 ") + inUse.path() + QStringLiteral(", 9600"));
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), inUse.path());
     QVERIFY(child<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
