@@ -137,7 +137,7 @@ void TestCliProject::foreignStoreExits4()
     const QByteArray before = qvtest::fileDigest(path);
     const auto r = runCli(store() + QStringList{"--lang", "3", "card", "list"});
     QCOMPARE(r.status, 4);
-    QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("not a quorvex project store")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("not a quorvex project file")), qPrintable(r.err));
     QCOMPARE(qvtest::fileDigest(path), before);
 }
 

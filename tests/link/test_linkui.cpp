@@ -289,7 +289,7 @@ void TestLinkUi::commufProbeFindsNothing()
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
     QVERIFY(done.wait(5000));
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
-             QStringLiteral("No card was found\nBack on the port in use before: ") + inUse.path() +
+             QStringLiteral("No card was found\nReopened the previous port: ") + inUse.path() +
                  QStringLiteral(", 9600"));
     // The result is said again when the language changes, the port's name kept.
     dialog.setLanguage(2);
@@ -376,7 +376,7 @@ void TestLinkUi::lostPortShowsOneMessage()
     QTest::qWait(200);
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown.first().startsWith(QStringLiteral("The port ") + peer->path()));
+    QVERIFY(shown.first().startsWith(QStringLiteral("Port ") + peer->path()));
 
     // It opens again from the dialog once the device is back.
     PtyPeer back;
