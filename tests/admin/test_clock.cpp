@@ -99,18 +99,18 @@ void TestClock::driftText_data()
     QTest::addRow("behind, Simplified") << qint64(-120) << 1 << QStringLiteral("与电脑相差：−2 分钟（控制卡慢）");
     QTest::addRow("behind, Traditional") << qint64(-120) << 2 << QStringLiteral("與電腦相差：−2 分鐘（控制卡慢）");
     QTest::addRow("behind, English") << qint64(-120) << 3
-                                     << QStringLiteral("Drift from this computer: −2 min (card behind)");
-    QTest::addRow("ahead, English") << qint64(3) << 3 << QStringLiteral("Drift from this computer: +3 s (card ahead)");
+                                     << QStringLiteral("Difference from this computer: −2 min (card behind)");
+    QTest::addRow("ahead, English") << qint64(3) << 3 << QStringLiteral("Difference from this computer: +3 s (card ahead)");
     QTest::addRow("minutes and seconds") << qint64(125) << 3
-                                         << QStringLiteral("Drift from this computer: +2 min 5 s (card ahead)");
+                                         << QStringLiteral("Difference from this computer: +2 min 5 s (card ahead)");
     QTest::addRow("hours and minutes") << qint64(-(3600 + 5 * 60 + 9)) << 1
                                        << QStringLiteral("与电脑相差：−1 小时 5 分钟（控制卡慢）");
     QTest::addRow("whole hours") << qint64(7200 + 59) << 3
-                                 << QStringLiteral("Drift from this computer: +2 h (card ahead)");
+                                 << QStringLiteral("Difference from this computer: +2 h (card ahead)");
     QTest::addRow("days and hours") << qint64(-(5478LL * 86400 + 3 * 3600)) << 2
                                     << QStringLiteral("與電腦相差：−5478 天 3 小時（控制卡慢）");
     QTest::addRow("one second under a minute")
-        << qint64(-59) << 3 << QStringLiteral("Drift from this computer: −59 s (card behind)");
+        << qint64(-59) << 3 << QStringLiteral("Difference from this computer: −59 s (card behind)");
 }
 
 void TestClock::driftText()

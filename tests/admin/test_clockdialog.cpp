@@ -248,8 +248,8 @@ void TestClockDialog::aDriftingCardIsSeenAtOnce_data()
     QTest::addRow("two minutes behind") << 1 << -120 << "与电脑相差：−2 分钟（控制卡慢）" << true;
     QTest::addRow("two minutes behind, Traditional") << 2 << -120 << "與電腦相差：−2 分鐘（控制卡慢）" << true;
     QTest::addRow("two minutes behind, English")
-        << 3 << -120 << "Drift from this computer: −2 min (card behind)" << true;
-    QTest::addRow("three seconds ahead") << 3 << 3 << "Drift from this computer: +3 s (card ahead)" << true;
+        << 3 << -120 << "Difference from this computer: −2 min (card behind)" << true;
+    QTest::addRow("three seconds ahead") << 3 << 3 << "Difference from this computer: +3 s (card ahead)" << true;
     QTest::addRow("a second is the reading's own") << 1 << 1 << "与电脑相差：+1 秒（控制卡快）" << false;
 }
 

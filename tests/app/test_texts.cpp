@@ -194,9 +194,9 @@ void TestTexts::theScriptCheckFindsWhatIsOutOfPlace()
 void TestTexts::everyFormIsWrittenInItsLanguage()
 {
     const ScriptCheck check = ScriptCheck::FromTables();
-    // Both sets hold what the tables' own pairs show ("左镭射", "左鐳射"), beyond the fixed list.
+    // Both sets hold what the tables' own pairs show ("左镭射", "左雷射"), beyond the fixed list.
     QVERIFY(check.simplifiedOnly().contains(u'镭'));
-    QVERIFY(check.traditionalOnly().contains(u'鐳'));
+    QVERIFY(check.traditionalOnly().contains(u'雷'));
     QVERIFY(!ScriptCheck::fixedPairs().contains(u'镭'));
     QStringList faults;
     for (const qvtest::ThreeForms& r : qvtest::AllThreeLanguageRows())

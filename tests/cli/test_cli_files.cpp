@@ -123,7 +123,7 @@ void TestCliFiles::inputsAreReadOnlyFromRegularFilesWithinLimits_data()
     QTest::addRow("HTML from /dev/zero") << html + QStringList{"/dev/zero"} << "/dev/zero is not a regular file";
     QTest::addRow("HTML over 16 MB") << html + QStringList{"@big.txt"} << "@big.txt is larger than 16 MB";
     QTest::addRow("store from a pipe") << QStringList{"--store", "@pipe", "card", "list"}
-                                       << "@pipe” is not a quorvex project store; the file was left unchanged. (not "
+                                       << "@pipe” is not a quorvex project file; the file was left unchanged. (not "
                                           "a regular file)";
     QTest::addRow("picture from a pipe") << QStringList{"dots", "--width",     "8", "--height",
                                                         "8",    "--threshold", "9", "@pipe"}

@@ -95,7 +95,7 @@ void TestCliProject::refusals_data()
     QTest::addRow("English: last card") << QStringList{"--lang", "3", "card", "delete", "1"} << 3
                                         << "At least one screen must be kept!";
     QTest::addRow("Traditional: duplicate")
-        << QStringList{"--lang", "2", "card", "rename", "1", "A"} << 3 << "控制卡\"A\" 已經存在,請重新命名";
+        << QStringList{"--lang", "2", "card", "rename", "1", "A"} << 3 << "控制卡「A」已經存在,請重新命名";
 }
 
 void TestCliProject::refusals()
@@ -137,7 +137,7 @@ void TestCliProject::foreignStoreExits4()
     const QByteArray before = qvtest::fileDigest(path);
     const auto r = runCli(store() + QStringList{"--lang", "3", "card", "list"});
     QCOMPARE(r.status, 4);
-    QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("not a quorvex project store")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("not a quorvex project file")), qPrintable(r.err));
     QCOMPARE(qvtest::fileDigest(path), before);
 }
 

@@ -289,12 +289,12 @@ void TestLinkUi::commufProbeFindsNothing()
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
     QVERIFY(done.wait(5000));
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
-             QStringLiteral("No card was found\nBack on the port in use before: ") + inUse.path() +
+             QStringLiteral("No card was found\nReopened the previous port: ") + inUse.path() +
                  QStringLiteral(", 9600"));
     // The result is said again when the language changes, the port's name kept.
     dialog.setLanguage(2);
     QCOMPARE(child<QLabel>(&dialog, "RzLabel3")->text(),
-             QStringLiteral("沒有檢測到控制卡\n已恢復原來的連接埠 ") + inUse.path() + QStringLiteral(", 9600"));
+             QStringLiteral("沒有偵測到控制卡\n已恢復原來的連接埠 ") + inUse.path() + QStringLiteral(", 9600"));
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), inUse.path());
     QVERIFY(child<QPushButton>(&dialog, "RzBitBtn4")->isEnabled());
@@ -376,7 +376,7 @@ void TestLinkUi::lostPortShowsOneMessage()
     QTest::qWait(200);
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY(shown.first().startsWith(QStringLiteral("The port ") + peer->path()));
+    QVERIFY(shown.first().startsWith(QStringLiteral("Port ") + peer->path()));
 
     // It opens again from the dialog once the device is back.
     PtyPeer back;

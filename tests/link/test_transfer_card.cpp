@@ -290,7 +290,7 @@ void TestTransferCard::dialogWithoutPortSaysSoAndStaysUsable()
     QVERIFY(d->Fill(s.card, w.FramesWord()));
     d->RzBitBtn4->click();
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("The port is not open, so nothing can be sent. Choose a "
-                                                               "port in the communication settings.")});
+                                                               "port in Communication Settings.")});
 }
 
 void TestTransferCard::dialogReportsRefusedPrograms()

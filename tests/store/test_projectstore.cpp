@@ -462,7 +462,7 @@ void TestProjectStore::misspeltEffectNamesOfOlderStoresAreCorrected()
     QCOMPARE(name(*reopened, "显示方式", "t", 1), QStringLiteral("矢量下拉"));
     QCOMPARE(name(*reopened, "显示方式", "v", 1), QStringLiteral("矢量上拉"));
     QCOMPARE(name(*reopened, "显示方式", "b", 1), QStringLiteral("我的百页"));
-    QCOMPARE(name(*reopened, "显示方式", "t", 2), QStringLiteral("矢量下拉"));
+    QCOMPARE(name(*reopened, "显示方式", "t", 2), QStringLiteral("向量下拉"));
     // Codes and order stay as they were.
     const QList<EffectRow> after = reopened->effects(QStringLiteral("显示方式"), 1);
     QCOMPARE(after.size(), before.size());
