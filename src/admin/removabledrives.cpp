@@ -33,9 +33,8 @@ bool IsRemovableDevice(const QString& device, const QString& sysBlock)
     if (described.isEmpty())
         return false;
     // A partition's flag lives on the disk that holds it, one folder up.
-    const QString disk = QFile::exists(described + QStringLiteral("/partition"))
-                             ? QFileInfo(described).absolutePath()
-                             : described;
+    const QString disk =
+        QFile::exists(described + QStringLiteral("/partition")) ? QFileInfo(described).absolutePath() : described;
     return readsOne(disk + QStringLiteral("/removable")) || described.contains(QStringLiteral("/usb"));
 }
 

@@ -471,7 +471,8 @@ void TestUsbWizard::removableDevicesAreToldFromFixedOnes()
         QVERIFY(QFile::link(diskPath, root.filePath(QStringLiteral("class/block/") + name)));
     };
     disk(QStringLiteral("devices/pci0000:00/ata1/host0/block"), QStringLiteral("sda"), false, QStringLiteral("sda1"));
-    disk(QStringLiteral("devices/pci0000:00/usb2/2-1/host6/block"), QStringLiteral("sdb"), false, QStringLiteral("sdb1"));
+    disk(QStringLiteral("devices/pci0000:00/usb2/2-1/host6/block"), QStringLiteral("sdb"), false,
+         QStringLiteral("sdb1"));
     disk(QStringLiteral("devices/pci0000:00/mmc0/block"), QStringLiteral("mmcblk0"), true, QStringLiteral("mmcblk0p1"));
     const QString blocks = root.filePath(QStringLiteral("class/block"));
     struct Case
@@ -479,7 +480,7 @@ void TestUsbWizard::removableDevicesAreToldFromFixedOnes()
         const char* device;
         bool removable;
     };
-    const Case cases[] = {{"/dev/sda1", false}, {"/dev/sda", false},  {"/dev/sdb1", true},
+    const Case cases[] = {{"/dev/sda1", false}, {"/dev/sda", false},      {"/dev/sdb1", true},
                           {"/dev/sdb", true},   {"/dev/mmcblk0p1", true}, {"/dev/nvme0n1p1", false}};
     for (const Case& c : cases)
         QVERIFY2(IsRemovableDevice(QString::fromLatin1(c.device), blocks) == c.removable, c.device);

@@ -26,10 +26,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QTextEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextStream>
 
 #include <cstdlib>

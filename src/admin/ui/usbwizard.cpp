@@ -97,8 +97,8 @@ Tudiskf::Tudiskf(ProjectStore* store, int language, QWidget* parent)
 
     for (QCheckBox* update : {RzCheckBox1, RzCheckBox4, RzCheckBox5, RzCheckBox8, RzCheckBox9})
         connect(update, &QCheckBox::toggled, this, &Tudiskf::updateEnabling);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(RzRadioButton2), static_cast<QAbstractButton*>(RzCheckBox7),
-                               static_cast<QAbstractButton*>(RzCheckBox6)})
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(RzRadioButton2),
+                               static_cast<QAbstractButton*>(RzCheckBox7), static_cast<QAbstractButton*>(RzCheckBox6)})
         connect(b, &QAbstractButton::toggled, this, &Tudiskf::updateEnabling);
 
     // The brightness and clock display open at their dialogs' defaults.
@@ -231,7 +231,8 @@ QWidget* Tudiskf::buildBrightnessPage()
         grid->addWidget(segmentStart[i], 3 + k, 1);
         grid->addWidget(segmentLevel[i], 3 + k, 2);
         grid->addWidget(shown, 3 + k, 3);
-        for (QAbstractButton* b : {static_cast<QAbstractButton*>(RzRadioButton6), static_cast<QAbstractButton*>(segmentOn[i])})
+        for (QAbstractButton* b :
+             {static_cast<QAbstractButton*>(RzRadioButton6), static_cast<QAbstractButton*>(segmentOn[i])})
             connect(b, &QAbstractButton::toggled, this, &Tudiskf::updateEnabling);
     }
     grid->setColumnStretch(2, 1);
@@ -314,10 +315,15 @@ QWidget* Tudiskf::buildClockPage()
     rp2 = NumberField(clockGroup, QStringLiteral("rp2"), 1, 9);
 
     auto* grid = new QGridLayout(clockGroup);
-    const std::pair<const char*, QWidget*> rows[] = {
-        {"usb.clockShown", RzComboBox3}, {"usb.clockFormat", RzComboBox2}, {"usb.entry", mode2},
-        {"usb.exit", lmode2},            {"usb.border", around},          {"usb.clockColour", colorsel},
-        {"usb.speed", sp2},              {"usb.stay", RzNumericEdit1},     {"usb.repeat", rp2}};
+    const std::pair<const char*, QWidget*> rows[] = {{"usb.clockShown", RzComboBox3},
+                                                     {"usb.clockFormat", RzComboBox2},
+                                                     {"usb.entry", mode2},
+                                                     {"usb.exit", lmode2},
+                                                     {"usb.border", around},
+                                                     {"usb.clockColour", colorsel},
+                                                     {"usb.speed", sp2},
+                                                     {"usb.stay", RzNumericEdit1},
+                                                     {"usb.repeat", rp2}};
     int at = 0;
     for (const auto& [key, control] : rows) {
         auto* label = named<QLabel>(clockGroup, QStringLiteral("clockLabel%1").arg(at + 1));
@@ -391,14 +397,15 @@ void Tudiskf::setLanguage(int language)
     fillLists();
     // The drives' names are worded in the language too.
     for (int i = 0; i < RzComboBox1->count(); ++i)
-        RzComboBox1->setItemText(i, UiText("usb.driveName", language).arg(RzComboBox1->itemData(i, Qt::UserRole + 1).toString()));
+        RzComboBox1->setItemText(
+            i, UiText("usb.driveName", language).arg(RzComboBox1->itemData(i, Qt::UserRole + 1).toString()));
 }
 
 void Tudiskf::fillLists()
 {
     // Refilled in another language, each list keeps the entry it showed (nothing chosen stays so).
-    const QStringList rows = m_store ? m_store->texts(MainTextWindow(), m_language >= 1 && m_language <= 3 ? m_language : 1)
-                                     : QStringList();
+    const QStringList rows =
+        m_store ? m_store->texts(MainTextWindow(), m_language >= 1 && m_language <= 3 ? m_language : 1) : QStringList();
     const auto fromRows = [&rows](QComboBox* box, int firstRow, int count) {
         const int chosen = box->currentIndex();
         const QSignalBlocker quiet(box);
@@ -458,18 +465,10 @@ void Tudiskf::updateEnabling()
     brightnessGroup->setEnabled(RzCheckBox5->isChecked());
     powerGroup->setEnabled(RzCheckBox8->isChecked());
     clockGroup->setEnabled(RzCheckBox9->isChecked());
-    for (QWidget* shown : screenGroup->findChildren<QWidget*>())
-        if (!qobject_cast<QLabel*>(shown))
-            shown->setEnabled(false);
-    for (QWidget* shown : speedGroup->findChildren<QWidget*>())
-        if (!qobject_cast<QLabel*>(shown))
-            shown->setEnabled(false);
-    for (QWidget* shown : brightnessGroup->findChildren<QWidget*>())
-        if (!qobject_cast<QLabel*>(shown))
-            shown->setEnabled(false);
-    for (QWidget* shown : clockGroup->findChildren<QWidget*>())
-        if (!qobject_cast<QLabel*>(shown))
-            shown->setEnabled(false);
+    for (QFrame* group : {screenGroup, speedGroup, brightnessGroup, clockGroup})
+        for (QWidget* shown : group->findChildren<QWidget*>())
+            if (!qobject_cast<QLabel*>(shown))
+                shown->setEnabled(false);
     for (QWidget* mode : {static_cast<QWidget*>(RzRadioButton1), static_cast<QWidget*>(RzRadioButton2),
                           static_cast<QWidget*>(RzCheckBox7), static_cast<QWidget*>(RzCheckBox6)})
         mode->setEnabled(false);
@@ -624,10 +623,11 @@ void Tudiskf::RzBitBtn4Click()
     if (!card)
         return;
     const QString root = RzComboBox1->currentData().toString();
-    const ExportResult r = WriteExportFile(exportPath(), *card, currentSections(), tickedPrograms(), m_clock(), m_language);
+    const ExportResult r =
+        WriteExportFile(exportPath(), *card, currentSections(), tickedPrograms(), m_clock(), m_language);
     if (!r.ok()) {
         Messages::warning(this, r.refusal == ExportResult::WriteFailed ? DescribeFileProblem(r.file, m_language)
-                                                                        : ExportRefusalText(r, m_language));
+                                                                       : ExportRefusalText(r, m_language));
         return;
     }
     if (!r.skipped.isEmpty()) {
@@ -649,7 +649,8 @@ bool Tudiskf::copyToDrive(const QString& root)
         if (d.root == root)
             listed = &d;
     if (!listed || !QFileInfo(root).isDir()) {
-        Messages::warning(this, UiText("usb.driveGone", m_language).arg(RzComboBox1->currentData(Qt::UserRole + 1).toString()));
+        Messages::warning(
+            this, UiText("usb.driveGone", m_language).arg(RzComboBox1->currentData(Qt::UserRole + 1).toString()));
         return false;
     }
     const QString target = QDir(root).filePath(kExportFileName);

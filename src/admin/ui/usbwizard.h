@@ -84,10 +84,10 @@ public:
     QSpinBox* kw;
     QSpinBox* kh;
     QComboBox* cl;
-    QComboBox* RzComboBox4; // OE
-    QComboBox* RzComboBox7; // scan mode
-    QCheckBox* RzCheckBox2; // 数据反向
-    QCheckBox* RzCheckBox3; // 数据8点镜像
+    QComboBox* RzComboBox4;  // OE
+    QComboBox* RzComboBox7;  // scan mode
+    QCheckBox* RzCheckBox2;  // 数据反向
+    QCheckBox* RzCheckBox3;  // 数据8点镜像
     QCheckBox* RzCheckBox12; // 138译码
     QCheckBox* RzCheckBox4;  // 全局速度设置
     QFrame* speedGroup;
@@ -98,11 +98,11 @@ public:
     QFrame* brightnessGroup;
     QRadioButton* RzRadioButton4; // 固定亮度
     QSlider* RzTrackBar1;
-    QRadioButton* RzRadioButton5; // 自动亮度
-    QRadioButton* RzRadioButton6; // 按时段亮度
-    std::array<QCheckBox*, 4> segmentOn{};       // RzCheckBox13 … 16
-    std::array<QTimeEdit*, 4> segmentStart{};    // RzDateTimePicker1 … 4
-    std::array<QSlider*, 4> segmentLevel{};      // RzTrackBar2 … 5
+    QRadioButton* RzRadioButton5;             // 自动亮度
+    QRadioButton* RzRadioButton6;             // 按时段亮度
+    std::array<QCheckBox*, 4> segmentOn{};    // RzCheckBox13 … 16
+    std::array<QTimeEdit*, 4> segmentStart{}; // RzDateTimePicker1 … 4
+    std::array<QSlider*, 4> segmentLevel{};   // RzTrackBar2 … 5
     // 自动关机设置
     QCheckBox* RzCheckBox8;
     QFrame* powerGroup;
