@@ -2,6 +2,7 @@
 // languages, on a fresh store with one card and the built-in virtual card. Run by `make
 // screenshots`; writes OUTDIR/<language>/<window>.png. Not a test: it stops at the first window
 // that does not come up, and says which.
+#include "admin/ui/alarmdialog.h"
 #include "admin/ui/brightnessdialog.h"
 #include "admin/ui/clockdialog.h"
 #include "admin/ui/hardset.h"
@@ -18,6 +19,7 @@
 #include "link/link.h"
 #include "link/ui/sendallform.h"
 #include "link/ui/tcommuf.h"
+#include "link/ui/tterm.h"
 #include "store/storetypes.h"
 
 #include <QApplication>
@@ -127,6 +129,9 @@ void shootLanguage(int language, const QString& folder)
     fx.select(w.FindCardNode(card));
     fx.trigger("BtnInsertImage");
     shots.take(w.mdiArea()->activeSubWindow(), "picture-editor");
+    fx.select(w.FindCardNode(card));
+    fx.trigger("BtnGif1");
+    shots.take(w.mdiArea()->activeSubWindow(), "gif-window");
     shots.take(&w, "main-window");
 
     services->sendall()->Fill(card, w.FramesWord());
@@ -151,6 +156,15 @@ void shootLanguage(int language, const QString& folder)
     QTest::qWait(500);
     shots.take(clock, "clock");
     clock->close();
+
+    auto* alarm = w.form<TAlarmf>(QStringLiteral("TAlarmf"));
+    if (alarm)
+        alarm->openDialog();
+    shots.take(alarm, "alarm-text");
+    alarm->reject();
+    fx.trigger("BtnInternet");
+    shots.take(services->term(), "terminal");
+    services->term()->hide();
 
     fx.select(w.FindCardNode(card));
     fx.trigger("U1");
