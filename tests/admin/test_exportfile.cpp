@@ -42,45 +42,18 @@ qv::CardRow card(int width = 64, int height = 16, int colour = 0)
 
 qv::ProgramRow textProgram(const QString& name, int slot, const QString& text)
 {
-    qv::ProgramRow p;
+    qv::ProgramRow p = qvtest::textProgramRow(name, slot, text);
     p.id = slot + 100;
-    p.name = name;
     p.card = 1;
-    p.item = slot;
-    p.frame = 1;
-    p.type = qv::TextProgram;
-    p.filetype = qv::TextFile;
-    p.dmode = '1';
-    p.fmode = '1';
-    p.font = '0';
-    p.speed = 5;
-    p.laststop = 5;
-    p.repeat = 1;
-    p.border = '1';
-    p.content = documentOf(text.split(u'\n'));
     return p;
 }
 
 qv::ProgramRow pageProgram(const QString& name, int slot, int pages)
 {
-    qv::ProgramRow p;
+    qv::ProgramRow p = qvtest::pageProgramRow(name, slot, documentOf(QStringList(pages, QStringLiteral("欢迎光临"))));
     p.id = slot + 100;
-    p.name = name;
     p.card = 1;
-    p.item = slot;
     p.frame = pages;
-    p.type = qv::RichTextProgram;
-    p.filetype = qv::PagesFile;
-    p.dmode = '2';
-    p.fmode = '1';
-    p.border = '0';
-    p.color = 1;
-    p.speed = 9;
-    p.laststop = 3;
-    p.repeat = 2;
-    p.threshold = 30;
-    p.valign = 1;
-    p.content = documentOf(QStringList(pages, QStringLiteral("欢迎光临")));
     return p;
 }
 
@@ -227,10 +200,8 @@ void TestExportFile::sections_data()
     QTest::addRow("speeds update flag") << 2 << 37 << QByteArray("01 03 04 05 06 07");
     QTest::addRow("fixed 232 (default)") << 3 << 50 << QByteArray("01 31 E8 00 00 00 00 00 00 00 00 00 00 00");
     QTest::addRow("automatic") << 4 << 50 << QByteArray("00 32 00 00 00 00 00 00 00 00 00 00 00 00");
-    QTest::addRow("segments rows 2 and 4")
-        << 5 << 51 << QByteArray("33 06 1E F8 16 00 14 FF FF FF FF FF FF 00");
-    QTest::addRow("power 08:00-12:00 only")
-        << 6 << 70 << QByteArray("01 31 08 00 0C 00 00 00 00 00 00");
+    QTest::addRow("segments rows 2 and 4") << 5 << 51 << QByteArray("33 06 1E F8 16 00 14 FF FF FF FF FF FF 00");
+    QTest::addRow("power 08:00-12:00 only") << 6 << 70 << QByteArray("01 31 08 00 0C 00 00 00 00 00 00");
     QTest::addRow("power equal on and off") << 7 << 71 << QByteArray("31 09 1E 09 1E 00 00 00 00");
     QTest::addRow("no automatic power-off") << 8 << 70 << QByteArray("00 30 00 00 00 00 00 00 00 00");
     QTest::addRow("clock single line, updated") << 9 << 90 << QByteArray("01 31 30 31 31 31 35 33 31 30 00");
@@ -414,8 +385,8 @@ void TestExportFile::writesTheFileOnlyWhenAccepted()
     QCOMPARE(QFileInfo(path).size(), 1252);
 
     // A folder that cannot be written says why.
-    r = qv::WriteExportFile(dir.filePath(QStringLiteral("gone/") + qv::kExportFileName), c, opening(c), {text},
-                            kNow, 3);
+    r = qv::WriteExportFile(dir.filePath(QStringLiteral("gone/") + qv::kExportFileName), c, opening(c), {text}, kNow,
+                            3);
     QCOMPARE(r.refusal, qv::ExportResult::WriteFailed);
     QVERIFY(!qv::ExportRefusalText(r, 3).isEmpty());
 }

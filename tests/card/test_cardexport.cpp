@@ -42,35 +42,8 @@ qv::CardRow card(int colour)
 
 QList<qv::ProgramRow> programs()
 {
-    qv::ProgramRow pages;
-    pages.name = QStringLiteral("P");
-    pages.item = 5;
-    pages.type = qv::RichTextProgram;
-    pages.filetype = qv::PagesFile;
-    pages.dmode = '2';
-    pages.fmode = '1';
-    pages.border = '0';
-    pages.color = 1;
-    pages.speed = 9;
-    pages.laststop = 3;
-    pages.repeat = 2;
-    pages.threshold = 30;
-    pages.valign = 1;
-    pages.content = documentOf(QStringList(3, QStringLiteral("欢迎光临")));
-    qv::ProgramRow text;
-    text.name = QStringLiteral("T");
-    text.item = 0;
-    text.type = qv::TextProgram;
-    text.filetype = qv::TextFile;
-    text.dmode = '1';
-    text.fmode = '1';
-    text.font = '0';
-    text.speed = 5;
-    text.laststop = 5;
-    text.repeat = 1;
-    text.border = '1';
-    text.content = documentOf({QStringLiteral("营业时间 9:00-21:00")});
-    return {pages, text};
+    return {qvtest::pageProgramRow(QStringLiteral("P"), 5, documentOf(QStringList(3, QStringLiteral("欢迎光临")))),
+            qvtest::textProgramRow(QStringLiteral("T"), 0, QStringLiteral("营业时间 9:00-21:00"))};
 }
 
 // The same programs as the transfer sends them: each block's frame on the line.

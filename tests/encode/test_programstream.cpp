@@ -20,45 +20,18 @@ using qvtest::documentOf;
 
 int addText(qv::ProjectStore& s, int card, int slot, const QString& text)
 {
-    qv::ProgramRow p;
-    p.name = QStringLiteral("文本");
+    qv::ProgramRow p = qvtest::textProgramRow(QStringLiteral("文本"), slot, text);
     p.card = card;
-    p.item = slot;
-    p.frame = 1;
-    p.type = qv::TextProgram;
-    p.filetype = qv::TextFile;
-    p.dmode = '1';
-    p.fmode = '1';
-    p.font = '0';
-    p.color = 0;
-    p.speed = 5;
-    p.laststop = 5;
-    p.repeat = 1;
-    p.border = '1';
-    p.content = documentOf(text.split(u'\n'));
     return s.insertProgram(p, qv::ProgramColumns::Text);
 }
 
 int addPages(qv::ProjectStore& s, int card, int slot, const QByteArray& content, bool singleLine = false,
              int valign = 1)
 {
-    qv::ProgramRow p;
-    p.name = QStringLiteral("RTF");
+    qv::ProgramRow p = qvtest::pageProgramRow(QStringLiteral("RTF"), slot, content);
     p.card = card;
-    p.item = slot;
-    p.type = qv::RichTextProgram;
-    p.filetype = qv::PagesFile;
-    p.dmode = '2';
-    p.fmode = '1';
-    p.border = '0';
-    p.color = 1;
-    p.speed = 9;
-    p.laststop = 3;
-    p.repeat = 2;
-    p.threshold = 30;
     p.valign = valign;
     p.singleLine = singleLine;
-    p.content = content;
     return s.insertProgram(p, qv::ProgramColumns::RichText);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/documentformat.h"
+#include "store/storetypes.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -21,6 +22,48 @@ inline QByteArray documentOf(const QStringList& paragraphs)
         c.insertText(paragraphs[i]);
     }
     return qv::SaveDocument(doc);
+}
+
+// A text program and a page program with the settings the encoding tests know their bytes by:
+// text — entry '1', exit '1', font '0', speed 5, stay 5, repeat 1, border '1'; pages — entry '2',
+// exit '1', border '0', green, speed 9, stay 3, repeat 2, threshold 30, centred.
+inline qv::ProgramRow textProgramRow(const QString& name, int slot, const QString& text)
+{
+    qv::ProgramRow p;
+    p.name = name;
+    p.item = slot;
+    p.frame = 1;
+    p.type = qv::TextProgram;
+    p.filetype = qv::TextFile;
+    p.dmode = '1';
+    p.fmode = '1';
+    p.font = '0';
+    p.speed = 5;
+    p.laststop = 5;
+    p.repeat = 1;
+    p.border = '1';
+    p.content = documentOf(text.split(u'\n'));
+    return p;
+}
+
+inline qv::ProgramRow pageProgramRow(const QString& name, int slot, const QByteArray& content)
+{
+    qv::ProgramRow p;
+    p.name = name;
+    p.item = slot;
+    p.type = qv::RichTextProgram;
+    p.filetype = qv::PagesFile;
+    p.dmode = '2';
+    p.fmode = '1';
+    p.border = '0';
+    p.color = 1;
+    p.speed = 9;
+    p.laststop = 3;
+    p.repeat = 2;
+    p.threshold = 30;
+    p.valign = 1;
+    p.content = content;
+    return p;
 }
 
 } // namespace qvtest
