@@ -1,5 +1,6 @@
 #include "settingsdialogs.h"
 
+#include "store/accesscode.h"
 #include "store/languagetable.h"
 #include "ui/messages.h"
 #include "ui/named.h"
@@ -65,7 +66,7 @@ void Tpasswdf::RzBitBtn1Click()
 {
     // A store without the setting accepts no code at all rather than a built-in one.
     const std::optional<QVariant> code = m_store->setting(accessCodeSetting());
-    if (code && !code->toString().isEmpty() && RzEdit1->text() == code->toString()) {
+    if (code && AccessCodeMatches(code->toString(), RzEdit1->text())) {
         Tag = 1;
         accept();
         return;

@@ -12,6 +12,7 @@ target_sources(qvcore PRIVATE
   store/storelocation.cpp store/storelocation.h
   store/languagetable.cpp store/languagetable.h
   store/uitext.cpp store/uitext.h
+  store/accesscode.cpp store/accesscode.h
 )
 qt_add_resources(qvcore qvdata
   PREFIX /

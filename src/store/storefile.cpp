@@ -1,5 +1,6 @@
 #include "storefile.h"
 
+#include "accesscode.h"
 #include "storelock.h"
 #include "uitext.h"
 
@@ -115,7 +116,10 @@ QSqlDatabase openConnection(const QString& name, const QString& path)
     db.setDatabaseName(path);
     // A busy store means another writer: fail fast instead of hanging the window.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    db.open();
+    // A store can come from anywhere (a colleague's copy, a stick): functions in triggers or views
+    // it might carry must not run with our rights. Ours has neither.
+    if (db.open())
+        QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
     return db;
 }
 
@@ -153,9 +157,10 @@ bool seedStore(QSqlDatabase& db, int language, QString* error)
     q.bindValue(QStringLiteral(":v"), language);
     if (!q.exec())
         return fail(q);
-    // The access code guarding card settings; a setting, so it can be changed without a new build.
+    // The access code guarding card settings; a setting, so it can be changed without a new build,
+    // and kept as a digest only.
     q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
-    q.bindValue(QStringLiteral(":v"), QStringLiteral("574"));
+    q.bindValue(QStringLiteral(":v"), HashAccessCode(QStringLiteral("574")));
     if (!q.exec())
         return fail(q);
 
@@ -252,6 +257,12 @@ bool createStore(const QString& path, int language, QString* error)
     return ok;
 }
 
+// Whether SQLite has a journal beside the store to roll an unfinished change back with.
+bool hasRollbackJournal(const QString& path)
+{
+    return QFileInfo(path + QStringLiteral("-journal")).size() > 0 || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
 bool replaceFile(const QString& from, const QString& to, QString* error)
 {
     std::error_code ec;
@@ -344,7 +355,13 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
             return failWith(StoreError::NotAStore, detail);
         switch (checkSize(real, &detail)) {
         case SizeVerdict::Short:
-            return failWith(StoreError::Damaged, detail);
+            // A commit cut off halfway (a kill, a power cut) leaves the new header written before
+            // the pages it counts; its journal puts the file back when SQLite first reads it, and
+            // the full check then judges what is left.
+            if (!hasRollbackJournal(real))
+                return failWith(StoreError::Damaged, detail);
+            fullCheck = true;
+            break;
         case SizeVerdict::Odd:
             fullCheck = true;
             break;
@@ -414,6 +431,7 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     store->m_markedOpen = store->setCleanMark(false);
     store->correctEffectNames();
     store->ensureSentBlocks();
+    store->protectAccessCode();
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
@@ -460,6 +478,27 @@ void StoreFile::ensureSentBlocks()
                                    "\"digest\" BLOB NOT NULL, \"source\" BLOB NOT NULL DEFAULT X'', "
                                    "PRIMARY KEY (\"card\", \"slot\"))")))
         return;
+    (void)exec(q);
+}
+
+void StoreFile::protectAccessCode()
+{
+    // A code written into the setting by hand, or by a build that kept it as it was typed, is
+    // replaced by its digest; a read-only store keeps it and it still works.
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = :n")))
+        return;
+    q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
+    if (!exec(q) || !q.next())
+        return;
+    const QString stored = q.value(0).toString();
+    q.finish();
+    if (stored.isEmpty() || IsHashedAccessCode(stored))
+        return;
+    if (!prepare(q, QStringLiteral("UPDATE \"设置\" SET \"值\" = :v WHERE \"名称\" = :n")))
+        return;
+    q.bindValue(QStringLiteral(":v"), HashAccessCode(stored));
+    q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
     (void)exec(q);
 }
 

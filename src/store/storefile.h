@@ -69,6 +69,7 @@ private:
     void correctEffectNames();
     // Creates the table of acknowledged blocks when the store has none yet.
     void ensureSentBlocks();
+    void protectAccessCode();
 
     QString m_path;
     QString m_connection;

@@ -1,3 +1,4 @@
+#include "store/accesscode.h"
 #include "store/storelocation.h"
 #include "support/storefixture.h"
 
@@ -100,6 +101,9 @@ private slots:
     void deleteCardRemovesProgramsKeepsGroups();
     void groups();
     void settingsAndComm();
+    void accessCodeIsKeptAsADigest();
+    void accessCodeDigest_data();
+    void accessCodeDigest();
     void textsAndEffects();
     void misspeltEffectNamesOfOlderStoresAreCorrected();
     void foreignFilesLeftUntouched_data();
@@ -126,7 +130,7 @@ void TestProjectStore::freshStoreHasSeeds()
     QCOMPARE(f.store->texts(QStringLiteral("主窗口"), 1).size(), 188);
     QCOMPARE(f.store->texts(QStringLiteral("文本"), 2).size(), 14);
     QCOMPARE(f.store->texts(QStringLiteral("RTF"), 3).size(), 62);
-    QCOMPARE(f.store->setting(QStringLiteral("访问码"))->toString(), QStringLiteral("574"));
+    QVERIFY(AccessCodeMatches(f.store->setting(QStringLiteral("访问码"))->toString(), QStringLiteral("574")));
     const CommSettings comm = f.store->commSettings();
     QCOMPARE(comm.port, 0);
     QCOMPARE(comm.rateCode, int('6'));
@@ -406,6 +410,71 @@ void TestProjectStore::settingsAndComm()
     QCOMPARE(back.rateCode, int('7'));
     QCOMPARE(back.device, c.device);
     QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM \"通信\"")).toInt(), 1);
+}
+
+void TestProjectStore::accessCodeIsKeptAsADigest()
+{
+    StoreFixture f;
+    const auto stored = [&] { return rawScalar(f.path(), QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = '访问码'")).toString(); };
+    // The delivered code is nowhere in the file as text.
+    QVERIFY(IsHashedAccessCode(stored()));
+    QVERIFY(!stored().contains(QStringLiteral("574")));
+    for (const QString& wrong : {QString(), QStringLiteral("575"), QStringLiteral("574 "), QStringLiteral("5740")})
+        QVERIFY2(!AccessCodeMatches(stored(), wrong), qPrintable(wrong));
+    QVERIFY(AccessCodeMatches(stored(), QStringLiteral("574")));
+    // Two stores never share a digest of the same code.
+    StoreFixture other;
+    QVERIFY(rawScalar(other.path(), QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = '访问码'")).toString() !=
+            stored());
+
+    // A code written by hand works at once and is kept as a digest from the next opening on.
+    QVERIFY(f.store->setSetting(QStringLiteral("访问码"), QStringLiteral("0913")));
+    QVERIFY(AccessCodeMatches(stored(), QStringLiteral("0913")));
+    f.store.reset();
+    StoreError error;
+    f.store = ProjectStore::Open(f.path(), &error);
+    QVERIFY(f.store);
+    QVERIFY(IsHashedAccessCode(stored()));
+    QVERIFY(AccessCodeMatches(stored(), QStringLiteral("0913")));
+    QVERIFY(!AccessCodeMatches(stored(), QStringLiteral("574")));
+    QVERIFY(!AccessCodeMatches(stored(), QStringLiteral("913")));
+}
+
+void TestProjectStore::accessCodeDigest_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("matches");
+    const QString good = HashAccessCode(QStringLiteral("访问1"));
+    const QStringList parts = good.split(u'$');
+    QTest::addRow("own digest") << good << QStringLiteral("访问1") << true;
+    QTest::addRow("other code") << good << QStringLiteral("访问2") << false;
+    QTest::addRow("empty setting") << QString() << QString() << false;
+    QTest::addRow("plain setting") << QStringLiteral("0913") << QStringLiteral("0913") << true;
+    QTest::addRow("missing part") << parts.mid(0, 3).join(u'$') << QStringLiteral("访问1") << false;
+    QTest::addRow("count not a number") << QStringList{parts[0], QStringLiteral("x"), parts[2], parts[3]}.join(u'$')
+                                        << QStringLiteral("访问1") << false;
+    // A hand-made count that would keep the dialog busy for minutes is refused, not computed.
+    QTest::addRow("count too large") << QStringList{parts[0], QStringLiteral("2000000000"), parts[2], parts[3]}.join(u'$')
+                                     << QStringLiteral("访问1") << false;
+    QTest::addRow("salt not base64") << QStringList{parts[0], parts[1], QStringLiteral("@@"), parts[3]}.join(u'$')
+                                     << QStringLiteral("访问1") << false;
+    QTest::addRow("empty digest") << QStringList{parts[0], parts[1], parts[2], QString()}.join(u'$')
+                                  << QStringLiteral("访问1") << false;
+}
+
+void TestProjectStore::accessCodeDigest()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, matches);
+    QCOMPARE(AccessCodeMatches(stored, typed), matches);
+    // PBKDF2-HMAC-SHA256 as RFC 7914 gives it, and a count above one with a UTF-8 password.
+    QCOMPARE(Pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
+             QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef"
+                        "317c71b845b1e30bd509112041d3a19783"));
+    QCOMPARE(Pbkdf2Sha256(QStringLiteral("访问").toUtf8(), QByteArray("\x00\x01", 2), 2, 40).toHex(),
+             QByteArray("01f354f8c8a26766aac6329f3d4704dad1825497b779600c34612d13b8a16158df7673a12e39cd46"));
 }
 
 void TestProjectStore::textsAndEffects()
