@@ -22,8 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -33,6 +31,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
 
 using namespace qv;
 
@@ -55,8 +55,8 @@ struct CardProcess
 
     CardProcess(bool tcp, const QStringList& faults)
     {
-        const QStringList where = tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")}
-                                      : QStringList{QStringLiteral("--pty")};
+        const QStringList where =
+            tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")};
         process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
                       where + QStringList{QStringLiteral("--dump"), dump.path()} + faults);
         if (process.waitForStarted(5000) && process.waitForReadyRead(5000)) {
@@ -86,7 +86,8 @@ struct CardProcess
         if (!f.open(QIODevice::ReadOnly))
             return {-1};
         QList<int> held;
-        for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
+        for (const QJsonValue& v :
+             QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
             held << v.toObject().value(QStringLiteral("slot")).toInt();
         return held;
     }
@@ -159,10 +160,7 @@ struct Session : qvtest::MainFixture
     }
     TransferStatus& status() { return services->transfers()->status(); }
     // Nothing modal left behind, and the window takes commands.
-    bool usable() const
-    {
-        return !QApplication::activeModalWidget() && main->isEnabled() && main->mtree->isEnabled();
-    }
+    bool usable() const { return !QApplication::activeModalWidget() && main->isEnabled() && main->mtree->isEnabled(); }
 };
 
 // Messages shown until the first arrives, at most `ms`.
@@ -246,7 +244,7 @@ void TestFaultsApp::sendFaults_data()
         << QStringList{"--hangup-after", "3"} << true << dialog << false << 2 << QList<int>{0, 1} << "sendall.portLost";
     for (bool tcp : {false, true})
         QTest::addRow("pulled out while sending / dialog / %s", tcp ? "tcp" : "pty")
-            << QStringList{"--ack-delay", "400"} << tcp << dialog << true << 1 << QList<int>{} << "sendall.portLost";
+            << QStringList{"--ack-delay", "1500"} << tcp << dialog << true << 1 << QList<int>{} << "sendall.portLost";
 }
 
 void TestFaultsApp::sendFaults()
@@ -284,6 +282,9 @@ void TestFaultsApp::sendFaults()
         return Send(send) == Send::Dialog ? d->RzBitBtn4->isEnabled() && d->RzCheckTree1->isEnabled()
                                           : s.status().okCount + s.status().loseCount >= 1;
     };
+    // Pulled out while the second block's answer is held back: time enough to do it in between.
+    if (pullOut)
+        s.services->transfers()->ackTimeoutMs = 4000;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(sendNow());
@@ -292,7 +293,7 @@ void TestFaultsApp::sendFaults()
         faulty.kill();
     }
     // A block's limit and the two pauses bound the whole failed send.
-    const int limit = kAckMs + 2 * kPauseMs + kSlackMs;
+    const int limit = s.services->transfers()->ackTimeoutMs + 2 * kPauseMs + kSlackMs;
     QTRY_VERIFY_WITH_TIMEOUT(ended(), limit);
     QVERIFY2(clock.elapsed() < limit, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(s.status().okCount, acknowledged);
@@ -303,11 +304,8 @@ void TestFaultsApp::sendFaults()
     if (Send(send) == Send::Dialog) {
         // The first program the card did not acknowledge, its only block, its slot.
         const int failed = s.programs[acknowledged];
-        const QString where = UiText("sendall.where", 3)
-                                  .arg(s.store().program(failed)->name)
-                                  .arg(1)
-                                  .arg(1)
-                                  .arg(slotOf[acknowledged]);
+        const QString where =
+            UiText("sendall.where", 3).arg(s.store().program(failed)->name).arg(1).arg(1).arg(slotOf[acknowledged]);
         // A line that is gone also leaves the screen dark, said in the same message.
         const QStringList shown = awaitMessages(1000);
         const QString expected = UiText(qPrintable(told), 3).arg(where);

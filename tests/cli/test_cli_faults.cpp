@@ -28,10 +28,10 @@ namespace {
 
 // The time limits the operations set themselves (src/link/transfer.h, src/cli/cardlink.h,
 // src/admin/flashdownload.cpp); the bounds below are these plus slack for a busy machine.
-constexpr int kBlockAckMs = 5000;     // a program block's acknowledgement
-constexpr int kBlankPauseMs = 1000;   // a card send: screen off to the first block
-constexpr int kReplyMs = 3000;        // a command's reply, and the screen-on confirmation
-constexpr int kFontStartMs = 5000;    // the card naming its font block size
+constexpr int kBlockAckMs = 5000;   // a program block's acknowledgement
+constexpr int kBlankPauseMs = 1000; // a card send: screen off to the first block
+constexpr int kReplyMs = 3000;      // a command's reply, and the screen-on confirmation
+constexpr int kFontStartMs = 5000;  // the card naming its font block size
 constexpr int kSlackMs = 5000;
 
 // A card send: blank, pause, a block that never gets its answer, screen on and its confirmation.
@@ -52,8 +52,8 @@ struct CardProcess
 
     bool start(bool tcp, const QStringList& faults)
     {
-        const QStringList where = tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")}
-                                      : QStringList{QStringLiteral("--pty")};
+        const QStringList where =
+            tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")};
         process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
                       where + QStringList{QStringLiteral("--dump"), dump.path()} + faults);
         if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
@@ -79,7 +79,8 @@ struct CardProcess
         if (!f.open(QIODevice::ReadOnly))
             return {-1};
         QList<int> held;
-        for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
+        for (const QJsonValue& v :
+             QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
             held << v.toObject().value(QStringLiteral("slot")).toInt();
         return held;
     }
@@ -205,9 +206,9 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
     QTest::addColumn<bool>("tcp");
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("unplug");
-    QTest::addColumn<QString>("said");   // on stderr
-    QTest::addColumn<QString>("printed"); // stdout exactly; empty: nothing checked beyond the exit
-    QTest::addColumn<int>("acknowledged"); // programs whose blocks the card acknowledged; -1: no send
+    QTest::addColumn<QString>("said");      // on stderr
+    QTest::addColumn<QString>("printed");   // stdout exactly; empty: nothing checked beyond the exit
+    QTest::addColumn<int>("acknowledged");  // programs whose blocks the card acknowledged; -1: no send
     QTest::addColumn<QList<int>>("stored"); // indices of the programs the card holds after it; {} none
     QTest::addColumn<int>("limitMs");
 
@@ -223,35 +224,42 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
     // sent is stored on the card, the rest of the send never leaves.
     QTest::addRow("dropped ack / card send / pty")
         << QStringList{"--drop-ack", "2"} << false << card << no << "block {block} (slot {slot}) was not acknowledged"
-        << "ok\t1\tlose\t1\n" << 1 << QList<int>{0, 1} << kCardSendLimitMs;
-    QTest::addRow("wrong-slot ack / card send / pty")
-        << QStringList{"--wrong-slot-ack", "2"} << false << card << no << "block {block} (slot {slot}) was not acknowledged"
-        << "ok\t1\tlose\t1\n" << 1 << QList<int>{0, 1} << kCardSendLimitMs;
-    QTest::addRow("wrong-slot ack / card send / tcp")
-        << QStringList{"--wrong-slot-ack", "1"} << true << card << no << "block {block} (slot {slot}) was not acknowledged"
-        << "ok\t0\tlose\t1\n" << 0 << QList<int>{0} << kCardSendLimitMs;
-    QTest::addRow("corrupted ack / card send / pty")
-        << QStringList{"--corrupt-every", "2"} << false << card << no << "block {block} (slot {slot}) was not acknowledged"
-        << "ok\t0\tlose\t1\n" << 0 << QList<int>{0} << kCardSendLimitMs;
-    QTest::addRow("delayed ack / program send / tcp")
-        << QStringList{"--ack-delay", "5800"} << true << program << no << "block {block} (slot {slot}) was not acknowledged"
-        << "ok\t0\tlose\t1\n" << 0 << QList<int>{0} << kProgramSendLimitMs;
+        << "ok\t1\tlose\t1\n"
+        << 1 << QList<int>{0, 1} << kCardSendLimitMs;
+    QTest::addRow("wrong-slot ack / card send / pty") << QStringList{"--wrong-slot-ack", "2"} << false << card << no
+                                                      << "block {block} (slot {slot}) was not acknowledged"
+                                                      << "ok\t1\tlose\t1\n"
+                                                      << 1 << QList<int>{0, 1} << kCardSendLimitMs;
+    QTest::addRow("wrong-slot ack / card send / tcp") << QStringList{"--wrong-slot-ack", "1"} << true << card << no
+                                                      << "block {block} (slot {slot}) was not acknowledged"
+                                                      << "ok\t0\tlose\t1\n"
+                                                      << 0 << QList<int>{0} << kCardSendLimitMs;
+    QTest::addRow("corrupted ack / card send / pty") << QStringList{"--corrupt-every", "2"} << false << card << no
+                                                     << "block {block} (slot {slot}) was not acknowledged"
+                                                     << "ok\t0\tlose\t1\n"
+                                                     << 0 << QList<int>{0} << kCardSendLimitMs;
+    QTest::addRow("delayed ack / program send / tcp") << QStringList{"--ack-delay", "6500"} << true << program << no
+                                                      << "block {block} (slot {slot}) was not acknowledged"
+                                                      << "ok\t0\tlose\t1\n"
+                                                      << 0 << QList<int>{0} << kProgramSendLimitMs;
 
     // A card that takes everything and answers nothing.
     for (bool tcp : {false, true}) {
         const char* t = tcp ? "tcp" : "pty";
         QTest::addRow("silent / program send / %s", t)
             << QStringList{"--silent"} << tcp << program << no << "block {block} (slot {slot}) was not acknowledged"
-            << "ok\t0\tlose\t1\n" << 0 << none << kProgramSendLimitMs;
+            << "ok\t0\tlose\t1\n"
+            << 0 << none << kProgramSendLimitMs;
         QTest::addRow("silent / clock read / %s", t)
-            << QStringList{"--silent"} << tcp << clock << no << "The card did not answer" << "" << -1 << none
-            << kReadLimitMs;
+            << QStringList{"--silent"} << tcp << clock << no << "The card did not answer"
+            << "" << -1 << none << kReadLimitMs;
     }
     QTest::addRow("silent / brightness read / pty")
-        << QStringList{"--silent"} << false << brightness << no << "The card did not answer" << "" << -1 << none
-        << kReadLimitMs;
+        << QStringList{"--silent"} << false << brightness << no << "The card did not answer"
+        << "" << -1 << none << kReadLimitMs;
     QTest::addRow("silent / font / tcp") << QStringList{"--silent"} << true << font << no
-                                         << "The card did not answer in time" << "" << -1 << none << kFontLimitMs;
+                                         << "The card did not answer in time"
+                                         << "" << -1 << none << kFontLimitMs;
 
     // The line closes in the middle: after the blanking and two blocks of a card send, after the
     // block size and two blocks of a font download, and with a read-back unanswered.
@@ -259,7 +267,8 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
         const char* t = tcp ? "tcp" : "pty";
         QTest::addRow("hang-up / card send / %s", t)
             << QStringList{"--hangup-after", "3"} << tcp << card << no << "the screen stays dark"
-            << "ok\t2\tlose\t1\n" << 2 << QList<int>{0, 1} << kCardSendLimitMs;
+            << "ok\t2\tlose\t1\n"
+            << 2 << QList<int>{0, 1} << kCardSendLimitMs;
         QTest::addRow("hang-up / font / %s", t)
             << QStringList{"--font-block", "1024", "--hangup-after", "3"} << tcp << font << no << "Upgrade failed"
             << "" << -1 << none << kFontLimitMs;
@@ -267,8 +276,8 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
             << QStringList{"--silent", "--hangup-after", "1"} << tcp << clock << no << "The card did not answer"
             << "" << -1 << none << kReadLimitMs;
         QTest::addRow("hang-up / brightness read / %s", t)
-            << QStringList{"--silent", "--hangup-after", "1"} << tcp << brightness << no
-            << "The card did not answer" << "" << -1 << none << kReadLimitMs;
+            << QStringList{"--silent", "--hangup-after", "1"} << tcp << brightness << no << "The card did not answer"
+            << "" << -1 << none << kReadLimitMs;
     }
 
     // The card pulled out while idle, and in the middle of a card send (its second block's answer
@@ -276,11 +285,12 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
     for (bool tcp : {false, true}) {
         const char* t = tcp ? "tcp" : "pty";
         QTest::addRow("unplugged while idle / card send / %s", t)
-            << QStringList{} << tcp << card << int(Unplug::BeforeTheOperation) << "cannot open" << "" << 0 << none
-            << kCardSendLimitMs;
+            << QStringList{} << tcp << card << int(Unplug::BeforeTheOperation) << "cannot open"
+            << "" << 0 << none << kCardSendLimitMs;
         QTest::addRow("unplugged while sending / card send / %s", t)
-            << QStringList{"--ack-delay", "700"} << tcp << card << int(Unplug::AfterTheFirstBlock) << "lost"
-            << "ok\t1\tlose\t1\n" << 1 << none << kCardSendLimitMs;
+            << QStringList{"--ack-delay", "2000"} << tcp << card << int(Unplug::AfterTheFirstBlock) << "lost"
+            << "ok\t1\tlose\t1\n"
+            << 1 << none << kCardSendLimitMs;
     }
 }
 
@@ -358,9 +368,8 @@ void TestCliFaults::faultEndsTheOperationCleanly()
     CardProcess healthy;
     QVERIFY(healthy.start(tcp, {}));
     if (sends) {
-        const auto next = runCli(common(healthy.port) + QStringList{"send", "--card", QString::number(m_cardId),
-                                                                      "--changed"},
-                                 30000);
+        const auto next =
+            runCli(common(healthy.port) + QStringList{"send", "--card", QString::number(m_cardId), "--changed"}, 30000);
         QVERIFY2(next.status == 0, qPrintable(next.err));
         const int left = m_programs.size() - qMax(0, acknowledged);
         QCOMPARE(next.out, QStringLiteral("ok\t%1\tlose\t0\n").arg(left));
