@@ -69,6 +69,13 @@ QByteArray VirtualCard::handleFrame(const QByteArray& frame)
         return {};
     ++m_frames;
     const char letter = frame.at(kFrameLetterAt);
+    if (m_options.silent) {
+        // A card that has stopped answering still takes the bytes off the line.
+        emit frameHandled(letter, false);
+        if (m_options.hangupAfter > 0 && m_frames == m_options.hangupAfter)
+            emit hangupRequested();
+        return {};
+    }
     const QByteArray p = frame.mid(kFrameHeader, frame.size() - kFrameOverhead);
     QByteArray out;
     switch (letter) {
@@ -172,6 +179,12 @@ QByteArray VirtualCard::onProgramBlock(const QByteArray& frame)
     if (m_options.dropAck > 0 && m_programBlocks == m_options.dropAck) {
         qCDebug(lcCard) << "dropping the acknowledgement of block" << m_programBlocks;
         return {};
+    }
+    if (m_options.wrongSlotAck > 0 && m_programBlocks == m_options.wrongSlotAck) {
+        // Stored, but answered with the neighbouring slot, as a card that mixed up two blocks.
+        const int other = (slot + 1) % (kHighestProgramSlot + 1);
+        qCDebug(lcCard) << "acknowledging block" << m_programBlocks << "as slot" << other;
+        return reply('A', QByteArray(1, char(other)));
     }
     return reply('A', QByteArray(1, char(slot)));
 }

@@ -18,6 +18,8 @@ namespace qv {
 struct VirtualCardOptions
 {
     int dropAck = 0;      // never acknowledge the K-th program block (1-based; 0 = off)
+    int wrongSlotAck = 0; // acknowledge the K-th program block with another slot's number (0 = off)
+    bool silent = false;  // take every frame off the line but neither act on it nor answer
     int corruptEvery = 0; // flip a byte of every N-th reply (0 = off)
     int hangupAfter = 0;  // ask the carrier to hang up after N frames (0 = off)
     int fontBlock = 3072; // block size the card announces for font libraries

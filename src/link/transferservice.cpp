@@ -18,7 +18,13 @@ void TransferService::attach(Link& link)
     connect(link.dispatcher(), &ReplyDispatcher::acknowledged, this, &TransferService::acknowledge);
     // Time limits and the time left are reckoned at the rate the port runs at.
     baud = link.baudRate();
-    connect(&link, &Link::portOpened, this, [this](const QString&, int rate) { baud = rate; });
+    connect(&link, &Link::portOpened, this, [this](const QString&, int rate) {
+        baud = rate;
+        // A late answer can only come down the line its block went out on: once the port is
+        // opened anew (another card, the same one plugged in again), the first acknowledgement of
+        // a slot is that card's answer to its own block and must count.
+        m_late.clear();
+    });
     m_runner = link.jobs();
 }
 

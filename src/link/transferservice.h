@@ -61,7 +61,8 @@ public:
     // The dispatcher's acknowledgements go to the running transfers. A card answers in order, so
     // the first acknowledgement for a slot after one of its blocks timed out is that block's late
     // answer: it is swallowed, never counted for a later block of the same slot. A late answer
-    // that never comes stops being expected after as long again as the block's own limit.
+    // that never comes stops being expected after as long again as the block's own limit, or
+    // once the port is opened anew.
     void acknowledge(quint16 slot);
     // Late answers still expected for `slot`.
     int lateAcknowledgementsExpected(int slot);

@@ -258,7 +258,7 @@ void TestCardTool::helpAndBadOptions()
     QCOMPARE(help.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* option : {"--pty", "--tcp", "--dump", "--baud", "--drop-ack", "--ack-delay", "--corrupt-every",
-                               "--hangup-after", "--font-block", "--firmware"})
+                               "--hangup-after", "--font-block", "--firmware", "--wrong-slot-ack", "--silent"})
         QVERIFY2(text.contains(QLatin1String(option)), option);
 
     for (const QStringList& bad : {QStringList{"--pty", "--baud", "fast"}, QStringList{"--pty", "--tcp", "0"},

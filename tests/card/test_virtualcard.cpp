@@ -321,6 +321,27 @@ void TestVirtualCard::faultsDropCorruptAndHangUp()
         card.feed(frame('g', hex("ff")));
         QCOMPARE(hangup.count(), 1);
     }
+    {
+        qv::VirtualCardOptions options;
+        options.wrongSlotAck = 2;
+        VirtualCard card(options);
+        QCOMPARE(describe(card.feed(programFrame(10, 0, "a"))), QStringLiteral("A 00 0A"));
+        QCOMPARE(describe(card.feed(programFrame(11, 0, "b"))), QStringLiteral("A 00 0C")); // not its own slot
+        QCOMPARE(describe(card.feed(programFrame(200, 0, "c"))), QStringLiteral("A 00 C8"));
+        QCOMPARE(int(card.pages().size()), 3); // stored under its own slot all the same
+        QVERIFY(card.pages().count(11));
+    }
+    {
+        qv::VirtualCardOptions options;
+        options.silent = true;
+        options.hangupAfter = 2;
+        VirtualCard card(options);
+        QSignalSpy hangup(&card, &VirtualCard::hangupRequested);
+        QCOMPARE(card.feed(programFrame(3, 0, "a") + frame('h', hex("ff"))), QByteArray());
+        QVERIFY(card.pages().empty()); // taken off the line, not acted on
+        QCOMPARE(card.framesHandled(), 2);
+        QCOMPARE(hangup.count(), 1);
+    }
 }
 
 void TestVirtualCard::receiverTakesFullBlocksAndSkipsNoise()

@@ -1,4 +1,5 @@
 #include "link/framecodec.h"
+#include "link/link.h"
 #include "link/transfer.h"
 #include "link/transferservice.h"
 
@@ -72,6 +73,7 @@ private slots:
     void blockLimitIncludesWireTime();
     void lateAckIsNotCountedForTheNextAttempt();
     void lateAckThatNeverComesStopsBeingExpected();
+    void newPortForgetsTheLateAcks();
 };
 
 void TestTransfer::allAcknowledged()
@@ -245,6 +247,33 @@ void TestTransfer::lateAckThatNeverComesStopsBeingExpected()
     QCOMPARE(transfers.lateAcknowledgementsExpected(9), 0);
     // As long again as the block's limit, then an answer for slot 8 is a fresh one again.
     QTRY_COMPARE_WITH_TIMEOUT(transfers.lateAcknowledgementsExpected(8), 0, 1000);
+}
+
+void TestTransfer::newPortForgetsTheLateAcks()
+{
+    // Another card plugged in right after a send that timed out: its answer to the resend is its
+    // own, nothing of the old line can still arrive.
+    qv::Link link;
+    qv::TransferService transfers(nullptr);
+    transfers.attach(link);
+    transfers.writeBlock = [](const QByteArray&) { return true; };
+    transfers.sendScreen = [](char) { return true; };
+    transfers.ackTimeoutMs = 100;
+    SendRVFThread* first = transfers.sendStream(stream({5}), SendRVFThread::Single, 1);
+    QSignalSpy firstDone(first, &SendRVFThread::finished);
+    QVERIFY(firstDone.wait(1000));
+    QCOMPARE(transfers.lateAcknowledgementsExpected(5), 1);
+
+    emit link.portOpened(QStringLiteral("/dev/pts/9"), 57600);
+    QCOMPARE(transfers.lateAcknowledgementsExpected(5), 0);
+    transfers.ackTimeoutMs = 5000;
+    SendRVFThread* second = transfers.sendStream(stream({5}), SendRVFThread::Single, 1);
+    QSignalSpy secondDone(second, &SendRVFThread::finished);
+    QTest::qWait(10);
+    transfers.acknowledge(5);
+    QTRY_COMPARE(secondDone.count(), 1);
+    QCOMPARE(secondDone.first().first().toBool(), true);
+    QCOMPARE(transfers.status().okCount, 1);
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)

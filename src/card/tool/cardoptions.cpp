@@ -71,6 +71,13 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         {QStringLiteral("drop-ack"),
          QStringLiteral("Store the K-th program block ('A', counted from 1) but never acknowledge it."),
          QStringLiteral("K")},
+        {QStringLiteral("wrong-slot-ack"),
+         QStringLiteral("Store the K-th program block ('A', counted from 1) but acknowledge it with the next slot's "
+                        "number instead of its own."),
+         QStringLiteral("K")},
+        {QStringLiteral("silent"),
+         QStringLiteral("Read every frame but neither act on it nor answer: a card that has stopped responding "
+                        "(--hangup-after still counts the frames).")},
         {QStringLiteral("ack-delay"), QStringLiteral("Hold every reply back for MS milliseconds."),
          QStringLiteral("MS")},
         {QStringLiteral("corrupt-every"), QStringLiteral("Flip one byte of every N-th reply, so its checksum fails."),
@@ -101,11 +108,13 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         return ParseResult::Error;
     }
     o->pty = p.isSet(QStringLiteral("pty"));
+    o->card.silent = p.isSet(QStringLiteral("silent"));
     o->dumpDir = p.value(QStringLiteral("dump"));
     o->exportFile = p.value(QStringLiteral("load-export"));
     if (!readInt(p, QStringLiteral("tcp"), 0, 65535, &o->tcpPort, message) ||
         !readInt(p, QStringLiteral("baud"), 0, 4000000, &o->baud, message) ||
         !readInt(p, QStringLiteral("drop-ack"), 1, 1 << 30, &o->card.dropAck, message) ||
+        !readInt(p, QStringLiteral("wrong-slot-ack"), 1, 1 << 30, &o->card.wrongSlotAck, message) ||
         !readInt(p, QStringLiteral("ack-delay"), 0, 600000, &o->ackDelayMs, message) ||
         !readInt(p, QStringLiteral("corrupt-every"), 1, 1 << 30, &o->card.corruptEvery, message) ||
         !readInt(p, QStringLiteral("hangup-after"), 1, 1 << 30, &o->card.hangupAfter, message) ||
