@@ -118,6 +118,9 @@ QString DescribeFileProblem(const FileProblem& p, int language)
         return UiText("files.tooManyFrames", language)
             .arg(p.path)
             .arg(p.limit);
+    case FileProblem::NotText:
+        return UiText("files.notText", language)
+            .arg(p.path);
     }
     return {};
 }
@@ -152,12 +155,32 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
     QByteArray bytes;
     if (!ReadUserFile(path, kMaxTextFileBytes, &bytes, problem))
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString decoded = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GBK");
-        decoded = gbk.isValid() ? gbk.decode(bytes) : QString::fromLocal8Bit(bytes);
+    auto notText = [&] {
+        *problem = FileProblem{FileProblem::NotText, false, path, {}, 0};
+        return false;
+    };
+    QString decoded;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder wide(*marked);
+        decoded = wide.decode(bytes);
+        if (wide.hasError())
+            return notText();
+    } else {
+        if (bytes.contains('\0'))
+            return notText();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        decoded = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder gbk("GBK");
+            if (!gbk.isValid())
+                decoded = QString::fromLocal8Bit(bytes);
+            else if (decoded = gbk.decode(bytes); gbk.hasError())
+                return notText();
+        }
     }
+    if (decoded.contains(QChar(0)))
+        return notText();
     decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     *text = decoded;
     return true;
