@@ -121,6 +121,9 @@ QString DescribeFileProblem(const FileProblem& p, int language)
     case FileProblem::NotText:
         return UiText("files.notText", language)
             .arg(p.path);
+    case FileProblem::EmptyText:
+        return UiText("files.emptyText", language)
+            .arg(p.path);
     }
     return {};
 }
@@ -159,6 +162,10 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
         *problem = FileProblem{FileProblem::NotText, false, path, {}, 0};
         return false;
     };
+    if (bytes.isEmpty()) {
+        *problem = FileProblem{FileProblem::EmptyText, false, path, {}, 0};
+        return false;
+    }
     QString decoded;
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     if (marked && *marked != QStringConverter::Utf8) {

@@ -32,6 +32,7 @@ struct FileProblem
         PictureIncomplete, // the file ends before the picture does (cut short in a copy)
         TooManyFrames,     // an animation of more than `limit` frames
         NotText,           // read, but binary (NUL bytes) or neither UTF-8 nor GBK
+        EmptyText,         // a text file of no bytes at all
     };
     Kind kind = None;
     bool writing = false; // CannotOpen and NotRegular: the file was to be written
@@ -49,7 +50,8 @@ bool ReadUserFile(const QString& path, qint64 limit, QByteArray* bytes, FileProb
 
 // A text file (at most kMaxTextFileBytes) as text: UTF-8, or GBK when it is not valid UTF-8 (text
 // files saved on Chinese systems), or UTF-16 / UTF-32 when a byte-order mark says so; CR LF line
-// ends become LF. A file with NUL bytes or one that is valid in neither is refused (NotText):
+// ends become LF. An empty file is refused (EmptyText: loading it would only wipe what is open), and
+// so is a file with NUL bytes or one that is valid in neither (NotText):
 // a picture or a program named by mistake would otherwise become a program of garbage.
 bool ReadTextFile(const QString& path, QString* text, FileProblem* problem);
 
