@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,6 +167,9 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
         *problem = FileProblem{FileProblem::EmptyText, false, path, {}, 0};
         return false;
     }
+    const auto unread = [](QChar c) {
+        return c == QChar::ReplacementCharacter || c.category() == QChar::Other_PrivateUse;
+    };
     QString decoded;
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
     if (marked && *marked != QStringConverter::Utf8) {
@@ -182,7 +186,9 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
             QStringDecoder gbk("GBK");
             if (!gbk.isValid())
                 decoded = QString::fromLocal8Bit(bytes);
-            else if (decoded = gbk.decode(bytes); gbk.hasError())
+            // Bytes GBK cannot read come out as U+FFFD, or as private-use characters (a lone 0xFF
+            // does); no text a card shows holds either.
+            else if (decoded = gbk.decode(bytes); gbk.hasError() || std::any_of(decoded.cbegin(), decoded.cend(), unread))
                 return notText();
         }
     }
