@@ -187,8 +187,8 @@ int runWriter(const QString& path, quint64 seed)
             store->recordSentBlock(card.id, to, QByteArray(20, 'd'), QByteArrayLiteral("earlier"));
             say("E " + tag + " ok");
             const QByteArray next = tag + 'r';
-            say("B " + next + " renumber " + QByteArray::number(some->id) + " " + QByteArray::number(some->item) +
-                " " + QByteArray::number(to) + " " + QByteArray::number(std::max(1, some->frame)));
+            say("B " + next + " renumber " + QByteArray::number(some->id) + " " + QByteArray::number(some->item) + " " +
+                QByteArray::number(to) + " " + QByteArray::number(std::max(1, some->frame)));
             say("E " + next + " " + QByteArray::number(int(Renumber(*store, some->id, to))));
         } else if (roll < 65) {
             const bool update = some && some->type == TextProgram && rng.bounded(3) == 0;
@@ -382,8 +382,8 @@ QString TestStoreKills::checkStore(const QString& path, const Transcript& t)
     // What the writer finished stays: the last save it completed of each program, and every
     // deletion it completed. Ids come back when the highest one is deleted, so each later use of an
     // id starts its story afresh.
-    QHash<int, QString> saved;      // program -> name of its last completed save
-    QHash<int, int> cardOf;         // program -> card
+    QHash<int, QString> saved; // program -> name of its last completed save
+    QHash<int, int> cardOf;    // program -> card
     QSet<int> deleted, deletedCards;
     for (const QByteArrayList& b : t.begun) {
         const QByteArrayList e = t.ended.value(b.at(1));
@@ -455,9 +455,8 @@ void TestStoreKills::killedWritersLeaveEveryProgramWhole()
     const quint64 master = qEnvironmentVariableIsSet("QV_STOREKILL_SEED")
                                ? qEnvironmentVariable("QV_STOREKILL_SEED").toULongLong()
                                : QRandomGenerator::global()->generate64();
-    const int runs = qEnvironmentVariableIntValue("QV_STOREKILL_RUNS") > 0
-                         ? qEnvironmentVariableIntValue("QV_STOREKILL_RUNS")
-                         : 200;
+    const int runs =
+        qEnvironmentVariableIntValue("QV_STOREKILL_RUNS") > 0 ? qEnvironmentVariableIntValue("QV_STOREKILL_RUNS") : 200;
     QRandomGenerator rng(master);
     int midOperation = 0;
     int operations = 0;
@@ -491,8 +490,8 @@ void TestStoreKills::killedWritersLeaveEveryProgramWhole()
                    writer.state() == QProcess::Running)
                 if (writer.waitForReadyRead(100))
                     out += writer.readAllStandardOutput();
-            QVERIFY2(out.startsWith("R\n"), qPrintable(replay + QStringLiteral(": the writer said ") +
-                                                       QString::fromUtf8(out.left(300))));
+            QVERIFY2(out.startsWith("R\n"),
+                     qPrintable(replay + QStringLiteral(": the writer said ") + QString::fromUtf8(out.left(300))));
         }
         QThread::msleep(delay);
         QVERIFY2(writer.state() == QProcess::Running,
@@ -513,8 +512,8 @@ void TestStoreKills::killedWritersLeaveEveryProgramWhole()
                             QString::fromUtf8(t.tail) + QStringLiteral("; and on stderr: ") +
                             QString::fromLocal8Bit(writer.readAllStandardError().right(600))));
     }
-    qInfo("%d kills survived, %d of them in the middle of a write; %d writes begun; %lld ms",
-          runs, midOperation, operations, clock.elapsed());
+    qInfo("%d kills survived, %d of them in the middle of a write; %d writes begun; %lld ms", runs, midOperation,
+          operations, clock.elapsed());
     // Most kills must land while the writer works, or the test proves little.
     QVERIFY2(operations > runs, qPrintable(QStringLiteral("only %1 writes in %2 runs").arg(operations).arg(runs)));
 }
