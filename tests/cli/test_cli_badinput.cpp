@@ -7,6 +7,7 @@
 #include "support/clirunner.h"
 #include "support/gifwriter.h"
 #include "support/picturefiles.h"
+#include "support/storedigest.h"
 #include "support/storefixture.h"
 
 #include <QCryptographicHash>
@@ -46,7 +47,7 @@ private:
         QCOMPARE(f.write(bytes), bytes.size());
     }
     QString integrity() const;
-    QByteArray dataDigest() const;
+    QByteArray dataDigest() const { return qvtest::storeDataDigest(path(QStringLiteral("set.qvd"))); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -61,34 +62,6 @@ void TestCliBadInput::init()
     m_dir = std::make_unique<QTemporaryDir>();
     const auto r = runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"});
     QCOMPARE(r.status, 0);
-}
-
-// The store's data, every table but the bookkeeping one (which notes each opening and clean close).
-QByteArray TestCliBadInput::dataDigest() const
-{
-    const QString name = QUuid::createUuid().toString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path(QStringLiteral("set.qvd")));
-        if (db.open()) {
-            QSqlQuery tables(db);
-            tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'meta' "
-                                       "ORDER BY name"));
-            while (tables.next()) {
-                const QString table = tables.value(0).toString();
-                hash.addData(table.toUtf8());
-                QSqlQuery rows(db);
-                rows.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-                while (rows.next())
-                    for (int i = 0; i < rows.record().count(); ++i)
-                        hash.addData(QByteArray(rows.value(i).toString().toUtf8() + '\x1f'));
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return hash.result();
 }
 
 QString TestCliBadInput::integrity() const
