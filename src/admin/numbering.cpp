@@ -33,13 +33,10 @@ RenumberVerdict Renumber(ProjectStore& store, int programId, int newItem)
     const RenumberVerdict verdict = CheckRenumber(store, programId, newItem);
     if (verdict != RenumberVerdict::Accepted)
         return verdict;
-    if (!store.setProgramSlot(programId, newItem))
-        return RenumberVerdict::StoreFailed;
     // The card keeps the program under its old number until it is deleted there; under the new one
     // it was never sent, whatever those slots held before.
-    const auto program = store.program(programId);
-    if (program)
-        store.clearSentBlocks(program->card, newItem, newItem + std::max(1, program->frame) - 1);
+    if (!store.moveProgram(programId, newItem))
+        return RenumberVerdict::StoreFailed;
     return RenumberVerdict::Accepted;
 }
 

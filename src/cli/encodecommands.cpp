@@ -142,6 +142,9 @@ int programAddText(Context& ctx)
     // The text as if typed into the editor, stored as the editor's save stores it.
     QTextDocument typed;
     QTextCursor(&typed).insertText(text);
+    // The editor refuses a program the card would show as a blank page; so does its command.
+    if (IsBlankCardText(PlainTextForCard(typed)))
+        return ctx.fail(ExitRefused, UiText("editor.empty", lang));
     values.content = TextProgramContent(typed, values.color, values.font);
 
     const TextSaveResult saved = SaveTextProgram(*store, -1, card->id, 0, values);

@@ -42,8 +42,8 @@ protected:
             QString css;
             if (!name.isLocalFile())
                 problem = FileProblem{FileProblem::NotLocal, false, name.toString(), {}, 0};
-            else
-                ReadTextFile(name.toLocalFile(), &css, &problem);
+            else if (!ReadTextFile(name.toLocalFile(), &css, &problem) && problem.kind == FileProblem::EmptyText)
+                problem = FileProblem{}; // an empty style sheet styles nothing, and that is all
             value = css;
         } else {
             value = QByteArray(); // nothing else a page names is ever read

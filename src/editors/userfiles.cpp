@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,6 +119,12 @@ QString DescribeFileProblem(const FileProblem& p, int language)
         return UiText("files.tooManyFrames", language)
             .arg(p.path)
             .arg(p.limit);
+    case FileProblem::NotText:
+        return UiText("files.notText", language)
+            .arg(p.path);
+    case FileProblem::EmptyText:
+        return UiText("files.emptyText", language)
+            .arg(p.path);
     }
     return {};
 }
@@ -152,12 +159,41 @@ bool ReadTextFile(const QString& path, QString* text, FileProblem* problem)
     QByteArray bytes;
     if (!ReadUserFile(path, kMaxTextFileBytes, &bytes, problem))
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString decoded = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GBK");
-        decoded = gbk.isValid() ? gbk.decode(bytes) : QString::fromLocal8Bit(bytes);
+    auto notText = [&] {
+        *problem = FileProblem{FileProblem::NotText, false, path, {}, 0};
+        return false;
+    };
+    if (bytes.isEmpty()) {
+        *problem = FileProblem{FileProblem::EmptyText, false, path, {}, 0};
+        return false;
     }
+    const auto unread = [](QChar c) {
+        return c == QChar::ReplacementCharacter || c.category() == QChar::Other_PrivateUse;
+    };
+    QString decoded;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder wide(*marked);
+        decoded = wide.decode(bytes);
+        if (wide.hasError())
+            return notText();
+    } else {
+        if (bytes.contains('\0'))
+            return notText();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        decoded = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            QStringDecoder gbk("GBK");
+            if (!gbk.isValid())
+                decoded = QString::fromLocal8Bit(bytes);
+            // Bytes GBK cannot read come out as U+FFFD, or as private-use characters (a lone 0xFF
+            // does); no text a card shows holds either.
+            else if (decoded = gbk.decode(bytes); gbk.hasError() || std::any_of(decoded.cbegin(), decoded.cend(), unread))
+                return notText();
+        }
+    }
+    if (decoded.contains(QChar(0)))
+        return notText();
     decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     *text = decoded;
     return true;

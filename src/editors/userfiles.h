@@ -31,6 +31,8 @@ struct FileProblem
         PictureTooLarge,   // a picture of more than MaxPicturePixels(): `reason` says its size
         PictureIncomplete, // the file ends before the picture does (cut short in a copy)
         TooManyFrames,     // an animation of more than `limit` frames
+        NotText,           // read, but binary (NUL bytes) or neither UTF-8 nor GBK
+        EmptyText,         // a text file of no bytes at all
     };
     Kind kind = None;
     bool writing = false; // CannotOpen and NotRegular: the file was to be written
@@ -47,7 +49,10 @@ QString DescribeFileProblem(const FileProblem& problem, int language);
 bool ReadUserFile(const QString& path, qint64 limit, QByteArray* bytes, FileProblem* problem);
 
 // A text file (at most kMaxTextFileBytes) as text: UTF-8, or GBK when it is not valid UTF-8 (text
-// files saved on Chinese systems); CR LF line ends become LF.
+// files saved on Chinese systems), or UTF-16 / UTF-32 when a byte-order mark says so; CR LF line
+// ends become LF. An empty file is refused (EmptyText: loading it would only wipe what is open), and
+// so is a file with NUL bytes or one that is valid in neither (NotText):
+// a picture or a program named by mistake would otherwise become a program of garbage.
 bool ReadTextFile(const QString& path, QString* text, FileProblem* problem);
 
 // Pictures larger than this are refused before they are decoded: a card is at most a few thousand

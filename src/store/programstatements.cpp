@@ -132,6 +132,37 @@ bool ProjectStore::setProgramSlot(int id, int slot)
     return exec(q);
 }
 
+bool ProjectStore::moveProgram(int id, int slot)
+{
+    QSqlDatabase db = m_file->database();
+    if (!db.transaction()) {
+        m_file->setLastError(db.lastError().text());
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery q;
+        ok = prepare(q, QStringLiteral("UPDATE \"items\" SET \"item\" = :itto WHERE \"id\" = :aim"));
+        q.bindValue(QStringLiteral(":itto"), slot);
+        q.bindValue(QStringLiteral(":aim"), id);
+        ok = ok && exec(q);
+        QSqlQuery b;
+        ok = ok && prepare(b, QStringLiteral("DELETE FROM \"sent_blocks\" WHERE \"card\" = "
+                                             "(SELECT \"card\" FROM \"items\" WHERE \"id\" = :aim) AND \"slot\" "
+                                             "BETWEEN :itto AND :itto + MAX(1, (SELECT \"frame\" FROM \"items\" "
+                                             "WHERE \"id\" = :aim)) - 1"));
+        b.bindValue(QStringLiteral(":itto"), slot);
+        b.bindValue(QStringLiteral(":aim"), id);
+        ok = ok && exec(b);
+    }
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        m_file->setLastError(db.lastError().text());
+    db.rollback();
+    return false;
+}
+
 bool ProjectStore::setProgramFrames(int id, int frames)
 {
     QSqlQuery q;

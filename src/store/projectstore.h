@@ -76,6 +76,10 @@ public:
     QList<SlotEntry> slotsBefore(int cardId, int slot, int skip);
     QList<SlotEntry> slotsAfterExcept(int cardId, int slot, int skip);
     bool setProgramSlot(int id, int slot);
+    // A renumbering: program `id` starts at `slot`, and what the card acknowledged for the slots
+    // it covers there is forgotten, both in one transaction (a crash between them would leave the
+    // program counted as sent under its new number).
+    bool moveProgram(int id, int slot);
     bool setProgramFrames(int id, int frames);
     // New program's id, or -1. Writes only the columns the given editor saves.
     int insertProgram(const ProgramRow& row, ProgramColumns columns);

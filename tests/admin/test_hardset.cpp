@@ -166,6 +166,8 @@ private slots:
     void failedDownloadFreesTheButtons_data();
     void failedDownloadFreesTheButtons();
     void hangUpInTheMiddleOfADownload();
+    void filesNoDownloadTakesAreRefusedBeforeABlock_data();
+    void filesNoDownloadTakesAreRefusedBeforeABlock();
 };
 
 void TestHardset::geometryGoesOutInEighths_data()
@@ -912,4 +914,46 @@ void TestHardset::hangUpInTheMiddleOfADownload()
 }
 
 QTEST_MAIN(TestHardset)
+// Files no download can take: one message in the operator's language, and no block leaves.
+void TestHardset::filesNoDownloadTakesAreRefusedBeforeABlock_data()
+{
+    QTest::addColumn<bool>("firmware");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("language");
+    // Blocks of 16 bytes: 65535 of them hold 1048560 bytes.
+    for (int language : {1, 3}) {
+        QTest::addRow("font: empty, language %d", language) << false << 0 << language;
+        QTest::addRow("firmware: empty, language %d", language) << true << 0 << language;
+        QTest::addRow("font: beyond 65535 blocks, language %d", language) << false << 1048561 << language;
+        QTest::addRow("firmware: beyond 65535 blocks, language %d", language) << true << 1048561 << language;
+    }
+}
+
+void TestHardset::filesNoDownloadTakesAreRefusedBeforeABlock()
+{
+    QFETCH(bool, firmware);
+    QFETCH(int, size);
+    QFETCH(int, language);
+    Bench b(language);
+    Thardsetf& d = *b.dialog;
+    setFontBlock(b.card, 16);
+    SetFlashBlockSize(&b.link, 16);
+    QTemporaryDir dir;
+    Messages::takeShown();
+    Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), size));
+    Messages::setNextAnswer(QMessageBox::Ok);
+    (firmware ? d.RzBitBtn15 : d.RzBitBtn1)->click();
+    // The font's block size comes from the card: its refusal follows the card's answer.
+    QTRY_VERIFY(d.RzBitBtn1->isEnabled() && d.RzBitBtn15->isEnabled());
+    const FlashRefusal refusal = size == 0 ? FlashRefusal::EmptyFile : FlashRefusal::TooManyBlocks;
+    const FlashKind kind = firmware ? FlashKind::Firmware : FlashKind::Font;
+    const QStringList shown = Messages::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), DescribeFlashRefusal(refusal, kind, size, 16, language));
+    QVERIFY(blockSizes(b.sent, 'R').isEmpty());
+    QVERIFY(blockSizes(b.sent, 's').isEmpty());
+    QVERIFY(b.card.font().data.isEmpty());
+    QVERIFY(b.card.firmwareImage().data.isEmpty());
+}
+
 #include "test_hardset.moc"

@@ -214,6 +214,7 @@ void TestImageEditor::badFilesLeaveTheEditorAsItWas_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     const QImage logo = qvtest::LogoWithTransparency(64, 32);
+    QTest::addRow("empty") << "empty.jpg" << QByteArray();
     QTest::addRow("not a picture") << "menu.jpg" << QByteArray("Today: noodles 12, rice 10\n");
     QTest::addRow("png cut short") << "logo.png" << qvtest::CutShort(qvtest::PictureBytes(logo, "PNG"), 0.8);
     QTest::addRow("jpeg cut short") << "photo.jpg" << qvtest::CutShort(qvtest::PictureBytes(logo, "JPG"), 0.9);

@@ -277,6 +277,9 @@ void TestImageProgram::gifFrames_data()
     QTest::addRow("a png named .gif") << qvtest::PictureBytes(solid(8, 8, Qt::red), "PNG") << 0
                                       << int(FileProblem::NotAPicture);
     QTest::addRow("text") << QByteArray("GIF? no") << 0 << int(FileProblem::NotAPicture);
+    // A whole file (screen descriptor, trailer) without a single image in it.
+    QTest::addRow("zero frames") << QByteArray("GIF89a\x14\x00\x0a\x00\x00\x00\x00\x3b", 14) << 0
+                                 << int(FileProblem::NotAPicture);
 }
 
 void TestImageProgram::gifFrames()

@@ -99,7 +99,11 @@ void TestUserFiles::onlyRegularFilesWithinTheLimitAreRead()
 void TestUserFiles::textAndPictureLimits()
 {
     // Text and HTML: 16 MB exactly is read, one byte more is not.
-    sparseFile(path(QStringLiteral("16mb.txt")), qv::kMaxTextFileBytes);
+    {
+        QFile f(path(QStringLiteral("16mb.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(QByteArray(qv::kMaxTextFileBytes, 'x')), qv::kMaxTextFileBytes);
+    }
     QString text;
     FileProblem problem;
     QVERIFY(qv::ReadTextFile(path(QStringLiteral("16mb.txt")), &text, &problem));
