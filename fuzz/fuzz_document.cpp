@@ -1,7 +1,7 @@
-// Every loader of a stored program body, fed any `content`: the document format behind text and
-// rich-text programs, the text a text program sends, the pages a rich-text program lays out, the
-// picture an image program keeps, and the program stream built from whatever loaded, for a small
-// card. The stream then goes to a virtual card, which must take it as the real line would.
+// Every loader of a stored program body, fed any `content`: the stored-document format behind
+// text and rich-text programs, the text a text program sends, the pages a rich-text program lays
+// out, the picture an image program keeps, and the program stream built from whatever loaded, for
+// a small card. The stream then goes to a virtual card, which must take it as the real line would.
 //
 // Input: four option bytes, then the content.
 //   byte 0: bits 0-1 the program's file type (0 text, 1 pages, 2 BMP, 3 JPEG), bit 2 single

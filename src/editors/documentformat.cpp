@@ -133,7 +133,7 @@ private:
 // A container's first block takes its character format from the mark the container starts with,
 // which for a table cell is the cell's own format with its spans. The block's format as stored
 // may not change what that mark is: a span from it would stretch the cell past its table or
-// undo its merge, and the document would load but save in a form that cannot be read back.
+// undo its merge: such a blob would load but save in a form that cannot be read back.
 QTextCharFormat MarkKept(QTextCharFormat format, const QTextCharFormat& mark)
 {
     for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::TableCellRowSpan),

@@ -284,7 +284,7 @@ void TestDocumentFormat::tableCellsAsStoredReadBack_data()
     QTest::addColumn<int>("firstColumnSpan");
     QTest::addRow("as written") << tableBlob({{0, 0, 1, 2, -1}, {1, 0, 1, 1, 0}, {1, 1, 1, 1, -1}}) << 2;
     // Found by fuzz_document: the character format of a cell's first block carried a span past
-    // the table (or none in a merged cell); the document loaded, and the copy an editor saved was
+    // the table (or none in a merged cell); it loaded, and the copy an editor saved was
     // refused as "a table cell outside its table" (or lost the cell the merge covered).
     QTest::addRow("block format with a span past the table") << tableBlob({{0, 0, 1, 1, 130}}) << 1;
     QTest::addRow("block format without the merged span") << tableBlob({{0, 0, 1, 2, 0}}) << 2;
