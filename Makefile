@@ -3,10 +3,11 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 PACKAGE_BUILD ?= build-package
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build run test bench test-asan package screenshots clean
+.PHONY: all deps build run test bench test-asan package screenshots fuzz fuzz-deps clean
 
 all: build
 
@@ -54,5 +55,22 @@ package: deps $(PACKAGE_BUILD)/build.ninja
 screenshots: build
 	$(BUILD)/bin/quorvex-screenshots docs/screenshots
 
+# Coverage-guided fuzzing with clang's libFuzzer: every target FUZZ_SECONDS seconds (FUZZ_TARGETS
+# to pick some, FUZZ_JOBS at once); what they find is kept in $(FUZZ_BUILD)/findings/<target>/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_JOBS    ?= 1
+
+fuzz-deps:
+	@bash scripts/install-fuzz-deps.sh
+
+$(FUZZ_BUILD)/build.ninja: | deps fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF
+
+fuzz: deps fuzz-deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(FUZZ_BUILD)

@@ -130,6 +130,22 @@ private:
     QMap<QString, QByteArray> m_images;
 };
 
+// A container's first block takes its character format from the mark the container starts with,
+// which for a table cell is the cell's own format with its spans. The block's format as stored
+// may not change what that mark is: a span from it would stretch the cell past its table or
+// undo its merge: such a blob would load but save in a form that cannot be read back.
+QTextCharFormat MarkKept(QTextCharFormat format, const QTextCharFormat& mark)
+{
+    for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::TableCellRowSpan),
+                               int(QTextFormat::TableCellColumnSpan)}) {
+        if (mark.hasProperty(property))
+            format.setProperty(property, mark.property(property));
+        else
+            format.clearProperty(property);
+    }
+    return format;
+}
+
 class Reader
 {
 public:
@@ -160,7 +176,7 @@ public:
                     return false;
                 if (fresh) {
                     cursor.setBlockFormat(blockFormat.toBlockFormat());
-                    cursor.setBlockCharFormat(charFormat.toCharFormat());
+                    cursor.setBlockCharFormat(MarkKept(charFormat.toCharFormat(), cursor.blockCharFormat()));
                 } else {
                     cursor.insertBlock(blockFormat.toBlockFormat(), charFormat.toCharFormat());
                 }

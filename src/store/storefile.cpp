@@ -93,9 +93,14 @@ SizeVerdict checkSize(const QString& path, QString* detail)
     const quint32 changeCounter = qFromBigEndian<quint32>(head.constData() + 24);
     const quint32 pages = qFromBigEndian<quint32>(head.constData() + 28);
     const quint32 validFor = qFromBigEndian<quint32>(head.constData() + 92);
-    if (pageSize < 512 || size % pageSize != 0) {
+    // A page size SQLite never writes (0 among them) says nothing of the length.
+    if (pageSize < 512) {
+        *detail = QStringLiteral("the header's page size %1 is not one SQLite writes").arg(pageSize);
+        return SizeVerdict::Odd;
+    }
+    if (size % pageSize != 0) {
         *detail = QStringLiteral("%1 bytes is not a whole number of %2-byte pages").arg(size).arg(pageSize);
-        return size % pageSize != 0 && pages > 0 && changeCounter == validFor && size < qint64(pages) * pageSize
+        return pages > 0 && changeCounter == validFor && size < qint64(pages) * pageSize
                    ? SizeVerdict::Short
                    : SizeVerdict::Odd;
     }

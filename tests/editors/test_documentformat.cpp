@@ -1,7 +1,9 @@
 #include "editors/documentformat.h"
+#include "editors/formatstream.h"
 #include "editors/pagelayout.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -76,6 +78,8 @@ private slots:
     void badBlobsAreRefused();
     void plainTextForCard();
     void alteredPayloadsAreReadOrRefused();
+    void tableCellsAsStoredReadBack_data();
+    void tableCellsAsStoredReadBack();
 };
 
 void TestDocumentFormat::roundTripKeepsProperties()
@@ -222,6 +226,89 @@ void TestDocumentFormat::alteredPayloadsAreReadOrRefused()
         }
     }
     QVERIFY(refused > 0);
+}
+
+namespace {
+
+struct StoredCell
+{
+    int row, column, rowSpan, columnSpan;
+    int blockColumnSpan; // -1: the cell holds no block; else the span its first block's format carries (0: none)
+};
+
+// A stored document holding one 2 × 2 table with `cells`, written field by field as the writer
+// lays it out, and sealed with its length and checksum.
+QByteArray tableBlob(const QList<StoredCell>& cells)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    qv::WriteFont(out, QFont());
+    out << qreal(0);
+    qv::WriteFormat(out, QTextFrameFormat());
+    out << quint8(2); // table
+    QTextTableFormat table;
+    table.setColumns(2);
+    qv::WriteFormat(out, table);
+    out << qint32(2) << qint32(2);
+    for (const StoredCell& cell : cells) {
+        out << qint32(cell.row) << qint32(cell.column) << qint32(cell.rowSpan) << qint32(cell.columnSpan);
+        QTextTableCellFormat format;
+        format.setTableCellRowSpan(cell.rowSpan);
+        format.setTableCellColumnSpan(cell.columnSpan);
+        qv::WriteFormat(out, format);
+        if (cell.blockColumnSpan >= 0) {
+            QTextCharFormat blockChars;
+            blockChars.setForeground(QColor(255, 0, 0));
+            if (cell.blockColumnSpan > 0)
+                blockChars.setTableCellColumnSpan(cell.blockColumnSpan);
+            out << quint8(1); // a block without fragments
+            qv::WriteFormat(out, QTextBlockFormat());
+            qv::WriteFormat(out, blockChars);
+            out << quint32(0);
+        }
+        out << quint8(0); // the cell's elements end
+    }
+    out << qint32(-1) << quint8(0) << quint32(0); // table end, document end, no pictures
+    QByteArray blob;
+    QDataStream head(&blob, QIODevice::WriteOnly);
+    head << quint32(0x51564443) << quint16(1) << quint32(payload.size());
+    return blob + QCryptographicHash::hash(payload, QCryptographicHash::Md5) + payload;
+}
+
+} // namespace
+
+void TestDocumentFormat::tableCellsAsStoredReadBack_data()
+{
+    QTest::addColumn<QByteArray>("blob");
+    QTest::addColumn<int>("firstColumnSpan");
+    QTest::addRow("as written") << tableBlob({{0, 0, 1, 2, -1}, {1, 0, 1, 1, 0}, {1, 1, 1, 1, -1}}) << 2;
+    // Found by fuzz_document: the character format of a cell's first block carried a span past
+    // the table (or none in a merged cell); it loaded, and the copy an editor saved was
+    // refused as "a table cell outside its table" (or lost the cell the merge covered).
+    QTest::addRow("block format with a span past the table") << tableBlob({{0, 0, 1, 1, 130}}) << 1;
+    QTest::addRow("block format without the merged span") << tableBlob({{0, 0, 1, 2, 0}}) << 2;
+}
+
+void TestDocumentFormat::tableCellsAsStoredReadBack()
+{
+    QFETCH(QByteArray, blob);
+    QFETCH(int, firstColumnSpan);
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(qv::LoadDocument(blob, &doc, &error), qPrintable(error));
+    auto firstTable = [](const QTextDocument& d) {
+        const QList<QTextFrame*> frames = d.rootFrame()->childFrames();
+        return frames.isEmpty() ? nullptr : qobject_cast<QTextTable*>(frames.first());
+    };
+    QVERIFY(firstTable(doc));
+    QCOMPARE(firstTable(doc)->cellAt(0, 0).columnSpan(), firstColumnSpan);
+    QCOMPARE(firstTable(doc)->cellAt(0, firstColumnSpan - 1).column(), 0);
+    // What an editor saves from it reads back the same.
+    QTextDocument again;
+    QVERIFY2(qv::LoadDocument(qv::SaveDocument(doc), &again, &error), qPrintable(error));
+    QVERIFY(firstTable(again));
+    QCOMPARE(firstTable(again)->cellAt(0, 0).columnSpan(), firstColumnSpan);
 }
 
 QTEST_MAIN(TestDocumentFormat)

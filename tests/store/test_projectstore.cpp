@@ -549,6 +549,9 @@ void TestProjectStore::foreignFilesLeftUntouched_data()
     QTest::addRow("empty file") << "empty" << int(StoreError::NotAStore);
     QTest::addRow("other sqlite database") << "other" << int(StoreError::NotAStore);
     QTest::addRow("truncated store") << "truncated" << int(StoreError::Damaged);
+    // Found by fuzz_store: the length check divided by the header's page size, and a page size of
+    // 0 stopped the application with a division by zero before anything was reported.
+    QTest::addRow("page size zero") << "pagesize0" << int(StoreError::Damaged);
     QTest::addRow("store from a newer version") << "newer" << int(StoreError::NewerVersion);
 }
 
@@ -582,6 +585,11 @@ void TestProjectStore::foreignFilesLeftUntouched()
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.resize(f.size() / 2));
+        } else if (kind == u"pagesize0") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(16));
+            QCOMPARE(f.write(QByteArray(2, '\0')), 2);
         }
     }
     const QByteArray before = qvtest::fileDigest(path);

@@ -1,0 +1,57 @@
+// The application's side of the line: whatever bytes a card (or the noise on a cable) sends go
+// through the link's receiver, its trace, the reply dispatcher and the administration's reply
+// readers, exactly as a live link hands them on.
+//
+// Input: one language byte, then chunks as the port delivers them. Each chunk is announced by a
+// control byte: its low six bits + 1 are the chunk's length; bit 7 set means the line fell silent
+// for longer than a frame may pause before the chunk arrived.
+#include "fuzzcommon.h"
+
+#include "admin/replies.h"
+#include "link/framecodec.h"
+#include "link/link.h"
+#include "link/tracetext.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qvfuzz::StartQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qvfuzz::Input in(data, size);
+    const int language = in.byte() % 3 + 1;
+
+    qv::Link link;
+    qsizetype described = 0;
+    QObject::connect(&link, &qv::Link::frameReceived, &link, [&described](const QByteArray& frame) {
+        described += qv::DescribeReply(frame, true).size() + qv::DescribeReply(frame, false).size();
+        described += qv::TraceRaw(frame).size() + qv::DescribeBlock(frame).size();
+    });
+    qv::AdminReplies* replies = qv::AdminReplies::of(link.dispatcher());
+    QObject::connect(replies, &qv::AdminReplies::clockRead, &link, [&](const qv::ClockReading& r) {
+        described += qv::ClockText(r, language, QStringLiteral("Card Time:"), QStringLiteral("Weekday:")).size();
+    });
+    QObject::connect(replies, &qv::AdminReplies::screenParamsRead, &link, [&](const qv::ScreenParamsReply& r) {
+        described += qv::FirmwareVersionText(r).size();
+    });
+    QObject::connect(replies, &qv::AdminReplies::brightnessRead, &link,
+                     [&](const qv::BrightnessReply& r) { described += r.valid() ? r.level : r.applicable; });
+
+    qint64 now = 1000;
+    while (!in.atEnd()) {
+        const uint8_t control = in.byte();
+        now += (control & 0x80) ? qv::kFrameSilenceMs + 1 : 1;
+        link.receiveAt(in.take((control & 0x3F) + 1), now);
+    }
+    // Whatever the bytes were, the receiver must still take a good frame whole.
+    link.receiveAt(QByteArray(), now + qv::kFrameSilenceMs + 1);
+    int frames = 0;
+    QObject::connect(&link, &qv::Link::frameReceived, &link, [&frames](const QByteArray&) { ++frames; });
+    link.receiveAt(qv::BuildFrame(QByteArray("\x00\x01\x02", 3), 'A'), now + 2 * qv::kFrameSilenceMs + 2);
+    if (frames != 1)
+        abort();
+    qvfuzz::Keep(described);
+    return 0;
+}
