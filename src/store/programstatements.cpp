@@ -134,15 +134,9 @@ bool ProjectStore::setProgramSlot(int id, int slot)
 
 bool ProjectStore::moveProgram(int id, int slot)
 {
-    QSqlDatabase db = m_file->database();
-    if (!db.transaction()) {
-        m_file->setLastError(db.lastError().text());
-        return false;
-    }
-    bool ok = false;
-    {
+    return inTransaction([&] {
         QSqlQuery q;
-        ok = prepare(q, QStringLiteral("UPDATE \"items\" SET \"item\" = :itto WHERE \"id\" = :aim"));
+        bool ok = prepare(q, QStringLiteral("UPDATE \"items\" SET \"item\" = :itto WHERE \"id\" = :aim"));
         q.bindValue(QStringLiteral(":itto"), slot);
         q.bindValue(QStringLiteral(":aim"), id);
         ok = ok && exec(q);
@@ -153,14 +147,8 @@ bool ProjectStore::moveProgram(int id, int slot)
                                              "WHERE \"id\" = :aim)) - 1"));
         b.bindValue(QStringLiteral(":itto"), slot);
         b.bindValue(QStringLiteral(":aim"), id);
-        ok = ok && exec(b);
-    }
-    if (ok && db.commit())
-        return true;
-    if (ok)
-        m_file->setLastError(db.lastError().text());
-    db.rollback();
-    return false;
+        return ok && exec(b);
+    });
 }
 
 bool ProjectStore::setProgramFrames(int id, int frames)

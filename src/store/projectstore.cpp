@@ -200,17 +200,27 @@ bool ProjectStore::updatePowerSchedule(int id, const PowerSchedule& s)
     return exec(q);
 }
 
-bool ProjectStore::deleteCard(int id)
+bool ProjectStore::inTransaction(const std::function<bool()>& work)
 {
     QSqlDatabase db = m_file->database();
     if (!db.transaction()) {
         m_file->setLastError(db.lastError().text());
         return false;
     }
-    bool ok = false;
-    {
+    const bool ok = work();
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        m_file->setLastError(db.lastError().text());
+    db.rollback();
+    return false;
+}
+
+bool ProjectStore::deleteCard(int id)
+{
+    return inTransaction([&] {
         QSqlQuery q;
-        ok = prepare(q, QStringLiteral("DELETE FROM \"cards\" WHERE \"id\" = :aid"));
+        bool ok = prepare(q, QStringLiteral("DELETE FROM \"cards\" WHERE \"id\" = :aid"));
         q.bindValue(QStringLiteral(":aid"), id);
         ok = ok && exec(q);
         QSqlQuery p;
@@ -220,14 +230,8 @@ bool ProjectStore::deleteCard(int id)
         QSqlQuery b;
         ok = ok && prepare(b, QStringLiteral("DELETE FROM \"sent_blocks\" WHERE \"card\" = :aid"));
         b.bindValue(QStringLiteral(":aid"), id);
-        ok = ok && exec(b);
-    }
-    if (ok && db.commit())
-        return true;
-    if (ok)
-        m_file->setLastError(db.lastError().text());
-    db.rollback();
-    return false;
+        return ok && exec(b);
+    });
 }
 
 // ---- what the cards hold

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -131,6 +132,8 @@ private:
     ProjectStore() = default;
     bool prepare(QSqlQuery& q, const QString& sql);
     bool exec(QSqlQuery& q);
+    // Runs `work` in one transaction: committed when it returns true, rolled back otherwise.
+    bool inTransaction(const std::function<bool()>& work);
     template <typename T> QList<T> collect(QSqlQuery& q, T (*read)(const QSqlQuery&))
     {
         QList<T> rows;

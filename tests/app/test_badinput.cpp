@@ -9,6 +9,7 @@
 #include "editors/ui/richeditor.h"
 #include "editors/ui/texteditor.h"
 #include "store/uitext.h"
+#include "support/awkwardnames.h"
 #include "support/picturefiles.h"
 #include "support/storedigest.h"
 
@@ -213,13 +214,7 @@ void TestBadInput::richEditorLoadKeepsTheOpenDocument()
 
 void TestBadInput::namesAreStoredExactly_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addRow("quotes and SQL") << QStringLiteral("a'b\"c; DROP TABLE items;--");
-    QTest::addRow("percent") << QStringLiteral("%");
-    QTest::addRow("underscore") << QStringLiteral("_");
-    QTest::addRow("backslash") << QStringLiteral("a\\b\\");
-    QTest::addRow("emoji") << QStringLiteral("站台 😀🚌");
-    QTest::addRow("1000 characters") << QString(500, QChar(0x540D)) + QString(500, u'n');
+    qvtest::addAwkwardNameRows();
 }
 
 void TestBadInput::namesAreStoredExactly()

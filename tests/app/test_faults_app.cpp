@@ -15,6 +15,7 @@
 #include "link/ui/sendallform.h"
 #include "link/ui/sendbutton.h"
 #include "store/uitext.h"
+#include "support/cardprocess.h"
 #include "ui/messages.h"
 
 #include <QElapsedTimer>
@@ -46,52 +47,7 @@ constexpr int kReplyMs = 600;
 constexpr int kFontStartMs = 800;
 constexpr int kSlackMs = 4000;
 
-// quorvex-card as its own process, on a pseudo-terminal or a TCP port.
-struct CardProcess
-{
-    QTemporaryDir dump;
-    QProcess process;
-    QString port; // as the link takes it
-
-    CardProcess(bool tcp, const QStringList& faults)
-    {
-        const QStringList where =
-            tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")};
-        process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                      where + QStringList{QStringLiteral("--dump"), dump.path()} + faults);
-        if (process.waitForStarted(5000) && process.waitForReadyRead(5000)) {
-            const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
-            port = tcp ? QStringLiteral("tcp://127.0.0.1:") + line : line;
-        }
-    }
-    ~CardProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-    void kill()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    QList<int> storedSlots()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            process.waitForFinished(5000);
-        }
-        QFile f(dump.filePath(QStringLiteral("state.json")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {-1};
-        QList<int> held;
-        for (const QJsonValue& v :
-             QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
-            held << v.toObject().value(QStringLiteral("slot")).toInt();
-        return held;
-    }
-};
+using qvtest::CardProcess;
 
 // The main window with the whole application behind it, its link on the given port.
 struct Session : qvtest::MainFixture

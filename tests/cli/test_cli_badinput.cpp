@@ -4,6 +4,7 @@
 #include "editors/documentformat.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
+#include "support/awkwardnames.h"
 #include "support/clirunner.h"
 #include "support/gifwriter.h"
 #include "support/picturefiles.h"
@@ -184,13 +185,7 @@ void TestCliBadInput::filesAreRefusedAndTheStoreKept()
 
 void TestCliBadInput::namesAreStoredExactly_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addRow("quotes and SQL") << QStringLiteral("a'b\"c; DROP TABLE items;--");
-    QTest::addRow("percent") << QStringLiteral("%");
-    QTest::addRow("underscore") << QStringLiteral("_");
-    QTest::addRow("backslash") << QStringLiteral("a\\b\\");
-    QTest::addRow("emoji") << QStringLiteral("站台 😀🚌");
-    QTest::addRow("1000 characters") << QString(500, QChar(0x540D)) + QString(500, u'n');
+    qvtest::addAwkwardNameRows();
 }
 
 void TestCliBadInput::namesAreStoredExactly()

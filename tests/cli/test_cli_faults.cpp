@@ -4,6 +4,8 @@
 // by exit code within the operation's own time limit, say what went wrong, count only what the
 // card acknowledged, leave the store alone where nothing was acknowledged, and leave nothing behind
 // that stops the next operation on a healthy card.
+#include "support/cardprocess.h"
+#include "support/storedigest.h"
 #include "support/clirunner.h"
 #include "support/storefixture.h"
 
@@ -43,91 +45,7 @@ constexpr int kFontLimitMs = kFontStartMs + kSlackMs;
 enum class Operation { CardSend, ProgramSend, ClockRead, BrightnessRead, Font };
 enum class Unplug { No, BeforeTheOperation, AfterTheFirstBlock };
 
-// quorvex-card as its own process on a pseudo-terminal or a TCP port.
-struct CardProcess
-{
-    QProcess process;
-    QTemporaryDir dump;
-    QString port; // as the CLI takes it
-
-    bool start(bool tcp, const QStringList& faults)
-    {
-        const QStringList where =
-            tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")};
-        process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                      where + QStringList{QStringLiteral("--dump"), dump.path()} + faults);
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return false;
-        const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
-        port = tcp ? QStringLiteral("tcp://127.0.0.1:") + line : line;
-        return !line.isEmpty();
-    }
-    // The card pulled out: no goodbye, no dump.
-    void kill()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    // Ends the card (if the fault has not ended it already) and reads the slots its dump holds.
-    QList<int> storedSlots()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            process.waitForFinished(5000);
-        }
-        QFile f(dump.filePath(QStringLiteral("state.json")));
-        if (!f.open(QIODevice::ReadOnly))
-            return {-1};
-        QList<int> held;
-        for (const QJsonValue& v :
-             QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("slots")).toArray())
-            held << v.toObject().value(QStringLiteral("slot")).toInt();
-        return held;
-    }
-    ~CardProcess()
-    {
-        if (process.state() != QProcess::NotRunning)
-            kill();
-    }
-};
-
-// What the store holds, table by table. The file's own bytes are no measure: every opening sets
-// and clears its clean-close mark, so they differ after a run that changed nothing.
-QByteArray storeDigest(const QString& path)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const QString connection = QStringLiteral("fault-digest");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            return {};
-        QStringList tables = db.tables();
-        tables.sort();
-        for (const QString& table : tables) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
-                return {};
-            QList<QByteArray> rows;
-            while (q.next()) {
-                QByteArray row;
-                for (int i = 0; i < q.record().count(); ++i) {
-                    const QVariant v = q.value(i);
-                    row += (v.typeId() == QMetaType::QByteArray ? v.toByteArray().toHex() : v.toString().toUtf8()) +
-                           '\x1f';
-                }
-                rows << row;
-            }
-            std::sort(rows.begin(), rows.end());
-            hash.addData(QByteArray(table.toUtf8() + '\x1e'));
-            for (const QByteArray& row : rows)
-                hash.addData(QByteArray(row + '\x1d'));
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return hash.result();
-}
+using qvtest::CardProcess;
 
 } // namespace
 
@@ -308,9 +226,9 @@ void TestCliFaults::faultEndsTheOperationCleanly()
     const auto op = Operation(operation);
     const bool sends = op == Operation::CardSend || op == Operation::ProgramSend;
 
-    CardProcess faulty;
-    QVERIFY(faulty.start(tcp, faults));
-    const QByteArray before = storeDigest(m_store->path());
+    CardProcess faulty(tcp, faults);
+    QVERIFY(!faulty.port.isEmpty());
+    const QByteArray before = qvtest::storeDataDigest(m_store->path());
     QVERIFY(!before.isEmpty());
     if (Unplug(unplug) == Unplug::BeforeTheOperation)
         faulty.kill();
@@ -359,14 +277,14 @@ void TestCliFaults::faultEndsTheOperationCleanly()
         QCOMPARE(faulty.storedSlots(), expected);
     }
     if (acknowledged <= 0)
-        QCOMPARE(storeDigest(m_store->path()), before); // nothing acknowledged, nothing recorded
+        QCOMPARE(qvtest::storeDataDigest(m_store->path()), before); // nothing acknowledged, nothing recorded
     else
-        QVERIFY(storeDigest(m_store->path()) != before); // what was acknowledged is on record
+        QVERIFY(qvtest::storeDataDigest(m_store->path()) != before); // what was acknowledged is on record
 
     // A healthy card on a new port: the same kind of operation goes through. After a send only
     // what the faulty card did not acknowledge is still to send.
-    CardProcess healthy;
-    QVERIFY(healthy.start(tcp, {}));
+    CardProcess healthy(tcp, {});
+    QVERIFY(!healthy.port.isEmpty());
     if (sends) {
         const auto next =
             runCli(common(healthy.port) + QStringList{"send", "--card", QString::number(m_cardId), "--changed"}, 30000);

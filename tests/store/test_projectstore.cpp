@@ -1,5 +1,6 @@
 #include "store/accesscode.h"
 #include "store/storelocation.h"
+#include "support/storedigest.h"
 #include "support/storefixture.h"
 
 #include <QProcess>
@@ -16,24 +17,7 @@ using qvtest::StoreFixture;
 
 namespace {
 
-// Runs `sql` on a plain connection to `path` (not through the store) and returns the first column.
-QVariant rawScalar(const QString& path, const QString& sql)
-{
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
-}
+using qvtest::rawScalar;
 
 // The child process of killDuringWrites: writes until it is killed.
 int runWriter(const QString& path)

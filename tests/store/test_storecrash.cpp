@@ -7,6 +7,7 @@
 // such death the store must open, pass SQLite's integrity check and hold exactly what the writer had
 // finished, or that plus the step it was in: nothing torn, nothing finished lost.
 #include "store/projectstore.h"
+#include "support/storedigest.h"
 #include "support/storefixture.h"
 
 #include <QCryptographicHash>
@@ -301,25 +302,7 @@ int runWriter(const QString& path)
     return 0;
 }
 
-// ---- reading the store back, past the store's own code
-
-QVariant rawScalar(const QString& path, const QString& sql)
-{
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
-}
+using qvtest::rawScalar;
 
 } // namespace
 

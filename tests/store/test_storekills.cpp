@@ -15,6 +15,7 @@
 #include "editors/textprogram.h"
 #include "encode/programstream.h"
 #include "store/projectstore.h"
+#include "support/storedigest.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -227,23 +228,7 @@ int runWriter(const QString& path, quint64 seed)
 
 // ---- the checker
 
-QVariant rawScalar(const QString& path, const QString& sql)
-{
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
-}
+using qvtest::rawScalar;
 
 // What the writer said before it was killed.
 struct Transcript
