@@ -2,11 +2,16 @@
 
 #include "app/appservices.h"
 #include "app/mainform.h"
+#include "editors/ui/texteditor.h"
 #include "ui/messages.h"
 #include "support/storefixture.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -85,6 +90,18 @@ struct MainFixture
         QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, r.center());
     }
     void trigger(const char* command) { main->command(QString::fromUtf8(command))->trigger(); }
+    // A new text editor on `cardId` ("BtnNew" with the card selected), `text` typed into it.
+    qv::TMDIChild* newTextEditor(int cardId, const QString& text)
+    {
+        select(main->FindCardNode(cardId));
+        trigger("BtnNew");
+        auto* e = qobject_cast<qv::TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+        e->rve->setFocus();
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(e->rve, &commit);
+        return e;
+    }
     // Switches the interface language the way the operator does, from the "语言" menu.
     void switchLanguage(int language)
     {

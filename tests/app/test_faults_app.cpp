@@ -81,17 +81,7 @@ struct Session : qvtest::MainFixture
         Messages::takeShown();
         return ok;
     }
-    TMDIChild* newEditor(const QString& text)
-    {
-        select(main->FindCardNode(card));
-        trigger("BtnNew");
-        auto* e = qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
-        e->rve->setFocus();
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(e->rve, &commit);
-        return e;
-    }
+    TMDIChild* newEditor(const QString& text) { return newTextEditor(card, text); }
     QList<TMDIChild*> threePrograms()
     {
         QList<TMDIChild*> editors;

@@ -90,17 +90,7 @@ struct Session : qvtest::MainFixture
             qWarning("cannot open %s: %s", qPrintable(port), qPrintable(error));
         return w;
     }
-    TMDIChild* newEditor(const QString& text)
-    {
-        select(main->FindCardNode(card));
-        trigger("BtnNew");
-        auto* e = qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
-        e->rve->setFocus();
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(e->rve, &commit);
-        return e;
-    }
+    TMDIChild* newEditor(const QString& text) { return newTextEditor(card, text); }
     TransferStatus& status() { return services->transfers()->status(); }
     QString screenFrames() const
     {
