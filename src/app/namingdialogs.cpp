@@ -220,8 +220,10 @@ void Tngpform::setLanguage(int language)
 void Tngpform::OKBtnClick()
 {
     const QString name = Edit1->text();
-    if (CheckName(name) == NameFault::ControlCharacter) {
-        Messages::information(this, NameFaultText(NameFault::ControlCharacter, m_language));
+    // An empty group name is the dialog's own business below; a name that is not one readable
+    // line is refused here.
+    if (const NameFault fault = CheckName(name); fault != NameFault::None && fault != NameFault::Empty) {
+        Messages::information(this, NameFaultText(fault, m_language));
         Edit1->setFocus();
         return;
     }

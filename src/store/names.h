@@ -10,6 +10,10 @@ enum class NameFault {
     None,
     Empty,            // empty or only blanks
     ControlCharacter, // TAB, line breaks and other control characters
+    // Characters that show nothing yet change what is shown or compared: direction overrides and
+    // isolates (a name that reads differently from what it holds), zero-width characters and
+    // byte-order marks (two names that look alike but are not the same).
+    InvisibleCharacter,
 };
 NameFault CheckName(const QString& name);
 

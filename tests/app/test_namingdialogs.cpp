@@ -89,6 +89,8 @@ void TestNamingDialogs::newCard_data()
     // A name stays one line of the tree and of the command line's lists.
     QTest::addRow("tab") << "站\t台"
                          << "名称不能包含制表符、换行符或其他控制字符";
+    QTest::addRow("direction isolate") << QStringLiteral("站\u2067台")
+                                       << "名称不能包含不可见的格式字符（文字方向控制符、零宽字符或字节顺序标记）";
 }
 
 void TestNamingDialogs::newCard()

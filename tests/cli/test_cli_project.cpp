@@ -86,6 +86,24 @@ void TestCliProject::refusals_data()
     QTest::addRow("program name with a line break")
         << QStringList{"--lang", "1", "program", "add-text", "--card", "1", "--text", "x", "--name", "a\nb"} << 3
         << "名称不能包含制表符、换行符或其他控制字符";
+    // Characters that show nothing but change how a name reads or compares, in each language.
+    QTest::addRow("right-to-left override")
+        << QStringList{"--lang", "1", "card", "rename", "1", QStringLiteral("B\u202Egpj.exe")} << 3
+        << "名称不能包含不可见的格式字符";
+    QTest::addRow("zero-width space") << QStringList{"--lang",  "2",      "card",
+                                                     "add",     "--name", QStringLiteral("A\u200B"),
+                                                     "--width", "64",     "--height",
+                                                     "16"}
+                                      << 3 << "名稱不能包含不可見的格式字元";
+    QTest::addRow("byte-order mark") << QStringList{"--lang",  "3",
+                                                    "program", "add-text",
+                                                    "--card",  "1",
+                                                    "--text",  "x",
+                                                    "--name",  QStringLiteral("me\uFEFFnu")}
+                                     << 3 << "A name cannot contain invisible formatting characters";
+    QTest::addRow("tag characters beyond the BMP")
+        << QStringList{"--lang", "3", "card", "rename", "1", QStringLiteral("B\U000E0041")} << 3
+        << "A name cannot contain invisible formatting characters";
     // Messages chosen in code follow the language.
     QTest::addRow("English: control character")
         << QStringList{"--lang", "3", "card", "rename", "1", "B\rC"} << 3
