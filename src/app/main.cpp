@@ -1,4 +1,5 @@
 #include "appservices.h"
+#include "editors/userfiles.h"
 #include "mainform.h"
 #include "store/projectstore.h"
 #include "ui/qttranslation.h"
@@ -8,7 +9,9 @@
 #include "ui/windowsettings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextStream>
@@ -20,6 +23,20 @@ QString optionValue(const QStringList& args, const QString& option)
 {
     const qsizetype at = args.indexOf(option);
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+}
+
+// The picture format the file's name asks for; PNG when it names none Qt can write.
+QByteArray grabFormat(const QString& path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArrayLiteral("png");
+}
+
+int refuseGrab(const qv::FileProblem& problem, int language)
+{
+    QTextStream(stderr) << "quorvex: " << qv::DescribeFileProblem(problem, language) << Qt::endl;
+    // The status quorvex-cli gives for a file that cannot be written.
+    return 4;
 }
 
 } // namespace
@@ -60,14 +77,24 @@ int main(int argc, char* argv[])
         return 4;
     }
 
+    const int storeLanguage = store->language();
+    const int language = storeLanguage >= 1 && storeLanguage <= 3 ? storeLanguage
+                                                                  : qv::LanguageForLocale(QLocale::system());
+    // A screenshot that may not be written (the store, a pipe, …) is refused before any window
+    // opens; the write itself checks again.
+    if (qv::FileProblem problem; !grabFile.isEmpty() && !qv::CheckOutputFile(grabFile, &problem))
+        return refuseGrab(problem, language);
+
     qv::TMainForm window(store.get());
     new qv::AppServices(window);
     window.show();
     if (!grabFile.isEmpty()) {
-        QTimer::singleShot(1500, &window, [&window, grabFile] {
-            const QPixmap shot = window.screen()->grabWindow(0);
-            const bool saved = shot.save(grabFile);
-            QApplication::exit(saved ? 0 : 1);
+        QTimer::singleShot(1500, &window, [&window, grabFile, language] {
+            const QImage shot = window.screen()->grabWindow(0).toImage();
+            qv::FileProblem problem;
+            QApplication::exit(qv::WritePictureFile(grabFile, shot, &problem, grabFormat(grabFile))
+                                   ? 0
+                                   : refuseGrab(problem, language));
         });
     }
     return app.exec();

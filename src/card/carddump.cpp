@@ -110,15 +110,25 @@ bool DumpCard(const VirtualCard& card, const QString& dir, QString* error)
     QDir d(dir);
     if (!d.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot create %1").arg(dir));
-    FileProblem problem;
+    QList<std::pair<QString, QImage>> pictures;
     for (const auto& [number, page] : card.pages()) {
         const QList<QImage> screens = led::RenderPage(page, card.screen());
-        for (int i = 0; i < screens.size(); ++i) {
-            if (!WritePictureFile(d.filePath(pageFile(number, i)), screens.at(i), &problem))
-                return fail(DescribeFileProblem(problem, 3));
-        }
+        for (int i = 0; i < screens.size(); ++i)
+            pictures.append({d.filePath(pageFile(number, i)), screens.at(i)});
     }
-    if (!WriteUserFile(d.filePath(QStringLiteral("state.json")), QJsonDocument(CardStateJson(card)).toJson(), &problem))
+    const QString state = d.filePath(QStringLiteral("state.json"));
+    // Every name first: one that may not be written (a link to a project store among them) leaves
+    // the whole dump unwritten rather than half of it.
+    FileProblem problem;
+    for (const auto& [path, picture] : pictures)
+        if (!CheckOutputFile(path, &problem))
+            return fail(DescribeFileProblem(problem, 3));
+    if (!CheckOutputFile(state, &problem))
+        return fail(DescribeFileProblem(problem, 3));
+    for (const auto& [path, picture] : pictures)
+        if (!WritePictureFile(path, picture, &problem))
+            return fail(DescribeFileProblem(problem, 3));
+    if (!WriteUserFile(state, QJsonDocument(CardStateJson(card)).toJson(), &problem))
         return fail(DescribeFileProblem(problem, 3));
     return true;
 }

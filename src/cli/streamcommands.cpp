@@ -166,12 +166,15 @@ int pagesCommand(Context& ctx)
     const QDir dir(ctx.args.value(QStringLiteral("out")));
     if (!dir.mkpath(QStringLiteral(".")))
         return ctx.fail(ExitStore, QStringLiteral("cannot create %1").arg(dir.path()));
-    for (int k = 0; k < layout.pageCount(); ++k) {
-        FileProblem problem;
-        if (!WritePictureFile(dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1)),
-                              layout.renderPage(k, OffsetRule::LastPage), &problem))
+    const auto pageFile = [&](int k) { return dir.filePath(QStringLiteral("%1_%2.png").arg(id).arg(k + 1)); };
+    FileProblem problem;
+    // Every name first: a page that may not be written leaves none of them written.
+    for (int k = 0; k < layout.pageCount(); ++k)
+        if (!CheckOutputFile(pageFile(k), &problem))
             return ctx.fail(problem);
-    }
+    for (int k = 0; k < layout.pageCount(); ++k)
+        if (!WritePictureFile(pageFile(k), layout.renderPage(k, OffsetRule::LastPage), &problem))
+            return ctx.fail(problem);
     ctx.row({QString::number(layout.pageCount())});
     return ExitOk;
 }

@@ -54,6 +54,10 @@ bool WriteGifFrameFiles(const QList<QImage>& frames, const QString& folder, int 
                         FileProblem* problem)
 {
     const QDir dir(folder);
+    // Every name first: a frame that may not be written leaves none of them written.
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        if (!CheckOutputFile(dir.filePath(GifFrameFileName(tag, int(i))), problem))
+            return false;
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const QString path = dir.filePath(GifFrameFileName(tag, int(i)));
         const QByteArray jpeg = EncodePicture(OpaquePicture(frames[i]), JpegFile);

@@ -1,5 +1,6 @@
 #include "userfiles.h"
 
+#include "store/storefiles.h"
 #include "store/uitext.h"
 
 #include <QBuffer>
@@ -125,6 +126,15 @@ QString DescribeFileProblem(const FileProblem& p, int language)
     case FileProblem::EmptyText:
         return UiText("files.emptyText", language)
             .arg(p.path);
+    case FileProblem::IsStore:
+        return UiText("files.isStore", language)
+            .arg(p.path, p.reason);
+    case FileProblem::IsStoreJournal:
+        return UiText("files.isStoreJournal", language)
+            .arg(p.path, p.reason);
+    case FileProblem::IsStoreLock:
+        return UiText("files.isStoreLock", language)
+            .arg(p.path, p.reason);
     }
     return {};
 }
@@ -266,11 +276,28 @@ bool DecodePicture(const QByteArray& bytes, const QString& path, QImage* image, 
     return true;
 }
 
-bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem)
+bool CheckOutputFile(const QString& path, FileProblem* problem)
 {
+    switch (const StoreFileMatch match = FindStoreFile(path); match.part) {
+    case StoreFilePart::None:
+        break;
+    case StoreFilePart::Store:
+        return fail(problem, FileProblem::IsStore, path, match.store, 0, true);
+    case StoreFilePart::Journal:
+        return fail(problem, FileProblem::IsStoreJournal, path, match.store, 0, true);
+    case StoreFilePart::Lock:
+        return fail(problem, FileProblem::IsStoreLock, path, match.store, 0, true);
+    }
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(problem, FileProblem::NotRegular, path, {}, 0, true);
+    return true;
+}
+
+bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem)
+{
+    if (!CheckOutputFile(path, problem))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(problem, FileProblem::CannotOpen, path, file.errorString(), 0, true);
@@ -291,14 +318,18 @@ bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* pr
     return true;
 }
 
-bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem)
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem, const QByteArray& format)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
+    // Refused before the picture is encoded: there is no point in encoding what cannot be written.
+    if (!CheckOutputFile(path, problem))
+        return false;
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return fail(problem, FileProblem::WriteFailed, path, QStringLiteral("the picture cannot be encoded as PNG"));
-    return WriteUserFile(path, png, problem);
+    if (!image.save(&buffer, format.constData()))
+        return fail(problem, FileProblem::WriteFailed, path,
+                    QStringLiteral("the picture cannot be encoded as %1").arg(QString::fromLatin1(format).toUpper()));
+    return WriteUserFile(path, encoded, problem);
 }
 
 } // namespace qv

@@ -33,6 +33,9 @@ struct FileProblem
         TooManyFrames,     // an animation of more than `limit` frames
         NotText,           // read, but binary (NUL bytes) or neither UTF-8 nor GBK
         EmptyText,         // a text file of no bytes at all
+        IsStore,           // to be written, but it is a project store (or leads to one): `reason` names it
+        IsStoreJournal,    // … the journal of the store `reason` names
+        IsStoreLock,       // … the lock file of the store `reason` names
     };
     Kind kind = None;
     bool writing = false; // CannotOpen and NotRegular: the file was to be written
@@ -80,13 +83,19 @@ bool PictureFileComplete(const QByteArray& bytes, const QByteArray& format);
 // Whether a picture of `size` may be decoded (an unknown size is left to the reader's own limit).
 bool PictureSizeAllowed(const QSize& size);
 
+// Whether `path` may be written at all: not a project store, its journal or its lock (by real
+// path and by device and inode, see FindStoreFile), and not an existing file that is not a regular
+// file (renaming over it would turn a device or a pipe into a plain file). Looks without opening,
+// so a pipe never blocks. Writers of several files check every name before they write the first.
+bool CheckOutputFile(const QString& path, FileProblem* problem);
+
 // Writes `bytes` as the whole content of `path` through a temporary file renamed over it, so a
-// failed write leaves the old content. A target that exists and is not a regular file is refused:
-// renaming over it would turn a device or a pipe into a plain file. A failed write reports the
-// system's reason.
+// failed write leaves the old content. A target CheckOutputFile refuses is left untouched. A failed
+// write reports the system's reason.
 bool WriteUserFile(const QString& path, const QByteArray& bytes, FileProblem* problem);
 
-// Writes `image` as a PNG file, as WriteUserFile writes bytes.
-bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem);
+// Writes `image` in `format` (a Qt image format name), as WriteUserFile writes bytes.
+bool WritePictureFile(const QString& path, const QImage& image, FileProblem* problem,
+                      const QByteArray& format = "PNG");
 
 } // namespace qv

@@ -9,6 +9,7 @@ target_sources(qvcore PRIVATE
   store/names.cpp store/names.h
   store/slotmodel.cpp store/slotmodel.h
   store/storelock.cpp store/storelock.h
+  store/storefiles.cpp store/storefiles.h
   store/storelocation.cpp store/storelocation.h
   store/languagetable.cpp store/languagetable.h
   store/uitext.cpp store/uitext.h

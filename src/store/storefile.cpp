@@ -408,6 +408,7 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     store->m_path = path;
     store->m_connection = QStringLiteral("qv-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     store->m_lock = std::move(lock);
+    store->m_openEntry = OpenStoreEntry(real);
     QSqlDatabase db = openConnection(store->m_connection, real);
     if (!db.isOpen())
         return failWith(StoreError::CannotOpen, db.lastError().text());

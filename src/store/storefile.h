@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storefiles.h"
+
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QString>
@@ -75,6 +77,7 @@ private:
     QString m_connection;
     QString m_lastError;
     std::unique_ptr<StoreLock> m_lock;
+    OpenStoreEntry m_openEntry; // no user file may be written over the store while it is open
     bool m_markedOpen = false;
 };
 

@@ -1,5 +1,7 @@
 #include "windowsettings.h"
 
+#include "store/storefiles.h"
+
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -69,6 +71,11 @@ QString File()
 std::unique_ptr<QSettings> Open()
 {
     if (file().isEmpty())
+        return nullptr;
+    // A store opened under the settings file's name (or its lock's) would be overwritten by the
+    // window layout: nothing is remembered then.
+    if (FindStoreFile(file()).part != StoreFilePart::None ||
+        FindStoreFile(file() + QStringLiteral(".lock")).part != StoreFilePart::None)
         return nullptr;
     return std::make_unique<QSettings>(file(), QSettings::IniFormat);
 }

@@ -363,6 +363,16 @@ void TestDesktopHabits::layoutStaysOutOfTheStoreAndNeedsAFile()
     QSettings written(WindowSettings::File(), QSettings::IniFormat);
     QVERIFY(written.contains(QStringLiteral("MainWindow/geometry")));
     QVERIFY(written.contains(QStringLiteral("MainWindow/panelWidth")));
+
+    // A store opened under the settings file's own name is never written as one.
+    Session onSettings;
+    WindowSettings::SetFile(onSettings.f.path());
+    TMainForm& v = onSettings.start();
+    const QByteArray store = qvtest::fileDigest(onSettings.f.path());
+    v.resize(700, 500);
+    QVERIFY(v.close());
+    QCOMPARE(qvtest::fileDigest(onSettings.f.path()), store);
+    QVERIFY(onSettings.store().cardById(onSettings.card).has_value());
 }
 
 QTEST_MAIN(TestDesktopHabits)

@@ -9,10 +9,13 @@
 #include "editors/tablecommands.h"
 #include "editors/ui/richeditor.h"
 #include "encode/programstream.h"
+#include "support/storedigest.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -97,6 +100,7 @@ private slots:
     void firstSaveOnAnEmptyCardAndReopening();
     void entryEffectFDecidesSingleLine();
     void documentFiles();
+    void documentFilesNeverReplaceTheStore();
     void pictures();
     void tabStepsBetweenTableCells();
 };
@@ -385,6 +389,46 @@ void TestRichEditor::documentFiles()
     QCOMPARE(other->rve->toPlainText(), QStringLiteral("保存的内容"));
     QVERIFY(other->isModified());
     QVERIFY(other->windowTitle().endsWith(mark()));
+}
+
+void TestRichEditor::documentFilesNeverReplaceTheStore()
+{
+    RichFixture fx;
+    fx.start();
+    Trtfform* e = fx.newEditor();
+    RichFixture::type(e, QStringLiteral("不能覆盖"));
+    const QString store = fx.f.path();
+    const QString real = QDir(QFileInfo(fx.f.dir.path()).canonicalFilePath()).filePath(QStringLiteral("set.qvd"));
+    QTemporaryDir elsewhere;
+    // Saved without a suffix, the name gets ".rtf": the link carries it.
+    const QString link = elsewhere.filePath(QStringLiteral("doc.rtf"));
+    QVERIFY(QFile::link(store, link));
+    const QByteArray bytes = qvtest::fileDigest(store);
+    const QByteArray data = qvtest::storeDataDigest(store);
+
+    const struct
+    {
+        QString target;
+        QString message;
+    } cases[] = {
+        {store, QStringLiteral("%1 就是（或指向）quorvex 项目文件 %2, 不会写入").arg(store, real)},
+        {link, QStringLiteral("%1 就是（或指向）quorvex 项目文件 %2, 不会写入").arg(link, real)},
+        {store + QStringLiteral(".lock"),
+         QStringLiteral("%1 就是（或指向）quorvex 项目文件 %2 的锁文件, 不会写入").arg(store + QStringLiteral(".lock"), real)},
+    };
+    for (const auto& c : cases) {
+        Messages::takeShown();
+        Messages::setNextFileName(c.target);
+        e->RzBitBtn5->click();
+        QCOMPARE(Messages::takeShown(), QStringList{c.message});
+        QCOMPARE(qvtest::fileDigest(store), bytes);
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+    QCOMPARE(qvtest::storeDataDigest(store), data);
+    // The store is still the one in use: the program saves into it.
+    QVERIFY(e->Save());
+    QCOMPARE(fx.store().programsOfCard(fx.card).size(), 1);
+    QCOMPARE(qvtest::rawScalar(store, QStringLiteral("PRAGMA application_id")).toUInt(), StoreFile::kApplicationId);
 }
 
 void TestRichEditor::pictures()

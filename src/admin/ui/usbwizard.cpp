@@ -660,7 +660,12 @@ bool Tudiskf::copyToDrive(const QString& root)
     FileProblem problem;
     if (!ReadUserFile(exportPath(), kExportHeaderSize + kMaxExportRecords * qint64(kBlockSize), &bytes, &problem) ||
         !WriteUserFile(target, bytes, &problem)) {
-        Messages::warning(this, UiText("usb.copyFailed", m_language));
+        // A stick that holds the project store under the export file's name is writable all the
+        // same: the operator is told which file stood in the way.
+        const bool storeInTheWay = problem.kind == FileProblem::IsStore || problem.kind == FileProblem::IsStoreJournal ||
+                                   problem.kind == FileProblem::IsStoreLock;
+        Messages::warning(this, storeInTheWay ? DescribeFileProblem(problem, m_language)
+                                              : UiText("usb.copyFailed", m_language));
         return false;
     }
     Messages::information(this, UiText("usb.copied", m_language));

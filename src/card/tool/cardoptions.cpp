@@ -15,7 +15,8 @@ rate change, font library and firmware download) and keeps what it is sent in me
 
 Exactly one of --pty and --tcp chooses where it listens; the first line it prints is the
 pseudo-terminal path or the TCP port, so a script can read it. It runs until SIGTERM or SIGINT, or
-until --hangup-after closes the line, and writes --dump on the way out.
+until --hangup-after closes the line, and writes --dump on the way out: a dump file that may not be
+written (a link to a quorvex project file among them) leaves the dump unwritten and the exit status 4.
 
 Examples:
   quorvex-card --pty                       # then open the printed /dev/pts/N in quorvex

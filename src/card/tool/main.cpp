@@ -87,7 +87,8 @@ int main(int argc, char* argv[])
     auto finish = [&] {
         if (!options.dumpDir.isEmpty() && !qv::DumpCard(card, options.dumpDir, &error)) {
             printLine(QStringLiteral("quorvex-card: dump failed: ") + error, stderr);
-            exitCode = 1;
+            // The status quorvex-cli gives for a file that cannot be written.
+            exitCode = 4;
         }
         QCoreApplication::exit(exitCode);
     };
