@@ -283,6 +283,34 @@ void Store()
     if (!file.open(QIODevice::ReadOnly))
         qFatal("cannot read the seed store");
     Write("fuzz_store", "store", file.readAll());
+    file.close();
+    // The same store as another hand left it, so that every branch of the schema check is near.
+    const QList<std::pair<QString, QString>> altered = {
+        {QStringLiteral("store-trigger"),
+         QStringLiteral("CREATE TRIGGER t AFTER INSERT ON items BEGIN DELETE FROM items; END")},
+        {QStringLiteral("store-view"), QStringLiteral("CREATE VIEW v AS SELECT * FROM cards")},
+        {QStringLiteral("store-extra-column"), QStringLiteral("ALTER TABLE items ADD COLUMN extra")},
+        {QStringLiteral("store-older"), QStringLiteral("DROP TABLE sent_blocks")},
+    };
+    for (const auto& [name, change] : altered) {
+        const QString copy = folder.filePath(name);
+        if (!QFile::copy(path, copy))
+            qFatal("cannot copy the seed store");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(copy);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(change) || !q.exec(QStringLiteral("VACUUM")))
+                qFatal("cannot alter the seed store");
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        QFile changed(copy);
+        if (!changed.open(QIODevice::ReadOnly))
+            qFatal("cannot read the altered seed store");
+        Write(QStringLiteral("fuzz_store"), name, changed.readAll());
+    }
     Write("fuzz_store", "empty", {});
     Write("fuzz_store", "not-sqlite", QByteArray("plain text, not a store\n"));
 }

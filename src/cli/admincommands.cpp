@@ -179,7 +179,9 @@ int paramsWrite(Context& ctx)
         p.mirror = *mirror == 1;
     if (decoder)
         p.use138 = *decoder == 1;
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.writableStore();
+    if (!store)
+        return ExitStore;
     if (!store->updateScreenParams(card.id, p))
         return ctx.fail(ExitStore, store->lastError());
     // What goes to the card is what the row now holds.

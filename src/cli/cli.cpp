@@ -53,6 +53,16 @@ ProjectStore* Context::store()
     return m_store.get();
 }
 
+ProjectStore* Context::writableStore()
+{
+    ProjectStore* s = store();
+    if (s && s->readOnly()) {
+        err << DescribeStoreError({StoreError::ReadOnly, s->path(), {}}, language()) << Qt::endl;
+        return nullptr;
+    }
+    return s;
+}
+
 int Context::language()
 {
     if (global.language)

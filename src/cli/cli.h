@@ -40,6 +40,9 @@ public:
 
     // The store, opened on first use; null after a message on stderr (exit 4).
     ProjectStore* store();
+    // The store for a command that changes the project, before it changes or sends anything:
+    // null after the message when it cannot be opened or is read-only (exit 4 either way).
+    ProjectStore* writableStore();
     // Language of the system's messages.
     int language();
 

@@ -41,6 +41,9 @@ public:
     QString path() const { return m_file->path(); }
     // Text of the last failed statement, for messages and logs.
     QString lastError() const { return m_file->lastError(); }
+    // Opened for reading only (the file or its folder cannot be written): every change fails with
+    // the read-only message.
+    bool readOnly() const { return m_file->readOnly(); }
 
     // ---- cards
     QList<CardRow> cards();

@@ -4,6 +4,7 @@ target_sources(qvcore PRIVATE
   store/projectstore.cpp store/projectstore.h store/storetypes.h
   store/programstatements.cpp store/cataloguestatements.cpp
   store/storefile.cpp store/storefile.h
+  store/storeschema.cpp store/storeschema.h
   store/storerows.cpp store/storerows.h
   store/cardsize.cpp store/cardsize.h
   store/names.cpp store/names.h

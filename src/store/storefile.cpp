@@ -2,6 +2,7 @@
 
 #include "accesscode.h"
 #include "storelock.h"
+#include "storeschema.h"
 #include "uitext.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ namespace qv {
 namespace {
 
 constexpr char kSqliteMagic[] = "SQLite format 3";
+// SQLite's primary result code for a write refused on a read-only connection.
+constexpr int kSqliteReadOnly = 8;
 
 QString readResource(const QString& name)
 {
@@ -115,38 +118,19 @@ SizeVerdict checkSize(const QString& path, QString* detail)
     return size == expected ? SizeVerdict::Whole : SizeVerdict::Odd;
 }
 
-QSqlDatabase openConnection(const QString& name, const QString& path)
+QSqlDatabase openConnection(const QString& name, const QString& path, bool readOnly = false)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     // A busy store means another writer: fail fast instead of hanging the window.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    // A store can come from anywhere (a colleague's copy, a stick): functions in triggers or views
-    // it might carry must not run with our rights. Ours has neither.
+    db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    // A store can come from anywhere (a colleague's copy, a stick): functions in what its schema
+    // might carry must not run with our rights. Opening refuses a schema that is not ours; this
+    // holds for a schema changed while the store is open.
     if (db.open())
         QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
     return db;
-}
-
-bool runScript(QSqlDatabase& db, const QString& script, QString* error)
-{
-    const QStringList statements = script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
-    for (QString s : statements) {
-        // Drop comment lines so a paragraph of comments is not sent as a statement.
-        QStringList kept;
-        for (const QString& line : s.split(u'\n'))
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                kept.append(line);
-        s = kept.join(u'\n').trimmed();
-        if (s.isEmpty())
-            continue;
-        QSqlQuery q(db);
-        if (!q.exec(s)) {
-            *error = q.lastError().text() + QStringLiteral(" in: ") + s.left(80);
-            return false;
-        }
-    }
-    return true;
 }
 
 bool seedStore(QSqlDatabase& db, int language, QString* error)
@@ -245,7 +229,7 @@ bool createStore(const QString& path, int language, QString* error)
             if (!ok)
                 *error = q.lastError().text();
             ok = ok && db.transaction();
-            ok = ok && runScript(db, readResource(QStringLiteral(":/data/schema.sql")), error);
+            ok = ok && CreateStoreTables(db, error);
             ok = ok && seedStore(db, language, error);
             if (ok && !db.commit()) {
                 *error = db.lastError().text();
@@ -319,10 +303,20 @@ QString DescribeStoreError(const StoreError& e, int language)
     case StoreError::CannotOpen:
         text = UiText("store.cannotOpen", language);
         break;
+    case StoreError::ForeignSchema:
+        text = UiText("store.foreignSchema", language);
+        break;
+    case StoreError::InTheWay:
+        // What stands in the way is the message itself.
+        return UiText("store.inTheWay", language).arg(file, e.localDetail ? e.localDetail(language) : e.detail);
+    case StoreError::ReadOnly:
+        text = UiText("store.readOnly", language);
+        break;
     }
     text = text.arg(file);
-    if (!e.detail.isEmpty())
-        text += QStringLiteral(" (") + e.detail + u')';
+    const QString detail = e.localDetail ? e.localDetail(language) : e.detail;
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (") + detail + u')';
     return text;
 }
 
@@ -333,11 +327,18 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     StoreError local;
     StoreError& err = error ? *error : local;
     err = StoreError{StoreError::None, path, {}};
-    auto failWith = [&](StoreError::Kind kind, const QString& detail) -> std::unique_ptr<StoreFile> {
+    // `inLanguage` says the detail in the operator's language where it can; `detail` then only goes
+    // to the log.
+    auto failWith = [&](StoreError::Kind kind, const QString& detail,
+                        LocalText inLanguage = {}) -> std::unique_ptr<StoreFile> {
         err.kind = kind;
-        err.detail = detail;
-        qCWarning(lcStore) << "cannot open" << path << detail;
+        err.detail = inLanguage ? inLanguage(3) : detail;
+        err.localDetail = std::move(inLanguage);
+        qCWarning(lcStore) << "cannot open" << path << err.detail << (err.detail == detail ? QString() : detail);
         return nullptr;
+    };
+    auto inTheWay = [&](const StoreObstacle& o) {
+        return failWith(StoreError::InTheWay, {}, [o](int language) { return DescribeStoreObstacle(o, language); });
     };
 
     // Every path to the same file, links included, is one store with one lock.
@@ -348,16 +349,30 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
 
     StoreLock::Result locked = StoreLock::Result::Failed;
     QString lockDetail;
-    std::unique_ptr<StoreLock> lock = StoreLock::Acquire(real, &locked, &lockDetail);
+    StoreObstacle obstacle;
+    std::unique_ptr<StoreLock> lock = StoreLock::Acquire(real, &locked, &lockDetail, &obstacle);
+    if (!lock && obstacle.kind != StoreObstacle::None)
+        return inTheWay(obstacle);
     if (!lock)
         return failWith(locked == StoreLock::Result::Busy ? StoreError::Locked : StoreError::CannotOpen, lockDetail);
+    // SQLite would play back, then delete, whatever stands at its journal's name.
+    bool unfinished = false;
+    if (obstacle = CheckJournalBeside(real, &unfinished); obstacle.kind != StoreObstacle::None)
+        return inTheWay(obstacle);
 
     bool fullCheck = false;
+    bool readOnly = false;
     if (info.exists()) {
         QString detail;
         const HeaderVerdict verdict = inspectHeader(real, &detail);
         if (verdict != HeaderVerdict::Ours)
             return failWith(StoreError::NotAStore, detail);
+        readOnly = !StoreIsWritable(real);
+        if (readOnly && unfinished)
+            return failWith(
+                StoreError::ReadOnly, {}, [journal = QString(real + QStringLiteral("-journal"))](int language) {
+                    return UiText("store.unfinishedChange", language).arg(QDir::toNativeSeparators(journal));
+                });
         switch (checkSize(real, &detail)) {
         case SizeVerdict::Short:
             // A commit cut off halfway (a kill, a power cut) leaves the new header written before
@@ -409,9 +424,17 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     store->m_connection = QStringLiteral("qv-store-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     store->m_lock = std::move(lock);
     store->m_openEntry = OpenStoreEntry(real);
-    QSqlDatabase db = openConnection(store->m_connection, real);
+    store->m_readOnly = readOnly;
+    QSqlDatabase db = openConnection(store->m_connection, real, readOnly);
     if (!db.isOpen())
         return failWith(StoreError::CannotOpen, db.lastError().text());
+    // Before any statement of ours reads or writes a row: a trigger would run with our writes, a
+    // view or another program's table would stand where our rows belong.
+    if (const SchemaDifference d = CompareStoreSchema(db); d.kind == SchemaDifference::Unreadable)
+        return failWith(StoreError::Damaged, d.detail);
+    else if (d.kind != SchemaDifference::None)
+        return failWith(StoreError::ForeignSchema, d.detail,
+                        [d](int language) { return DescribeSchemaDifference(d, language); });
 
     // A file with our header can still be truncated or overwritten in the middle. The quick check
     // misses damage that the full one finds; the full one runs whenever the store was not closed
@@ -434,10 +457,12 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
         return failWith(StoreError::NewerVersion, QStringLiteral("version %1").arg(version));
     // Until the clean close says otherwise, the next opener checks the whole file. A store that
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
-    store->m_markedOpen = store->setCleanMark(false);
-    store->correctEffectNames();
-    store->ensureSentBlocks();
-    store->protectAccessCode();
+    if (!readOnly) {
+        store->m_markedOpen = store->setCleanMark(false);
+        store->correctEffectNames();
+        store->ensureAddedTables();
+        store->protectAccessCode();
+    }
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = OFF")))
         return failWith(StoreError::CannotOpen, q.lastError().text());
     return store;
@@ -474,17 +499,15 @@ void StoreFile::correctEffectNames()
     }
 }
 
-void StoreFile::ensureSentBlocks()
+void StoreFile::ensureAddedTables()
 {
-    // What each card last acknowledged, per slot. Stores made before it was kept get the table when
-    // they are opened; one on a read-only medium goes without, and then knows nothing was sent.
-    QSqlQuery q;
-    if (!prepare(q, QStringLiteral("CREATE TABLE IF NOT EXISTS \"sent_blocks\" ("
-                                   "\"card\" INTEGER NOT NULL, \"slot\" INTEGER NOT NULL, "
-                                   "\"digest\" BLOB NOT NULL, \"source\" BLOB NOT NULL DEFAULT X'', "
-                                   "PRIMARY KEY (\"card\", \"slot\"))")))
-        return;
-    (void)exec(q);
+    // Stores made before a table was kept get it when they are opened; one on a read-only medium
+    // goes without (without acknowledged blocks it knows nothing was sent).
+    for (const AddedTable& table : AddedTables()) {
+        QSqlQuery q;
+        if (prepare(q, table.statement))
+            (void)exec(q);
+    }
 }
 
 void StoreFile::protectAccessCode()
@@ -546,10 +569,20 @@ bool StoreFile::exec(QSqlQuery& q)
 {
     if (!q.exec()) {
         m_lastError = q.lastError().text();
+        // SQLite's "attempt to write a readonly database", and its variants, said as the store's.
+        if (m_readOnly && (q.lastError().nativeErrorCode().toInt() & 0xff) == kSqliteReadOnly)
+            m_lastError = DescribeStoreError({StoreError::ReadOnly, m_path, {}}, storedLanguage());
         qCWarning(lcStore) << "statement failed:" << m_lastError << q.lastQuery();
         return false;
     }
     return true;
+}
+
+int StoreFile::storedLanguage()
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = '语言'"));
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
 int StoreFile::schemaVersion()

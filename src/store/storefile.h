@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storefiles.h"
+#include "uitext.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -14,13 +15,26 @@ namespace qv {
 
 class StoreLock;
 
-// Why a store could not be opened.
+// Why a store could not be opened (or, ReadOnly, changed).
 struct StoreError
 {
-    enum Kind { None, NotAStore, Damaged, NewerVersion, Locked, CannotCreate, CannotOpen };
+    enum Kind {
+        None,
+        NotAStore,
+        Damaged,
+        NewerVersion,
+        Locked,
+        CannotCreate,
+        CannotOpen,
+        ForeignSchema, // tables, indexes or more that quorvex never makes
+        InTheWay,      // something beside the store where its lock or journal belongs
+        ReadOnly,
+    };
     Kind kind = None;
     QString path;
     QString detail;
+    // The detail in the operator's language, where there is one; `detail` keeps it in English.
+    LocalText localDetail = {};
 };
 
 // A readable sentence for the operator, in the given language (1, 2, 3).
@@ -48,6 +62,9 @@ public:
 
     QString path() const { return m_path; }
     QSqlDatabase database() const;
+    // A store whose file or folder this process cannot write is opened for reading only; every
+    // change then fails with the read-only message as its lastError().
+    bool readOnly() const { return m_readOnly; }
 
     // A statement on the store's connection; false after keeping the reason in lastError().
     bool prepare(QSqlQuery& q, const QString& sql);
@@ -69,9 +86,11 @@ private:
     bool setCleanMark(bool clean);
     // Replaces effect names a store was seeded with before they were corrected.
     void correctEffectNames();
-    // Creates the table of acknowledged blocks when the store has none yet.
-    void ensureSentBlocks();
+    // Creates the tables a store gains at opening when it has none yet.
+    void ensureAddedTables();
     void protectAccessCode();
+    // The language setting, for the messages the store gives itself; 0 when it cannot be read.
+    int storedLanguage();
 
     QString m_path;
     QString m_connection;
@@ -79,6 +98,7 @@ private:
     std::unique_ptr<StoreLock> m_lock;
     OpenStoreEntry m_openEntry; // no user file may be written over the store while it is open
     bool m_markedOpen = false;
+    bool m_readOnly = false;
 };
 
 } // namespace qv

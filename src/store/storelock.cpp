@@ -1,6 +1,9 @@
 #include "storelock.h"
 
+#include "uitext.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +30,31 @@ QString RealStorePath(const QString& path)
     return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
 }
 
+QString DescribeStoreObstacle(const StoreObstacle& o, int language)
+{
+    const QString path = QDir::toNativeSeparators(o.path);
+    switch (o.kind) {
+    case StoreObstacle::None:
+        return {};
+    case StoreObstacle::Link:
+        return UiText("store.obstacleLink", language).arg(path);
+    case StoreObstacle::Folder:
+        return UiText("store.obstacleFolder", language).arg(path);
+    case StoreObstacle::Pipe:
+        return UiText("store.obstaclePipe", language).arg(path);
+    case StoreObstacle::Special:
+        return UiText("store.obstacleSpecial", language).arg(path);
+    case StoreObstacle::Unreadable:
+        return UiText("store.obstacleUnreadable", language).arg(path, o.owner);
+    case StoreObstacle::ForeignJournal:
+        return UiText("store.obstacleJournal", language).arg(path);
+    }
+    return {};
+}
+
+// The first bytes of every journal SQLite writes with its header in place.
+static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
 #ifdef Q_OS_UNIX
 
 namespace {
@@ -35,9 +64,46 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-QString errnoText()
+QString errnoText(int error = errno)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString userName(uid_t uid)
+{
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// What a directory entry is, when it is not a regular file; None for a regular file or nothing.
+StoreObstacle::Kind kindOf(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return StoreObstacle::None;
+    if (S_ISLNK(st.st_mode))
+        return StoreObstacle::Link;
+    if (S_ISDIR(st.st_mode))
+        return StoreObstacle::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return StoreObstacle::Pipe;
+    return StoreObstacle::Special;
+}
+
+// The obstacle at `name` as it stands now (not following a link), or None.
+StoreObstacle obstacleAt(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(nativePath(path).constData(), &st) != 0)
+        return {};
+    return {kindOf(st), path, {}};
 }
 
 // The content we write: "pid\nquorvex\nhost\n". Only such a file (or an empty one) is ours to
@@ -67,6 +133,7 @@ QByteArray readAll(int fd)
     return content;
 }
 
+// Whether the name still leads to the file held open, itself and not through a link.
 bool sameFile(int fd, const QByteArray& path)
 {
     struct stat held
@@ -75,35 +142,127 @@ bool sameFile(int fd, const QByteArray& path)
     struct stat named
     {
     };
-    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
 } // namespace
 
-std::unique_ptr<StoreLock> StoreLock::Acquire(const QString& realPath, Result* result, QString* detail)
+StoreObstacle CheckJournalBeside(const QString& realPath, bool* hot)
 {
-    const QByteArray name = nativePath(LockFileName(realPath));
+    *hot = false;
+    const QString name = realPath + QStringLiteral("-journal");
+    StoreObstacle obstacle = obstacleAt(name);
+    if (obstacle.kind != StoreObstacle::None)
+        return obstacle;
+    const int fd = ::open(nativePath(name).constData(), O_RDONLY | kOpenFlags);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        struct stat st
+        {
+        };
+        const QString owner = ::lstat(nativePath(name).constData(), &st) == 0 ? userName(st.st_uid) : QString();
+        return {StoreObstacle::Unreadable, name, owner};
+    }
+    struct stat st
+    {
+    };
+    unsigned char head[8] = {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t got = regular ? ::pread(fd, head, sizeof head, 0) : -1;
+    ::close(fd);
+    if (!regular)
+        return {kindOf(st), name, {}};
+    if (got < 0)
+        return {StoreObstacle::ForeignJournal, name, {}};
+    // Empty, or a header SQLite wrote as zeros until its pages were safe: not a journal to play back.
+    if (got == 0 || head[0] == 0)
+        return {};
+    if (got == ssize_t(sizeof head) && std::memcmp(head, kJournalMagic, sizeof head) == 0) {
+        *hot = true;
+        return {};
+    }
+    return {StoreObstacle::ForeignJournal, name, {}};
+}
+
+bool StoreIsWritable(const QString& realPath)
+{
+    const QByteArray folder = nativePath(QFileInfo(realPath).absolutePath());
+    return ::access(nativePath(realPath).constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
+}
+
+std::unique_ptr<StoreLock> StoreLock::Acquire(const QString& realPath, Result* result, QString* detail,
+                                              StoreObstacle* obstacle)
+{
+    const QString lockName = LockFileName(realPath);
+    const QByteArray name = nativePath(lockName);
+    auto fail = [&](const QString& text) -> std::unique_ptr<StoreLock> {
+        *result = Result::Failed;
+        *detail = text;
+        return nullptr;
+    };
+    auto inTheWay = [&](StoreObstacle found) -> std::unique_ptr<StoreLock> {
+        *obstacle = std::move(found);
+        return fail(DescribeStoreObstacle(*obstacle, 3));
+    };
     // A holder removes its lock file while it still holds it; whoever opened the old file just
     // before that finds it gone after locking and tries again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        bool made = false;
+        bool writable = true;
+        int fd = ::open(name.constData(), O_RDWR | kOpenFlags);
+        if (fd < 0 && errno == ENOENT) {
+            // Made only where nothing stands: never through a link, never over anyone's file.
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+                const int error = errno;
+                // Nobody can make the store in this folder; an existing one is held by the lock on
+                // its file.
+                if (::access(nativePath(realPath).constData(), F_OK) == 0) {
+                    std::unique_ptr<StoreLock> lock(new StoreLock(realPath));
+                    *result = Result::Locked;
+                    return lock;
+                }
+                return fail(QStringLiteral("the lock file cannot be made: %1").arg(errnoText(error)));
+            }
+            made = fd >= 0;
+        }
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            // Another user's lock file, readable to us: it locks as well as our own would.
+            fd = ::open(name.constData(), O_RDONLY | kOpenFlags);
+            writable = false;
+        }
         if (fd < 0) {
-            *result = Result::Failed;
-            *detail = QStringLiteral("the lock file cannot be written: %1").arg(errnoText());
-            return nullptr;
+            const int error = errno;
+            StoreObstacle found = obstacleAt(lockName);
+            if (found.kind != StoreObstacle::None)
+                return inTheWay(found);
+            struct stat st
+            {
+            };
+            if (error == EACCES && ::lstat(name.constData(), &st) == 0)
+                return inTheWay({StoreObstacle::Unreadable, lockName, userName(st.st_uid)});
+            return fail(QStringLiteral("the lock file cannot be opened: %1").arg(errnoText(error)));
+        }
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return inTheWay({kindOf(st), lockName, {}});
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             qint64 pid = 0;
             const QByteArray content = readAll(fd);
             ::close(fd);
-            if (error != EWOULDBLOCK) {
-                *result = Result::Failed;
-                *detail = QStringLiteral("the lock file cannot be locked: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(error)));
-                return nullptr;
-            }
+            if (error != EWOULDBLOCK)
+                return fail(QStringLiteral("the lock file cannot be locked: %1").arg(errnoText(error)));
             *result = Result::Busy;
             *detail = looksOurs(content, &pid) && pid > 0 ? QStringLiteral("process %1").arg(pid) : QString();
             return nullptr;
@@ -114,26 +273,23 @@ std::unique_ptr<StoreLock> StoreLock::Acquire(const QString& realPath, Result* r
         }
         std::unique_ptr<StoreLock> lock(new StoreLock(realPath));
         lock->m_lockFd = fd;
-        if (looksOurs(readAll(fd), nullptr)) {
+        lock->m_ownLockFile = made || (writable && st.st_uid == ::geteuid() && looksOurs(readAll(fd), nullptr));
+        if (lock->m_ownLockFile) {
             const QByteArray content =
                 QByteArray::number(qint64(::getpid())) + "\nquorvex\n" + QSysInfo::machineHostName().toUtf8() + '\n';
             if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, content.constData(), size_t(content.size()), 0) < 0) {
                 // The lock holds without its note; only the message to a second opener is poorer.
             }
-        } else {
-            lock->m_foreignLockFile = true;
         }
         *result = Result::Locked;
         return lock;
     }
-    *result = Result::Failed;
-    *detail = QStringLiteral("the lock file keeps changing");
-    return nullptr;
+    return fail(QStringLiteral("the lock file keeps changing"));
 }
 
 StoreLock::Result StoreLock::lockStoreFile(QString* detail)
 {
-    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *detail = errnoText();
         return Result::Failed;
@@ -164,15 +320,45 @@ StoreLock::~StoreLock()
         ::close(m_storeFd);
     if (m_lockFd >= 0) {
         // Removed while still held, so nobody can take over a file that is about to vanish.
-        if (!m_foreignLockFile && sameFile(m_lockFd, nativePath(LockFileName(m_path))))
-            ::unlink(nativePath(LockFileName(m_path)).constData());
+        const QByteArray name = nativePath(LockFileName(m_path));
+        if (m_ownLockFile && sameFile(m_lockFd, name))
+            ::unlink(name.constData());
         ::close(m_lockFd);
     }
 }
 
 #else // no flock: a lock file, taken over when its holder is gone
 
-std::unique_ptr<StoreLock> StoreLock::Acquire(const QString& realPath, Result* result, QString* detail)
+StoreObstacle CheckJournalBeside(const QString& realPath, bool* hot)
+{
+    *hot = false;
+    const QString name = realPath + QStringLiteral("-journal");
+    const QFileInfo info(name);
+    if (info.isSymLink())
+        return {StoreObstacle::Link, name, {}};
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return {StoreObstacle::Folder, name, {}};
+    if (!info.isFile())
+        return {StoreObstacle::Special, name, {}};
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {StoreObstacle::Unreadable, name, info.owner()};
+    const QByteArray head = f.read(8);
+    *hot = head == QByteArray(reinterpret_cast<const char*>(kJournalMagic), sizeof kJournalMagic);
+    if (head.isEmpty() || head.at(0) == 0 || *hot)
+        return {};
+    return {StoreObstacle::ForeignJournal, name, {}};
+}
+
+bool StoreIsWritable(const QString& realPath)
+{
+    const QFileInfo info(realPath);
+    return info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+}
+
+std::unique_ptr<StoreLock> StoreLock::Acquire(const QString& realPath, Result* result, QString* detail, StoreObstacle*)
 {
     auto file = std::make_unique<QLockFile>(LockFileName(realPath));
     file->setStaleLockTime(0);

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <QUuid>
@@ -755,24 +756,34 @@ void TestProjectStore::uncleanCloseLeadsToTheFullCheck()
     QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
              QStringLiteral("1"));
 
-    // Damage that the quick check cannot see: an index entry whose row is gone.
-    rawScalar(f.path(), QStringLiteral("PRAGMA writable_schema = ON"));
-    const QString name = QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(f.path());
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE INDEX probe_idx ON items(name)")));
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO items(card, name, item, frame, type) VALUES (1, 'x', 0, 1, 1)")));
-        // Rewrite the index's schema entry so it no longer matches what is stored in it.
-        QVERIFY(q.exec(QStringLiteral("PRAGMA writable_schema = ON")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE sqlite_schema SET sql = 'CREATE INDEX probe_idx ON items(item)' "
-                                      "WHERE name = 'probe_idx'")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE meta SET value = '1' WHERE key = 'closed_cleanly'")));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    // Damage that the quick check cannot see: index entries that do not match their rows. Our own
+    // index is defined on other columns while a row goes in, then given its definition back, so
+    // the schema is ours again and only the index's content is wrong.
+    auto onConnection = [&](const QStringList& statements) {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(f.path());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString& s : statements)
+                QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    const QString ours =
+        rawScalar(f.path(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_by_card'")).toString();
+    const QString other = QString(ours).replace(QStringLiteral("\"card\""), QStringLiteral("\"name\""));
+    QVERIFY(other != ours);
+    auto defineIndex = [&](const QString& sql) {
+        onConnection({QStringLiteral("PRAGMA writable_schema = ON"),
+                      QStringLiteral("UPDATE sqlite_schema SET sql = '%1' WHERE name = 'items_by_card'").arg(sql)});
+    };
+    defineIndex(other);
+    onConnection({QStringLiteral("INSERT INTO items(card, name, item, frame, type) VALUES (1, 'x', 0, 1, 1)")});
+    defineIndex(ours);
+    onConnection({QStringLiteral("UPDATE meta SET value = '1' WHERE key = 'closed_cleanly'")});
     QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     QVERIFY(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString() != u"ok");
 
