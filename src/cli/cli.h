@@ -40,6 +40,9 @@ public:
 
     // The store, opened on first use; null after a message on stderr (exit 4).
     ProjectStore* store();
+    // The store when it exists and can be opened now, without a word when it cannot: for what a
+    // command without any need of the store still keeps there.
+    ProjectStore* storeIfPresent();
     // Language of the system's messages.
     int language();
 
