@@ -20,7 +20,7 @@ for t in "$@"; do
   targets+=("fuzz_${t#fuzz_}") # "card" and "fuzz_card" name the same target
 done
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_frames fuzz_card fuzz_document fuzz_store fuzz_picture fuzz_export)
+  targets=(fuzz_frames fuzz_card fuzz_document fuzz_store fuzz_picture fuzz_export fuzz_ports)
 fi
 for t in "${targets[@]}"; do
   if [ ! -x "$build/bin/$t" ]; then

@@ -42,6 +42,8 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     // The virtual card is offered as a port like any other.
     InstallVirtualCard();
     m_link = new Link(this);
+    // The application waits out late answers another process left word of, and leaves its own.
+    m_link->keepLateAnswersIn(main.store());
     m_term = new Tterm(m_link, &main);
     main.adoptForm(m_term);
     m_commu = new Tcommuf(main.store(), m_link, &main);

@@ -180,6 +180,11 @@ QByteArray VirtualCard::onProgramBlock(const QByteArray& frame)
         qCDebug(lcCard) << "dropping the acknowledgement of block" << m_programBlocks;
         return {};
     }
+    if (m_options.lateAck > 0 && m_programBlocks == m_options.lateAck) {
+        qCDebug(lcCard) << "acknowledging block" << m_programBlocks << "late";
+        emit lateReply(reply('A', QByteArray(1, char(slot))));
+        return {};
+    }
     if (m_options.wrongSlotAck > 0 && m_programBlocks == m_options.wrongSlotAck) {
         // Stored, but answered with the neighbouring slot, as a card that mixed up two blocks.
         const int other = (slot + 1) % (kHighestProgramSlot + 1);

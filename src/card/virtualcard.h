@@ -19,6 +19,7 @@ struct VirtualCardOptions
 {
     int dropAck = 0;      // never acknowledge the K-th program block (1-based; 0 = off)
     int wrongSlotAck = 0; // acknowledge the K-th program block with another slot's number (0 = off)
+    int lateAck = 0;      // answer the K-th program block only through lateReply (0 = off)
     bool silent = false;  // take every frame off the line but neither act on it nor answer
     int corruptEvery = 0; // flip a byte of every N-th reply (0 = off)
     int hangupAfter = 0;  // ask the carrier to hang up after N frames (0 = off)
@@ -89,6 +90,9 @@ signals:
     void rateChanged(int baud); // after the reply to 'Q' has been produced
     void flashProgress(char letter, int block, int total);
     void hangupRequested(); // --hangup-after: the carrier should close now
+    // --late-ack: the reply to the chosen block, for the carrier to send when it is late enough.
+    // A carrier that does not listen drops it.
+    void lateReply(const QByteArray& reply);
     void frameHandled(char letter, bool answered);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "link/ports.h"
 #include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QEventLoop>
 
@@ -26,12 +27,38 @@ bool ResolvePort(Context& ctx, PortChoice* choice, int* status)
     return true;
 }
 
+std::unique_ptr<Link> MakeCardLink(Context& ctx)
+{
+    auto link = std::make_unique<Link>();
+    link->keepLateAnswersIn(ctx.storeIfPresent());
+    link->setLanguage(ctx.language());
+    Link* l = link.get();
+    auto waited = std::make_shared<bool>(false);
+    QObject::connect(l, &Link::lateAnswerWait, l, [&ctx, l, waited](const QList<int>& slotNumbers, int ms) {
+        *waited = true;
+        QStringList numbers;
+        for (int slot : slotNumbers)
+            numbers << QString::number(slot);
+        ctx.err << l->portName() << QStringLiteral(": ")
+                << UiText("port.lateWait", ctx.language())
+                       .arg(numbers.join(QStringLiteral(", ")), QString::number(double(ms) / 1000.0, 'f', 1))
+                << Qt::endl;
+    });
+    QObject::connect(l, &Link::lineSettled, l, [&ctx, l, waited](qint64 discarded, int lateAnswers) {
+        const bool announced = std::exchange(*waited, false);
+        if (discarded > 0 || announced)
+            ctx.err << l->portName() << QStringLiteral(": ")
+                    << UiText("port.settled", ctx.language()).arg(discarded).arg(lateAnswers) << Qt::endl;
+    });
+    return link;
+}
+
 std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status)
 {
     PortChoice choice;
     if (!ResolvePort(ctx, &choice, status))
         return nullptr;
-    auto link = std::make_unique<Link>();
+    std::unique_ptr<Link> link = MakeCardLink(ctx);
     QString error;
     if (!link->openPort(choice.port, choice.baud, &error)) {
         *status = ctx.fail(ExitCardFailed, QStringLiteral("cannot open %1: %2").arg(choice.port, error));

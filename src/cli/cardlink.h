@@ -21,6 +21,10 @@ bool ResolvePort(Context& ctx, PortChoice* choice, int* status);
 // How long a card command waits for the card's reply.
 inline constexpr int kReplyWaitMs = 3000;
 
+// A link for a card command before its port opens: it speaks the command's language, keeps word of
+// late answers in the store (when there is one) and says on stderr when it waits for one.
+std::unique_ptr<Link> MakeCardLink(Context& ctx);
+
 // Opens the link for a card command; null after a message on stderr, with the exit status.
 std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status);
 

@@ -63,6 +63,18 @@ ProjectStore* Context::writableStore()
     return s;
 }
 
+ProjectStore* Context::storeIfPresent()
+{
+    if (m_store)
+        return m_store.get();
+    const QString path = ResolveStorePath(global.store);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    StoreError error;
+    m_store = ProjectStore::Open(path, &error);
+    return m_store.get();
+}
+
 int Context::language()
 {
     if (global.language)

@@ -43,6 +43,9 @@ public:
     // The store for a command that changes the project, before it changes or sends anything:
     // null after the message when it cannot be opened or is read-only (exit 4 either way).
     ProjectStore* writableStore();
+    // The store when it exists and can be opened now, without a word when it cannot: for what a
+    // command without any need of the store still keeps there.
+    ProjectStore* storeIfPresent();
     // Language of the system's messages.
     int language();
 

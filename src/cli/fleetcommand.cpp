@@ -119,7 +119,7 @@ int fleetSend(Context& ctx)
             run.result = QStringLiteral("ok\t0\tlose\t0");
             continue;
         }
-        auto link = std::make_unique<Link>();
+        std::unique_ptr<Link> link = MakeCardLink(ctx);
         QString why;
         if (!link->openPort(run.entry.port, baud, &why)) {
             run.failed = true;

@@ -137,10 +137,13 @@ void CardJob::endUnstarted(const QString& text)
 
 // ---- CardJobRunner
 
-CardJobRunner::CardJobRunner(Link* link, QObject* parent) : QObject(parent)
+CardJobRunner::CardJobRunner(Link* link, QObject* parent) : QObject(parent), m_link(link)
 {
-    if (link)
-        connect(link, &Link::portFailed, this, &CardJobRunner::portLost);
+    if (!link)
+        return;
+    connect(link, &Link::portFailed, this, &CardJobRunner::portLost);
+    // Jobs handed in while the line settled start once it has.
+    connect(link, &Link::lineSettled, this, &CardJobRunner::scheduleNext);
 }
 
 void CardJobRunner::follow(CardJob* job)
@@ -154,7 +157,7 @@ bool CardJobRunner::run(CardJob* job)
     if (!job || job->isRunning() || m_queue.contains(job))
         return false;
     follow(job);
-    if (m_current || !m_queue.isEmpty()) {
+    if (m_current || !m_queue.isEmpty() || (m_link && m_link->isSettling())) {
         m_queue.append(job);
         return true;
     }
@@ -184,6 +187,11 @@ void CardJobRunner::currentEnded(QObject* job)
     m_current = nullptr;
     m_currentObject = nullptr;
     // From the event loop: whoever else hears of the end acts on it before the next job begins.
+    scheduleNext();
+}
+
+void CardJobRunner::scheduleNext()
+{
     if (!m_queue.isEmpty() && !m_nextScheduled) {
         m_nextScheduled = true;
         QTimer::singleShot(0, this, &CardJobRunner::startNext);
@@ -193,6 +201,8 @@ void CardJobRunner::currentEnded(QObject* job)
 void CardJobRunner::startNext()
 {
     m_nextScheduled = false;
+    if (m_link && m_link->isSettling())
+        return;
     while (!m_current && !m_queue.isEmpty()) {
         CardJob* job = m_queue.takeFirst();
         if (!job)

@@ -96,7 +96,7 @@ private:
 };
 
 // Runs the jobs of one link one at a time, in the order they were handed in: the next starts when
-// the one before has finished. When the port is lost the running job ends at once, and the queued
+// the one before has finished, and none while the link's line settles after opening. When the port is lost the running job ends at once, and the queued
 // ones end without starting, each with finished(false, …): nobody is left waiting for a port that
 // is gone, and nothing queued for the old port goes out on one opened later.
 class CardJobRunner : public QObject
@@ -118,11 +118,13 @@ public:
 
 private:
     void startNext();
+    void scheduleNext();
     void jobFinished();
     void jobDestroyed(QObject* job);
     void currentEnded(QObject* job);
     void follow(CardJob* job);
 
+    QPointer<Link> m_link;
     QPointer<CardJob> m_current;
     QObject* m_currentObject = nullptr; // for its destroyed signal, which comes after the job part is gone
     QList<QPointer<CardJob>> m_queue;

@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include "cardjob.h"
+#include "portguard.h"
 #include "ports.h"
 #include "transport.h"
 
@@ -16,9 +17,12 @@ const char kHex[] = "0123456789ABCDEF";
 } // namespace
 
 Link::Link(QObject* parent)
-    : QObject(parent), m_dispatcher(new ReplyDispatcher(this)), m_jobs(new CardJobRunner(this, this))
+    : QObject(parent), m_guard(new PortGuard(this)), m_dispatcher(new ReplyDispatcher(this)),
+      m_jobs(new CardJobRunner(this, this))
 {
     m_uptime.start();
+    connect(m_guard, &PortGuard::lateAnswerWait, this, &Link::lateAnswerWait);
+    connect(m_guard, &PortGuard::settled, this, &Link::settled);
 }
 
 Link::~Link()
@@ -28,6 +32,7 @@ Link::~Link()
 
 void Link::dropTransport()
 {
+    m_guard->release();
     if (!m_transport)
         return;
     Transport* old = m_transport;
@@ -58,11 +63,15 @@ bool Link::openPort(const QString& port, int baud, QString* error)
     m_portName = port;
     m_baud = baud;
     std::unique_ptr<Transport> t = MakeTransport(port, error);
-    if (!t)
+    if (!t || !m_guard->claim(port, m_language, error))
         return false;
-    if (!t->open(baud, error))
+    if (!t->open(baud, error)) {
+        m_guard->release();
         return false;
+    }
     adopt(t.release());
+    if (!IsVirtualPort(port))
+        m_guard->opened();
     qCDebug(lcLink) << "opened" << port << baud;
     emit portOpened(port, baud);
     return true;
@@ -102,7 +111,7 @@ bool Link::isOpen() const
 bool Link::SendFrame(const char* payload, int length, char letter)
 {
     const QByteArray frame = BuildFrame(payload, length, letter);
-    const bool written = m_transport && m_transport->write(frame);
+    const bool written = put(frame);
     emit frameSent(frame);
     return written;
 }
@@ -114,7 +123,7 @@ bool Link::SendFrame(const QByteArray& payload, char letter)
 
 bool Link::writeRaw(const QByteArray& bytes)
 {
-    const bool written = m_transport && m_transport->write(bytes);
+    const bool written = put(bytes);
     emit blockSent(bytes);
     return written;
 }
@@ -136,6 +145,8 @@ void Link::receive(const QByteArray& bytes)
 
 void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
 {
+    if (m_guard->swallow(bytes, monotonicMs))
+        return;
     // Measured per chunk as the event loop hands it over: a line that fell silent halfway
     // through a frame will not finish it.
     m_receiver.Arrived(monotonicMs);
@@ -160,6 +171,46 @@ void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
     });
     traceTo(bytes.size());
     emit receivedTraceChanged(m_trace);
+}
+
+bool Link::put(const QByteArray& bytes)
+{
+    if (!m_transport)
+        return false;
+    return m_guard->isSettling() ? m_guard->hold(bytes) : m_transport->write(bytes);
+}
+
+void Link::settled(qint64 discarded, int lateAnswers)
+{
+    for (const QByteArray& frame : m_guard->takeHeld())
+        if (m_transport)
+            m_transport->write(frame);
+    emit lineSettled(discarded, lateAnswers);
+}
+
+void Link::keepLateAnswersIn(ProjectStore* store)
+{
+    m_guard->setBook(store ? std::make_unique<LateAnswerBook>(store) : nullptr);
+}
+
+LateAnswerBook* Link::lateAnswers() const
+{
+    return m_guard->book();
+}
+
+QString Link::portIdentity() const
+{
+    return m_guard->identity();
+}
+
+bool Link::isSettling() const
+{
+    return m_guard->isSettling();
+}
+
+bool Link::portHeldElsewhere() const
+{
+    return m_guard->heldElsewhere();
 }
 
 void Link::clearReceivedTrace()

@@ -17,6 +17,9 @@
 namespace qv {
 
 class CardJobRunner;
+class LateAnswerBook;
+class PortGuard;
+class ProjectStore;
 
 // The one connection to a card: owns the transport, the frame receiver and the reply dispatcher.
 // Every frame goes out through SendFrame; every received byte through the receiver, and each
@@ -54,6 +57,19 @@ public:
     // Waits (at most `msecs`) until everything written has left this process. A command-line run
     // calls it before it exits, so its last frame is never lost with the process.
     bool flush(int msecs, QString* error = nullptr);
+
+    // Keeps word in `store` of blocks whose answer may still come when this process lets go of
+    // the port, and waits out such word left by another process before the first frame on a port
+    // it opens. Null (the default): no word is read or kept.
+    void keepLateAnswersIn(ProjectStore* store);
+    LateAnswerBook* lateAnswers() const;
+    // The open port as that word names it (its real device, or host:port).
+    QString portIdentity() const;
+    // From a port's opening until its first frame may go: what arrives is thrown away, and
+    // frames wait. The runner starts no job meanwhile.
+    bool isSettling() const;
+    // Whether the last openPort was refused because another process holds the port.
+    bool portHeldElsewhere() const;
 
     ReplyDispatcher* dispatcher() const { return m_dispatcher; }
     // Runs the conversations with the card on this link one at a time.
@@ -95,6 +111,12 @@ signals:
     void frameReceived(const QByteArray& frame);
     void receivedTraceChanged(const QString& text);
     void comcapChanged(const QString& text);
+    // The port just opened may still bring answers another process gave up on, for `slotNumbers`: the
+    // first frame waits at most `ms` for them.
+    void lateAnswerWait(const QList<int>& slotNumbers, int ms);
+    // The line has settled and frames go out: `discarded` bytes were thrown away, among them
+    // `lateAnswers` of the answers waited for.
+    void lineSettled(qint64 discarded, int lateAnswers);
     void portOpened(const QString& port, int baud);
     void portClosed();
     // The open port failed (device unplugged, peer hung up) and is closed now; reported once.
@@ -103,8 +125,11 @@ signals:
 private:
     void adopt(Transport* transport);
     void dropTransport();
+    bool put(const QByteArray& bytes);
+    void settled(qint64 discarded, int lateAnswers);
 
     QPointer<Transport> m_transport;
+    PortGuard* m_guard;
     ReplyDispatcher* m_dispatcher;
     CardJobRunner* m_jobs;
     FrameReceiver m_receiver;

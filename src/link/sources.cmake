@@ -10,6 +10,9 @@ target_sources(qvcore PRIVATE
   link/commandjob.cpp link/commandjob.h
   link/testcomthread.cpp link/testcomthread.h
   link/tracetext.cpp link/tracetext.h
+  link/portlock.cpp link/portlock.h
+  link/portguard.cpp link/portguard.h
+  link/lateanswers.cpp link/lateanswers.h
 )
 
 target_sources(qvui PRIVATE

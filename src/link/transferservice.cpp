@@ -1,6 +1,7 @@
 #include "transferservice.h"
 
 #include "cardjob.h"
+#include "lateanswers.h"
 #include "encode/programstream.h"
 #include "link.h"
 #include "store/projectstore.h"
@@ -13,6 +14,7 @@ TransferService::TransferService(ProjectStore* store, QObject* parent)
 
 void TransferService::attach(Link& link)
 {
+    m_link = &link;
     writeBlock = [&link](const QByteArray& frame) { return link.writeRaw(frame); };
     sendScreen = [&link](char digit) { return link.send(cmd::ScreenControl(static_cast<cmd::Screen>(digit))); };
     connect(link.dispatcher(), &ReplyDispatcher::acknowledged, this, &TransferService::acknowledge);
@@ -124,6 +126,9 @@ double TransferService::wireSeconds(qint64 bytes) const
 void TransferService::expectLateAcknowledgement(int slot, int withinMs)
 {
     m_late[slot].append(QDeadlineTimer(withinMs));
+    // Should this process let go of the port first, the next one on it must know to wait.
+    if (m_link && m_link->lateAnswers())
+        m_link->lateAnswers()->expect(m_link->portIdentity(), slot, withinMs);
 }
 
 int TransferService::lateAcknowledgementsExpected(int slot)
@@ -143,6 +148,8 @@ void TransferService::acknowledge(quint16 slot)
 {
     if (lateAcknowledgementsExpected(slot) > 0) {
         m_late[slot].removeFirst();
+        if (m_late[slot].isEmpty() && m_link && m_link->lateAnswers())
+            m_link->lateAnswers()->answered(m_link->portIdentity(), slot);
         return;
     }
     // A job that finishes here leaves the list; walk a copy.

@@ -80,6 +80,7 @@ signals:
 
 private:
     ProjectStore* m_store;
+    QPointer<Link> m_link;
     void expectLateAcknowledgement(int slot, int withinMs);
 
     CardJobRunner* m_runner;

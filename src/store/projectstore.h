@@ -125,6 +125,14 @@ public:
     // Texts of one window key in row order (ordered) or in the engine's order.
     QStringList texts(const QString& window, int language, bool ordered = true);
 
+    // ---- words the link keeps for the next process on a port: rows of `meta` under "link/", so
+    // nothing of the store's own (its version, its clean mark) can be reached through them.
+    // Keys and values of the words whose key starts with `prefix`, at most `limit` of them.
+    QList<std::pair<QString, QString>> linkWords(const QString& prefix, int limit);
+    bool setLinkWord(const QString& key, const QString& value);
+    // Removes the word only while it still says `value`: a newer word of the same key stays.
+    bool removeLinkWord(const QString& key, const QString& value);
+
     // Rewrites the whole store without free pages, atomically: the old file stays until the
     // compacted copy is complete and checked.
     bool compact() { return m_file->compact(); }

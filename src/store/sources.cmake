@@ -15,6 +15,7 @@ target_sources(qvcore PRIVATE
   store/languagetable.cpp store/languagetable.h
   store/uitext.cpp store/uitext.h
   store/accesscode.cpp store/accesscode.h
+  store/linkwords.cpp
 )
 qt_add_resources(qvcore qvdata
   PREFIX /

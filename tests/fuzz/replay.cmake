@@ -1,7 +1,7 @@
 # Each fuzz target built as a plain program that runs its seed corpus and every former crash input
 # once (fuzz/regressions/<target>/), so the targets keep compiling without clang and a fault they
 # found stays fixed.
-foreach(qv_fuzz_name frames card document store picture export)
+foreach(qv_fuzz_name frames card document store picture export ports)
   qv_test(fuzz_replay_${qv_fuzz_name}
           SOURCES ${PROJECT_SOURCE_DIR}/fuzz/fuzz_${qv_fuzz_name}.cpp ${PROJECT_SOURCE_DIR}/fuzz/replay.cpp
           LIBS qvcore)

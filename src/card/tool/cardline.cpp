@@ -17,8 +17,8 @@ namespace {
 constexpr qint64 kWakeSlackNs = 500'000;
 } // namespace
 
-CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent)
-    : QObject(parent), m_card(card), m_baud(baud), m_ackDelayMs(ackDelayMs)
+CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, int lateAckMs, QObject* parent)
+    : QObject(parent), m_card(card), m_baud(baud), m_ackDelayMs(ackDelayMs), m_lateAckMs(lateAckMs)
 {
     m_clock.start();
     m_timer.setSingleShot(true);
@@ -29,6 +29,10 @@ CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent)
             m_pendingBaud = baud;
     });
     connect(card, &VirtualCard::hangupRequested, this, [this] { m_hangupPending = true; });
+    // The card answers in order: what it answers after the late reply waits behind it.
+    connect(card, &VirtualCard::lateReply, this, [this](const QByteArray& reply) {
+        queueReply(m_clock.nsecsElapsed() + qint64(m_lateAckMs) * 1'000'000, reply);
+    });
 }
 
 CardLine::~CardLine()
@@ -152,17 +156,8 @@ void CardLine::pump()
         took = true;
     }
     if (took) {
-        if (!replies.isEmpty()) {
-            const qint64 start = realNow + qint64(m_ackDelayMs) * 1'000'000;
-            if (m_baud <= 0) {
-                m_out.push_back({start, replies});
-            } else {
-                for (char c : replies) {
-                    m_outFreeNs = qMax(m_outFreeNs, start) + byteNs();
-                    m_out.push_back({m_outFreeNs, QByteArray(1, c)});
-                }
-            }
-        }
+        if (!replies.isEmpty())
+            queueReply(realNow + qint64(m_ackDelayMs) * 1'000'000, replies);
         if (m_pendingBaud > 0) {
             m_baud = m_pendingBaud;
             m_pendingBaud = 0;
@@ -185,6 +180,18 @@ void CardLine::pump()
         return;
     }
     schedule();
+}
+
+void CardLine::queueReply(qint64 startNs, const QByteArray& bytes)
+{
+    if (m_baud <= 0) {
+        m_out.push_back({startNs, bytes});
+        return;
+    }
+    for (char c : bytes) {
+        m_outFreeNs = qMax(m_outFreeNs, startNs) + byteNs();
+        m_out.push_back({m_outFreeNs, QByteArray(1, c)});
+    }
 }
 
 void CardLine::schedule()

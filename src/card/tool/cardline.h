@@ -22,7 +22,8 @@ class CardLine : public QObject
 {
     Q_OBJECT
 public:
-    CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent = nullptr);
+    // `lateAckMs`: how long the card's late reply (--late-ack) is held back.
+    CardLine(VirtualCard* card, int baud, int ackDelayMs, int lateAckMs = 0, QObject* parent = nullptr);
     ~CardLine() override;
 
     // Opens a pseudo-terminal; *where gets the slave path.
@@ -43,6 +44,7 @@ private:
         QByteArray bytes;
     };
     void received(const QByteArray& bytes);
+    void queueReply(qint64 startNs, const QByteArray& bytes);
     void pump();
     void schedule();
     void writeNow(const QByteArray& bytes);
@@ -53,6 +55,7 @@ private:
     VirtualCard* m_card;
     int m_baud;
     int m_ackDelayMs;
+    int m_lateAckMs;
     int m_pendingBaud = 0;
     bool m_hangupPending = false;
     bool m_closed = false;

@@ -76,6 +76,10 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
          QStringLiteral("Store the K-th program block ('A', counted from 1) but acknowledge it with the next slot's "
                         "number instead of its own."),
          QStringLiteral("K")},
+        {QStringLiteral("late-ack"),
+         QStringLiteral("Store the K-th program block ('A', counted from 1) and acknowledge it MS milliseconds later, "
+                        "as a card that answers after its sender has given up; the replies after it wait their turn."),
+         QStringLiteral("K:MS")},
         {QStringLiteral("silent"),
          QStringLiteral("Read every frame but neither act on it nor answer: a card that has stopped responding "
                         "(--hangup-after still counts the frames).")},
@@ -136,6 +140,18 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
                            .arg(p.value(QStringLiteral("firmware")));
             return ParseResult::Error;
         }
+    }
+    if (p.isSet(QStringLiteral("late-ack"))) {
+        const auto m = QRegularExpression(QStringLiteral("^(\\d{1,9}):(\\d{1,6})$")).match(p.value(QStringLiteral("late-ack")));
+        const int block = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int ms = m.hasMatch() ? m.captured(2).toInt() : -1;
+        if (block < 1 || ms < 0 || ms > 600000) {
+            *message = QStringLiteral("--late-ack needs K:MS (a block from 1, milliseconds up to 600000), not \"%1\"")
+                           .arg(p.value(QStringLiteral("late-ack")));
+            return ParseResult::Error;
+        }
+        o->card.lateAck = block;
+        o->lateAckMs = ms;
     }
     if (o->pty == (o->tcpPort >= 0)) {
         *message = QStringLiteral("choose exactly one of --pty and --tcp PORT (see --help)");

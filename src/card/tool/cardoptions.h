@@ -15,6 +15,7 @@ struct CardToolOptions
     QString exportFile; // an export file taken at start, as from a USB stick
     int baud = 0; // 0: no wire-time delays
     int ackDelayMs = 0;
+    int lateAckMs = 0; // how late the --late-ack block is answered
     VirtualCardOptions card;
 };
 

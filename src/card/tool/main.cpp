@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    qv::CardLine line(&card, options.baud, options.ackDelayMs);
+    qv::CardLine line(&card, options.baud, options.ackDelayMs, options.lateAckMs);
     QString where;
     QString error;
     const bool opened = options.pty ? line.openPty(&where, &error) : line.listenTcp(options.tcpPort, &where, &error);

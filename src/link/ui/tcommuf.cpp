@@ -263,7 +263,8 @@ void Tcommuf::reopen(const QString& port, int baud, const QString& failureText)
 {
     QString error;
     if (!m_link->openPort(port, baud, &error)) {
-        Messages::warning(this, failureText);
+        // Held by another process: say which, so the operator knows what to close.
+        Messages::warning(this, m_link->portHeldElsewhere() ? failureText + u'\n' + error : failureText);
         return;
     }
     CommSettings shown = currentSettings();

@@ -69,10 +69,22 @@ Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
     connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
     connect(link, &Link::blockSent, this, &Tterm::onBlockSent);
     connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
+    connect(link, &Link::lateAnswerWait, this, [this](const QList<int>& slotNumbers, int ms) {
+        QStringList numbers;
+        for (int slot : slotNumbers)
+            numbers << QString::number(slot);
+        note(UiText("port.lateWait", m_language)
+                 .arg(numbers.join(QStringLiteral(", ")), QString::number(double(ms) / 1000.0, 'f', 1)));
+    });
+    connect(link, &Link::lineSettled, this, [this](qint64 discarded, int lateAnswers) {
+        if (discarded > 0 || lateAnswers > 0)
+            note(UiText("port.settled", m_language).arg(discarded).arg(lateAnswers));
+    });
 }
 
 void Tterm::setLanguage(int language)
 {
+    m_language = language;
     setWindowTitle(UiText("term.title", language));
     started->setText(UiText("term.enabled", language));
     RzLabel1->setText(UiText("term.output", language));
@@ -96,6 +108,16 @@ void Tterm::onBlockSent(const QByteArray& frame)
     if (!started->isChecked())
         return;
     RzMemo1->appendPlainText(DescribeBlock(frame));
+}
+
+void Tterm::note(const QString& text)
+{
+    if (!started->isChecked())
+        return;
+    QString line = QStringLiteral("-- ") + text;
+    if (RzCheckBox2->isChecked())
+        line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
+    RzMemo2->appendPlainText(line);
 }
 
 void Tterm::onFrameReceived(const QByteArray& frame)

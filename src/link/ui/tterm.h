@@ -37,6 +37,10 @@ private:
     void onFrameSent(const QByteArray& frame);
     void onBlockSent(const QByteArray& frame);
     void onFrameReceived(const QByteArray& frame);
+    // A line of the link's own about what arrives (a wait for a late answer), among the frames.
+    void note(const QString& line);
+
+    int m_language = 1;
 };
 
 } // namespace qv
