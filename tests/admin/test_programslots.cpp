@@ -404,7 +404,9 @@ void TestProgramSlots::anEarlierReplyDoesNotEndTheNextWait()
         return;
     Link* link = s.services->link();
 
-    // A 'D' reply while no deletion waits (a late one, or the answer to a clear).
+    // A 'D' reply while no deletion waits (a late one, or the answer to a clear), once the port is
+    // in use: what the line holds before that is thrown away unread.
+    QTRY_VERIFY(!link->isSettling());
     QSignalSpy replies(link->dispatcher(), &ReplyDispatcher::deletionDone);
     peer.write(DeletedReply());
     QVERIFY(replies.wait(3000));

@@ -69,6 +69,8 @@ void TestCardJobs::runsJobsOneAtATimeInOrder()
     PtyPeer peer; // answers only when told
     qv::Link link;
     QVERIFY(link.openPort(peer.path(), 57600));
+    // No job starts before the line a port opened on has settled.
+    QTRY_VERIFY(!link.isSettling());
     qv::CardJobRunner* runner = link.jobs();
     const QList<CommandJob*> jobs{screenJob(link, qv::cmd::Screen::Off, 3000),
                                   screenJob(link, qv::cmd::Screen::On, 3000),
@@ -171,6 +173,7 @@ void TestCardJobs::lostPortEndsTheRunningJobAndTheQueuedOnes()
     auto peer = std::make_unique<PtyPeer>(); // never answers
     qv::Link link;
     QVERIFY(link.openPort(peer->path(), 57600));
+    QTRY_VERIFY(!link.isSettling());
     qv::TransferService transfers(nullptr);
     transfers.attach(link);
 
