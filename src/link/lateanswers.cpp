@@ -51,7 +51,9 @@ bool ParseLateAnswer(const QString& key, const QString& value, QString* identity
     bool limitOk = false;
     const qint64 until = parts.at(0).toLongLong(&untilOk);
     const int limit = parts.at(1).toInt(&limitOk);
-    if (!untilOk || !limitOk || until <= 0 || limit <= 0)
+    // Only the form we write: "0710…" or "+5000" would be a word another hand made.
+    if (!untilOk || !limitOk || until <= 0 || limit <= 0 || parts.at(0) != QString::number(until) ||
+        parts.at(1) != QString::number(limit))
         return false;
     *identity = key.mid(kPrefix.size(), cut - kPrefix.size());
     if (identity->isEmpty())
