@@ -179,7 +179,9 @@ int paramsWrite(Context& ctx)
         p.mirror = *mirror == 1;
     if (decoder)
         p.use138 = *decoder == 1;
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
+    if (!store)
+        return ExitStore;
     if (!store->updateScreenParams(card.id, p))
         return ctx.fail(ExitStore, store->lastError());
     // What goes to the card is what the row now holds.
@@ -273,7 +275,7 @@ int deleteSlots(Context& ctx, const qv::Command& command, int first, int last)
     QString error;
     if (ctx.args.has(QStringLiteral("card")) && !ctx.args.intValue(QStringLiteral("card"), &card, &error))
         return ctx.fail(ExitUsage, error);
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     if (card >= 0 && !store->cardById(card))

@@ -53,6 +53,32 @@ ProjectStore* Context::store()
     return m_store.get();
 }
 
+ProjectStore* Context::storeForWriting()
+{
+    ProjectStore* opened = store();
+    if (!opened)
+        return nullptr;
+    if (!opened->prepareForWriting()) {
+        failDamaged();
+        return nullptr;
+    }
+    return opened;
+}
+
+bool Context::storeDamaged() const
+{
+    return m_store && m_store->damaged();
+}
+
+int Context::failDamaged()
+{
+    if (!m_damageSaid && m_store) {
+        m_damageSaid = true;
+        err << DescribeStoreError(m_store->damage(), language()) << Qt::endl;
+    }
+    return ExitStore;
+}
+
 int Context::language()
 {
     if (global.language)
@@ -76,6 +102,9 @@ int Context::language()
 
 int Context::fail(int code, const QString& message)
 {
+    // "No such card" and the like may only have been a read that failed.
+    if (storeDamaged())
+        return failDamaged();
     err << message << Qt::endl;
     return code;
 }
@@ -88,6 +117,8 @@ int Context::fail(const FileProblem& problem)
 
 void Context::row(const QStringList& fields)
 {
+    if (storeDamaged())
+        return;
     out << fields.join(u'\t') << u'\n';
 }
 
@@ -196,7 +227,10 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         err.flush();
         return ExitUsage;
     }
-    const int status = command->run(ctx);
+    int status = command->run(ctx);
+    // However the command ended, a read that failed on the way makes its answer unreliable.
+    if (ctx.storeDamaged())
+        status = ctx.failDamaged();
     out.flush();
     err.flush();
     return status;

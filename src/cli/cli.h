@@ -40,6 +40,14 @@ public:
 
     // The store, opened on first use; null after a message on stderr (exit 4).
     ProjectStore* store();
+    // The store for a command that writes to it, checked in full before anything else happens
+    // (no card is sent a damaged store's data); null after the message (exit 4).
+    ProjectStore* storeForWriting();
+    // Whether the store has shown damage. From then on the command's outcome is the store's
+    // message and exit 4: fail() says so instead of its own message, row() prints nothing more.
+    bool storeDamaged() const;
+    // Says the store's damage on stderr (once) and returns exit 4.
+    int failDamaged();
     // Language of the system's messages.
     int language();
 
@@ -53,6 +61,7 @@ public:
 private:
     std::unique_ptr<ProjectStore> m_store;
     bool m_languageLooked = false;
+    bool m_damageSaid = false;
     int m_peekedLanguage = 0;
 };
 

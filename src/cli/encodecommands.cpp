@@ -104,7 +104,7 @@ int programAddText(Context& ctx)
     const bool hasFile = ctx.args.has(QStringLiteral("text-file"));
     if (hasText == hasFile)
         return ctx.fail(ExitUsage, QStringLiteral("give exactly one of --text and --text-file"));
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     int status = 0;
@@ -175,7 +175,7 @@ bool parseMargins(const QString& text, ProgramRow* row)
 
 int programAddRich(Context& ctx)
 {
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     int status = 0;

@@ -47,7 +47,7 @@ int powerCommand(Context& ctx)
         QString error;
         if (!ctx.args.intValue(QStringLiteral("card"), &id, &error))
             return ctx.fail(ExitUsage, error);
-        ProjectStore* store = ctx.store();
+        ProjectStore* store = ctx.storeForWriting();
         if (!store)
             return ExitStore;
         card = store->cardById(id);

@@ -18,7 +18,7 @@ int programRenumber(Context& ctx)
     int number = 0;
     if (words.size() != 2 || !ParseInt(words.at(0), &id) || !ParseInt(words.at(1), &number))
         return ctx.fail(ExitUsage, QStringLiteral("say: program renumber ID N, both whole numbers"));
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     if (!store->program(id))
@@ -51,7 +51,7 @@ int programDelete(Context& ctx)
     const QString from = ctx.args.value(QStringLiteral("from"), QStringLiteral("project"));
     if (from != u"project" && from != u"card" && from != u"both")
         return ctx.fail(ExitUsage, QStringLiteral("--from takes project, card or both, not “%1”").arg(from));
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     const auto program = store->program(id);

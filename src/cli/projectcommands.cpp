@@ -36,7 +36,7 @@ int cardAdd(Context& ctx)
     if (!refusal.isEmpty())
         return ctx.fail(ExitUsage, refusal);
 
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     // The new-card dialog starts from the most recently added card.
@@ -83,7 +83,7 @@ int cardRename(Context& ctx)
     if (ctx.args.positional().size() != 2)
         return ctx.fail(ExitUsage, QStringLiteral("card rename takes a card id and a name"));
     const QString name = ctx.args.positional().at(1);
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     if (!store->cardById(id))
@@ -103,7 +103,7 @@ int cardDelete(Context& ctx)
     int status = 0;
     if (!cardIdArg(ctx, &id, &status))
         return status;
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.storeForWriting();
     if (!store)
         return ExitStore;
     if (!store->cardById(id))

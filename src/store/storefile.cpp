@@ -115,17 +115,59 @@ SizeVerdict checkSize(const QString& path, QString* detail)
     return size == expected ? SizeVerdict::Whole : SizeVerdict::Odd;
 }
 
+// Settings of every connection to a store, also after compact() opened it again.
+void applyConnectionSettings(QSqlDatabase& db)
+{
+    // A store can come from anywhere (a colleague's copy, a stick): functions in triggers or views
+    // it might carry must not run with our rights. Ours has neither.
+    QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
+    // A cell whose size runs past its page is reported as damage when the page is read, instead of
+    // being read as whatever lies beyond it.
+    QSqlQuery(QStringLiteral("PRAGMA cell_size_check = ON"), db);
+}
+
 QSqlDatabase openConnection(const QString& name, const QString& path)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     // A busy store means another writer: fail fast instead of hanging the window.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    // A store can come from anywhere (a colleague's copy, a stick): functions in triggers or views
-    // it might carry must not run with our rights. Ours has neither.
     if (db.open())
-        QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
+        applyConnectionSettings(db);
     return db;
+}
+
+// True when the check finds nothing; otherwise `detail` holds its first finding. The full check
+// also compares every index with its table, which the quick one leaves out.
+bool checkIntegrity(QSqlDatabase db, bool full, QString* detail)
+{
+    QSqlQuery q(db);
+    if (!q.exec(full ? QStringLiteral("PRAGMA integrity_check(1)") : QStringLiteral("PRAGMA quick_check(1)")) ||
+        !q.next()) {
+        *detail = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("the check gave no answer");
+        return false;
+    }
+    const QString first = q.value(0).toString();
+    if (first != u"ok") {
+        *detail = first;
+        return false;
+    }
+    return true;
+}
+
+// SQLite's own word for a file it cannot make sense of (extended codes keep it in the low byte).
+bool saysDamaged(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    constexpr int kCorrupt = 11, kNotADatabase = 26;
+    return ok && (code == kCorrupt || code == kNotADatabase);
+}
+
+// Only a SELECT leaves the file as it is; everything else through prepare() counts as a write.
+bool isRead(const QString& sql)
+{
+    return QStringView(sql).trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
 }
 
 bool runScript(QSqlDatabase& db, const QString& script, QString* error)
@@ -319,6 +361,9 @@ QString DescribeStoreError(const StoreError& e, int language)
     case StoreError::CannotOpen:
         text = UiText("store.cannotOpen", language);
         break;
+    case StoreError::DamagedInUse:
+        text = UiText("store.damagedInUse", language);
+        break;
     }
     text = text.arg(file);
     if (!e.detail.isEmpty())
@@ -413,8 +458,9 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
         return failWith(StoreError::CannotOpen, db.lastError().text());
 
     // A file with our header can still be truncated or overwritten in the middle. The quick check
-    // misses damage that the full one finds; the full one runs whenever the store was not closed
-    // cleanly by quorvex (a crash, a kill, another program) or its size is not what it says.
+    // misses damage that the full one finds; the full one runs here whenever the store was not
+    // closed cleanly by quorvex (a crash, a kill, another program) or its size is not what it says,
+    // and in any case before this process first writes (prepareForWriting).
     QSqlQuery q(db);
     if (!fullCheck) {
         if (!q.exec(QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'closed_cleanly'")))
@@ -422,18 +468,17 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
         fullCheck = !q.next() || q.value(0).toString() != u"1";
         q.finish();
     }
-    if (!q.exec(fullCheck ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")) ||
-        !q.next() || q.value(0).toString() != u"ok")
-        return failWith(StoreError::Damaged, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
-    q.finish();
+    {
+        QString detail;
+        if (!checkIntegrity(db, fullCheck, &detail))
+            return failWith(StoreError::Damaged, detail);
+    }
     const int version = store->schemaVersion();
     if (version <= 0)
         return failWith(StoreError::Damaged, QStringLiteral("no schema version"));
     if (version > kSchemaVersion)
         return failWith(StoreError::NewerVersion, QStringLiteral("version %1").arg(version));
-    // Until the clean close says otherwise, the next opener checks the whole file. A store that
-    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
-    store->m_markedOpen = store->setCleanMark(false);
+    store->holdWrites(fullCheck);
     store->correctEffectNames();
     store->ensureSentBlocks();
     store->protectAccessCode();
@@ -458,6 +503,25 @@ void StoreFile::correctEffectNames()
         {"显示方式", "t", "失量下拉", "矢量下拉"},         {"显示方式", "v", "失量上拉", "矢量上拉"},
         {"退出方式", "7", "水平百页清屏", "水平百叶清屏"}, {"退出方式", "8", "垂直百页清屏", "垂直百叶清屏"},
     };
+    // Looked for first: a store that needs nothing is not written to at all.
+    QSqlQuery look;
+    if (!prepare(look, QStringLiteral("SELECT 1 FROM \"方式\" WHERE \"属性\" = :cat AND \"序号\" = :code "
+                                      "AND \"简体\" = :old")))
+        return;
+    bool any = false;
+    for (const auto& n : names) {
+        look.bindValue(QStringLiteral(":cat"), QString::fromUtf8(n.category));
+        look.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
+        look.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
+        if (!exec(look))
+            return;
+        any = next(look);
+        if (any || look.lastError().isValid())
+            break;
+    }
+    look.finish();
+    if (!any)
+        return;
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("UPDATE \"方式\" SET \"简体\" = :fixed "
                                    "WHERE \"属性\" = :cat AND \"序号\" = :code AND \"简体\" = :old")))
@@ -478,6 +542,9 @@ void StoreFile::ensureSentBlocks()
     // What each card last acknowledged, per slot. Stores made before it was kept get the table when
     // they are opened; one on a read-only medium goes without, and then knows nothing was sent.
     QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sent_blocks'")) ||
+        !exec(q) || next(q) || q.lastError().isValid())
+        return;
     if (!prepare(q, QStringLiteral("CREATE TABLE IF NOT EXISTS \"sent_blocks\" ("
                                    "\"card\" INTEGER NOT NULL, \"slot\" INTEGER NOT NULL, "
                                    "\"digest\" BLOB NOT NULL, \"source\" BLOB NOT NULL DEFAULT X'', "
@@ -494,7 +561,7 @@ void StoreFile::protectAccessCode()
     if (!prepare(q, QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = :n")))
         return;
     q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
-    if (!exec(q) || !q.next())
+    if (!exec(q) || !next(q))
         return;
     const QString stored = q.value(0).toString();
     q.finish();
@@ -517,9 +584,67 @@ bool StoreFile::setCleanMark(bool clean)
     return exec(q);
 }
 
+void StoreFile::holdWrites(bool checked)
+{
+    m_fullyChecked = checked;
+    // A write that bypasses prepare() fails instead of reaching an unchecked file.
+    QSqlQuery(QStringLiteral("PRAGMA query_only = ON"), database());
+}
+
+bool StoreFile::prepareForWriting()
+{
+    if (damaged())
+        return false;
+    if (m_writable)
+        return true;
+    if (!m_fullyChecked) {
+        QString detail;
+        if (!checkIntegrity(database(), true, &detail)) {
+            noteDamage(detail);
+            return false;
+        }
+        m_fullyChecked = true;
+    }
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("PRAGMA query_only = OFF"))) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    m_writable = true;
+    // Until the clean close says otherwise, the next opener checks the whole file. A store that
+    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
+    m_markedOpen = setCleanMark(false);
+    return true;
+}
+
+bool StoreFile::next(QSqlQuery& q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid()) {
+        m_lastError = q.lastError().text();
+        qCInfo(lcStore) << "read failed:" << m_lastError << q.lastQuery();
+        noteDamage(m_lastError);
+    }
+    return false;
+}
+
+void StoreFile::noteDamage(const QString& detail)
+{
+    if (damaged())
+        return;
+    qCInfo(lcStore) << "damage found in" << m_path << detail;
+    m_damage = StoreError{StoreError::DamagedInUse, m_path, detail};
+    m_writable = false;
+    QSqlQuery(QStringLiteral("PRAGMA query_only = ON"), database());
+    if (m_damageListener)
+        m_damageListener(m_damage);
+}
+
 StoreFile::~StoreFile()
 {
-    if (m_markedOpen)
+    // A damaged store keeps the mark that sends the next opener to the full check.
+    if (m_markedOpen && !damaged())
         setCleanMark(true);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -533,9 +658,17 @@ bool StoreFile::prepare(QSqlQuery& q, const QString& sql)
 {
     q = QSqlQuery(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
+    if (!isRead(sql) && !prepareForWriting()) {
+        if (damaged())
+            m_lastError = DescribeStoreError(m_damage, 3);
+        return false;
+    }
     if (!q.prepare(sql)) {
         m_lastError = q.lastError().text();
         qCWarning(lcStore) << "prepare failed:" << m_lastError << sql;
+        // A schema SQLite cannot read is damage; a statement it does not know is ours to fix.
+        if (saysDamaged(q.lastError()))
+            noteDamage(m_lastError);
         return false;
     }
     return true;
@@ -546,6 +679,10 @@ bool StoreFile::exec(QSqlQuery& q)
     if (!q.exec()) {
         m_lastError = q.lastError().text();
         qCWarning(lcStore) << "statement failed:" << m_lastError << q.lastQuery();
+        // Any read that fails is taken for damage; a write only when SQLite says so (a refused
+        // duplicate is the system's rule, not damage).
+        if (isRead(q.lastQuery()) || saysDamaged(q.lastError()))
+            noteDamage(m_lastError);
         return false;
     }
     return true;
@@ -555,7 +692,7 @@ int StoreFile::schemaVersion()
 {
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'schema_version'")) || !exec(q) ||
-        !q.next())
+        !next(q))
         return 0;
     return q.value(0).toInt();
 }
@@ -607,6 +744,7 @@ bool StoreFile::compact()
         m_lastError = db.lastError().text();
         return false;
     }
+    applyConnectionSettings(db);
     return replaced;
 }
 
