@@ -111,8 +111,8 @@ void StoreChecks(benchmark::State& state)
                 "(part of the start-up goal of < 1000 ms at 10000 cards)\n"
                 "  full check before the first write: %.0f ms, processor %.0f ms "
                 "(once per writing process; target < 1000 ms at 1000 cards)\n",
-                cards, kProgramsPerCard, double(QFileInfo(path).size()) / 1e6, static_cast<long long>(state.iterations()),
-                open.wallMs, open.cpuMs, check.wallMs, check.cpuMs);
+                cards, kProgramsPerCard, double(QFileInfo(path).size()) / 1e6,
+                static_cast<long long>(state.iterations()), open.wallMs, open.cpuMs, check.wallMs, check.cpuMs);
 }
 BENCHMARK(StoreChecks)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -84,7 +84,8 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
     // the store takes no more writes from then on. Shown from the event loop, never from inside
     // the read that found it.
     m_store->setDamageListener([this](const StoreError& damage) {
-        QTimer::singleShot(0, this, [this, damage] { Messages::warning(this, DescribeStoreError(damage, m_language)); });
+        QTimer::singleShot(0, this,
+                           [this, damage] { Messages::warning(this, DescribeStoreError(damage, m_language)); });
     });
     m_language = m_store->language();
 

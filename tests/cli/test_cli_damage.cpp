@@ -87,8 +87,9 @@ void TestCliDamage::initTestCase()
 
     // Every page belongs to a table or an index: a free page holds nothing that could be damaged.
     QCOMPARE(qvtest::rawScalar(m_clean, QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
-    QCOMPARE(qvtest::rawScalar(m_clean, QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
-             QStringLiteral("1"));
+    QCOMPARE(
+        qvtest::rawScalar(m_clean, QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
+        QStringLiteral("1"));
     m_pageSize = qvtest::rawScalar(m_clean, QStringLiteral("PRAGMA page_size")).toInt();
     QVERIFY(m_pageSize >= 512);
     m_pages = int(QFileInfo(m_clean).size() / m_pageSize);
@@ -113,7 +114,8 @@ void TestCliDamage::expectRefusedOrSound(const QString& path, const CommandCase&
     const auto r = runCli(on(path) + command.args);
     const QString what = command.args.join(u' ');
     QVERIFY2(qvtest::fileDigest(path) == before, qPrintable(what + QStringLiteral(": the damaged file was written")));
-    QVERIFY2(!QFileInfo::exists(path + QStringLiteral("-journal")), qPrintable(what + QStringLiteral(": journal left")));
+    QVERIFY2(!QFileInfo::exists(path + QStringLiteral("-journal")),
+             qPrintable(what + QStringLiteral(": journal left")));
     if (r.status == 4) {
         QVERIFY2(r.err.contains(QStringLiteral("is damaged")), qPrintable(what + u'\n' + r.err));
         QVERIFY2(r.out.isEmpty(), qPrintable(what + QStringLiteral(" printed after damage: ") + r.out));
@@ -196,7 +198,8 @@ void TestCliDamage::indexEntryChangedAfterCleanClose()
     // not compare an index with its table, so the store opens; the list stops at that entry.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("set.qvd"));
-    QVERIFY(runCli(on(path) + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}).status == 0);
+    QVERIFY(runCli(on(path) + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}).status ==
+            0);
     for (int i = 1; i <= 30; ++i)
         QVERIFY(runCli(on(path) + QStringList{"program", "add-text", "--card", "1", "--text",
                                               QStringLiteral("节目 %1 欢迎光临").arg(i)})

@@ -45,9 +45,9 @@ void TestStoreDamage::damageMetWhileOpenStopsEveryWrite()
 
     // Not even the clean mark: the next opener checks the whole file and refuses it.
     QCOMPARE(qvtest::fileDigest(f.path()), damaged);
-    QCOMPARE(qvtest::rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'"))
-                 .toString(),
-             QStringLiteral("0"));
+    QCOMPARE(
+        qvtest::rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
+        QStringLiteral("0"));
     StoreError error;
     QVERIFY(!ProjectStore::Open(f.path(), &error));
     QCOMPARE(error.kind, StoreError::Damaged);
