@@ -4,6 +4,7 @@
 #include "store/languagetable.h"
 #include "namingdialogs.h"
 #include "store/projectstore.h"
+#include "ui/messages.h"
 #include "ui/qttranslation.h"
 #include "settingsdialogs.h"
 #include "ui/windowsettings.h"
@@ -79,6 +80,13 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(MainFormName());
     setWindowTitle(QStringLiteral("quorvex"));
+    // A read that meets a damaged page (building the tree, opening a program, a save) is told once;
+    // the store takes no more writes from then on. Shown from the event loop, never from inside
+    // the read that found it.
+    m_store->setDamageListener([this](const StoreError& damage) {
+        QTimer::singleShot(0, this,
+                           [this, damage] { Messages::warning(this, DescribeStoreError(damage, m_language)); });
+    });
     m_language = m_store->language();
 
     createActions();
@@ -100,7 +108,10 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
         WindowSettings::KeepDialogSize(dialog);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    m_store->setDamageListener({});
+}
 
 void TMainForm::createTree()
 {

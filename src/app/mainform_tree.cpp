@@ -108,7 +108,8 @@ void TMainForm::BuildTree()
     for (QTreeWidgetItem* card : cards)
         card->setExpanded(true);
     // The store reports a failed read as an empty answer; its error text tells the two apart.
-    if (m_store->lastError() != errorBefore)
+    // Damage it has found is told once, by its own message.
+    if (m_store->lastError() != errorBefore && !m_store->damaged())
         Messages::information(this, UiText("main.readFailed", m_language));
 }
 

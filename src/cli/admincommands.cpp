@@ -275,7 +275,7 @@ int deleteSlots(Context& ctx, const qv::Command& command, int first, int last)
     QString error;
     if (ctx.args.has(QStringLiteral("card")) && !ctx.args.intValue(QStringLiteral("card"), &card, &error))
         return ctx.fail(ExitUsage, error);
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.writableStore();
     if (!store)
         return ExitStore;
     if (card >= 0 && !store->cardById(card))

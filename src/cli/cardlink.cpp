@@ -58,6 +58,11 @@ std::unique_ptr<Link> OpenCardLink(Context& ctx, int* status)
     PortChoice choice;
     if (!ResolvePort(ctx, &choice, status))
         return nullptr;
+    // What the command read from a damaged store must not reach a card.
+    if (ctx.storeDamaged()) {
+        *status = ctx.failDamaged();
+        return nullptr;
+    }
     std::unique_ptr<Link> link = MakeCardLink(ctx);
     QString error;
     if (!link->openPort(choice.port, choice.baud, &error)) {

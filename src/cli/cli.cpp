@@ -60,6 +60,10 @@ ProjectStore* Context::writableStore()
         err << DescribeStoreError({StoreError::ReadOnly, s->path(), {}}, language()) << Qt::endl;
         return nullptr;
     }
+    if (s && !s->prepareForWriting()) {
+        failDamaged();
+        return nullptr;
+    }
     return s;
 }
 
@@ -73,6 +77,20 @@ ProjectStore* Context::storeIfPresent()
     StoreError error;
     m_store = ProjectStore::Open(path, &error);
     return m_store.get();
+}
+
+bool Context::storeDamaged() const
+{
+    return m_store && m_store->damaged();
+}
+
+int Context::failDamaged()
+{
+    if (!m_damageSaid && m_store) {
+        m_damageSaid = true;
+        err << DescribeStoreError(m_store->damage(), language()) << Qt::endl;
+    }
+    return ExitStore;
 }
 
 int Context::language()
@@ -98,6 +116,9 @@ int Context::language()
 
 int Context::fail(int code, const QString& message)
 {
+    // "No such card" and the like may only have been a read that failed.
+    if (storeDamaged())
+        return failDamaged();
     err << message << Qt::endl;
     return code;
 }
@@ -110,6 +131,8 @@ int Context::fail(const FileProblem& problem)
 
 void Context::row(const QStringList& fields)
 {
+    if (storeDamaged())
+        return;
     out << fields.join(u'\t') << u'\n';
 }
 
@@ -218,7 +241,10 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err)
         err.flush();
         return ExitUsage;
     }
-    const int status = command->run(ctx);
+    int status = command->run(ctx);
+    // However the command ended, a read that failed on the way makes its answer unreliable.
+    if (ctx.storeDamaged())
+        status = ctx.failDamaged();
     out.flush();
     err.flush();
     return status;

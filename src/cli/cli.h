@@ -41,11 +41,17 @@ public:
     // The store, opened on first use; null after a message on stderr (exit 4).
     ProjectStore* store();
     // The store for a command that changes the project, before it changes or sends anything:
-    // null after the message when it cannot be opened or is read-only (exit 4 either way).
+    // checked in full first, so no card is sent a damaged store's data; null after the message
+    // when it cannot be opened, is read-only or is damaged (exit 4 each time).
     ProjectStore* writableStore();
     // The store when it exists and can be opened now, without a word when it cannot: for what a
     // command without any need of the store still keeps there.
     ProjectStore* storeIfPresent();
+    // Whether the store has shown damage. From then on the command's outcome is the store's
+    // message and exit 4: fail() says so instead of its own message, row() prints nothing more.
+    bool storeDamaged() const;
+    // Says the store's damage on stderr (once) and returns exit 4.
+    int failDamaged();
     // Language of the system's messages.
     int language();
 
@@ -59,6 +65,7 @@ public:
 private:
     std::unique_ptr<ProjectStore> m_store;
     bool m_languageLooked = false;
+    bool m_damageSaid = false;
     int m_peekedLanguage = 0;
 };
 

@@ -79,7 +79,7 @@ int fleetSend(Context& ctx)
     QString error;
     if (!parseFleet(text, file, &entries, &error))
         return ctx.fail(ExitUsage, error);
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.writableStore();
     if (!store)
         return ExitStore;
     for (const FleetEntry& e : entries)

@@ -63,7 +63,7 @@ int sendCommand(Context& ctx)
     if (programs.isEmpty() == (card < 0))
         return ctx.fail(ExitUsage, QStringLiteral("give --program ID ... or --card ID"));
 
-    ProjectStore* store = ctx.store();
+    ProjectStore* store = ctx.writableStore();
     if (!store)
         return ExitStore;
     for (int id : programs)

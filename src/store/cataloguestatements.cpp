@@ -33,7 +33,10 @@ std::optional<bool> ProjectStore::groupNameExists(int cardId, const QString& nam
     q.bindValue(QStringLiteral(":a"), cardId);
     if (!exec(q))
         return std::nullopt;
-    return q.next();
+    const bool found = next(q);
+    if (readFailed(q))
+        return std::nullopt;
+    return found;
 }
 
 bool ProjectStore::renameGroup(int id, const QString& name)
@@ -83,7 +86,7 @@ std::optional<QVariant> ProjectStore::setting(const QString& name)
     if (!prepare(q, QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = :mc")))
         return std::nullopt;
     q.bindValue(QStringLiteral(":mc"), text(name));
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return std::nullopt;
     return q.value(0);
 }
@@ -117,7 +120,7 @@ CommSettings ProjectStore::commSettings()
 {
     QSqlQuery q;
     CommSettings s;
-    if (!prepare(q, QStringLiteral("SELECT \"端口\", \"速率\", \"设备\" FROM \"通信\"")) || !exec(q) || !q.next())
+    if (!prepare(q, QStringLiteral("SELECT \"端口\", \"速率\", \"设备\" FROM \"通信\"")) || !firstRow(q))
         return s;
     s.port = q.value(0).toInt();
     s.rateCode = q.value(1).toInt();
@@ -151,8 +154,10 @@ QStringList ProjectStore::texts(const QString& window, int language, bool ordere
     q.bindValue(QStringLiteral(":window"), window);
     if (!exec(q))
         return out;
-    while (q.next())
+    while (next(q))
         out.append(q.value(0).toString());
+    if (readFailed(q))
+        return {};
     return out;
 }
 

@@ -22,8 +22,10 @@ QList<std::pair<QString, QString>> ProjectStore::linkWords(const QString& prefix
     q.bindValue(QStringLiteral(":n"), qMax(0, limit));
     if (!exec(q))
         return words;
-    while (collectNext(q))
+    while (next(q))
         words.append({q.value(0).toString().mid(kLinkPrefix.size()), q.value(1).toString()});
+    if (readFailed(q))
+        return {};
     return words;
 }
 

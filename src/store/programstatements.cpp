@@ -37,7 +37,7 @@ std::optional<ProgramRow> ProjectStore::program(int id)
     if (!prepare(q, QStringLiteral("SELECT * FROM \"items\" WHERE \"id\" = :g")))
         return std::nullopt;
     q.bindValue(QStringLiteral(":g"), id);
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return std::nullopt;
     return readProgram(q);
 }
@@ -48,7 +48,7 @@ int ProjectStore::programType(int id)
     if (!prepare(q, QStringLiteral("SELECT \"type\", \"id\" FROM \"items\" WHERE \"id\" = :g")))
         return 0;
     q.bindValue(QStringLiteral(":g"), id);
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return 0;
     return q.value(0).toInt();
 }

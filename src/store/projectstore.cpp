@@ -48,9 +48,9 @@ bool ProjectStore::exec(QSqlQuery& q)
     return m_file->exec(q);
 }
 
-bool ProjectStore::collectNext(QSqlQuery& q)
+bool ProjectStore::readFailed(const QSqlQuery& q)
 {
-    return q.next();
+    return q.lastError().isValid();
 }
 
 // ---- cards
@@ -66,7 +66,7 @@ QList<CardRow> ProjectStore::cards()
 std::optional<CardRow> ProjectStore::lastCard()
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT * FROM \"cards\" ORDER BY \"id\" DESC LIMIT 1")) || !exec(q) || !q.next())
+    if (!prepare(q, QStringLiteral("SELECT * FROM \"cards\" ORDER BY \"id\" DESC LIMIT 1")) || !firstRow(q))
         return std::nullopt;
     return readCard(q);
 }
@@ -77,7 +77,7 @@ std::optional<CardRow> ProjectStore::cardById(int id)
     if (!prepare(q, QStringLiteral("SELECT * FROM \"cards\" WHERE \"id\" = :id")))
         return std::nullopt;
     q.bindValue(QStringLiteral(":id"), id);
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return std::nullopt;
     return readCard(q);
 }
@@ -88,7 +88,7 @@ std::optional<CardRow> ProjectStore::cardByName(const QString& name)
     if (!prepare(q, QStringLiteral("SELECT * FROM \"cards\" WHERE \"card\" = :c")))
         return std::nullopt;
     q.bindValue(QStringLiteral(":c"), text(name));
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return std::nullopt;
     return readCard(q);
 }
@@ -101,7 +101,10 @@ std::optional<bool> ProjectStore::cardNameExists(const QString& name)
     q.bindValue(QStringLiteral(":c"), text(name));
     if (!exec(q))
         return std::nullopt;
-    return q.next();
+    const bool found = next(q);
+    if (readFailed(q))
+        return std::nullopt;
+    return found;
 }
 
 std::optional<CardGeometry> ProjectStore::cardGeometry(int id)
@@ -110,7 +113,7 @@ std::optional<CardGeometry> ProjectStore::cardGeometry(int id)
     if (!prepare(q, QStringLiteral("SELECT \"width\", \"height\", \"color\" FROM \"cards\" WHERE \"id\" = :g")))
         return std::nullopt;
     q.bindValue(QStringLiteral(":g"), id);
-    if (!exec(q) || !q.next())
+    if (!firstRow(q))
         return std::nullopt;
     return CardGeometry{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt()};
 }
@@ -118,7 +121,7 @@ std::optional<CardGeometry> ProjectStore::cardGeometry(int id)
 int ProjectStore::cardCount()
 {
     QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT COUNT(*) FROM \"cards\"")) || !exec(q) || !q.next())
+    if (!prepare(q, QStringLiteral("SELECT COUNT(*) FROM \"cards\"")) || !firstRow(q))
         return -1;
     return q.value(0).toInt();
 }
@@ -202,12 +205,17 @@ bool ProjectStore::updatePowerSchedule(int id, const PowerSchedule& s)
 
 bool ProjectStore::inTransaction(const std::function<bool()>& work)
 {
+    // The check and the open-mark it writes come before the transaction, so that a rollback
+    // cannot take the mark back with it.
+    if (!m_file->prepareForWriting())
+        return false;
     QSqlDatabase db = m_file->database();
     if (!db.transaction()) {
         m_file->setLastError(db.lastError().text());
         return false;
     }
-    const bool ok = work();
+    // Damage seen inside the work (a failed read among the writes) rolls all of it back.
+    const bool ok = work() && !m_file->damaged();
     if (ok && db.commit())
         return true;
     if (ok)

@@ -139,22 +139,43 @@ public:
 
     int schemaVersion() { return m_file->schemaVersion(); }
 
+    // ---- damage (see StoreFile)
+    // Every read tells a damaged page from the end of its rows: a read that fails returns what a
+    // missing row returns (an empty list, nullopt, 0) and leaves damaged() set, which the caller
+    // must look at before it takes that for an answer. From then on nothing is written.
+    bool damaged() const { return m_file->damaged(); }
+    StoreError damage() const { return m_file->damage(); }
+    // The full check a process runs before its first write; a command that acts on a card before
+    // it writes calls it first. False when the store is damaged.
+    bool prepareForWriting() { return m_file->prepareForWriting(); }
+    void setDamageListener(std::function<void(const StoreError&)> listener)
+    {
+        m_file->setDamageListener(std::move(listener));
+    }
+
 private:
     ProjectStore() = default;
     bool prepare(QSqlQuery& q, const QString& sql);
     bool exec(QSqlQuery& q);
     // Runs `work` in one transaction: committed when it returns true, rolled back otherwise.
     bool inTransaction(const std::function<bool()>& work);
+    // Every row, or none when a step failed: half a list must never pass for the whole.
     template <typename T> QList<T> collect(QSqlQuery& q, T (*read)(const QSqlQuery&))
     {
         QList<T> rows;
         if (!exec(q))
             return rows;
-        while (collectNext(q))
+        while (next(q))
             rows.append(read(q));
+        if (readFailed(q))
+            return {};
         return rows;
     }
-    static bool collectNext(QSqlQuery& q);
+    bool next(QSqlQuery& q) { return m_file->next(q); }
+    // After next() returned false: whether it was a failed step rather than the end of the rows.
+    static bool readFailed(const QSqlQuery& q);
+    // exec() and the first row: false when there is none and when the read failed.
+    bool firstRow(QSqlQuery& q) { return exec(q) && next(q); }
 
     std::unique_ptr<StoreFile> m_file;
 };

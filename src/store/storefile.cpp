@@ -118,6 +118,18 @@ SizeVerdict checkSize(const QString& path, QString* detail)
     return size == expected ? SizeVerdict::Whole : SizeVerdict::Odd;
 }
 
+// Settings of every connection to a store, also after compact() opened it again.
+void applyConnectionSettings(QSqlDatabase& db)
+{
+    // A store can come from anywhere (a colleague's copy, a stick): functions in what its schema
+    // might carry must not run with our rights. Opening refuses a schema that is not ours; this
+    // holds for a schema changed while the store is open.
+    QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
+    // A cell whose size runs past its page is reported as damage when the page is read, instead of
+    // being read as whatever lies beyond it.
+    QSqlQuery(QStringLiteral("PRAGMA cell_size_check = ON"), db);
+}
+
 QSqlDatabase openConnection(const QString& name, const QString& path, bool readOnly = false)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -125,12 +137,42 @@ QSqlDatabase openConnection(const QString& name, const QString& path, bool readO
     // A busy store means another writer: fail fast instead of hanging the window.
     db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
                                   : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
-    // A store can come from anywhere (a colleague's copy, a stick): functions in what its schema
-    // might carry must not run with our rights. Opening refuses a schema that is not ours; this
-    // holds for a schema changed while the store is open.
     if (db.open())
-        QSqlQuery(QStringLiteral("PRAGMA trusted_schema = OFF"), db);
+        applyConnectionSettings(db);
     return db;
+}
+
+// True when the check finds nothing; otherwise `detail` holds its first finding. The full check
+// also compares every index with its table, which the quick one leaves out.
+bool checkIntegrity(QSqlDatabase db, bool full, QString* detail)
+{
+    QSqlQuery q(db);
+    if (!q.exec(full ? QStringLiteral("PRAGMA integrity_check(1)") : QStringLiteral("PRAGMA quick_check(1)")) ||
+        !q.next()) {
+        *detail = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("the check gave no answer");
+        return false;
+    }
+    const QString first = q.value(0).toString();
+    if (first != u"ok") {
+        *detail = first;
+        return false;
+    }
+    return true;
+}
+
+// SQLite's own word for a file it cannot make sense of (extended codes keep it in the low byte).
+bool saysDamaged(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    constexpr int kCorrupt = 11, kNotADatabase = 26;
+    return ok && (code == kCorrupt || code == kNotADatabase);
+}
+
+// Only a SELECT leaves the file as it is; everything else through prepare() counts as a write.
+bool isRead(const QString& sql)
+{
+    return QStringView(sql).trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
 }
 
 bool seedStore(QSqlDatabase& db, int language, QString* error)
@@ -312,6 +354,9 @@ QString DescribeStoreError(const StoreError& e, int language)
     case StoreError::ReadOnly:
         text = UiText("store.readOnly", language);
         break;
+    case StoreError::DamagedInUse:
+        text = UiText("store.damagedInUse", language);
+        break;
     }
     text = text.arg(file);
     const QString detail = e.localDetail ? e.localDetail(language) : e.detail;
@@ -437,8 +482,9 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
                         [d](int language) { return DescribeSchemaDifference(d, language); });
 
     // A file with our header can still be truncated or overwritten in the middle. The quick check
-    // misses damage that the full one finds; the full one runs whenever the store was not closed
-    // cleanly by quorvex (a crash, a kill, another program) or its size is not what it says.
+    // misses damage that the full one finds; the full one runs here whenever the store was not
+    // closed cleanly by quorvex (a crash, a kill, another program) or its size is not what it says,
+    // and in any case before this process first writes (prepareForWriting).
     QSqlQuery q(db);
     if (!fullCheck) {
         if (!q.exec(QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'closed_cleanly'")))
@@ -446,19 +492,20 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
         fullCheck = !q.next() || q.value(0).toString() != u"1";
         q.finish();
     }
-    if (!q.exec(fullCheck ? QStringLiteral("PRAGMA integrity_check") : QStringLiteral("PRAGMA quick_check")) ||
-        !q.next() || q.value(0).toString() != u"ok")
-        return failWith(StoreError::Damaged, q.lastError().isValid() ? q.lastError().text() : q.value(0).toString());
-    q.finish();
+    {
+        QString detail;
+        if (!checkIntegrity(db, fullCheck, &detail))
+            return failWith(StoreError::Damaged, detail);
+    }
     const int version = store->schemaVersion();
     if (version <= 0)
         return failWith(StoreError::Damaged, QStringLiteral("no schema version"));
     if (version > kSchemaVersion)
         return failWith(StoreError::NewerVersion, QStringLiteral("version %1").arg(version));
-    // Until the clean close says otherwise, the next opener checks the whole file. A store that
-    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
+    // Nothing is written before the full check (prepareForWriting); a store that cannot be written
+    // (a read-only medium) is only read.
+    store->holdWrites(fullCheck);
     if (!readOnly) {
-        store->m_markedOpen = store->setCleanMark(false);
         store->correctEffectNames();
         store->ensureAddedTables();
         store->protectAccessCode();
@@ -484,6 +531,25 @@ void StoreFile::correctEffectNames()
         {"显示方式", "t", "失量下拉", "矢量下拉"},         {"显示方式", "v", "失量上拉", "矢量上拉"},
         {"退出方式", "7", "水平百页清屏", "水平百叶清屏"}, {"退出方式", "8", "垂直百页清屏", "垂直百叶清屏"},
     };
+    // Looked for first: a store that needs nothing is not written to at all.
+    QSqlQuery look;
+    if (!prepare(look, QStringLiteral("SELECT 1 FROM \"方式\" WHERE \"属性\" = :cat AND \"序号\" = :code "
+                                      "AND \"简体\" = :old")))
+        return;
+    bool any = false;
+    for (const auto& n : names) {
+        look.bindValue(QStringLiteral(":cat"), QString::fromUtf8(n.category));
+        look.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
+        look.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
+        if (!exec(look))
+            return;
+        any = next(look);
+        if (any || look.lastError().isValid())
+            break;
+    }
+    look.finish();
+    if (!any)
+        return;
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("UPDATE \"方式\" SET \"简体\" = :fixed "
                                    "WHERE \"属性\" = :cat AND \"序号\" = :code AND \"简体\" = :old")))
@@ -502,9 +568,16 @@ void StoreFile::correctEffectNames()
 void StoreFile::ensureAddedTables()
 {
     // Stores made before a table was kept get it when they are opened; one on a read-only medium
-    // goes without (without acknowledged blocks it knows nothing was sent).
+    // goes without (without acknowledged blocks it knows nothing was sent). Looked for first: making
+    // it is a write, and a store that needs nothing is not written to at all.
     for (const AddedTable& table : AddedTables()) {
         QSqlQuery q;
+        if (!prepare(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name")))
+            return;
+        q.bindValue(QStringLiteral(":name"), table.name);
+        if (!exec(q) || next(q) || q.lastError().isValid())
+            continue;
+        q.finish();
         if (prepare(q, table.statement))
             (void)exec(q);
     }
@@ -518,7 +591,7 @@ void StoreFile::protectAccessCode()
     if (!prepare(q, QStringLiteral("SELECT \"值\" FROM \"设置\" WHERE \"名称\" = :n")))
         return;
     q.bindValue(QStringLiteral(":n"), QStringLiteral("访问码"));
-    if (!exec(q) || !q.next())
+    if (!exec(q) || !next(q))
         return;
     const QString stored = q.value(0).toString();
     q.finish();
@@ -541,9 +614,71 @@ bool StoreFile::setCleanMark(bool clean)
     return exec(q);
 }
 
+void StoreFile::holdWrites(bool checked)
+{
+    m_fullyChecked = checked;
+    // A write that bypasses prepare() fails instead of reaching an unchecked file.
+    QSqlQuery(QStringLiteral("PRAGMA query_only = ON"), database());
+}
+
+bool StoreFile::prepareForWriting()
+{
+    if (damaged())
+        return false;
+    if (m_writable)
+        return true;
+    if (m_readOnly) {
+        m_lastError = DescribeStoreError({StoreError::ReadOnly, m_path, {}}, storedLanguage());
+        return false;
+    }
+    if (!m_fullyChecked) {
+        QString detail;
+        if (!checkIntegrity(database(), true, &detail)) {
+            noteDamage(detail);
+            return false;
+        }
+        m_fullyChecked = true;
+    }
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("PRAGMA query_only = OFF"))) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    m_writable = true;
+    // Until the clean close says otherwise, the next opener checks the whole file. A store that
+    // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
+    m_markedOpen = setCleanMark(false);
+    return true;
+}
+
+bool StoreFile::next(QSqlQuery& q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid()) {
+        m_lastError = q.lastError().text();
+        qCInfo(lcStore) << "read failed:" << m_lastError << q.lastQuery();
+        noteDamage(m_lastError);
+    }
+    return false;
+}
+
+void StoreFile::noteDamage(const QString& detail)
+{
+    if (damaged())
+        return;
+    qCInfo(lcStore) << "damage found in" << m_path << detail;
+    m_damage = StoreError{StoreError::DamagedInUse, m_path, detail};
+    m_writable = false;
+    QSqlQuery(QStringLiteral("PRAGMA query_only = ON"), database());
+    if (m_damageListener)
+        m_damageListener(m_damage);
+}
+
 StoreFile::~StoreFile()
 {
-    if (m_markedOpen)
+    // A damaged store keeps the mark that sends the next opener to the full check.
+    if (m_markedOpen && !damaged())
         setCleanMark(true);
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
@@ -557,9 +692,17 @@ bool StoreFile::prepare(QSqlQuery& q, const QString& sql)
 {
     q = QSqlQuery(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
+    if (!isRead(sql) && !prepareForWriting()) {
+        if (damaged())
+            m_lastError = DescribeStoreError(m_damage, 3);
+        return false;
+    }
     if (!q.prepare(sql)) {
         m_lastError = q.lastError().text();
         qCWarning(lcStore) << "prepare failed:" << m_lastError << sql;
+        // A schema SQLite cannot read is damage; a statement it does not know is ours to fix.
+        if (saysDamaged(q.lastError()))
+            noteDamage(m_lastError);
         return false;
     }
     return true;
@@ -573,6 +716,10 @@ bool StoreFile::exec(QSqlQuery& q)
         if (m_readOnly && (q.lastError().nativeErrorCode().toInt() & 0xff) == kSqliteReadOnly)
             m_lastError = DescribeStoreError({StoreError::ReadOnly, m_path, {}}, storedLanguage());
         qCWarning(lcStore) << "statement failed:" << m_lastError << q.lastQuery();
+        // Any read that fails is taken for damage; a write only when SQLite says so (a refused
+        // duplicate is the system's rule, not damage).
+        if (isRead(q.lastQuery()) || saysDamaged(q.lastError()))
+            noteDamage(m_lastError);
         return false;
     }
     return true;
@@ -589,7 +736,7 @@ int StoreFile::schemaVersion()
 {
     QSqlQuery q;
     if (!prepare(q, QStringLiteral("SELECT \"value\" FROM \"meta\" WHERE \"key\" = 'schema_version'")) || !exec(q) ||
-        !q.next())
+        !next(q))
         return 0;
     return q.value(0).toInt();
 }
@@ -641,6 +788,7 @@ bool StoreFile::compact()
         m_lastError = db.lastError().text();
         return false;
     }
+    applyConnectionSettings(db);
     return replaced;
 }
 

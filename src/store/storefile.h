@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -29,6 +30,7 @@ struct StoreError
         ForeignSchema, // tables, indexes or more that quorvex never makes
         InTheWay,      // something beside the store where its lock or journal belongs
         ReadOnly,
+        DamagedInUse, // found after opening: a read that failed, the check before the first write
     };
     Kind kind = None;
     QString path;
@@ -79,8 +81,29 @@ public:
 
     int schemaVersion();
 
+    // ---- damage
+    // SQLite keeps no checksums, so damage shows only when a statement reads a broken page; once
+    // seen, the store takes no more writes for the rest of the process and is never marked clean.
+    // Before the first change a process makes, the whole file is checked once (integrity_check,
+    // which also compares every index with its table): false, with the damage kept, when it fails
+    // or damage was seen before. prepare() calls it for every statement but a SELECT; a command
+    // that talks to a card before it writes calls it first, so no card gets a damaged store's data.
+    bool prepareForWriting();
+    // The next row of a read. False at the end of the rows and after a step that failed, which is
+    // kept as damage: a damaged page must never pass for the end of the rows.
+    bool next(QSqlQuery& q);
+    bool damaged() const { return m_damage.kind != StoreError::None; }
+    // What was found, for DescribeStoreError; kind None while the store is sound.
+    StoreError damage() const { return m_damage; }
+    // Called once, when damage is first seen (the application tells the operator).
+    void setDamageListener(std::function<void(const StoreError&)> listener) { m_damageListener = std::move(listener); }
+
 private:
     StoreFile() = default;
+    // Nothing is written until prepareForWriting() has passed; `checked`: the full check already
+    // ran while opening.
+    void holdWrites(bool checked);
+    void noteDamage(const QString& detail);
     // Marks the store as closed cleanly (or as open, which sends the next opener to the full
     // integrity check).
     bool setCleanMark(bool clean);
@@ -99,6 +122,10 @@ private:
     OpenStoreEntry m_openEntry; // no user file may be written over the store while it is open
     bool m_markedOpen = false;
     bool m_readOnly = false;
+    bool m_writable = false;
+    bool m_fullyChecked = false;
+    StoreError m_damage;
+    std::function<void(const StoreError&)> m_damageListener;
 };
 
 } // namespace qv

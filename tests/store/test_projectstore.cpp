@@ -748,8 +748,10 @@ void TestProjectStore::shortStoreIsRefusedBeforeAnyWrite()
 
 void TestProjectStore::uncleanCloseLeadsToTheFullCheck()
 {
-    // The mark that decides between the quick and the full check on the next opening.
+    // The mark that decides between the quick and the full check on the next opening: a process
+    // that has written holds it at 0 until it closes.
     StoreFixture f;
+    QVERIFY(qvtest::addCard(*f.store, QStringLiteral("A")) > 0);
     QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT value FROM meta WHERE key = 'closed_cleanly'")).toString(),
              QStringLiteral("0"));
     f.store.reset();
@@ -787,12 +789,21 @@ void TestProjectStore::uncleanCloseLeadsToTheFullCheck()
     QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
     QVERIFY(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString() != u"ok");
 
-    // Closed cleanly by its mark, the quick check lets it through ...
+    // Closed cleanly by its mark, the quick check lets it through for reading ...
     StoreError error;
-    QVERIFY(ProjectStore::Open(f.path(), &error));
-    // ... but that opening was never closed cleanly in the eyes of the next one, which refuses it.
+    QByteArray before = qvtest::fileDigest(f.path());
+    {
+        auto opened = ProjectStore::Open(f.path(), &error);
+        QVERIFY(opened);
+        QCOMPARE(opened->cardCount(), 1);
+        // ... but the full check comes before the first write, and refuses it.
+        QCOMPARE(qvtest::addCard(*opened, QStringLiteral("B")), -1);
+        QVERIFY(opened->damaged());
+    }
+    QCOMPARE(qvtest::fileDigest(f.path()), before);
+    // A store not closed cleanly gets the full check when it is opened.
     rawScalar(f.path(), QStringLiteral("UPDATE meta SET value = '0' WHERE key = 'closed_cleanly'"));
-    const QByteArray before = qvtest::fileDigest(f.path());
+    before = qvtest::fileDigest(f.path());
     QVERIFY(!ProjectStore::Open(f.path(), &error));
     QCOMPARE(error.kind, StoreError::Damaged);
     QCOMPARE(qvtest::fileDigest(f.path()), before);
