@@ -15,6 +15,11 @@ namespace qv {
 
 namespace {
 constexpr qint64 kWakeSlackNs = 500'000;
+// Chatter without a rate goes out in pieces of this size, never more than a few queued at once:
+// the card's own event loop must still read the client's frames.
+constexpr int kChatterPiece = 16 * 1024;
+constexpr int kChatterQueued = 4 * kChatterPiece;
+constexpr int kChatterTickMs = 10;
 } // namespace
 
 CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent)
@@ -29,6 +34,8 @@ CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, QObject* parent)
             m_pendingBaud = baud;
     });
     connect(card, &VirtualCard::hangupRequested, this, [this] { m_hangupPending = true; });
+    m_chatterTimer.setInterval(kChatterTickMs);
+    connect(&m_chatterTimer, &QTimer::timeout, this, &CardLine::chatter);
 }
 
 CardLine::~CardLine()
@@ -88,9 +95,41 @@ bool CardLine::listenTcp(int port, QString* where, QString* error)
             next->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(next, &QTcpSocket::readyRead, this, [this, next] { received(next->readAll()); });
             connect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+            connect(next, &QTcpSocket::bytesWritten, this, &CardLine::chatter);
+            chatter();
         }
     });
     return true;
+}
+
+void CardLine::setChatter(Chatter kind)
+{
+    m_chatter = kind == Chatter::None ? nullptr : std::make_unique<ChatterSource>(kind);
+    if (m_chatter && m_baud > 0)
+        m_chatterTimer.start();
+    chatter();
+}
+
+void CardLine::chatter()
+{
+    if (!m_chatter || m_closed || m_hangupPending)
+        return;
+    if (m_baud > 0) {
+        // At the line's rate: the next 10 ms of noise whenever the line is about to fall quiet.
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_out.empty() || m_out.back().due < now + 2 * kChatterTickMs * 1'000'000LL) {
+            queueOut(m_chatter->next(qMax(1, m_baud / 10 * kChatterTickMs / 1000)), now);
+            schedule();
+        }
+        return;
+    }
+    if (m_server) {
+        for (int i = 0; m_socket && i < 4 && m_socket->bytesToWrite() < kChatterQueued; ++i)
+            m_socket->write(m_chatter->next(kChatterPiece));
+        return;
+    }
+    if (m_master >= 0)
+        flushPty();
 }
 
 int CardLine::unreadByClient() const
@@ -152,17 +191,8 @@ void CardLine::pump()
         took = true;
     }
     if (took) {
-        if (!replies.isEmpty()) {
-            const qint64 start = realNow + qint64(m_ackDelayMs) * 1'000'000;
-            if (m_baud <= 0) {
-                m_out.push_back({start, replies});
-            } else {
-                for (char c : replies) {
-                    m_outFreeNs = qMax(m_outFreeNs, start) + byteNs();
-                    m_out.push_back({m_outFreeNs, QByteArray(1, c)});
-                }
-            }
-        }
+        if (!replies.isEmpty())
+            queueOut(replies, realNow + qint64(m_ackDelayMs) * 1'000'000);
         if (m_pendingBaud > 0) {
             m_baud = m_pendingBaud;
             m_pendingBaud = 0;
@@ -185,6 +215,18 @@ void CardLine::pump()
         return;
     }
     schedule();
+}
+
+void CardLine::queueOut(const QByteArray& bytes, qint64 startNs)
+{
+    if (m_baud <= 0) {
+        m_out.push_back({startNs, bytes});
+        return;
+    }
+    for (char c : bytes) {
+        m_outFreeNs = qMax(m_outFreeNs, startNs) + byteNs();
+        m_out.push_back({m_outFreeNs, QByteArray(1, c)});
+    }
 }
 
 void CardLine::schedule()
@@ -213,7 +255,16 @@ void CardLine::writeNow(const QByteArray& bytes)
 
 void CardLine::flushPty()
 {
-    while (!m_ptyPending.isEmpty()) {
+    // Chatter tops the line up a few pieces at a time, then lets the event loop read the client.
+    const bool chattering = m_chatter && m_baud <= 0 && !m_hangupPending && !m_closed;
+    int pieces = 0;
+    for (;;) {
+        if (m_ptyPending.isEmpty() && chattering && pieces < 4) {
+            m_ptyPending = m_chatter->next(kChatterPiece);
+            ++pieces;
+        }
+        if (m_ptyPending.isEmpty())
+            break;
         const ssize_t n = ::write(m_master, m_ptyPending.constData(), size_t(m_ptyPending.size()));
         if (n > 0) {
             m_ptyPending.remove(0, n);
@@ -223,7 +274,7 @@ void CardLine::flushPty()
             continue;
         break;
     }
-    m_writeNotifier->setEnabled(!m_ptyPending.isEmpty());
+    m_writeNotifier->setEnabled(!m_ptyPending.isEmpty() || chattering);
     if (m_hangupPending && m_ptyPending.isEmpty() && m_out.empty())
         pump();
 }

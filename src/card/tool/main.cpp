@@ -82,6 +82,7 @@ int main(int argc, char* argv[])
         printLine(QStringLiteral("quorvex-card: ") + error, stderr);
         return 1;
     }
+    line.setChatter(options.chatter);
 
     int exitCode = 0;
     auto finish = [&] {
