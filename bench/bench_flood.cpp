@@ -89,22 +89,22 @@ void cliRun(const char* flood, int seconds)
 {
     QTemporaryDir dir;
     const QString storePath = dir.filePath(QStringLiteral("set.qvd"));
-    {
-        auto store = qv::ProjectStore::Open(storePath, nullptr);
-        qv::NewCard card;
-        card.card = QStringLiteral("flood");
-        const int id = store->addCard(card);
-        for (int p = 0; p < 30; ++p) {
-            qv::ProgramRow row;
-            row.name = QStringLiteral("text %1").arg(p);
-            row.card = id;
-            row.item = p + 1;
-            row.frame = 1;
-            row.type = qv::TextProgram;
-            row.filetype = qv::TextFile;
-            row.content = QStringLiteral("line %1").arg(p).toUtf8();
-            store->insertProgram(row, qv::ProgramColumns::Text);
-        }
+    const QStringList store{QStringLiteral("--store"), storePath};
+    // The project made as an operator makes it: one card of the virtual card's size, 30 programs.
+    const auto run = [&store](const QStringList& args) {
+        QProcess p;
+        p.start(bin("quorvex-cli"), store + args);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    };
+    bool made =
+        run({QStringLiteral("card"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("flood"),
+             QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"), QStringLiteral("32")});
+    for (int p = 0; made && p < 30; ++p)
+        made = run({QStringLiteral("program"), QStringLiteral("add-text"), QStringLiteral("--card"),
+                    QStringLiteral("1"), QStringLiteral("--text"), QStringLiteral("line %1").arg(p)});
+    if (!made) {
+        std::printf("cli, %s: the project could not be made\n", flood);
+        return;
     }
     Card card(flood, {QStringLiteral("--ack-delay"), QStringLiteral("4000")});
     if (card.url.isEmpty()) {
@@ -112,7 +112,6 @@ void cliRun(const char* flood, int seconds)
         return;
     }
     QProcess cli;
-    cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     cli.start(bin("quorvex-cli"),
               {QStringLiteral("--store"), storePath, QStringLiteral("--port"), card.url, QStringLiteral("--rate"),
                QStringLiteral("115200"), QStringLiteral("send"), QStringLiteral("--card"), QStringLiteral("1")});
@@ -146,6 +145,10 @@ void cliRun(const char* flood, int seconds)
     }
     cli.kill();
     cli.waitForFinished(5000);
+    if (!ended.isEmpty()) {
+        const QList<QByteArray> said = cli.readAllStandardError().trimmed().split('\n');
+        ended += QStringLiteral(", last said: ") + QString::fromUtf8(said.last());
+    }
     std::printf("cli, %s flood: resident %.0f MB at %s, peak %.0f MB (goal below %.0f MB)%s%s\n", flood, rss,
                 ended.isEmpty() ? qPrintable(QStringLiteral("%1 s").arg(seconds)) : "the end", peak, kGoalMb,
                 ended.isEmpty() ? "" : ", ", qPrintable(ended));
@@ -245,6 +248,17 @@ void appRun(const char* flood, int seconds, bool traceWindow)
     }
     done = true;
     clicker.join();
+    // The click posted last gets its answer (or the time it waited so far is counted).
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 5000) {
+        {
+            std::lock_guard guard(lock);
+            if (!waiting)
+                break;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     double unanswered = 0;
     {
         std::lock_guard guard(lock);
