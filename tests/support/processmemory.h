@@ -37,14 +37,14 @@ struct WatchedResult : CliResult
 inline WatchedResult runWatched(const QString& program, const QStringList& args, qint64 limitKb, int timeoutMs,
                                 const std::function<void(QProcess&)>& prepare = {})
 {
+    WatchedResult r;
     QProcess p;
     if (prepare)
         prepare(p);
     p.start(program, args);
-    WatchedResult r;
-    if (!p.waitForStarted())
+    const qint64 pid = p.waitForStarted() ? p.processId() : 0;
+    if (pid == 0)
         return r;
-    const qint64 pid = p.processId();
     QDeadlineTimer deadline(timeoutMs);
     while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         r.peakKb = std::max(r.peakKb, StatusKb(pid, "VmHWM"));
@@ -61,9 +61,7 @@ inline WatchedResult runWatched(const QString& program, const QStringList& args,
                                    : QStringLiteral("did not finish");
         return r;
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    collectResult(p, &r);
     return r;
 }
 
