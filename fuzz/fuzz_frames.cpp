@@ -3,8 +3,10 @@
 // readers, exactly as a live link hands them on.
 //
 // Input: one language byte, then chunks as the port delivers them. Each chunk is announced by a
-// control byte: its low six bits + 1 are the chunk's length; bit 7 set means the line fell silent
-// for longer than a frame may pause before the chunk arrived.
+// control byte: its low six bits + 1 are the chunk's length; bit 6 set means the chunk comes 64
+// times over in one piece, as a talkative line repeats itself; bit 7 set means the line fell
+// silent for longer than a frame may pause before the chunk arrived. Whatever comes, the trace
+// stays within its bound.
 #include "fuzzcommon.h"
 
 #include "admin/replies.h"
@@ -43,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (!in.atEnd()) {
         const uint8_t control = in.byte();
         now += (control & 0x80) ? qv::kFrameSilenceMs + 1 : 1;
-        link.receiveAt(in.take((control & 0x3F) + 1), now);
+        QByteArray chunk = in.take((control & 0x3F) + 1);
+        if (control & 0x40)
+            chunk = chunk.repeated(64);
+        link.receiveAt(chunk, now);
+        if (link.receivedTrace().size() > 3 * qv::kReceivedTraceBytes)
+            abort();
     }
     // Whatever the bytes were, the receiver must still take a good frame whole.
     link.receiveAt(QByteArray(), now + qv::kFrameSilenceMs + 1);

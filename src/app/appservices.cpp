@@ -25,6 +25,7 @@
 #include "link/ui/sendallform.h"
 #include "link/ui/tcommuf.h"
 #include "link/ui/tterm.h"
+#include "link/updatethrottle.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
@@ -242,7 +243,17 @@ void AppServices::wireLink()
         paint(QStringLiteral("lost"));
         m_link->setComcap([port, reason](int language) { return PortLostText(language, port, reason); });
     });
-    connect(m_link, &Link::receivedTraceChanged, m_main.RzStatusPane1, &QLabel::setText);
+    // The pane follows the received bytes a few times a second and shows the newest that fit: the
+    // trace is kilobytes long, and neither its length nor a flooding line may hold up the window.
+    QLabel* received = m_main.RzStatusPane1;
+    auto* paneUpdate = new UpdateThrottle(
+        kLineViewUpdateMs,
+        [this, received] {
+            received->setText(received->fontMetrics().elidedText(m_link->receivedTrace(), Qt::ElideLeft,
+                                                                 received->contentsRect().width()));
+        },
+        received);
+    connect(m_link, &Link::receivedTraceChanged, paneUpdate, [paneUpdate] { paneUpdate->request(); });
     connect(m_link->dispatcher(), &ReplyDispatcher::replyTextRequested, this,
             [this] { showKeptText(QStringLiteral("ReplyText")); });
     m_main.RzStatusPane1->installEventFilter(this);

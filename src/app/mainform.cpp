@@ -180,6 +180,9 @@ void TMainForm::createStatusBar()
         return l;
     };
     RzStatusPane1 = pane("RzStatusPane1", 200, false, 1);
+    // Its text is the received bytes, as long as the line makes it: the pane takes the room the bar
+    // gives it and never widens the window.
+    RzStatusPane1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     comcap = pane("comcap", 140, true, 0);
     RzStatusPane2 = pane("RzStatusPane2", 120, true, 0);
     sendprogress = pane("sendprogress", 90, false, 0);

@@ -18,5 +18,6 @@ add_executable(quorvex-card
   card/tool/main.cpp
   card/tool/cardoptions.cpp card/tool/cardoptions.h
   card/tool/cardline.cpp card/tool/cardline.h
+  card/tool/linechatter.cpp card/tool/linechatter.h
 )
 target_link_libraries(quorvex-card PRIVATE qvcore)

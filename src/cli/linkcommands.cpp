@@ -2,6 +2,7 @@
 #include "cardlink.h"
 #include "cli.h"
 
+#include "editors/userfiles.h"
 #include "link/commandjob.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
@@ -54,18 +55,54 @@ int frameCommand(Context& ctx)
     return ExitOk;
 }
 
+// Hex read from standard input is taken up to this many characters (over five megabytes of bytes,
+// far more than any trace pasted or piped in): a stream without end is refused, never gathered.
+constexpr qint64 kMaxHexInput = kMaxTextFileBytes;
+
+// Reads hex from standard input, checking each piece as it comes: a stream of something else
+// (/dev/zero) is refused at its first piece, one of hex without end at the limit.
+int readHexInput(Context& ctx, QByteArray* bytes)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return ctx.fail(ExitStore, QStringLiteral("cannot read standard input"));
+    QByteArray digits;
+    qint64 read = 0;
+    for (;;) {
+        const QByteArray piece = in.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        read += piece.size();
+        if (read > kMaxHexInput) {
+            FileProblem tooLarge;
+            tooLarge.kind = FileProblem::TooLarge;
+            tooLarge.path = QStringLiteral("standard input");
+            tooLarge.limit = kMaxHexInput;
+            return ctx.fail(tooLarge);
+        }
+        for (char c : piece) {
+            if (isxdigit(quint8(c)))
+                digits += c;
+            else if (!isspace(quint8(c)))
+                return ctx.fail(ExitUsage, QStringLiteral("the input must be hex byte pairs"));
+        }
+    }
+    if (digits.size() % 2 != 0)
+        return ctx.fail(ExitUsage, QStringLiteral("the input must be hex byte pairs"));
+    *bytes = QByteArray::fromHex(digits);
+    return ExitOk;
+}
+
 int decodeCommand(Context& ctx)
 {
-    QStringList words = ctx.args.positional();
-    if (words.isEmpty()) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return ctx.fail(ExitStore, QStringLiteral("cannot read standard input"));
-        words << QString::fromLatin1(in.readAll());
-    }
+    const QStringList& words = ctx.args.positional();
     QByteArray bytes;
-    if (!parseHex(words, &bytes))
+    if (words.isEmpty()) {
+        if (const int status = readHexInput(ctx, &bytes); status != ExitOk)
+            return status;
+    } else if (!parseHex(words, &bytes)) {
         return ctx.fail(ExitUsage, QStringLiteral("the input must be hex byte pairs"));
+    }
     FrameReceiver rx;
     for (const QByteArray& frame : rx.feed(bytes)) {
         const QByteArray payload = frame.mid(kFrameHeader, frame.size() - kFrameOverhead);

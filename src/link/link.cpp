@@ -151,15 +151,20 @@ void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
     // through a frame will not finish it.
     m_receiver.Arrived(monotonicMs);
     // The trace shows every byte but is cut back only where a frame ends, and a handler of the
-    // frame sees it as it stood at that frame's last byte.
+    // frame sees it as it stood at that frame's last byte. Of a long run without a frame it keeps
+    // the newest bytes, and writes out no more than it keeps.
     qsizetype traced = 0;
     const auto traceTo = [this, &bytes, &traced](qsizetype end) {
+        traced = qMax(traced, end - kReceivedTraceBytes);
         for (; traced < end; ++traced) {
             const quint8 b = quint8(bytes[traced]);
             m_trace += QLatin1Char(kHex[b >> 4]);
             m_trace += QLatin1Char(kHex[b & 0x0F]);
             m_trace += QLatin1Char('.');
         }
+        const qsizetype over = m_trace.size() - 3 * qsizetype(kReceivedTraceBytes);
+        if (over > 0)
+            m_trace.remove(0, over);
     };
     // The receiver has let go of each frame before anyone sees it.
     m_receiver.feed(bytes, [this, &traceTo](const QByteArray& frame, qsizetype end) {

@@ -21,6 +21,9 @@ class LateAnswerBook;
 class PortGuard;
 class ProjectStore;
 
+// The received-bytes trace keeps this many of the newest bytes (three characters each).
+inline constexpr int kReceivedTraceBytes = 1024;
+
 // The one connection to a card: owns the transport, the frame receiver and the reply dispatcher.
 // Every frame goes out through SendFrame; every received byte through the receiver, and each
 // complete frame through the dispatcher. Writes are queued on the transport, so a frame is never
@@ -78,7 +81,8 @@ public:
     const FrameReceiver& receiver() const { return m_receiver; }
 
     // The received-bytes trace ("51.56.00." …), cleared when a frame completes after it grew past
-    // 300 characters, or on request (double-click on its pane).
+    // 300 characters, or on request (double-click on its pane). It keeps only the newest
+    // kReceivedTraceBytes: a line that talks without ever forming a frame cannot grow it.
     QString receivedTrace() const { return m_trace; }
     void clearReceivedTrace();
 

@@ -16,8 +16,9 @@ namespace qv {
 SerialTransport::SerialTransport(const QString& device, QObject* parent)
     : Transport(parent), m_device(device), m_port(new QSerialPort(this))
 {
-    // Far above the 8192 bytes the receive handler takes at once: no byte is ever left unread.
-    m_port->setReadBufferSize(0);
+    // Every readyRead takes all the port holds, so the limit never leaves bytes behind; it keeps
+    // one turn of the event loop from taking more than a bounded piece off the line.
+    m_port->setReadBufferSize(kReadChunkBytes);
     connect(m_port, &QSerialPort::readyRead, this, &SerialTransport::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
@@ -146,6 +147,8 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
 TcpTransport::TcpTransport(const QString& url, QObject* parent)
     : Transport(parent), m_url(url), m_socket(new QTcpSocket(this))
 {
+    // Unbounded, one turn would take whatever the peer managed to send since the last one.
+    m_socket->setReadBufferSize(kReadChunkBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
         if (!bytes.isEmpty())

@@ -9,6 +9,11 @@
 
 namespace qv {
 
+// A transport hands on at most this many bytes at a time and keeps no more than this unread: a
+// line that talks faster than it is read waits in the system's own buffer, and the event loop gets
+// its turn between two pieces, so the window answers however much arrives.
+inline constexpr qint64 kReadChunkBytes = 64 * 1024;
+
 // One way to reach a controller card: a serial port, a serial device server over TCP, or the
 // virtual card inside this process. Writes never block the caller; bytes arrive by signal.
 class Transport : public QObject

@@ -8,6 +8,7 @@
 #include "encode/blocklayout.h"
 #include "encode/programstream.h"
 #include "support/documents.h"
+#include "support/processmemory.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +88,8 @@ private slots:
     void takesOverOnlyTheTickedSections();
     void refusesAFileItCannotRead();
     void toolLoadsAnExportAtStart();
+    void toolRefusesWhatIsNoRegularFile_data();
+    void toolRefusesWhatIsNoRegularFile();
 };
 
 void TestCardExport::sameSlotsAsASerialTransfer_data()
@@ -220,6 +225,35 @@ void TestCardExport::toolLoadsAnExportAtStart()
     QVERIFY(bad.waitForFinished(5000));
     QCOMPARE(bad.exitCode(), 2);
     QVERIFY(bad.readAllStandardError().contains("junk.qvs"));
+}
+
+// A device or a pipe named as the export file is refused before anything is read from it: a pipe
+// would hold the card's start for ever, /dev/zero would fill its memory.
+void TestCardExport::toolRefusesWhatIsNoRegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("endless device") << "/dev/zero";
+    QTest::addRow("pipe without writer") << "fifo";
+    QTest::addRow("folder") << "folder";
+}
+
+void TestCardExport::toolRefusesWhatIsNoRegularFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == u"fifo") {
+        path = dir.filePath(QStringLiteral("tobedisp.qvs"));
+        QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
+    } else if (kind == u"folder") {
+        path = dir.path();
+    }
+    const qvtest::WatchedResult r =
+        qvtest::runWatched(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
+                           {QStringLiteral("--pty"), QStringLiteral("--load-export"), path}, 200 * 1024, 10000);
+    QVERIFY2(!r.stoppedForMemory, qPrintable(r.err));
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(path) && r.err.contains(QStringLiteral("not a regular file")), qPrintable(r.err));
 }
 
 QTEST_MAIN(TestCardExport)

@@ -66,6 +66,7 @@ private slots:
     }
 
     void ttermTracesFramesOnlyWhenEnabled();
+    void ttermKeepsTheNewestLinesOfAFlood();
     void commufLoadsAndSavesEvenOnCancel();
     void commufTypedPortOpensAndIsStored();
     void commufPortChangeFailureShowsLocalisedText();
@@ -96,9 +97,10 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
     child<QCheckBox>(&term, "started")->setChecked(true);
     link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
     QCOMPARE(out->toPlainText(), QStringLiteral("51 56 00 0D 0B 00 00 00 4B 31 01 3B AA "));
+    // Lines that follow within a quarter of a second come together.
     child<QCheckBox>(&term, "RzCheckBox1")->setChecked(false);
     link.send(qv::cmd::ScreenControl(qv::cmd::Screen::On));
-    QCOMPARE(out->document()->lastBlock().text(), QStringLiteral("QV\\x00\\x0D\\x0B\\x00\\x00\\x00K1\\x01;\\xAA"));
+    QTRY_COMPARE(out->document()->lastBlock().text(), QStringLiteral("QV\\x00\\x0D\\x0B\\x00\\x00\\x00K1\\x01;\\xAA"));
     // A program block is kilobytes long: one summary line, whether or not a port takes it.
     QByteArray header(30, '\0');
     header[11] = char(7);
@@ -106,7 +108,7 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
     header[14] = char(2);
     QByteArray block = qv::BuildFrame(header.mid(9) + QByteArray(4096, '\xFF'), 'A');
     link.writeRaw(block);
-    QCOMPARE(out->document()->lastBlock().text(), QStringLiteral("A slot=7 page=2/3 length=%1").arg(block.size()));
+    QTRY_COMPARE(out->document()->lastBlock().text(), QStringLiteral("A slot=7 page=2/3 length=%1").arg(block.size()));
     QCOMPARE(out->document()->blockCount(), 3);
 
     link.receive(Reply('K', "2", 1) + QByteArray::fromHex("5156"));
@@ -114,12 +116,44 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
     child<QCheckBox>(&term, "RzCheckBox3")->setChecked(false);
     link.receive(Reply('h', QByteArray::fromHex("2403")).mid(2));
     link.receive(Reply('A', QByteArray::fromHex("5C07")));
-    QCOMPARE(in->document()->lastBlock().text(), QStringLiteral("A status=00 data=\\\\\\x07"));
+    QTRY_COMPARE(in->document()->lastBlock().text(), QStringLiteral("A status=00 data=\\\\\\x07"));
 
     QTest::mouseClick(child<QPushButton>(&term, "RzBitBtn1"), Qt::LeftButton);
     QVERIFY(out->toPlainText().isEmpty());
     QTest::mouseClick(child<QPushButton>(&term, "RzBitBtn2"), Qt::LeftButton);
     QVERIFY(in->toPlainText().isEmpty());
+}
+
+void TestLinkUi::ttermKeepsTheNewestLinesOfAFlood()
+{
+    qv::Link link;
+    qv::Tterm term(&link);
+    term.setLanguage(3);
+    child<QCheckBox>(&term, "started")->setChecked(true);
+    QTextDocument* in = child<QPlainTextEdit>(&term, "RzMemo2")->document();
+    const auto replies = [](int from, int to) {
+        QByteArray bytes;
+        for (int n = from; n <= to; ++n)
+            bytes += Reply('A', QByteArray::number(n));
+        return bytes;
+    };
+    const auto line = [](int n) -> QString {
+        return QStringLiteral("A status=00 data=") + QString::fromLatin1(QByteArray::number(n).toHex(' ').toUpper());
+    };
+    // A thousand replies in one piece: the first shows at once, the newest come together after it,
+    // and the list says how many it never showed.
+    link.receive(replies(1, 1000));
+    QCOMPARE(in->blockCount(), 1);
+    QTRY_COMPARE(in->lastBlock().text(), line(1000));
+    QCOMPARE(in->blockCount(), 1 + qv::Tterm::kLinesPerUpdate);
+    QCOMPARE(in->findBlockByNumber(1).text(), QStringLiteral("… 500 more lines not shown"));
+    QCOMPARE(in->findBlockByNumber(2).text(), line(1000 - qv::Tterm::kLinesPerUpdate + 2));
+    // The flood goes on: the list keeps its newest lines.
+    for (int n = 1001; n <= 12000; n += 1000) {
+        link.receive(replies(n, n + 999));
+        QTRY_COMPARE(in->lastBlock().text(), line(n + 999));
+    }
+    QCOMPARE(in->blockCount(), qv::Tterm::kMaxLines);
 }
 
 void TestLinkUi::commufLoadsAndSavesEvenOnCancel()

@@ -48,7 +48,9 @@ private slots:
     void hangUpIsReportedOnceAndPortCanReopen();
     void missingDeviceFailsToOpen();
     void receivedTraceClearsOnlyAtCompleteFrame();
+    void receivedTraceKeepsNewestBytes();
     void tcpRoundTripAndPeerClose();
+    void tcpReadsInBoundedPieces();
     void tcpAddresses_data();
     void tcpAddresses();
     void virtualCardThroughFactory();
@@ -148,6 +150,27 @@ void TestTransports::receivedTraceClearsOnlyAtCompleteFrame()
     QCOMPARE(link.receivedTrace(), QStringLiteral("01.02.") + secondTraced + QStringLiteral("03."));
 }
 
+void TestTransports::receivedTraceKeepsNewestBytes()
+{
+    // A line that never forms a frame, in pieces of every size: the trace keeps the newest bytes.
+    qv::Link link;
+    QByteArray all;
+    for (int size : {1, 700, 5000, 1 << 20, 3}) {
+        QByteArray chunk(size, '\0');
+        for (int i = 0; i < size; ++i)
+            chunk[i] = char(0x60 + (all.size() + i) % 32);
+        all += chunk;
+        link.receive(chunk);
+        QVERIFY(link.receivedTrace().size() <= 3 * qv::kReceivedTraceBytes);
+    }
+    QCOMPARE(link.receivedTrace(), QString::fromLatin1(all.right(qv::kReceivedTraceBytes).toHex('.').toUpper()) + u'.');
+    // A frame after the flood is still taken whole, and the long trace goes where it ends.
+    QSignalSpy frames(&link, &qv::Link::frameReceived);
+    link.receive(Reply('K', "1") + QByteArray::fromHex("01"));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(link.receivedTrace(), QStringLiteral("01."));
+}
+
 void TestTransports::tcpRoundTripAndPeerClose()
 {
     QTcpServer server;
@@ -180,6 +203,29 @@ void TestTransports::tcpRoundTripAndPeerClose()
 
     server.close();
     QVERIFY(!link.openPort(url, 57600, &error));
+}
+
+void TestTransports::tcpReadsInBoundedPieces()
+{
+    // A peer that sends megabytes at once: they arrive whole, but a bounded piece at a time, so
+    // the event loop gets its turn between two pieces.
+    const qsizetype total = 4 * 1024 * 1024;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this,
+            [&] { server.nextPendingConnection()->write(QByteArray(total, '\x01')); });
+    qv::Link link;
+    QString error;
+    QVERIFY2(link.openPort(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), 57600, &error),
+             qPrintable(error));
+    qsizetype received = 0;
+    qsizetype largest = 0;
+    connect(link.transport(), &qv::Transport::bytesArrived, this, [&](const QByteArray& bytes) {
+        received += bytes.size();
+        largest = std::max(largest, bytes.size());
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(received, total, 20000);
+    QVERIFY2(largest <= qv::kReadChunkBytes, qPrintable(QString::number(largest)));
 }
 
 void TestTransports::tcpAddresses_data()

@@ -15,6 +15,14 @@ struct CliResult
     QString err;
 };
 
+// The exit status (-1 for a crash) and what a finished process printed.
+inline void collectResult(QProcess& p, CliResult* r)
+{
+    r->status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r->out = QString::fromUtf8(p.readAllStandardOutput());
+    r->err = QString::fromUtf8(p.readAllStandardError());
+}
+
 // Runs `program` in a process of its own and collects what it printed. `prepare` sets up the
 // process (environment, working folder) before it starts.
 inline CliResult runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000,
@@ -31,9 +39,7 @@ inline CliResult runProgram(const QString& program, const QStringList& args, int
         r.err = QFileInfo(program).fileName() + QStringLiteral(" did not finish");
         return r;
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    collectResult(p, &r);
     return r;
 }
 

@@ -15,6 +15,11 @@ namespace qv {
 
 namespace {
 constexpr qint64 kWakeSlackNs = 500'000;
+// Chatter without a rate goes out in pieces of this size, never more than a few queued at once:
+// the card's own event loop must still read the client's frames.
+constexpr int kChatterPiece = 16 * 1024;
+constexpr int kChatterQueued = 4 * kChatterPiece;
+constexpr int kChatterTickMs = 10;
 } // namespace
 
 CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, int lateAckMs, QObject* parent)
@@ -33,6 +38,8 @@ CardLine::CardLine(VirtualCard* card, int baud, int ackDelayMs, int lateAckMs, Q
     connect(card, &VirtualCard::lateReply, this, [this](const QByteArray& reply) {
         queueReply(m_clock.nsecsElapsed() + qint64(m_lateAckMs) * 1'000'000, reply);
     });
+    m_chatterTimer.setInterval(kChatterTickMs);
+    connect(&m_chatterTimer, &QTimer::timeout, this, &CardLine::chatter);
 }
 
 CardLine::~CardLine()
@@ -92,9 +99,41 @@ bool CardLine::listenTcp(int port, QString* where, QString* error)
             next->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(next, &QTcpSocket::readyRead, this, [this, next] { received(next->readAll()); });
             connect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+            connect(next, &QTcpSocket::bytesWritten, this, &CardLine::chatter);
+            chatter();
         }
     });
     return true;
+}
+
+void CardLine::setChatter(Chatter kind)
+{
+    m_chatter = kind == Chatter::None ? nullptr : std::make_unique<ChatterSource>(kind);
+    if (m_chatter && m_baud > 0)
+        m_chatterTimer.start();
+    chatter();
+}
+
+void CardLine::chatter()
+{
+    if (!m_chatter || m_closed || m_hangupPending)
+        return;
+    if (m_baud > 0) {
+        // At the line's rate: the next 10 ms of noise whenever the line is about to fall quiet.
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_out.empty() || m_out.back().due < now + 2 * kChatterTickMs * 1'000'000LL) {
+            queueReply(now, m_chatter->next(qMax(1, m_baud / 10 * kChatterTickMs / 1000)));
+            schedule();
+        }
+        return;
+    }
+    if (m_server) {
+        for (int i = 0; m_socket && i < 4 && m_socket->bytesToWrite() < kChatterQueued; ++i)
+            m_socket->write(m_chatter->next(kChatterPiece));
+        return;
+    }
+    if (m_master >= 0)
+        flushPty();
 }
 
 int CardLine::unreadByClient() const
@@ -220,7 +259,16 @@ void CardLine::writeNow(const QByteArray& bytes)
 
 void CardLine::flushPty()
 {
-    while (!m_ptyPending.isEmpty()) {
+    // Chatter tops the line up a few pieces at a time, then lets the event loop read the client.
+    const bool chattering = m_chatter && m_baud <= 0 && !m_hangupPending && !m_closed;
+    int pieces = 0;
+    for (;;) {
+        if (m_ptyPending.isEmpty() && chattering && pieces < 4) {
+            m_ptyPending = m_chatter->next(kChatterPiece);
+            ++pieces;
+        }
+        if (m_ptyPending.isEmpty())
+            break;
         const ssize_t n = ::write(m_master, m_ptyPending.constData(), size_t(m_ptyPending.size()));
         if (n > 0) {
             m_ptyPending.remove(0, n);
@@ -230,7 +278,7 @@ void CardLine::flushPty()
             continue;
         break;
     }
-    m_writeNotifier->setEnabled(!m_ptyPending.isEmpty());
+    m_writeNotifier->setEnabled(!m_ptyPending.isEmpty() || chattering);
     if (m_hangupPending && m_ptyPending.isEmpty() && m_out.empty())
         pump();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/tool/linechatter.h"
 #include "card/virtualcard.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
 
 class QSocketNotifier;
 class QTcpServer;
@@ -34,6 +36,10 @@ public:
     // Reply bytes the client has not read yet (pseudo-terminal only); closing drops them.
     int unreadByClient() const;
 
+    // Sends `kind` without end besides the replies: as fast as the client reads it, or at the
+    // line's rate when one is given.
+    void setChatter(Chatter kind);
+
 signals:
     void hungUp();
 
@@ -50,6 +56,7 @@ private:
     void writeNow(const QByteArray& bytes);
     void flushPty();
     void readPty();
+    void chatter();
     qint64 byteNs() const { return m_baud > 0 ? 10'000'000'000LL / m_baud : 0; }
 
     VirtualCard* m_card;
@@ -72,6 +79,9 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_ptyPending;
+
+    std::unique_ptr<ChatterSource> m_chatter;
+    QTimer m_chatterTimer;
 
     QTcpServer* m_server = nullptr;
     QPointer<QTcpSocket> m_socket;

@@ -90,6 +90,11 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         {QStringLiteral("hangup-after"),
          QStringLiteral("Close the line and exit after handling N frames (their replies are still sent)."),
          QStringLiteral("N")},
+        {QStringLiteral("flood"),
+         QStringLiteral("Send KIND without end besides the replies, as fast as the client reads it (at the --baud "
+                        "rate when one is given): garbage, bytes that never form a frame; frames, valid frames of "
+                        "the letter Z, which no command asks for."),
+         QStringLiteral("KIND")},
         {QStringLiteral("font-block"),
          QStringLiteral("Font-library block size the card announces in its 'r' reply (default 3072)."),
          QStringLiteral("B")},
@@ -126,6 +131,17 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         // The largest block a card can take: its receive limit less the frame and block headers.
         !readInt(p, QStringLiteral("font-block"), 1, CardFrameReceiver::kMaxFrame - 21, &o->card.fontBlock, message))
         return ParseResult::Error;
+    if (p.isSet(QStringLiteral("flood"))) {
+        const QString kind = p.value(QStringLiteral("flood"));
+        if (kind == u"garbage") {
+            o->chatter = Chatter::Garbage;
+        } else if (kind == u"frames") {
+            o->chatter = Chatter::Frames;
+        } else {
+            *message = QStringLiteral("--flood needs garbage or frames, not \"%1\"").arg(kind);
+            return ParseResult::Error;
+        }
+    }
     if (p.isSet(QStringLiteral("firmware"))) {
         const auto m = QRegularExpression(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"))
                            .match(p.value(QStringLiteral("firmware")));

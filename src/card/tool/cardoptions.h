@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/tool/linechatter.h"
 #include "card/virtualcard.h"
 
 #include <QString>
@@ -13,9 +14,10 @@ struct CardToolOptions
     int tcpPort = -1; // -1: no TCP
     QString dumpDir;
     QString exportFile; // an export file taken at start, as from a USB stick
-    int baud = 0; // 0: no wire-time delays
+    int baud = 0;       // 0: no wire-time delays
     int ackDelayMs = 0;
     int lateAckMs = 0; // how late the --late-ack block is answered
+    Chatter chatter = Chatter::None;
     VirtualCardOptions card;
 };
 

@@ -4,10 +4,11 @@
 #include "card/tool/cardline.h"
 #include "card/tool/cardoptions.h"
 
+#include "admin/exportfile.h"
+#include "editors/userfiles.h"
 #include "encode/blocklayout.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -61,16 +62,18 @@ int main(int argc, char* argv[])
 
     qv::VirtualCard card(options.card);
     if (!options.exportFile.isEmpty()) {
-        QFile file(options.exportFile);
+        // The rules of every file the operator names: a regular file (a pipe would hold the card's
+        // start for ever, /dev/zero would fill its memory), no larger than any export can be.
+        QByteArray bytes;
+        qv::FileProblem problem;
         QString why;
-        if (!file.open(QIODevice::ReadOnly))
-            why = file.errorString();
-        else if (file.size() > 1024 + 255 * qint64(qv::kBlockSize))
-            why = QStringLiteral("larger than any export file");
-        else
-            card.loadExport(file.readAll(), &why);
+        if (!qv::ReadUserFile(options.exportFile,
+                              qv::kExportHeaderSize + qv::kMaxExportRecords * qint64(qv::kBlockSize), &bytes, &problem))
+            why = qv::DescribeFileProblem(problem, 3);
+        else if (!card.loadExport(bytes, &why))
+            why = QStringLiteral("%1: %2").arg(options.exportFile, why);
         if (!why.isEmpty()) {
-            printLine(QStringLiteral("quorvex-card: %1: %2").arg(options.exportFile, why), stderr);
+            printLine(QStringLiteral("quorvex-card: ") + why, stderr);
             return 2;
         }
     }
@@ -82,6 +85,7 @@ int main(int argc, char* argv[])
         printLine(QStringLiteral("quorvex-card: ") + error, stderr);
         return 1;
     }
+    line.setChatter(options.chatter);
 
     int exitCode = 0;
     auto finish = [&] {

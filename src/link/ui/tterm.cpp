@@ -2,6 +2,7 @@
 
 #include "link/link.h"
 #include "link/tracetext.h"
+#include "link/updatethrottle.h"
 
 #include "store/uitext.h"
 
@@ -26,8 +27,7 @@ QPlainTextEdit* memo(QWidget* parent, const char* name)
     auto* m = named(new QPlainTextEdit(parent), name);
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // A trace left on for hours must not grow without end.
-    m->setMaximumBlockCount(5000);
+    m->setMaximumBlockCount(Tterm::kMaxLines);
     return m;
 }
 } // namespace
@@ -64,8 +64,13 @@ Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
     grid->addWidget(RzMemo2, 4, 0, 1, 4);
     resize(560, 420);
 
-    connect(RzBitBtn1, &QPushButton::clicked, RzMemo1, &QPlainTextEdit::clear);
-    connect(RzBitBtn2, &QPushButton::clicked, RzMemo2, &QPlainTextEdit::clear);
+    m_out.memo = RzMemo1;
+    m_in.memo = RzMemo2;
+    for (Pending* p : {&m_out, &m_in})
+        p->update = new UpdateThrottle(
+            kLineViewUpdateMs, [this, p] { flush(*p); }, this);
+    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { clear(m_out); });
+    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { clear(m_in); });
     connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
     connect(link, &Link::blockSent, this, &Tterm::onBlockSent);
     connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
@@ -96,18 +101,49 @@ void Tterm::setLanguage(int language)
     RzCheckBox2->setText(UiText("term.showTime", language));
 }
 
+void Tterm::add(Pending& to, QString line)
+{
+    to.lines.append(std::move(line));
+    // One place is kept for the line that says how many were left out.
+    if (to.lines.size() > kLinesPerUpdate - 1) {
+        to.lines.removeFirst();
+        ++to.leftOut;
+    }
+    to.update->request();
+}
+
+void Tterm::flush(Pending& from)
+{
+    if (from.lines.isEmpty() && from.leftOut == 0)
+        return;
+    // More lines came since the last update than one update shows: say how many never will be.
+    if (from.leftOut > 0)
+        from.lines.prepend(UiText("term.leftOut", m_language).arg(from.leftOut));
+    from.memo->appendPlainText(from.lines.join(u'\n'));
+    from.lines.clear();
+    from.leftOut = 0;
+}
+
+void Tterm::clear(Pending& list)
+{
+    list.lines.clear();
+    list.leftOut = 0;
+    list.update->cancel();
+    list.memo->clear();
+}
+
 void Tterm::onFrameSent(const QByteArray& frame)
 {
     if (!started->isChecked())
         return;
-    RzMemo1->appendPlainText(RzCheckBox1->isChecked() ? TraceHex(frame) : TraceRaw(frame));
+    add(m_out, RzCheckBox1->isChecked() ? TraceHex(frame) : TraceRaw(frame));
 }
 
 void Tterm::onBlockSent(const QByteArray& frame)
 {
     if (!started->isChecked())
         return;
-    RzMemo1->appendPlainText(DescribeBlock(frame));
+    add(m_out, DescribeBlock(frame));
 }
 
 void Tterm::note(const QString& text)
@@ -117,7 +153,7 @@ void Tterm::note(const QString& text)
     QString line = QStringLiteral("-- ") + text;
     if (RzCheckBox2->isChecked())
         line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
-    RzMemo2->appendPlainText(line);
+    add(m_in, std::move(line));
 }
 
 void Tterm::onFrameReceived(const QByteArray& frame)
@@ -127,7 +163,7 @@ void Tterm::onFrameReceived(const QByteArray& frame)
     QString line = DescribeReply(frame, RzCheckBox3->isChecked());
     if (RzCheckBox2->isChecked())
         line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
-    RzMemo2->appendPlainText(line);
+    add(m_in, std::move(line));
 }
 
 } // namespace qv

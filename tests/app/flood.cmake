@@ -1,0 +1,1 @@
+qv_test(test_flood_app SOURCES app/test_flood_app.cpp app/mainformfixture.h LIBS qvui NEEDS quorvex-card)
