@@ -10,7 +10,20 @@ namespace qv {
 
 TransferService::TransferService(ProjectStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_runner(new CardJobRunner(nullptr, this))
-{}
+{
+    m_recordFlush.setSingleShot(true);
+    m_recordFlush.setInterval(kRecordFlushMs);
+    connect(&m_recordFlush, &QTimer::timeout, this, &TransferService::flushRecords);
+}
+
+void TransferService::flushRecords()
+{
+    m_recordFlush.stop();
+    if (!m_store)
+        return;
+    for (int cardId : m_store->flushSentBlocks())
+        emit blocksRecorded(cardId);
+}
 
 void TransferService::attach(Link& link)
 {
@@ -86,11 +99,11 @@ SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVF
     const QList<QByteArray> sources = stream.sources;
     connect(job, &SendRVFThread::blockAcknowledged, this,
             [this, cardId, sources](int block, int slot, const QByteArray& frame) {
-                // A record that cannot be written leaves the old one, which the next look at the
-                // program finds different: it is sent again, never wrongly skipped.
-                if (!m_store->recordSentBlock(cardId, slot, BlockDigest(frame), sources.value(block)))
-                    m_store->clearSentBlocks(cardId, slot, slot);
-                emit blocksRecorded(cardId);
+                // Nothing touches the disk between two blocks: the records go to the store in one
+                // transaction a second later, or when the send ends.
+                m_store->recordSentBlock(cardId, slot, BlockDigest(frame), sources.value(block));
+                if (!m_recordFlush.isActive())
+                    m_recordFlush.start();
             });
     return job;
 }
@@ -105,6 +118,8 @@ SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mod
     connect(job, &SendRVFThread::blockTimedOut, this, &TransferService::expectLateAcknowledgement);
     connect(job, &CardJob::started, this, [this, job] { emit transferStarted(job); });
     connect(job, &CardJob::finished, this, [this, job](bool ok) {
+        // Before the service says that the send ended, what it sent is on record.
+        flushRecords();
         m_jobs.removeAll(job);
         job->deleteLater();
         emit transferFinished(ok);

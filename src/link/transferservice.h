@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -26,6 +27,9 @@ class TransferService : public QObject
     Q_OBJECT
 public:
     TransferService(ProjectStore* store, QObject* parent = nullptr);
+
+    // How long an acknowledged block's record may wait in memory before it goes to the store.
+    static constexpr int kRecordFlushMs = 1000;
 
     // Works through `link` from now on: blocks and 'K' frames go out on it, its dispatcher's
     // acknowledgements reach the transfers, its rate times them, and its runner runs them (and
@@ -75,19 +79,21 @@ signals:
     // A transfer began (in dialog mode: the screen went dark).
     void transferStarted(qv::SendRVFThread* job);
     void transferFinished(bool ok);
-    // What the store records of card `cardId` changed: one of its blocks was acknowledged.
+    // What the store records of card `cardId` changed: blocks it acknowledged are on record now.
     void blocksRecorded(int cardId);
 
 private:
     ProjectStore* m_store;
     QPointer<Link> m_link;
     void expectLateAcknowledgement(int slot, int withinMs);
+    void flushRecords();
 
     CardJobRunner* m_runner;
 
     TransferStatus m_status;
     QList<QPointer<SendRVFThread>> m_jobs;
     QHash<int, QList<QDeadlineTimer>> m_late;
+    QTimer m_recordFlush;
 };
 
 } // namespace qv

@@ -36,7 +36,11 @@ std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError
     return store;
 }
 
-ProjectStore::~ProjectStore() = default;
+ProjectStore::~ProjectStore()
+{
+    // A process that ends normally keeps every acknowledgement it was told of.
+    flushSentBlocks();
+}
 
 bool ProjectStore::prepare(QSqlQuery& q, const QString& sql)
 {
@@ -209,6 +213,8 @@ bool ProjectStore::inTransaction(const std::function<bool()>& work)
     // cannot take the mark back with it.
     if (!m_file->prepareForWriting())
         return false;
+    // Records still waiting go first: a change that forgets slots must not be undone by them.
+    flushSentBlocks();
     QSqlDatabase db = m_file->database();
     if (!db.transaction()) {
         m_file->setLastError(db.lastError().text());
@@ -240,51 +246,6 @@ bool ProjectStore::deleteCard(int id)
         b.bindValue(QStringLiteral(":aid"), id);
         return ok && exec(b);
     });
-}
-
-// ---- what the cards hold
-
-bool ProjectStore::recordSentBlock(int cardId, int slot, const QByteArray& digest, const QByteArray& source)
-{
-    QSqlQuery q;
-    if (!prepare(q, QStringLiteral("INSERT OR REPLACE INTO \"sent_blocks\"(\"card\", \"slot\", \"digest\", "
-                                   "\"source\") VALUES(:c, :s, :d, :src)")))
-        return false;
-    q.bindValue(QStringLiteral(":c"), cardId);
-    q.bindValue(QStringLiteral(":s"), slot);
-    q.bindValue(QStringLiteral(":d"), digest);
-    q.bindValue(QStringLiteral(":src"), source);
-    return exec(q);
-}
-
-QList<SentBlock> ProjectStore::sentBlocks(int cardId)
-{
-    QSqlQuery q;
-    if (!prepare(q, QStringLiteral("SELECT \"slot\", \"digest\", \"source\" FROM \"sent_blocks\" "
-                                   "WHERE \"card\" = :c ORDER BY \"slot\"")))
-        return {};
-    q.bindValue(QStringLiteral(":c"), cardId);
-    return collect(q, +[](const QSqlQuery& r) {
-        return SentBlock{r.value(0).toInt(), r.value(1).toByteArray(), r.value(2).toByteArray()};
-    });
-}
-
-bool ProjectStore::clearSentBlocks(int cardId, int first, int last)
-{
-    QSqlQuery q;
-    if (!prepare(q, QStringLiteral("DELETE FROM \"sent_blocks\" WHERE (:every = 1 OR \"card\" = :c) "
-                                   "AND \"slot\" BETWEEN :f AND :l")))
-        return false;
-    q.bindValue(QStringLiteral(":every"), cardId < 0 ? 1 : 0);
-    q.bindValue(QStringLiteral(":c"), cardId);
-    q.bindValue(QStringLiteral(":f"), first);
-    q.bindValue(QStringLiteral(":l"), last);
-    return exec(q);
-}
-
-bool ProjectStore::clearSentBlocks(int cardId)
-{
-    return clearSentBlocks(cardId, 0, 255);
 }
 
 } // namespace qv

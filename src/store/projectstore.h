@@ -95,8 +95,15 @@ public:
     bool deleteProgram(int id);
 
     // ---- what the cards hold
-    // The card acknowledged the block for `slot`: it holds what `digest` describes now.
-    bool recordSentBlock(int cardId, int slot, const QByteArray& digest, const QByteArray& source);
+    // The card acknowledged the block for `slot`: it holds what `digest` describes now. Kept in
+    // memory until flushSentBlocks(), which every other use of the records (and the store's end)
+    // runs first; a process killed before it loses only those records, which sends the blocks
+    // again and never skips one.
+    void recordSentBlock(int cardId, int slot, const QByteArray& digest, const QByteArray& source);
+    // Writes the records kept so far in one transaction; the cards they belong to. When they
+    // cannot be written, their slots are forgotten instead.
+    QList<int> flushSentBlocks();
+    bool hasPendingSentBlocks() const;
     // The card's acknowledged blocks in slot order.
     QList<SentBlock> sentBlocks(int cardId);
     // Forgets slots `first` to `last` of the card (every card when `cardId` is negative): they were
@@ -157,6 +164,7 @@ private:
     ProjectStore() = default;
     bool prepare(QSqlQuery& q, const QString& sql);
     bool exec(QSqlQuery& q);
+    bool clearSentBlocksNow(int cardId, int first, int last);
     // Runs `work` in one transaction: committed when it returns true, rolled back otherwise.
     bool inTransaction(const std::function<bool()>& work);
     // Every row, or none when a step failed: half a list must never pass for the whole.
@@ -178,6 +186,12 @@ private:
     bool firstRow(QSqlQuery& q) { return exec(q) && next(q); }
 
     std::unique_ptr<StoreFile> m_file;
+    struct PendingSentBlock
+    {
+        int card = 0;
+        SentBlock block;
+    };
+    QList<PendingSentBlock> m_pendingSent;
 };
 
 } // namespace qv

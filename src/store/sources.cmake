@@ -2,7 +2,7 @@
 # the three languages that everything above it shows.
 target_sources(qvcore PRIVATE
   store/projectstore.cpp store/projectstore.h store/storetypes.h
-  store/programstatements.cpp store/cataloguestatements.cpp
+  store/programstatements.cpp store/cataloguestatements.cpp store/sentblockstatements.cpp
   store/storefile.cpp store/storefile.h
   store/storeschema.cpp store/storeschema.h
   store/storerows.cpp store/storerows.h

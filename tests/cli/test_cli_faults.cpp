@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,11 +231,21 @@ void TestCliFaults::faultEndsTheOperationCleanly()
     QVERIFY(!faulty.port.isEmpty());
     const QByteArray before = qvtest::storeDataDigest(m_store->path());
     QVERIFY(!before.isEmpty());
-    if (Unplug(unplug) == Unplug::BeforeTheOperation)
+    // The port named as the operator names an adapter's device: by a link that goes away with it.
+    // The pseudo-terminal's own number is free again once its card is gone, and a test running
+    // beside this one may get it before the command opens it.
+    QTemporaryDir links;
+    const QString port = tcp ? faulty.port : links.filePath(QStringLiteral("ttyUSB0"));
+    if (!tcp)
+        QVERIFY(QFile::link(faulty.port, port));
+    if (Unplug(unplug) == Unplug::BeforeTheOperation) {
         faulty.kill();
+        if (!tcp)
+            QVERIFY(QFile::remove(port));
+    }
 
     QProcess cli;
-    cli.start(qEnvironmentVariable("QUORVEX_CLI"), common(faulty.port) + operationArgs(op));
+    cli.start(qEnvironmentVariable("QUORVEX_CLI"), common(port) + operationArgs(op));
     QVERIFY(cli.waitForStarted(5000));
     QElapsedTimer clock;
     clock.start();

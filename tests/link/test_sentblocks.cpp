@@ -141,10 +141,10 @@ void TestSentBlocks::pageProgramAcrossSlots()
     QVERIFY2(blocks >= 2, "the fixture must make several pages");
 
     const QByteArray key = qv::ProgramSourceKey(program.row, program.card);
-    QVERIFY(store.recordSentBlock(m_card, row.item, qv::BlockDigest(qv::BlockFrame(stream, 0)), key));
+    store.recordSentBlock(m_card, row.item, qv::BlockDigest(qv::BlockFrame(stream, 0)), key);
     QCOMPARE(ProgramSentState(store, id), SentState::Changed);
     for (int i = 1; i < blocks; ++i)
-        QVERIFY(store.recordSentBlock(m_card, row.item + i, qv::BlockDigest(qv::BlockFrame(stream, i)), key));
+        store.recordSentBlock(m_card, row.item + i, qv::BlockDigest(qv::BlockFrame(stream, i)), key);
     QCOMPARE(ProgramSentState(store, id), SentState::Current);
 
     // Another card size draws other pages: what the card holds is no longer the program.
@@ -174,7 +174,7 @@ void TestSentBlocks::editsRenamesAndRenumbering()
     // Under a new number it was never sent, even where an old block of another program lies; the
     // card keeps it under the old number.
     const int oldItem = store.program(a)->item;
-    QVERIFY(store.recordSentBlock(m_card, 9, QByteArray(32, 'x'), QByteArray()));
+    store.recordSentBlock(m_card, 9, QByteArray(32, 'x'), QByteArray());
     QCOMPARE(qv::Renumber(store, a, 9), qv::RenumberVerdict::Accepted);
     QCOMPARE(ProgramSentState(store, a), SentState::NeverSent);
     const QList<qv::SentBlock> held = store.sentBlocks(m_card);
@@ -208,7 +208,7 @@ void TestSentBlocks::clearingForgetsTheRightSlots()
     const int cards[] = {m_card, qvtest::addCard(store, QStringLiteral("B"))};
     for (int c : cards)
         for (int slot : {0, 1, 2, 5})
-            QVERIFY(store.recordSentBlock(c, slot, QByteArray(32, char(slot)), QByteArray()));
+            store.recordSentBlock(c, slot, QByteArray(32, char(slot)), QByteArray());
     const int which = card < 0 ? -1 : cards[card];
     QVERIFY(first < 0 ? store.clearSentBlocks(which) : store.clearSentBlocks(which, first, last));
     auto heldSlots = [&store](int c) {
@@ -244,7 +244,7 @@ void TestSentBlocks::olderStoreGetsTheTable()
     auto store = qv::ProjectStore::Open(path, &error);
     QVERIFY(store);
     QVERIFY(store->sentBlocks(m_card).isEmpty());
-    QVERIFY(store->recordSentBlock(m_card, 3, QByteArray(32, 'd'), QByteArray("k")));
+    store->recordSentBlock(m_card, 3, QByteArray(32, 'd'), QByteArray("k"));
     QCOMPARE(store->sentBlocks(m_card).size(), 1);
 }
 

@@ -186,6 +186,7 @@ int runWriter(const QString& path, quint64 seed)
             // The card last acknowledged something in the new slots; a renumbering forgets it.
             say("B " + tag + " mark " + cardTag + " " + QByteArray::number(to));
             store->recordSentBlock(card.id, to, QByteArray(20, 'd'), QByteArrayLiteral("earlier"));
+            store->flushSentBlocks();
             say("E " + tag + " ok");
             const QByteArray next = tag + 'r';
             say("B " + next + " renumber " + QByteArray::number(some->id) + " " + QByteArray::number(some->item) + " " +
