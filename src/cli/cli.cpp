@@ -164,6 +164,43 @@ const QList<Command>& Commands()
     return all;
 }
 
+bool NeedsGuiApplication(const QStringList& arguments)
+{
+    // Commands that neither lay out, draw nor read a document. A command added later needs the
+    // GUI application until it is named here.
+    static const QSet<QString> withoutFonts{
+        QStringLiteral("card add"),       QStringLiteral("card list"),      QStringLiteral("card rename"),
+        QStringLiteral("card delete"),    QStringLiteral("program list"),   QStringLiteral("program renumber"),
+        QStringLiteral("program delete"), QStringLiteral("decode"),         QStringLiteral("frame"),
+        QStringLiteral("clock"),          QStringLiteral("brightness"),     QStringLiteral("brightness read"),
+        QStringLiteral("power"),          QStringLiteral("screen"),         QStringLiteral("params read"),
+        QStringLiteral("params write"),   QStringLiteral("erase"),          QStringLiteral("restart"),
+        QStringLiteral("probe"),          QStringLiteral("speeds read"),    QStringLiteral("speeds write"),
+    };
+    qsizetype i = 0;
+    for (; i < arguments.size() && arguments[i].startsWith(QStringLiteral("--")); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--help" || a == u"--version")
+            return false;
+        // Every other global option takes a value.
+        if (!a.contains(u'='))
+            ++i;
+    }
+    const Command* command = nullptr;
+    qsizetype used = 0;
+    for (const Command& c : Commands()) {
+        const QStringList words = c.name.split(u' ');
+        if (arguments.mid(i, words.size()) == words && words.size() > used) {
+            command = &c;
+            used = words.size();
+        }
+    }
+    // A usage error or a command's help is text only.
+    if (!command || arguments.mid(i + used).contains(QStringLiteral("--help")))
+        return false;
+    return !withoutFonts.contains(command->name);
+}
+
 int Run(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     GlobalOptions global;

@@ -90,4 +90,10 @@ bool RegisterCommands(int order, void (*add)(QList<Command>&));
 // Runs one command line (without the program name). Returns the exit status.
 int Run(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
+// Whether what `arguments` ask for lays out or draws with fonts, and so needs a GUI application
+// object. The rest (help, version,
+// the project's rows, frames, the card's settings) starts without one: no platform plugin, no
+// font configuration.
+bool NeedsGuiApplication(const QStringList& arguments);
+
 } // namespace qv::cli

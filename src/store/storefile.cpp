@@ -645,10 +645,26 @@ bool StoreFile::prepareForWriting()
         return false;
     }
     m_writable = true;
+    useWriteAheadLog(true);
     // Until the clean close says otherwise, the next opener checks the whole file. A store that
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
     m_markedOpen = setCleanMark(false);
     return true;
+}
+
+void StoreFile::useWriteAheadLog(bool on)
+{
+    // While a process writes, commits go to the write-ahead log and reach the disk at checkpoints
+    // only (SQLite's recommended level for it: a power cut may lose the last commits, never the
+    // file's consistency). A small change, such as a card's acknowledged blocks, then costs no disk
+    // sync. Closed, the store is a single file again, as a copy or a read-only medium wants it.
+    QSqlQuery q(database());
+    if (on) {
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+            qCWarning(lcStore) << "write-ahead log not used:" << q.lastError().text();
+    } else if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE"))) {
+        qCWarning(lcStore) << "the write-ahead log stays beside" << m_path << q.lastError().text();
+    }
 }
 
 bool StoreFile::next(QSqlQuery& q)
@@ -678,8 +694,10 @@ void StoreFile::noteDamage(const QString& detail)
 StoreFile::~StoreFile()
 {
     // A damaged store keeps the mark that sends the next opener to the full check.
-    if (m_markedOpen && !damaged())
+    if (m_markedOpen && !damaged()) {
         setCleanMark(true);
+        useWriteAheadLog(false);
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -789,6 +807,8 @@ bool StoreFile::compact()
         return false;
     }
     applyConnectionSettings(db);
+    if (m_writable)
+        useWriteAheadLog(true);
     return replaced;
 }
 

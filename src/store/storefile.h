@@ -104,6 +104,7 @@ private:
     // ran while opening.
     void holdWrites(bool checked);
     void noteDamage(const QString& detail);
+    void useWriteAheadLog(bool on);
     // Marks the store as closed cleanly (or as open, which sends the next opener to the full
     // integrity check).
     bool setCleanMark(bool clean);

@@ -6,11 +6,13 @@
 
 #include "editors/textprogram.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 using qvtest::runCli;
 
@@ -21,6 +23,8 @@ private slots:
     void init();
     void cleanup();
     void changedSendsOnlyWhatChanged();
+    void killedSenderNeverSkips_data();
+    void killedSenderNeverSkips();
     void fleetSendsEveryCardAtOnce();
     void fleetFileMistakes_data();
     void fleetFileMistakes();
@@ -176,6 +180,54 @@ void TestCliFleet::changedSendsOnlyWhatChanged()
     QCOMPARE(texts.size(), 5);
     QVERIFY2(texts.contains(QStringLiteral("edited")), qPrintable(texts.join(u'|')));
     QVERIFY(state.value(QStringLiteral("screenOn")).toBool());
+}
+
+void TestCliFleet::killedSenderNeverSkips_data()
+{
+    QTest::addColumn<int>("killAfterMs"); // after the first block's acknowledgement
+    QTest::addColumn<QString>("next");    // what the next send --changed prints
+    QTest::addColumn<int>("unchanged");
+    // Before its record reached the store: the block the card took is sent again.
+    QTest::newRow("between the acknowledgement and its record") << 0 << "ok\t3\tlose\t0\n" << 0;
+    // Records of a long send reach the store while it runs, not only at its end.
+    QTest::newRow("after the record") << 2500 << "ok\t2\tlose\t0\n" << 1;
+}
+
+void TestCliFleet::killedSenderNeverSkips()
+{
+    QFETCH(int, killAfterMs);
+    QFETCH(QString, next);
+    QFETCH(int, unchanged);
+    int card = -1;
+    cardWithPrograms(QStringLiteral("K"), 3, &card);
+    QTemporaryDir dump;
+    // The second block is never answered: the sender waits for it while it is killed.
+    const QString port = startCard({QStringLiteral("--dump"), dump.path(), QStringLiteral("--drop-ack"), "2"});
+    QVERIFY(!port.isEmpty());
+    const QStringList send{"--store", m_store->path(), "--port", port, "--rate", "115200",
+                           "send",    "--card",        QString::number(card), "--changed"};
+
+    QProcess sender;
+    sender.start(qEnvironmentVariable("QUORVEX_CLI"), send);
+    QVERIFY(sender.waitForStarted(5000));
+    QByteArray err;
+    QDeadlineTimer deadline(20000);
+    while (!err.contains("block 1/3") && !deadline.hasExpired() && sender.state() == QProcess::Running) {
+        sender.waitForReadyRead(20);
+        err += sender.readAllStandardError();
+    }
+    QVERIFY2(err.contains("block 1/3"), err.constData());
+    if (killAfterMs > 0)
+        QTest::qWait(killAfterMs);
+    sender.kill();
+    QVERIFY(sender.waitForFinished(5000));
+
+    auto second = runCli(send, 30000);
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.out, next);
+    QCOMPARE(int(second.err.count(QStringLiteral("unchanged, not sent"))), unchanged);
+    const QJsonObject state = stopCard(0, dump);
+    QCOMPARE(state.value(QStringLiteral("slots")).toArray().size(), 3);
 }
 
 void TestCliFleet::fleetSendsEveryCardAtOnce()

@@ -20,6 +20,8 @@ private slots:
     void foreignStoreExits4();
     void storeInUseExits4();
     void helpAndVersion();
+    void startsWithoutGuiApplication_data();
+    void startsWithoutGuiApplication();
     void invalidUtf8IsRefused();
     void failedAddFollowsTheStoreLanguage();
 
@@ -216,6 +218,40 @@ void TestCliProject::helpAndVersion()
     QCOMPARE(sub.status, 0);
     QVERIFY(sub.out.contains(QStringLiteral("--width")));
     QCOMPARE(runCli({}).status, 2);
+}
+
+void TestCliProject::startsWithoutGuiApplication_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("needsFonts");
+    QTest::addRow("version") << QStringList{"--version"} << false;
+    QTest::addRow("help") << QStringList{"--help"} << false;
+    QTest::addRow("a command's help") << QStringList{"stream", "--help"} << false;
+    QTest::addRow("card list") << QStringList{"card", "list"} << false;
+    QTest::addRow("program list") << QStringList{"program", "list", "--card", "1"} << false;
+    QTest::addRow("frame") << QStringList{"frame", "K", "31"} << false;
+    QTest::addRow("decode") << (QStringList{"decode"} + QStringLiteral("51 56 00 0D 0B 00 00 00 4B 31 01 3B AA").split(u' ')) << false;
+    // The one that draws: without a platform it cannot start, which shows the others never ask.
+    QTest::addRow("a text program's stream") << QStringList{"stream", "--program", "1"} << true;
+}
+
+void TestCliProject::startsWithoutGuiApplication()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, needsFonts);
+    QCOMPARE(runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "16"}).status, 0);
+    QCOMPARE(runCli(store() + QStringList{"program", "add-text", "--card", "1", "--text", "x"}).status, 0);
+    const auto r = runCli(store() + args, 60000, [](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        p.setProcessEnvironment(env);
+    });
+    if (needsFonts) {
+        QVERIFY2(r.status != 0, qPrintable(r.err));
+    } else {
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(!r.out.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliProject)

@@ -27,6 +27,9 @@ void TestStoreDamage::damageMetWhileOpenStopsEveryWrite()
     const int indexPage =
         qvtest::rawScalar(f.path(), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'items_by_card'"))
             .toInt();
+    // The writes so far wait in the write-ahead log: into the file with them first, so the broken
+    // page is the one every later read finds.
+    qvtest::rawScalar(f.path(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QVERIFY(qvtest::PointIndexEntryAtRowZero(f.path(), pageSize, indexPage, 10));
     const QByteArray damaged = qvtest::fileDigest(f.path());
 
