@@ -242,20 +242,28 @@ int main(int argc, char** argv)
             raw.add(rawOnce(stream.blocks, options));
         }
         ok = ok && service.allOk && cli.allOk && raw.allOk;
+        // A card send darkens the screen and waits before the first block, and waits again after the
+        // last: the card's own pauses, not time the tool spends.
+        const qv::TransferService defaults(nullptr);
+        const double pausesMs = defaults.blankPauseMs + defaults.finalPauseMs;
         if (!pacedLine) {
             std::printf("pseudo-terminal, no pacing, min / median of %d runs, per block: bare loop %.3f / %.3f ms; "
-                        "transfer with the store %.3f / %.3f ms (%.2fx the bare loop, goal <= 1.5x); quorvex-cli send "
-                        "as a process %.3f / %.3f ms\n",
+                        "transfer with the store %.3f / %.3f ms (%.2fx the bare loop, goal <= 1.5x)\n",
                         runs, raw.min() / kBlocks, raw.median() / kBlocks, service.min() / kBlocks,
-                        service.median() / kBlocks, service.median() / raw.median(), cli.min() / kBlocks,
-                        cli.median() / kBlocks);
+                        service.median() / kBlocks, service.median() / raw.median());
+            std::printf("  quorvex-cli send as a process: %.0f / %.0f ms from start to exit, %.0f ms of them the card's "
+                        "pauses; the rest %.3f / %.3f ms a block\n",
+                        cli.min(), cli.median(), pausesMs, (cli.min() - pausesMs) / kBlocks,
+                        (cli.median() - pausesMs) / kBlocks);
         } else {
             const double wireMs = double(wireBytes) * 10.0 / 115200.0 * 1000.0;
             std::printf("card paced at 115200 baud, wire time %.1f ms, min / median of %d runs: bare loop %.1f / %.1f "
-                        "ms (ratio %.3f); transfer with the store %.1f / %.1f ms (ratio %.3f, goal >= 0.99); "
-                        "quorvex-cli send as a process %.1f / %.1f ms (ratio %.3f)\n",
+                        "ms (ratio %.3f); transfer with the store %.1f / %.1f ms (ratio %.3f, goal >= 0.99)\n",
                         wireMs, runs, raw.min(), raw.median(), wireMs / raw.median(), service.min(), service.median(),
-                        wireMs / service.median(), cli.min(), cli.median(), wireMs / cli.median());
+                        wireMs / service.median());
+            std::printf("  quorvex-cli send as a process: %.0f / %.0f ms from start to exit; less the card's pauses "
+                        "(%.0f ms), ratio %.3f\n",
+                        cli.min(), cli.median(), pausesMs, wireMs / (cli.median() - pausesMs));
         }
     }
     return ok ? 0 : 1;

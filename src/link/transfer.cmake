@@ -9,7 +9,7 @@ target_sources(qvui PRIVATE
 if(QUORVEX_BENCH)
   add_executable(bench_transfer ${PROJECT_SOURCE_DIR}/bench/bench_transfer.cpp)
   target_link_libraries(bench_transfer PRIVATE qvcore)
-  add_dependencies(bench_transfer quorvex-card)
+  add_dependencies(bench_transfer quorvex-card quorvex-cli)
 endif()
 
 # Many signs at once through quorvex-cli: prints figures, never run by the test suite.
