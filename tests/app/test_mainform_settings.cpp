@@ -2,6 +2,7 @@
 #include "app/settingsdialogs.h"
 #include "mainformfixture.h"
 #include "support/filesizelimit.h"
+#include "support/storedigest.h"
 
 #include <QAction>
 #include <QDir>
@@ -136,6 +137,8 @@ void TestMainFormSettings::compactionKeepsEverything()
     fillAndThin(m.store());
     TMainForm& w = m.show();
     const Snapshot before = Snapshot::take(m.store());
+    // What waits in the write-ahead log goes into the file first, so its size is the whole store's.
+    qvtest::rawScalar(m.f.path(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qint64 sizeBefore = QFileInfo(m.f.path()).size();
     w.command(QStringLiteral("N3"))->trigger();
     QVERIFY(w.setform->isVisible());

@@ -209,7 +209,7 @@ void TestStoreOutputs::screenshotIsWrittenInTheFormatItsNameAsks()
                                   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
                                   p.setProcessEnvironment(env);
                               });
-    QCOMPARE(r.status, 0);
+    QVERIFY2(r.status == 0, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
     QFile shot(path("shot.jpg"));
     QVERIFY(shot.open(QIODevice::ReadOnly));
     QVERIFY(shot.read(3) == QByteArray("\xFF\xD8\xFF"));
