@@ -144,7 +144,6 @@ void PageLayout::prepare(const QTextDocument& source)
     m_doc.reset(source.clone());
     copyResources(source, m_doc.get());
     m_doc->setUndoRedoEnabled(false);
-    m_doc->documentLayout()->setPaintDevice(&m_device);
     m_doc->setDocumentMargin(0);
     QTextFrameFormat root = m_doc->rootFrame()->frameFormat();
     root.setMargin(0);
@@ -286,6 +285,9 @@ void PageLayout::prepare(const QTextDocument& source)
         cursor.setBlockFormat(r.format);
     }
     cursor.endEditBlock();
+    // The layout comes last: made any earlier, every change above would lay the document out again,
+    // and the card width set by layout() would lay it out once more.
+    m_doc->documentLayout()->setPaintDevice(&m_device);
 }
 
 void PageLayout::setWidth(int width)
@@ -332,9 +334,8 @@ bool PageLayout::layout(QString* error)
     return false;
 }
 
-std::pair<int, int> PageLayout::inkOf(const QFont& font, char32_t ch)
+std::pair<int, int> PageLayout::inkOf(const QFont& font, InkTable& perFont, char32_t ch)
 {
-    auto& perFont = m_ink[font.key()];
     const auto found = perFont.constFind(ch);
     if (found != perFont.cend())
         return *found;
@@ -371,13 +372,15 @@ QList<PageLayout::Line> PageLayout::lineBands()
             int end;
             QFont font;
             QTextCharFormat format;
+            InkTable* ink; // looked up once a run: a font's key is costly to build for every character
         };
         QList<Run> runs;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QTextCharFormat format = f.charFormat();
-            runs.append({f.position() - blockStart, f.position() - blockStart + f.length(), format.font().resolve(base),
-                         format});
+            const QFont font = format.font().resolve(base);
+            runs.append({f.position() - blockStart, f.position() - blockStart + f.length(), font, format,
+                         format.isImageFormat() ? nullptr : &inkTable(font)});
         }
         const QFont blockFont = b.charFormat().font().resolve(base);
         for (int i = 0; i < tl->lineCount(); ++i) {
@@ -404,7 +407,7 @@ QList<PageLayout::Line> PageLayout::lineBands()
                     char32_t code = c.unicode();
                     if (c.isHighSurrogate() && k + 1 < z && text.at(k + 1).isLowSurrogate())
                         code = QChar::surrogateToUcs4(c, text.at(++k));
-                    const auto [up, down] = inkOf(run.font, code);
+                    const auto [up, down] = inkOf(run.font, *run.ink, code);
                     above = std::max(above, up);
                     below = std::max(below, down);
                     inked = true;
@@ -413,7 +416,7 @@ QList<PageLayout::Line> PageLayout::lineBands()
             if (!inked) {
                 // A blank line still takes the room of a line of its font.
                 const QFont font = runs.isEmpty() ? blockFont : runs.first().font;
-                std::tie(above, below) = inkOf(font, U'国');
+                std::tie(above, below) = inkOf(font, inkTable(font), U'国');
             }
             const int base = int(std::lround(baseline));
             bands.append({{base - above, base + below}, b, i});

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextBlock>
 
+#include <map>
 #include <memory>
 
 class QTextDocument;
@@ -99,17 +100,21 @@ private:
     QList<Line> lineBands();
     // The rows of a table, each with its border lines, as bands of the page cut.
     QList<Line> rowBands(QTextTable* table) const;
-    std::pair<int, int> inkOf(const QFont& font, char32_t ch);
+    // Rows above / below the baseline that each character of a font inks.
+    using InkTable = QHash<char32_t, std::pair<int, int>>;
+    // The table of `font`; it stays where it is while other fonts are added.
+    InkTable& inkTable(const QFont& font) { return m_ink[font.key()]; }
+    std::pair<int, int> inkOf(const QFont& font, InkTable& table, char32_t ch);
 
     PageSettings m_settings;
     std::unique_ptr<QTextDocument> m_doc;
     QImage m_device; // fixes the layout at 96 dpi whatever the screen
     int m_pages = 0;
     int m_layoutWidth = 0;
-    int m_pageContentHeight = 1;                                // H - top - bottom, at least 1
-    QList<Line> m_lines;                                        // every laid-out line, by its ink's top
-    QList<Band> m_bands;                                        // document rows of each laid-out page, without margins
-    QHash<QString, QHash<char32_t, std::pair<int, int>>> m_ink; // per font: rows above / below the baseline
+    int m_pageContentHeight = 1;       // H - top - bottom, at least 1
+    QList<Line> m_lines;               // every laid-out line, by its ink's top
+    QList<Band> m_bands;               // document rows of each laid-out page, without margins
+    std::map<QString, InkTable> m_ink; // per font key
 };
 
 // The page count, or -1 with SingleLineRefusedText() (what the editors' save needs).
