@@ -550,6 +550,17 @@ int PageLayout::offset(int page, OffsetRule rule) const
     return std::min(y, std::max(0, m_settings.height - contentHeight(page)));
 }
 
+namespace {
+
+void startPainter(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+} // namespace
+
 QImage PageLayout::renderPage(int page, OffsetRule rule) const
 {
     QImage image(std::max(1, m_settings.width), std::max(1, m_settings.height), QImage::Format_RGB32);
@@ -557,10 +568,33 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
     if (page < 0 || page >= m_pages || m_bands.isEmpty())
         return image;
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    startPainter(painter);
+    paintPage(painter, page, rule);
+    return image;
+}
 
+PageLayout::PageRenderer::PageRenderer(const PageLayout& layout, OffsetRule rule)
+    : m_layout(layout), m_rule(rule),
+      m_image(std::max(1, layout.m_settings.width), std::max(1, layout.m_settings.height), QImage::Format_RGB32),
+      m_painter(std::make_unique<QPainter>(&m_image))
+{
+    startPainter(*m_painter);
+}
+
+PageLayout::PageRenderer::~PageRenderer() = default;
+
+const QImage& PageLayout::PageRenderer::page(int page)
+{
+    m_painter->save();
+    m_painter->fillRect(m_image.rect(), Qt::black);
+    if (page >= 0 && page < m_layout.m_pages && !m_layout.m_bands.isEmpty())
+        m_layout.paintPage(*m_painter, page, m_rule);
+    m_painter->restore();
+    return m_image;
+}
+
+void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
+{
     const Band& band = m_bands[m_settings.singleLine ? 0 : page];
     const int y = offset(page, rule);
     const qreal shiftX = m_settings.marginLeft - (m_settings.singleLine ? page * m_settings.width : 0);
@@ -595,7 +629,6 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
         redrawOwn(band.top, band.top + band.sharedTop);
     if (band.sharedBottom > 0)
         redrawOwn(band.bottom - band.sharedBottom, band.bottom);
-    return image;
 }
 
 QList<QImage> PageLayout::renderPages(OffsetRule rule) const

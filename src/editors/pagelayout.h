@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+class QPainter;
 class QTextDocument;
 class QTextTable;
 
@@ -73,6 +74,26 @@ public:
     QImage renderPage(int page, OffsetRule rule) const;
     QList<QImage> renderPages(OffsetRule rule) const;
 
+    // Draws pages one after the other into one picture with one painter, the same pixels
+    // renderPage gives: a stream converts each page before the next and needs neither a picture
+    // nor a painter of its own for each.
+    class PageRenderer
+    {
+    public:
+        PageRenderer(const PageLayout& layout, OffsetRule rule);
+        ~PageRenderer();
+        PageRenderer(const PageRenderer&) = delete;
+        PageRenderer& operator=(const PageRenderer&) = delete;
+        // Page `page` (0-based); valid until the next call.
+        const QImage& page(int page);
+
+    private:
+        const PageLayout& m_layout;
+        OffsetRule m_rule;
+        QImage m_image;
+        std::unique_ptr<QPainter> m_painter;
+    };
+
     // Convenience: the page count, or -1 with the message.
     static int CountPages(const QTextDocument& document, const PageSettings& settings, QString* error);
 
@@ -94,6 +115,8 @@ private:
         int index;
     };
     void prepare(const QTextDocument& source);
+    // Draws page `page` on a black W × H picture that `painter` paints.
+    void paintPage(QPainter& painter, int page, OffsetRule rule) const;
     void setWidth(int width);
     // Cuts the laid-out document into pages between lines, from the ink of every line.
     void paginate();

@@ -377,9 +377,10 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
         result.error = StreamResult::SingleLineRefused;
         return result;
     }
+    PageLayout::PageRenderer pages(layout, OffsetRule::LastPage);
     appendPages(
-        row, card, layout.pageCount(), length, [&layout](int k) { return layout.renderPage(k, OffsetRule::LastPage); },
-        stream, &result);
+        row, card, layout.pageCount(), length, [&pages](int k) -> const QImage& { return pages.page(k); }, stream,
+        &result);
     return result;
 }
 
