@@ -144,7 +144,6 @@ void PageLayout::prepare(const QTextDocument& source)
     m_doc.reset(source.clone());
     copyResources(source, m_doc.get());
     m_doc->setUndoRedoEnabled(false);
-    m_doc->documentLayout()->setPaintDevice(&m_device);
     m_doc->setDocumentMargin(0);
     QTextFrameFormat root = m_doc->rootFrame()->frameFormat();
     root.setMargin(0);
@@ -286,6 +285,9 @@ void PageLayout::prepare(const QTextDocument& source)
         cursor.setBlockFormat(r.format);
     }
     cursor.endEditBlock();
+    // The layout comes last: made any earlier, every change above would lay the document out again,
+    // and the card width set by layout() would lay it out once more.
+    m_doc->documentLayout()->setPaintDevice(&m_device);
 }
 
 void PageLayout::setWidth(int width)
@@ -332,9 +334,8 @@ bool PageLayout::layout(QString* error)
     return false;
 }
 
-std::pair<int, int> PageLayout::inkOf(const QFont& font, char32_t ch)
+std::pair<int, int> PageLayout::inkOf(const QFont& font, InkTable& perFont, char32_t ch)
 {
-    auto& perFont = m_ink[font.key()];
     const auto found = perFont.constFind(ch);
     if (found != perFont.cend())
         return *found;
@@ -371,13 +372,15 @@ QList<PageLayout::Line> PageLayout::lineBands()
             int end;
             QFont font;
             QTextCharFormat format;
+            InkTable* ink; // looked up once a run: a font's key is costly to build for every character
         };
         QList<Run> runs;
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QTextCharFormat format = f.charFormat();
-            runs.append({f.position() - blockStart, f.position() - blockStart + f.length(), format.font().resolve(base),
-                         format});
+            const QFont font = format.font().resolve(base);
+            runs.append({f.position() - blockStart, f.position() - blockStart + f.length(), font, format,
+                         format.isImageFormat() ? nullptr : &inkTable(font)});
         }
         const QFont blockFont = b.charFormat().font().resolve(base);
         for (int i = 0; i < tl->lineCount(); ++i) {
@@ -404,7 +407,7 @@ QList<PageLayout::Line> PageLayout::lineBands()
                     char32_t code = c.unicode();
                     if (c.isHighSurrogate() && k + 1 < z && text.at(k + 1).isLowSurrogate())
                         code = QChar::surrogateToUcs4(c, text.at(++k));
-                    const auto [up, down] = inkOf(run.font, code);
+                    const auto [up, down] = inkOf(run.font, *run.ink, code);
                     above = std::max(above, up);
                     below = std::max(below, down);
                     inked = true;
@@ -413,7 +416,7 @@ QList<PageLayout::Line> PageLayout::lineBands()
             if (!inked) {
                 // A blank line still takes the room of a line of its font.
                 const QFont font = runs.isEmpty() ? blockFont : runs.first().font;
-                std::tie(above, below) = inkOf(font, U'国');
+                std::tie(above, below) = inkOf(font, inkTable(font), U'国');
             }
             const int base = int(std::lround(baseline));
             bands.append({{base - above, base + below}, b, i});
@@ -547,6 +550,17 @@ int PageLayout::offset(int page, OffsetRule rule) const
     return std::min(y, std::max(0, m_settings.height - contentHeight(page)));
 }
 
+namespace {
+
+void startPainter(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+} // namespace
+
 QImage PageLayout::renderPage(int page, OffsetRule rule) const
 {
     QImage image(std::max(1, m_settings.width), std::max(1, m_settings.height), QImage::Format_RGB32);
@@ -554,10 +568,33 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
     if (page < 0 || page >= m_pages || m_bands.isEmpty())
         return image;
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    startPainter(painter);
+    paintPage(painter, page, rule);
+    return image;
+}
 
+PageLayout::PageRenderer::PageRenderer(const PageLayout& layout, OffsetRule rule)
+    : m_layout(layout), m_rule(rule),
+      m_image(std::max(1, layout.m_settings.width), std::max(1, layout.m_settings.height), QImage::Format_RGB32),
+      m_painter(std::make_unique<QPainter>(&m_image))
+{
+    startPainter(*m_painter);
+}
+
+PageLayout::PageRenderer::~PageRenderer() = default;
+
+const QImage& PageLayout::PageRenderer::page(int page)
+{
+    m_painter->save();
+    m_painter->fillRect(m_image.rect(), Qt::black);
+    if (page >= 0 && page < m_layout.m_pages && !m_layout.m_bands.isEmpty())
+        m_layout.paintPage(*m_painter, page, m_rule);
+    m_painter->restore();
+    return m_image;
+}
+
+void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
+{
     const Band& band = m_bands[m_settings.singleLine ? 0 : page];
     const int y = offset(page, rule);
     const qreal shiftX = m_settings.marginLeft - (m_settings.singleLine ? page * m_settings.width : 0);
@@ -592,7 +629,6 @@ QImage PageLayout::renderPage(int page, OffsetRule rule) const
         redrawOwn(band.top, band.top + band.sharedTop);
     if (band.sharedBottom > 0)
         redrawOwn(band.bottom - band.sharedBottom, band.bottom);
-    return image;
 }
 
 QList<QImage> PageLayout::renderPages(OffsetRule rule) const

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QTextBlock>
 
+#include <map>
 #include <memory>
 
+class QPainter;
 class QTextDocument;
 class QTextTable;
 
@@ -72,6 +74,26 @@ public:
     QImage renderPage(int page, OffsetRule rule) const;
     QList<QImage> renderPages(OffsetRule rule) const;
 
+    // Draws pages one after the other into one picture with one painter, the same pixels
+    // renderPage gives: a stream converts each page before the next and needs neither a picture
+    // nor a painter of its own for each.
+    class PageRenderer
+    {
+    public:
+        PageRenderer(const PageLayout& layout, OffsetRule rule);
+        ~PageRenderer();
+        PageRenderer(const PageRenderer&) = delete;
+        PageRenderer& operator=(const PageRenderer&) = delete;
+        // Page `page` (0-based); valid until the next call.
+        const QImage& page(int page);
+
+    private:
+        const PageLayout& m_layout;
+        OffsetRule m_rule;
+        QImage m_image;
+        std::unique_ptr<QPainter> m_painter;
+    };
+
     // Convenience: the page count, or -1 with the message.
     static int CountPages(const QTextDocument& document, const PageSettings& settings, QString* error);
 
@@ -93,23 +115,29 @@ private:
         int index;
     };
     void prepare(const QTextDocument& source);
+    // Draws page `page` on a black W × H picture that `painter` paints.
+    void paintPage(QPainter& painter, int page, OffsetRule rule) const;
     void setWidth(int width);
     // Cuts the laid-out document into pages between lines, from the ink of every line.
     void paginate();
     QList<Line> lineBands();
     // The rows of a table, each with its border lines, as bands of the page cut.
     QList<Line> rowBands(QTextTable* table) const;
-    std::pair<int, int> inkOf(const QFont& font, char32_t ch);
+    // Rows above / below the baseline that each character of a font inks.
+    using InkTable = QHash<char32_t, std::pair<int, int>>;
+    // The table of `font`; it stays where it is while other fonts are added.
+    InkTable& inkTable(const QFont& font) { return m_ink[font.key()]; }
+    std::pair<int, int> inkOf(const QFont& font, InkTable& table, char32_t ch);
 
     PageSettings m_settings;
     std::unique_ptr<QTextDocument> m_doc;
     QImage m_device; // fixes the layout at 96 dpi whatever the screen
     int m_pages = 0;
     int m_layoutWidth = 0;
-    int m_pageContentHeight = 1;                                // H - top - bottom, at least 1
-    QList<Line> m_lines;                                        // every laid-out line, by its ink's top
-    QList<Band> m_bands;                                        // document rows of each laid-out page, without margins
-    QHash<QString, QHash<char32_t, std::pair<int, int>>> m_ink; // per font: rows above / below the baseline
+    int m_pageContentHeight = 1;       // H - top - bottom, at least 1
+    QList<Line> m_lines;               // every laid-out line, by its ink's top
+    QList<Band> m_bands;               // document rows of each laid-out page, without margins
+    std::map<QString, InkTable> m_ink; // per font key
 };
 
 // The page count, or -1 with SingleLineRefusedText() (what the editors' save needs).

@@ -15,6 +15,10 @@ namespace qv {
 // not a multiple of 8.
 bool BitmapToDots(const QImage& page, int width, int height, int threshold, bool twoColour, QByteArray* out);
 
+// The same into `out`, which holds DotsSize(width, height, twoColour) bytes.
+bool BitmapToDots(const QImage& page, int width, int height, int threshold, bool twoColour, uchar* out);
+qsizetype DotsSize(int width, int height, bool twoColour);
+
 // The planes of a page of its own size; empty when the page is refused.
 QByteArray BitmapToDots(const QImage& page, int threshold, bool twoColour);
 

@@ -13,39 +13,47 @@
 #include <QStringEncoder>
 #include <QTextDocument>
 
+#include <cstring>
+
 Q_LOGGING_CATEGORY(lcEncode, "qv.encode")
 
 namespace qv {
 
 namespace {
 
+// The fixed head and the program's display fields, at the start of a block.
+void writeHead(const ProgramRow& row, char font, char kind, uchar* b)
+{
+    std::memset(b, 0, kBlockDataAt);
+    b[0] = kFrameStart;
+    b[1] = kFrameMagic2;
+    b[kFrameTypeAt] = kFrameType;
+    b[kFrameLetterAt] = kProgramLetter;
+    b[kBlockReserved1At] = 1;
+    b[kBlockReserved2At] = 1;
+    b[kBlockEntryEffectAt] = uchar(row.dmode);
+    b[kBlockExitEffectAt] = uchar(row.fmode);
+    b[kBlockFontAt] = uchar(font);
+    b[kBlockColourAt] = uchar('0' + row.color + 1);
+    b[kBlockSpeedAt] = uchar(row.speed);
+    b[kBlockStayAt] = uchar(row.laststop);
+    b[kBlockRepeatAt] = uchar(row.repeat);
+    b[kBlockBorderAt] = uchar(row.border);
+    b[kBlockKindAt] = uchar(kind);
+}
+
 // A zero block with the fixed head and the program's display fields.
 QByteArray newBlock(const ProgramRow& row, char font, char kind)
 {
     QByteArray block(kBlockSize, '\0');
-    char* b = block.data();
-    b[0] = char(kFrameStart);
-    b[1] = char(kFrameMagic2);
-    b[kFrameTypeAt] = char(kFrameType);
-    b[kFrameLetterAt] = kProgramLetter;
-    b[kBlockReserved1At] = 1;
-    b[kBlockReserved2At] = 1;
-    b[kBlockEntryEffectAt] = char(row.dmode);
-    b[kBlockExitEffectAt] = char(row.fmode);
-    b[kBlockFontAt] = font;
-    b[kBlockColourAt] = char('0' + row.color + 1);
-    b[kBlockSpeedAt] = char(row.speed);
-    b[kBlockStayAt] = char(row.laststop);
-    b[kBlockRepeatAt] = char(row.repeat);
-    b[kBlockBorderAt] = char(row.border);
-    b[kBlockKindAt] = kind;
+    writeHead(row, font, kind, reinterpret_cast<uchar*>(block.data()));
     return block;
 }
 
-// Length, checksum and tail for a data area of `length` bytes already in place.
-void closeFrame(QByteArray* block, int length)
+// Length, checksum and end mark for a data area of `length` bytes already in place in block `b`;
+// the rest of the block is zeroed.
+void closeFrame(uchar* b, int length)
 {
-    uchar* b = reinterpret_cast<uchar*>(block->data());
     const int total = length + kBlockFrameOverhead;
     b[kFrameLengthAt] = uchar(total >> 8);
     b[kFrameLengthAt + 1] = uchar(total);
@@ -55,6 +63,7 @@ void closeFrame(QByteArray* block, int length)
     b[kBlockDataAt + length] = uchar(sum >> 8);
     b[kBlockDataAt + length + 1] = uchar(sum);
     b[kBlockDataAt + length + 2] = kFrameEnd;
+    std::memset(b + total, 0, size_t(kBlockSize - total));
 }
 
 // The stored document; an empty `content` is an empty document.
@@ -286,7 +295,7 @@ StreamResult BuildTextStream(const ProgramRow& row, QByteArray* stream)
     block[kBlockPageCountAt] = 1;
     block[kBlockPageNumberAt] = 1;
     std::copy(text.cbegin(), text.cend(), block.begin() + kBlockDataAt);
-    closeFrame(&block, int(text.size()));
+    closeFrame(reinterpret_cast<uchar*>(block.data()), int(text.size()));
     stream->append(block);
     result.blocks.append({row.item, 1, 1, int(text.size()) + kBlockFrameOverhead});
     return result;
@@ -323,29 +332,32 @@ bool pageLength(const CardGeometryCode& card, int* length, StreamResult* result)
     return true;
 }
 
-// Appends one block per page, `page(k)` drawing page k, at slots row.item onwards.
+// Appends one block per page, `page(k)` drawing page k, at slots row.item onwards. The stream
+// grows once by every block that gets a slot, and each block is written in place: a page's frame
+// is a few hundred bytes on a small card, and copying whole blocks around cost more than drawing.
 template <typename PageOf>
 void appendPages(const ProgramRow& row, const CardGeometryCode& card, int pages, int length, PageOf page,
                  QByteArray* stream, StreamResult* result)
 {
-    QByteArray block = newBlock(row, 0, 1);
-    block[kBlockPageModeAt] = char(pages >= 2 ? 2 : 1);
-    block[kBlockPageCountAt] = char(pages);
-    QByteArray planes;
-    for (int k = 0; k < pages; ++k) {
+    // The pages that fit below the last slot are built; the first one past it stops the build.
+    const int built = std::clamp(kHighestProgramSlot - row.item + 1, 0, std::max(0, pages));
+    const qsizetype start = stream->size();
+    stream->resize(start + qsizetype(built) * kBlockSize);
+    uchar* block = reinterpret_cast<uchar*>(stream->data()) + start;
+    for (int k = 0; k < built; ++k, block += kBlockSize) {
         const int slot = row.item + k;
-        if (slot > kHighestProgramSlot) {
-            result->error = StreamResult::SlotOverLimit;
-            return;
-        }
-        block[kBlockSlotAt] = char(slot);
-        block[kBlockPageNumberAt] = char(k + 1);
-        BitmapToDots(page(k), card.width, card.height, row.threshold, card.twoColour(), &planes);
-        std::copy(planes.cbegin(), planes.cend(), block.begin() + kBlockDataAt);
-        closeFrame(&block, length);
-        stream->append(block);
+        writeHead(row, 0, 1, block);
+        block[kBlockPageModeAt] = uchar(pages >= 2 ? 2 : 1);
+        block[kBlockPageCountAt] = uchar(pages);
+        block[kBlockSlotAt] = uchar(slot);
+        block[kBlockPageNumberAt] = uchar(k + 1);
+        if (!BitmapToDots(page(k), card.width, card.height, row.threshold, card.twoColour(), block + kBlockDataAt))
+            std::memset(block + kBlockDataAt, 0, size_t(length));
+        closeFrame(block, length);
         result->blocks.append({slot, k + 1, pages, length + kBlockFrameOverhead});
     }
+    if (built < pages)
+        result->error = StreamResult::SlotOverLimit;
 }
 
 } // namespace
@@ -365,8 +377,10 @@ StreamResult BuildPageStream(const ProgramRow& row, const CardGeometryCode& card
         result.error = StreamResult::SingleLineRefused;
         return result;
     }
-    appendPages(row, card, layout.pageCount(), length,
-                [&layout](int k) { return layout.renderPage(k, OffsetRule::LastPage); }, stream, &result);
+    PageLayout::PageRenderer pages(layout, OffsetRule::LastPage);
+    appendPages(
+        row, card, layout.pageCount(), length, [&pages](int k) -> const QImage& { return pages.page(k); }, stream,
+        &result);
     return result;
 }
 
@@ -429,7 +443,8 @@ StreamResult BuildImageStream(const ProgramRow& row, const CardGeometryCode& car
     onCard.border = '0';
     onCard.color = 0;
     const QImage page = ImageProgramPage(picture, row.valign, card.width, card.height);
-    appendPages(onCard, card, 1, length, [&page](int) { return page; }, stream, &result);
+    appendPages(
+        onCard, card, 1, length, [&page](int) { return page; }, stream, &result);
     return result;
 }
 

@@ -1,5 +1,6 @@
 target_sources(qvcore PRIVATE
   encode/dotmatrix.cpp encode/dotmatrix.h
+  encode/dotkernels.cpp encode/dotkernels.h
   encode/blocklayout.h
   encode/programstream.cpp encode/programstream.h
   encode/cardtext.cpp encode/cardtext.h

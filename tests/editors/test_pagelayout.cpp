@@ -116,6 +116,7 @@ private slots:
     void tableBordersAreSolidLines();
     void tableRowsShareAPageByTheirHeights();
     void rowBordersStayWithTheirRowAcrossAPageBreak();
+    void onePainterDrawsWhatEachPageDraws();
 };
 
 void TestPageLayout::verticalOffset_data()
@@ -467,6 +468,39 @@ void TestPageLayout::rowBordersStayWithTheirRowAcrossAPageBreak()
     // The vertical lines of each page span its own rows only.
     QCOMPARE(greenLines(second, Qt::Vertical, 0, 11), (QList<int>{0, 1, 22, 23, 44, 45}));
     QCOMPARE(greenLines(first, Qt::Vertical, top[0], top[0] + 9), (QList<int>{0, 1, 22, 23, 44, 45}));
+}
+
+void TestPageLayout::onePainterDrawsWhatEachPageDraws()
+{
+    // The stream draws its pages in turn with one painter into one picture: every page, in any
+    // order, must be the picture renderPage draws alone, so nothing of a page (its clip, its offset,
+    // its redrawn shared rows, a table's lines) stays behind for the next.
+    QTextDocument text, single, table;
+    setParagraphs(&text, {QStringLiteral("Hygiene"), QStringLiteral("鬱龍靈疆"), QStringLiteral("欢迎光临"),
+                          QStringLiteral("gy")});
+    setParagraphs(&single, {QStringLiteral("一二三四五六七八九十")});
+    tableDocument(&table, 16, 1, 16, 4, 2);
+    qv::PageSettings slices = card(64, 16);
+    slices.singleLine = true;
+    qv::PageSettings margins = card(64, 32);
+    margins.marginLeft = 3;
+    margins.marginTop = -2;
+    margins.valign = 1;
+    const QList<std::pair<const QTextDocument*, qv::PageSettings>> cases = {
+        {&text, card(64, 16)}, {&single, slices}, {&table, card(64, 24)}, {&text, margins}};
+    for (const auto& [doc, settings] : cases) {
+        qv::PageLayout layout(*doc, settings);
+        QVERIFY(layout.layout());
+        QVERIFY(layout.pageCount() >= 2);
+        for (const auto rule : {qv::OffsetRule::LastPage, qv::OffsetRule::EachPage}) {
+            qv::PageLayout::PageRenderer renderer(layout, rule);
+            QList<int> order;
+            for (int p = layout.pageCount() - 1; p >= 0; --p)
+                order << p << (layout.pageCount() - 1 - p);
+            for (const int p : order)
+                QCOMPARE(renderer.page(p), layout.renderPage(p, rule));
+        }
+    }
 }
 
 QTEST_MAIN(TestPageLayout)

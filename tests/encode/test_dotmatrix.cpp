@@ -1,6 +1,8 @@
+#include "encode/dotkernels.h"
 #include "encode/dotmatrix.h"
 
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -32,6 +34,10 @@ private slots:
     void refusedPagesLeaveTheBufferAlone();
     void reverseBits_data();
     void reverseBits();
+    void everyKernelGivesThePortableBytes_data();
+    void everyKernelGivesThePortableBytes();
+    void thresholdsOutsideAByte();
+    void paddedScanLinesAreReadRowByRow();
 };
 
 void TestDotMatrix::planes_data()
@@ -111,6 +117,106 @@ void TestDotMatrix::reverseBits()
     QFETCH(int, out);
     QCOMPARE(int(qv::ReverseBits(quint8(in))), out);
     QCOMPARE(int(qv::ReverseBits(quint8(out))), in);
+}
+
+namespace {
+
+// Channel values that sit on either side of the threshold, so that every pixel of the page tests
+// the comparison; the last `edgeRows` rows go through every 8-bit pattern of lit LEDs in both planes.
+QImage patternPage(int w, int h, int threshold, quint32 seed)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    QRandomGenerator rng(seed);
+    const int near[] = {0, threshold - 1, threshold, threshold + 1, 255, int(rng.bounded(256))};
+    auto channel = [&] { return std::clamp(near[rng.bounded(6)], 0, 255); };
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgba(channel(), channel(), channel(), channel());
+    }
+    // Patterns in the first and last byte of the last row, red and green each on their own.
+    auto* last = reinterpret_cast<QRgb*>(image.scanLine(h - 1));
+    const quint32 pattern = rng.bounded(256);
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool redOn = pattern & (0x80u >> bit);
+        const bool greenOn = pattern & (0x01u << bit);
+        last[bit] = qRgb(redOn ? threshold + 1 : threshold, greenOn ? 255 : 0, 255);
+        last[w - 8 + bit] = qRgb(greenOn ? 255 : 0, redOn ? threshold + 1 : threshold, 0);
+    }
+    return image;
+}
+
+QByteArray packed(qv::DotKernel kernel, const QImage& image, int threshold, bool two)
+{
+    const qsizetype count = qsizetype(image.width()) * image.height();
+    QByteArray out(count / 8 * (two ? 2 : 1) + 1, char(0x5A)); // one guard byte
+    auto* red = reinterpret_cast<uchar*>(out.data());
+    qv::PackDots(kernel, reinterpret_cast<const quint32*>(image.constBits()), count, threshold, red,
+                 two ? red + count / 8 : nullptr);
+    return out;
+}
+
+} // namespace
+
+void TestDotMatrix::everyKernelGivesThePortableBytes_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("threshold");
+    // Widths that leave every remainder of the 8-, 16- and 32-pixel steps, one row to several.
+    for (const int w : {8, 16, 24, 32, 40, 56, 72, 88, 120, 136, 264})
+        for (const int h : {1, 3, 16})
+            for (const int t : {0, 30, 128, 254})
+                QTest::addRow("%dx%d t%d", w, h, t) << w << h << t;
+}
+
+void TestDotMatrix::everyKernelGivesThePortableBytes()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, threshold);
+    const QImage image = patternPage(width, height, threshold, quint32(width * 1000 + height * 10 + threshold));
+    int compared = 0;
+    for (const bool two : {false, true}) {
+        const QByteArray expected = packed(qv::DotKernel::Portable, image, threshold, two);
+        QCOMPARE(expected.back(), char(0x5A));
+        for (const auto kernel : {qv::DotKernel::Sse2, qv::DotKernel::Avx2}) {
+            if (!qv::DotKernelRuns(kernel))
+                continue;
+            QCOMPARE(packed(kernel, image, threshold, two).toHex(' '), expected.toHex(' '));
+            ++compared;
+        }
+        // The fastest kernel behind the public call gives them too.
+        QByteArray viaPage;
+        QVERIFY(qv::BitmapToDots(image, width, height, threshold, two, &viaPage));
+        QCOMPARE(viaPage.toHex(' '), expected.chopped(1).toHex(' '));
+    }
+#if defined(__x86_64__)
+    QVERIFY2(compared >= 2, "the SSE2 kernel always runs on x86-64");
+#endif
+}
+
+void TestDotMatrix::thresholdsOutsideAByte()
+{
+    const QImage image = patternPage(24, 2, 30, 1);
+    QCOMPARE(qv::BitmapToDots(image, -1, true), QByteArray(12, '\0'));
+    QCOMPARE(qv::BitmapToDots(image, -500, false), QByteArray(6, '\0'));
+    QCOMPARE(qv::BitmapToDots(image, 255, true), QByteArray(12, char(0xFF)));
+    QCOMPARE(qv::BitmapToDots(image, 1000, false), QByteArray(6, char(0xFF)));
+}
+
+void TestDotMatrix::paddedScanLinesAreReadRowByRow()
+{
+    // A page over someone else's buffer whose lines are longer than its pixels: the padding must
+    // never reach the planes.
+    const int w = 40, h = 5, stride = 48 * 4;
+    QByteArray buffer(stride * h, char(0xFF)); // white padding
+    const QImage tight = patternPage(w, h, 30, 9);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(buffer.data() + y * stride, tight.constScanLine(y), w * 4);
+    const QImage padded(reinterpret_cast<const uchar*>(buffer.constData()), w, h, stride, QImage::Format_ARGB32);
+    for (const bool two : {false, true})
+        QCOMPARE(qv::BitmapToDots(padded, 30, two).toHex(' '), qv::BitmapToDots(tight, 30, two).toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestDotMatrix)

@@ -97,6 +97,7 @@ private slots:
     void pageProgramBlocks_data();
     void pageProgramBlocks();
     void pagesStopAboveSlot200();
+    void pagesAppendAfterEarlierBlocks();
     void pageDataIsTheRenderedPage();
     void singleLineProgram();
     void tooLargeForABlock();
@@ -298,6 +299,28 @@ void TestProgramStream::pagesStopAboveSlot200()
     QCOMPARE(stream.size(), 2 * qv::kBlockSize);
     QCOMPARE(uchar(stream[11]), uchar(199));
     QCOMPARE(uchar(stream[qv::kBlockSize + 11]), uchar(200));
+}
+
+void TestProgramStream::pagesAppendAfterEarlierBlocks()
+{
+    // A stream that already holds blocks, over memory that held other bytes: the new blocks are
+    // the ones built alone, and nothing of the old bytes shows through their zero tails.
+    StoreFixture f;
+    const int card = qvtest::addCard(*f.store, QStringLiteral("A"), 64, 16);
+    const int id = addPages(*f.store, card, 3, documentOf(QStringList(3, QStringLiteral("欢迎光临"))));
+    QByteArray alone;
+    QVERIFY(buildPages(*f.store, id, &alone).ok());
+    QCOMPARE(alone.size(), 3 * qv::kBlockSize);
+
+    QByteArray stream(5 * qv::kBlockSize, char(0x77));
+    stream.resize(qv::kBlockSize); // keeps its memory, and the 0x77 bytes in it
+    const QByteArray earlier = stream;
+    QVERIFY(buildPages(*f.store, id, &stream).ok());
+    QCOMPARE(stream.size(), 4 * qv::kBlockSize);
+    QCOMPARE(stream.first(qv::kBlockSize), earlier);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(stream.mid((k + 1) * qv::kBlockSize, qv::kBlockSize).toHex(),
+                 alone.mid(k * qv::kBlockSize, qv::kBlockSize).toHex());
 }
 
 void TestProgramStream::pageDataIsTheRenderedPage()
