@@ -94,11 +94,11 @@ Figures figuresOf(std::vector<double> v)
 // What the card tree reads before it shows anything: the cards, their programs, what they hold.
 int readTreeRows(qv::ProjectStore& store)
 {
-    int rows = 0;
-    for (const qv::CardRow& card : store.cards()) {
-        rows += 1 + int(store.programsForTree(card.id).size());
-        rows += int(store.sentBlocks(card.id).size());
-    }
+    int rows = int(store.cards().size());
+    for (const QList<qv::ProgramBrief>& programs : store.programsForTree())
+        rows += int(programs.size());
+    for (const QList<qv::SentBlock>& held : store.sentBlocks())
+        rows += int(held.size());
     return rows;
 }
 
@@ -174,7 +174,10 @@ int main(int argc, char** argv)
         }
         if (cards == 1000)
             benchStoreRead(path, 20);
-        ok = benchStart(QCoreApplication::applicationFilePath(), path, cards, runs > 0 ? runs : cards > 1000 ? 3 : 5) &&
+        ok = benchStart(QCoreApplication::applicationFilePath(), path, cards,
+                        runs > 0       ? runs
+                        : cards > 1000 ? 3
+                                       : 5) &&
              ok;
     }
     return ok ? 0 : 1;

@@ -2,7 +2,7 @@
 target_sources(qvui PRIVATE
   app/startoptions.cpp app/startoptions.h
   app/mnemonics.cpp app/mnemonics.h
-  app/mainform_tree.cpp app/mainform_language.cpp app/mainform_commands.cpp
+  app/mainform_tree.cpp app/programnode.cpp app/programnode.h app/mainform_language.cpp app/mainform_commands.cpp
   app/appforms.cpp app/appforms.h
   app/commandguide.cpp app/commandguide.h
   app/namingdialogs.cpp app/namingdialogs.h

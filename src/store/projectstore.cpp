@@ -48,6 +48,11 @@ bool ProjectStore::exec(QSqlQuery& q)
     return m_file->exec(q);
 }
 
+int ProjectStore::cardOf(const QSqlQuery& q)
+{
+    return q.value(0).toInt();
+}
+
 bool ProjectStore::readFailed(const QSqlQuery& q)
 {
     return q.lastError().isValid();
@@ -266,6 +271,17 @@ QList<SentBlock> ProjectStore::sentBlocks(int cardId)
     q.bindValue(QStringLiteral(":c"), cardId);
     return collect(q, +[](const QSqlQuery& r) {
         return SentBlock{r.value(0).toInt(), r.value(1).toByteArray(), r.value(2).toByteArray()};
+    });
+}
+
+QHash<int, QList<SentBlock>> ProjectStore::sentBlocks()
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"card\", \"slot\", \"digest\", \"source\" FROM \"sent_blocks\" "
+                                   "ORDER BY \"card\", \"slot\"")))
+        return {};
+    return collectByCard(q, +[](const QSqlQuery& r) {
+        return SentBlock{r.value(1).toInt(), r.value(2).toByteArray(), r.value(3).toByteArray()};
     });
 }
 
