@@ -38,9 +38,13 @@ bool hasPages(int filetype)
 
 void addPageNodes(QTreeWidgetItem* node, const ProgramBrief& p, const std::shared_ptr<const PageWords>& words)
 {
-    if (hasPages(p.filetype))
-        for (int k = 0; k < p.frame; ++k)
-            node->addChild(new PageTreeNode(k, p.item, words));
+    if (!hasPages(p.filetype) || p.frame <= 0)
+        return;
+    QList<QTreeWidgetItem*> pages;
+    pages.reserve(p.frame);
+    for (int k = 0; k < p.frame; ++k)
+        pages.append(new PageTreeNode(k, p.item, words));
+    node->addChildren(pages);
 }
 
 } // namespace
@@ -62,7 +66,7 @@ void TMainForm::BuildTree()
     // One read each for the cards, their programs and what they hold, however many cards there
     // are; no program's document is read here (see ProgramTreeNode).
     const QList<CardRow> rows = m_store->cards();
-    const QHash<int, QList<ProgramBrief>> programs = m_store->programsForTree();
+    QHash<int, QList<ProgramBrief>> programs = m_store->programsForTree();
     const QHash<int, QList<SentBlock>> held = m_store->sentBlocks();
     QList<QTreeWidgetItem*> cards;
     cards.reserve(rows.size());
@@ -74,11 +78,16 @@ void TMainForm::BuildTree()
             std::make_shared<const ProgramLabelContext>(ProgramLabelContext{m_store, card.width, card.height, frames});
         const auto mark =
             std::make_shared<const ProgramMarkContext>(ProgramMarkContext{m_store, held.value(card.id), m_language});
-        for (const ProgramBrief& p : programs.value(card.id)) {
+        // Taken, not copied: what the nodes have taken over is freed while the next card is built.
+        const QList<ProgramBrief> briefs = programs.take(card.id);
+        QList<QTreeWidgetItem*> nodes;
+        nodes.reserve(briefs.size());
+        for (const ProgramBrief& p : briefs) {
             auto* node = new ProgramTreeNode(p, label, mark);
             addPageNodes(node, p, pageWords);
-            cardNode->addChild(node);
+            nodes.append(node);
         }
+        cardNode->addChildren(nodes);
         cards.append(cardNode);
     }
     mtree->addTopLevelItems(cards);

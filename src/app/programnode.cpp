@@ -10,7 +10,7 @@ namespace qv {
 
 ProgramTreeNode::ProgramTreeNode(const ProgramBrief& program, std::shared_ptr<const ProgramLabelContext> label,
                                  std::shared_ptr<const ProgramMarkContext> mark)
-    : m_program(program), m_markedAs(program), m_labelContext(std::move(label)), m_markContext(std::move(mark))
+    : m_program(program), m_markedItem(program.item), m_markedFrame(program.frame), m_labelContext(std::move(label)), m_markContext(std::move(mark))
 {}
 
 void ProgramTreeNode::relabel(const ProgramBrief& program, std::shared_ptr<const ProgramLabelContext> label)
@@ -22,7 +22,8 @@ void ProgramTreeNode::relabel(const ProgramBrief& program, std::shared_ptr<const
 
 void ProgramTreeNode::remark(const ProgramBrief& program, std::shared_ptr<const ProgramMarkContext> mark)
 {
-    m_markedAs = program;
+    m_markedItem = program.item;
+    m_markedFrame = program.frame;
     m_markContext = std::move(mark);
     m_state.reset();
 }
@@ -66,8 +67,8 @@ const ProgramTreeNode::Label& ProgramTreeNode::label() const
         if (const std::optional<ProgramRow> row = context->store->program(p.id))
             shown = ShownProgram(*row, context->cardWidth, context->cardHeight);
     const QString frames = context ? context->framesWord : QString();
-    m_label = Label{ProgramNodeCaption(p.name, p.item, shown.pages, frames, shown.text),
-                    ProgramNodeToolTip(p.name, p.item, shown.pages, frames, shown.text)};
+    m_label = std::make_unique<const Label>(Label{ProgramNodeCaption(p.name, p.item, shown.pages, frames, shown.text),
+                                                  ProgramNodeToolTip(p.name, p.item, shown.pages, frames, shown.text)});
     return *m_label;
 }
 
@@ -75,7 +76,9 @@ SentState ProgramTreeNode::state() const
 {
     if (!m_state)
         m_state = m_markContext && m_markContext->store
-                      ? ProgramSentState(*m_markContext->store, m_markedAs, m_markContext->held)
+                      ? ProgramSentState(*m_markContext->store,
+                                         {m_program.id, m_program.name, m_markedFrame, m_markedItem, m_program.filetype},
+                                         m_markContext->held)
                       : SentState::Unknown;
     return *m_state;
 }

@@ -64,11 +64,14 @@ private:
     const Label& label() const;
     SentState state() const;
 
-    ProgramBrief m_program;  // as labelled
-    ProgramBrief m_markedAs; // as marked (a refresh of the marks may know a newer number)
+    // Kept small: a large project has two hundred thousand of these.
+    ProgramBrief m_program; // as labelled
+    // Where the marks last saw it: a refresh of the marks may know a newer number.
+    int m_markedItem;
+    int m_markedFrame;
     std::shared_ptr<const ProgramLabelContext> m_labelContext;
     std::shared_ptr<const ProgramMarkContext> m_markContext;
-    mutable std::optional<Label> m_label;
+    mutable std::unique_ptr<const Label> m_label;
     mutable std::optional<SentState> m_state;
 };
 
