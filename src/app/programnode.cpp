@@ -10,7 +10,8 @@ namespace qv {
 
 ProgramTreeNode::ProgramTreeNode(const ProgramBrief& program, std::shared_ptr<const ProgramLabelContext> label,
                                  std::shared_ptr<const ProgramMarkContext> mark)
-    : m_program(program), m_markedItem(program.item), m_markedFrame(program.frame), m_labelContext(std::move(label)), m_markContext(std::move(mark))
+    : m_program(program), m_markedItem(program.item), m_markedFrame(program.frame), m_labelContext(std::move(label)),
+      m_markContext(std::move(mark))
 {}
 
 void ProgramTreeNode::relabel(const ProgramBrief& program, std::shared_ptr<const ProgramLabelContext> label)
@@ -75,11 +76,12 @@ const ProgramTreeNode::Label& ProgramTreeNode::label() const
 SentState ProgramTreeNode::state() const
 {
     if (!m_state)
-        m_state = m_markContext && m_markContext->store
-                      ? ProgramSentState(*m_markContext->store,
-                                         {m_program.id, m_program.name, m_markedFrame, m_markedItem, m_program.filetype},
-                                         m_markContext->held)
-                      : SentState::Unknown;
+        m_state =
+            m_markContext && m_markContext->store
+                ? ProgramSentState(*m_markContext->store,
+                                   {m_program.id, m_program.name, m_markedFrame, m_markedItem, m_program.filetype},
+                                   m_markContext->held)
+                : SentState::Unknown;
     return *m_state;
 }
 
