@@ -567,13 +567,12 @@ void StoreFile::correctEffectNames()
 
 void StoreFile::ensureAddedTables()
 {
-    // Stores made before a table or index was kept get it when they are opened; one on a read-only
-    // medium goes without (without acknowledged blocks it knows nothing was sent; without the
-    // tree's index its rows are read from the table). Looked for first: making it is a write, and
-    // a store that needs nothing is not written to at all.
+    // Stores made before a table was kept get it when they are opened; one on a read-only medium
+    // goes without (without acknowledged blocks it knows nothing was sent). Looked for first: making
+    // it is a write, and a store that needs nothing is not written to at all.
     for (const AddedTable& table : AddedTables()) {
         QSqlQuery q;
-        if (!prepare(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = :name")))
+        if (!prepare(q, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :name")))
             return;
         q.bindValue(QStringLiteral(":name"), table.name);
         if (!exec(q) || next(q) || q.lastError().isValid())

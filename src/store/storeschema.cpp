@@ -193,10 +193,10 @@ const SchemaShape& ourShape()
     return shape;
 }
 
-bool optional(const QString& name, const ObjectShape& o)
+bool optional(const ObjectShape& o)
 {
     for (const AddedTable& t : AddedTables())
-        if (o.table == t.name || name == t.name)
+        if (o.table == t.name)
             return true;
     return false;
 }
@@ -263,11 +263,6 @@ const QList<AddedTable>& AddedTables()
                         "\"card\" INTEGER NOT NULL, \"slot\" INTEGER NOT NULL, "
                         "\"digest\" BLOB NOT NULL, \"source\" BLOB NOT NULL DEFAULT X'', "
                         "PRIMARY KEY (\"card\", \"slot\"))")},
-        // Everything the card tree lists of a program, in the tree's order: the tree of a large
-        // project is read from this index alone, never from the rows with their documents.
-        {QStringLiteral("items_tree"),
-         QStringLiteral("CREATE INDEX IF NOT EXISTS \"items_tree\" ON \"items\" "
-                        "(\"card\", \"item\", \"id\", \"name\", \"frame\", \"filetype\")")},
     };
     return tables;
 }
@@ -294,7 +289,7 @@ SchemaDifference CompareStoreSchema(const QSqlDatabase& db)
                                 it.key(), it->table);
     }
     for (auto it = ours.begin(); it != ours.end(); ++it)
-        if (!theirs.contains(it.key()) && !optional(it.key(), *it))
+        if (!theirs.contains(it.key()) && !optional(*it))
             return differenceOf(SchemaDifference::Missing, it.key(), it->table);
 
     for (auto it = theirs.begin(); it != theirs.end(); ++it) {

@@ -9,12 +9,12 @@ namespace qv {
 // Makes the tables of a new store, from data/schema.sql. False with the reason.
 bool CreateStoreTables(QSqlDatabase& db, QString* error);
 
-// A table or index a store gains when it is opened, after the ones of data/schema.sql. A store
-// made before it was added is still ours without it.
+// A table a store gains when it is opened, after the ones of data/schema.sql. A store made before
+// it was added is still ours without it.
 struct AddedTable
 {
     QString name;
-    QString statement; // CREATE TABLE IF NOT EXISTS ... or CREATE INDEX IF NOT EXISTS ...
+    QString statement; // CREATE TABLE IF NOT EXISTS ...
 };
 const QList<AddedTable>& AddedTables();
 

@@ -185,8 +185,6 @@ void TestCliStoreSchema::formsOfOurOwnAreUsed_data()
     QTest::addRow("as made") << QStringList{};
     QTest::addRow("made before the acknowledged blocks were kept")
         << QStringList{QStringLiteral("DROP TABLE \"sent_blocks\"")};
-    QTest::addRow("made before the card tree's index was kept")
-        << QStringList{QStringLiteral("DROP INDEX \"items_tree\"")};
     QTest::addRow("rewritten whole by another tool") << QStringList{QStringLiteral("VACUUM")};
     // How the operator changes the access code.
     QTest::addRow("access code written by hand")
@@ -202,11 +200,10 @@ void TestCliStoreSchema::formsOfOurOwnAreUsed()
     const auto listed = runCli(store() + QStringList{"program", "list", "--card", "1"});
     QCOMPARE(listed.status, 0);
     QCOMPARE(listed.out.count(u'\n'), 3);
-    // A table or index the store gains at opening is there from then on.
-    QCOMPARE(qvtest::rawScalar(m_path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
-                                                      "WHERE name IN ('sent_blocks', 'items_tree')"))
+    // A table the store gains at opening is there from then on.
+    QCOMPARE(qvtest::rawScalar(m_path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sent_blocks'"))
                  .toInt(),
-             2);
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestCliStoreSchema)
