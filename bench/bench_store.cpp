@@ -1,8 +1,9 @@
-// Reading a large project the way the card tree is built: every card, then each card's programs.
+// Reading a large project the way the card tree is built: the cards, every card's programs and
+// what the cards hold, each in one read.
 #include "store/projectstore.h"
+#include "support/bigproject.h"
 
-#include <QCoreApplication>
-#include <QSqlDatabase>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -17,41 +18,28 @@ struct BigStore
     BigStore(int cards, int programsPerCard)
     {
         store = qv::ProjectStore::Open(dir.filePath(QStringLiteral("set.qvd")), nullptr);
-        // Filling is not what is measured; one transaction keeps it quick.
-        QSqlDatabase::database(QSqlDatabase::connectionNames().constLast()).transaction();
-        for (int c = 0; c < cards; ++c) {
-            qv::NewCard card;
-            card.card = QStringLiteral("屏%1").arg(c);
-            const int id = store->addCard(card);
-            for (int p = 0; p < programsPerCard; ++p) {
-                qv::ProgramRow row;
-                row.name = QStringLiteral("节目");
-                row.card = id;
-                row.item = p;
-                row.frame = 1;
-                row.type = qv::TextProgram;
-                row.content = QByteArray(400, 'x');
-                store->insertProgram(row, qv::ProgramColumns::Text);
-            }
-        }
-        QSqlDatabase::database(QSqlDatabase::connectionNames().constLast()).commit();
+        if (!qvtest::FillBigProject(*store, {cards, programsPerCard, 10}))
+            store.reset();
     }
 };
 
 void TreeRead(benchmark::State& state)
 {
     static BigStore big(1000, 20);
+    if (!big.store) {
+        state.SkipWithError("store not made");
+        return;
+    }
     for (auto _ : state) {
-        int nodes = 0;
-        for (const qv::CardRow& card : big.store->cards()) {
-            ++nodes;
-            nodes += int(big.store->programsForTree(card.id).size());
-        }
-        if (nodes != 21000)
+        int nodes = int(big.store->cards().size());
+        for (const QList<qv::ProgramBrief>& programs : big.store->programsForTree())
+            nodes += int(programs.size());
+        const int cardsSentTo = int(big.store->sentBlocks().size());
+        if (nodes != 21000 || cardsSentTo != 100)
             state.SkipWithError("wrong node count");
         benchmark::DoNotOptimize(nodes);
     }
-    state.SetLabel("1000 cards x 20 programs; target < 100 ms");
+    state.SetLabel("1000 cards x 20 programs, real documents; goal < 100 ms");
 }
 BENCHMARK(TreeRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -59,7 +47,10 @@ BENCHMARK(TreeRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Documents are laid out with fonts, as the editors save them.
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

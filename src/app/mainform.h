@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -23,6 +24,7 @@ namespace qv {
 
 class CommandGuide;
 class ProjectStore;
+struct ProgramLabelContext;
 class TNcardform;
 class Tngpform;
 class Thintform;
@@ -167,6 +169,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a program node of the card is labelled with now.
+    std::shared_ptr<const ProgramLabelContext> programLabels(int cardId) const;
     void createActions();
     void createMenus();
     void createToolbar();

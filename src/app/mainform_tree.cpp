@@ -1,14 +1,12 @@
 // The card tree of the main window and the commands that act on cards, groups and program nodes.
-#include "store/languagetable.h"
 #include "mainform.h"
-#include "ui/messages.h"
-#include "ui/sentmark.h"
 #include "namingdialogs.h"
+#include "programnode.h"
+#include "store/languagetable.h"
 #include "store/projectstore.h"
+#include "ui/messages.h"
 
 #include "store/uitext.h"
-#include "encode/sentstate.h"
-#include "encode/textscreens.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -38,35 +36,15 @@ bool hasPages(int filetype)
     return filetype == 1 || filetype == 4;
 }
 
-// A program node's caption and tooltip. For a text program the count is the screens the card draws
-// it in (it still takes one slot) and the start of its text follows, so that programs of the same
-// name can be told apart; every other program shows its stored page count.
-void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
-                      int frame, int filetype, int cardWidth, int cardHeight, const QString& framesWord)
+void addPageNodes(QTreeWidgetItem* node, const ProgramBrief& p, const std::shared_ptr<const PageWords>& words)
 {
-    ProgramCaptionParts shown{frame, {}};
-    // Only a text program's row is read again: its count and quote come from its document.
-    if (filetype == TextFile)
-        if (const std::optional<ProgramRow> row = store.program(programId))
-            shown = ShownProgram(*row, cardWidth, cardHeight);
-    node->setText(0, ProgramNodeCaption(name, item, shown.pages, framesWord, shown.text));
-    const QString tip = ProgramNodeToolTip(name, item, shown.pages, framesWord, shown.text);
-    node->setData(0, TMainForm::kPlainToolTipRole, tip);
-    node->setToolTip(0, tip);
-}
-
-void labelProgramNode(QTreeWidgetItem* node, ProjectStore& store, int programId, const QString& name, int item,
-                      int frame, int filetype, int cardId, const QString& framesWord)
-{
-    const auto card = store.cardGeometry(cardId);
-    labelProgramNode(node, store, programId, name, item, frame, filetype, card ? card->width : 0,
-                     card ? card->height : 0, framesWord);
-}
-
-void markProgramNode(QTreeWidgetItem* node, SentState state, int language)
-{
-    node->setData(0, TMainForm::kSentStateRole, int(state));
-    MarkSentState(node, node->data(0, TMainForm::kPlainToolTipRole).toString(), state, language);
+    if (!hasPages(p.filetype) || p.frame <= 0)
+        return;
+    QList<QTreeWidgetItem*> pages;
+    pages.reserve(p.frame);
+    for (int k = 0; k < p.frame; ++k)
+        pages.append(new PageTreeNode(k, p.item, words));
+    node->addChildren(pages);
 }
 
 } // namespace
@@ -85,23 +63,31 @@ void TMainForm::BuildTree()
 {
     mtree->clear();
     const QString errorBefore = m_store->lastError();
+    // One read each for the cards, their programs and what they hold, however many cards there
+    // are; no program's document is read here (see ProgramTreeNode).
+    const QList<CardRow> rows = m_store->cards();
+    QHash<int, QList<ProgramBrief>> programs = m_store->programsForTree();
+    const QHash<int, QList<SentBlock>> held = m_store->sentBlocks();
     QList<QTreeWidgetItem*> cards;
+    cards.reserve(rows.size());
     const QString frames = FramesWord();
-    const QString ordinal = PageOrdinalWord();
-    const QString page = PageWord();
-    for (const CardRow& card : m_store->cards()) {
+    const auto pageWords = std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()});
+    for (const CardRow& card : rows) {
         QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
-        const QList<SentBlock> held = m_store->sentBlocks(card.id);
-        for (const ProgramBrief& p : m_store->programsForTree(card.id)) {
-            QTreeWidgetItem* node = makeNode({}, ProgramNode, p.id);
-            labelProgramNode(node, *m_store, p.id, p.name, p.item, p.frame, p.filetype, card.width, card.height,
-                             frames);
-            markProgramNode(node, ProgramSentState(*m_store, p, held), m_language);
-            if (hasPages(p.filetype))
-                for (int k = 0; k < p.frame; ++k)
-                    node->addChild(makeNode(PageNodeCaption(k, p.item, ordinal, page), PageNode, -1));
-            cardNode->addChild(node);
+        const auto label =
+            std::make_shared<const ProgramLabelContext>(ProgramLabelContext{m_store, card.width, card.height, frames});
+        const auto mark =
+            std::make_shared<const ProgramMarkContext>(ProgramMarkContext{m_store, held.value(card.id), m_language});
+        // Taken, not copied: what the nodes have taken over is freed while the next card is built.
+        const QList<ProgramBrief> briefs = programs.take(card.id);
+        QList<QTreeWidgetItem*> nodes;
+        nodes.reserve(briefs.size());
+        for (const ProgramBrief& p : briefs) {
+            auto* node = new ProgramTreeNode(p, label, mark);
+            addPageNodes(node, p, pageWords);
+            nodes.append(node);
         }
+        cardNode->addChildren(nodes);
         cards.append(cardNode);
     }
     mtree->addTopLevelItems(cards);
@@ -134,36 +120,51 @@ QTreeWidgetItem* TMainForm::FindProgramNode(int programId) const
     return nullptr;
 }
 
+std::shared_ptr<const ProgramLabelContext> TMainForm::programLabels(int cardId) const
+{
+    const auto card = m_store->cardGeometry(cardId);
+    return std::make_shared<const ProgramLabelContext>(
+        ProgramLabelContext{m_store, card ? card->width : 0, card ? card->height : 0, FramesWord()});
+}
+
 QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QString& name, int item, int frame,
                                             int filetype)
 {
-    QTreeWidgetItem* node = FindProgramNode(programId);
-    if (!node) {
+    const ProgramBrief brief{programId, name, frame, item, filetype};
+    const auto mark = std::make_shared<const ProgramMarkContext>(
+        ProgramMarkContext{m_store, m_store->sentBlocks(cardId), m_language});
+    auto* node = dynamic_cast<ProgramTreeNode*>(FindProgramNode(programId));
+    if (node) {
+        node->relabel(brief, programLabels(cardId));
+        node->remark(brief, mark);
+        node->announce();
+    } else {
         QTreeWidgetItem* card = FindCardNode(cardId);
         if (!card)
             return nullptr;
-        node = makeNode({}, ProgramNode, programId);
+        node = new ProgramTreeNode(brief, programLabels(cardId), mark);
         card->addChild(node);
     }
-    labelProgramNode(node, *m_store, programId, name, item, frame, filetype, cardId, FramesWord());
-    markProgramNode(node, ProgramSentState(*m_store, ProgramBrief{programId, name, frame, item, filetype},
-                                           m_store->sentBlocks(cardId)),
-                    m_language);
     qDeleteAll(node->takeChildren());
-    if (hasPages(filetype))
-        for (int k = 0; k < frame; ++k)
-            node->addChild(makeNode(PageNodeCaption(k, item, PageOrdinalWord(), PageWord()), PageNode, -1));
+    addPageNodes(node, brief, std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()}));
     return node;
 }
 
 void TMainForm::refreshSentMarks(int cardId)
 {
+    // A refresh of every card reads every card's records and programs once, not once per card.
+    const bool everyCard = cardId < 0;
+    const QHash<int, QList<SentBlock>> allHeld = everyCard ? m_store->sentBlocks() : QHash<int, QList<SentBlock>>();
+    const QHash<int, QList<ProgramBrief>> allPrograms =
+        everyCard ? m_store->programsForTree() : QHash<int, QList<ProgramBrief>>();
     for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* card = mtree->topLevelItem(i);
-        if (cardId >= 0 && nodeId(card) != cardId)
+        const int id = nodeId(card);
+        if (!everyCard && id != cardId)
             continue;
-        const QList<SentBlock> held = m_store->sentBlocks(nodeId(card));
-        const QList<ProgramBrief> programs = m_store->programsForTree(nodeId(card));
+        const auto mark = std::make_shared<const ProgramMarkContext>(
+            ProgramMarkContext{m_store, everyCard ? allHeld.value(id) : m_store->sentBlocks(id), m_language});
+        const QList<ProgramBrief> programs = everyCard ? allPrograms.value(id) : m_store->programsForTree(id);
         for (int j = 0; j < card->childCount(); ++j) {
             QTreeWidgetItem* node = card->child(j);
             if (nodeKind(node) != ProgramNode)
@@ -171,9 +172,11 @@ void TMainForm::refreshSentMarks(int cardId)
             const auto p = std::find_if(programs.cbegin(), programs.cend(),
                                         [&](const ProgramBrief& b) { return b.id == nodeId(node); });
             if (p != programs.cend())
-                markProgramNode(node, ProgramSentState(*m_store, *p, held), m_language);
+                if (auto* programNode = dynamic_cast<ProgramTreeNode*>(node))
+                    programNode->remark(*p, mark);
         }
     }
+    mtree->viewport()->update();
 }
 
 QTreeWidgetItem* TMainForm::selectedCardNode() const
@@ -368,9 +371,14 @@ void TMainForm::renameProgram()
     if (hintform->exec() != QDialog::Accepted)
         return;
     const QString name = hintform->RzEdit1->text();
-    if (m_store->renameProgram(program->id, name))
-        labelProgramNode(node, *m_store, program->id, name, program->item, program->frame, program->filetype,
-                         program->card, FramesWord());
+    if (m_store->renameProgram(program->id, name)) {
+        auto* programNode = dynamic_cast<ProgramTreeNode*>(node);
+        if (!programNode)
+            return;
+        programNode->relabel({program->id, name, program->frame, program->item, program->filetype},
+                             programLabels(program->card));
+        programNode->announce();
+    }
 }
 
 void TMainForm::renameGroup()

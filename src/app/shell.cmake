@@ -2,7 +2,7 @@
 target_sources(qvui PRIVATE
   app/startoptions.cpp app/startoptions.h
   app/mnemonics.cpp app/mnemonics.h
-  app/mainform_tree.cpp app/mainform_language.cpp app/mainform_commands.cpp
+  app/mainform_tree.cpp app/programnode.cpp app/programnode.h app/mainform_language.cpp app/mainform_commands.cpp
   app/appforms.cpp app/appforms.h
   app/commandguide.cpp app/commandguide.h
   app/namingdialogs.cpp app/namingdialogs.h
@@ -10,10 +10,9 @@ target_sources(qvui PRIVATE
 )
 
 if(QUORVEX_BENCH)
-  find_package(benchmark REQUIRED)
   add_executable(bench_startup ${PROJECT_SOURCE_DIR}/bench/bench_startup.cpp)
-  target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(bench_startup PRIVATE qvui benchmark::benchmark)
+  target_include_directories(bench_startup PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(bench_startup PRIVATE qvui Qt6::Sql)
 endif()
 
 # The window icon, the same drawing the desktop shows.

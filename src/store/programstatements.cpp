@@ -22,6 +22,18 @@ QList<ProgramBrief> ProjectStore::programsForTree(int cardId)
     return collect(q, readBrief);
 }
 
+QHash<int, QList<ProgramBrief>> ProjectStore::programsForTree()
+{
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"card\", \"id\", \"name\", \"frame\", \"item\", \"filetype\" "
+                                   "FROM \"items\" ORDER BY \"card\", \"item\", \"id\"")))
+        return {};
+    return collectByCard(q, +[](const QSqlQuery& r) {
+        return ProgramBrief{r.value(1).toInt(), r.value(2).toString(), r.value(3).toInt(), r.value(4).toInt(),
+                            r.value(5).toInt()};
+    });
+}
+
 QList<ProgramRow> ProjectStore::programsOfCard(int cardId)
 {
     QSqlQuery q;

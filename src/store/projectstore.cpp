@@ -52,6 +52,11 @@ bool ProjectStore::exec(QSqlQuery& q)
     return m_file->exec(q);
 }
 
+int ProjectStore::cardOf(const QSqlQuery& q)
+{
+    return q.value(0).toInt();
+}
+
 bool ProjectStore::readFailed(const QSqlQuery& q)
 {
     return q.lastError().isValid();

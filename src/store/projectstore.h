@@ -4,6 +4,7 @@
 #include "storefile.h"
 #include "storetypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -64,6 +65,9 @@ public:
 
     // ---- programs
     QList<ProgramBrief> programsForTree(int cardId);
+    // Every card's programs as the tree lists them, by card id, in slot order: one read for a
+    // whole project, however many cards it has.
+    QHash<int, QList<ProgramBrief>> programsForTree();
     QList<ProgramRow> programsOfCard(int cardId);
     std::optional<ProgramRow> program(int id);
     // `type` of the program, or 0 when it does not exist.
@@ -106,6 +110,8 @@ public:
     bool hasPendingSentBlocks() const;
     // The card's acknowledged blocks in slot order.
     QList<SentBlock> sentBlocks(int cardId);
+    // Every card's acknowledged blocks, by card id, in one read; a card never sent to is absent.
+    QHash<int, QList<SentBlock>> sentBlocks();
     // Forgets slots `first` to `last` of the card (every card when `cardId` is negative): they were
     // erased, or what they hold is no longer known.
     bool clearSentBlocks(int cardId, int first, int last);
@@ -179,6 +185,19 @@ private:
             return {};
         return rows;
     }
+    // The same, grouped by the card id in the first column; `read` reads the columns after it.
+    template <typename T> QHash<int, QList<T>> collectByCard(QSqlQuery& q, T (*read)(const QSqlQuery&))
+    {
+        QHash<int, QList<T>> rows;
+        if (!exec(q))
+            return rows;
+        while (next(q))
+            rows[cardOf(q)].append(read(q));
+        if (readFailed(q))
+            return {};
+        return rows;
+    }
+    static int cardOf(const QSqlQuery& q);
     bool next(QSqlQuery& q) { return m_file->next(q); }
     // After next() returned false: whether it was a failed step rather than the end of the rows.
     static bool readFailed(const QSqlQuery& q);

@@ -68,6 +68,18 @@ QList<SentBlock> ProjectStore::sentBlocks(int cardId)
     });
 }
 
+QHash<int, QList<SentBlock>> ProjectStore::sentBlocks()
+{
+    flushSentBlocks();
+    QSqlQuery q;
+    if (!prepare(q, QStringLiteral("SELECT \"card\", \"slot\", \"digest\", \"source\" FROM \"sent_blocks\" "
+                                   "ORDER BY \"card\", \"slot\"")))
+        return {};
+    return collectByCard(q, +[](const QSqlQuery& r) {
+        return SentBlock{r.value(1).toInt(), r.value(2).toByteArray(), r.value(3).toByteArray()};
+    });
+}
+
 bool ProjectStore::clearSentBlocks(int cardId, int first, int last)
 {
     // Records still waiting would bring back what is forgotten here.
