@@ -93,6 +93,10 @@ SendRVFThread* TransferService::sendProgram(int programId, QString* error)
 SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVFThread::Mode mode, int itemId,
                                            int cardId)
 {
+    // The store's check before its first write runs now, not in the middle of the transfer when
+    // the first records are written.
+    if (cardId >= 0 && m_store)
+        m_store->prepareForWriting();
     SendRVFThread* job = sendStream(stream.blocks, mode, itemId);
     if (!job || cardId < 0)
         return job;
