@@ -107,7 +107,6 @@ public:
     // Writes the records kept so far in one transaction; the cards they belong to. When they
     // cannot be written, their slots are forgotten instead.
     QList<int> flushSentBlocks();
-    bool hasPendingSentBlocks() const;
     // The card's acknowledged blocks in slot order.
     QList<SentBlock> sentBlocks(int cardId);
     // Every card's acknowledged blocks, by card id, in one read; a card never sent to is absent.

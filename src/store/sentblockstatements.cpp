@@ -50,11 +50,6 @@ QList<int> ProjectStore::flushSentBlocks()
     return cards;
 }
 
-bool ProjectStore::hasPendingSentBlocks() const
-{
-    return !m_pendingSent.isEmpty();
-}
-
 QList<SentBlock> ProjectStore::sentBlocks(int cardId)
 {
     flushSentBlocks();
