@@ -164,6 +164,22 @@ const QList<Command>& Commands()
     return all;
 }
 
+// The command whose name the words from `from` on start with, the longest one ("card add" before
+// "card"); `used` gets how many words its name takes. Null when none does.
+static const Command* matchCommand(const QStringList& arguments, qsizetype from, qsizetype* used)
+{
+    const Command* command = nullptr;
+    *used = 0;
+    for (const Command& c : Commands()) {
+        const QStringList words = c.name.split(u' ');
+        if (arguments.mid(from, words.size()) == words && words.size() > *used) {
+            command = &c;
+            *used = words.size();
+        }
+    }
+    return command;
+}
+
 bool NeedsGuiApplication(const QStringList& arguments)
 {
     // Commands that neither lay out, draw nor read a document. A command added later needs the
@@ -186,15 +202,8 @@ bool NeedsGuiApplication(const QStringList& arguments)
         if (!a.contains(u'='))
             ++i;
     }
-    const Command* command = nullptr;
     qsizetype used = 0;
-    for (const Command& c : Commands()) {
-        const QStringList words = c.name.split(u' ');
-        if (arguments.mid(i, words.size()) == words && words.size() > used) {
-            command = &c;
-            used = words.size();
-        }
-    }
+    const Command* command = matchCommand(arguments, i, &used);
     // A usage error or a command's help is text only.
     if (!command || arguments.mid(i + used).contains(QStringLiteral("--help")))
         return false;
@@ -253,16 +262,8 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err)
     if (i >= arguments.size())
         return usageError(QStringLiteral("no command given"));
 
-    // The longest command name that the words start with: "card add" before "card".
-    const Command* command = nullptr;
     qsizetype used = 0;
-    for (const Command& c : Commands()) {
-        const QStringList words = c.name.split(u' ');
-        if (arguments.mid(i, words.size()) == words && words.size() > used) {
-            command = &c;
-            used = words.size();
-        }
-    }
+    const Command* command = matchCommand(arguments, i, &used);
     if (!command)
         return usageError(QStringLiteral("unknown command “%1”").arg(arguments.mid(i, 2).join(u' ')));
 
