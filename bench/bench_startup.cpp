@@ -50,7 +50,8 @@ int runChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
     qv::InstallApplicationFonts();
-    auto store = qv::ProjectStore::Open(QString::fromLocal8Bit(argv[2]), nullptr);
+    auto store = qv::ProjectStore::Open(QString::fromLocal8Bit(argv[2]), nullptr, QLocale::system(),
+                                        qv::StoreFile::Check::InBackground);
     if (!store)
         return 2;
     qv::TMainForm window(store.get());

@@ -8,6 +8,8 @@
 #include "store/uitext.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QTime>
 
 namespace qv {
@@ -61,8 +63,6 @@ QString ExportRefusalText(const ExportResult& result, int language)
         return UiText("export.nothing", language);
     case ExportResult::RecordTooLarge:
         return UiText("export.recordTooLarge", language).arg(result.recordSize).arg(kBlockSize);
-    case ExportResult::FrameTooLong:
-        return UiText("export.frameTooLong", language).arg(result.program).arg(result.recordSize);
     case ExportResult::TooManyRecords:
         return UiText("export.tooManyRecords", language).arg(result.records).arg(kMaxExportRecords);
     case ExportResult::PowerRefused:
@@ -95,12 +95,17 @@ ExportResult BuildExportFile(const CardRow& card, const ExportSections& sections
     const CardGeometryCode geometry = CardGeometryOf(card);
     QByteArray stream;
     for (const ProgramRow& program : programs) {
+        const qsizetype before = stream.size();
         const StreamResult built = BuildProgramStream(program, geometry, &stream);
-        for (const BlockInfo& block : built.blocks) {
-            if (block.frameLength > r.recordSize) {
-                r.program = program.name;
-                return refuse(r, ExportResult::FrameTooLong);
-            }
+        // A text longer than the card's record has no place in this file: the program is left out,
+        // by name, and the others go on the stick.
+        const bool tooLong = std::any_of(built.blocks.cbegin(), built.blocks.cend(),
+                                         [&](const BlockInfo& block) { return block.frameLength > r.recordSize; });
+        if (tooLong) {
+            stream.truncate(before);
+            r.skipped.append(
+                {program.name, UiText("export.frameTooLong", language).arg(program.name).arg(r.recordSize)});
+            continue;
         }
         if (!built.ok())
             r.skipped.append({program.name, DescribeStreamError(built, language)});

@@ -69,13 +69,11 @@ struct ExportResult
         None,
         NothingToExport,  // no program chosen, or none gave a block
         RecordTooLarge,   // the card's page does not fit one block
-        FrameTooLong,     // a text frame longer than a record: `program` names it
         TooManyRecords,   // more than the header can count
         PowerRefused,     // `power` says why
         WriteFailed,      // `file` says why
     };
     Refusal refusal = None;
-    QString program;
     cmd::PowerRefusal power = cmd::PowerRefusal::None;
     FileProblem file;
     int recordSize = 0;

@@ -68,7 +68,11 @@ cmd::ScreenParamsPayload ScreenPayloadOf(const ScreenParams& p)
 
 std::array<int, 5> SpeedLevelsOf(const ScreenParams& p)
 {
-    return {p.dspeed, p.dtime, p.lspeed, p.bdspeed1, p.bdspeed2};
+    std::array<int, 5> levels{p.dspeed, p.dtime, p.lspeed, p.bdspeed1, p.bdspeed2};
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] < kMinSpeedLevel || levels[i] > kMaxSpeedLevel)
+            levels[i] = kDefaultSpeedLevels[i];
+    return levels;
 }
 
 void SetSpeedLevels(ScreenParams& p, const std::array<int, 5>& l)

@@ -20,6 +20,8 @@ inline constexpr int kMaxScreenHeight = 512;
 inline constexpr int kScreenHeightStep = 8;
 inline constexpr int kMinSpeedLevel = 1;
 inline constexpr int kMaxSpeedLevel = 30;
+// The levels a card starts with, in the order 'M' carries them.
+inline constexpr std::array<int, 5> kDefaultSpeedLevels{1, 1, 1, 5, 3};
 
 // The character the card knows a scan type by (entry 25 is 'q': there is no 'p'); 0 for an index
 // outside the list.
@@ -36,7 +38,9 @@ int TruncateHeight(int height);
 ScreenParams ScreenParamsOf(const CardRow& row);
 // The 'G' payload of stored values.
 cmd::ScreenParamsPayload ScreenPayloadOf(const ScreenParams& p);
-// The five speed levels in the order 'M' and 'm' carry them.
+// The five speed levels in the order 'M' and 'm' carry them. A level the card was never given (a
+// row written before the screen-parameter dialog saved it holds 0) is the card's starting level:
+// the dialog, the USB file and the CLI show and send the same levels.
 std::array<int, 5> SpeedLevelsOf(const ScreenParams& p);
 void SetSpeedLevels(ScreenParams& p, const std::array<int, 5>& levels);
 

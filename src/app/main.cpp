@@ -68,7 +68,9 @@ int main(int argc, char* argv[])
     const QString grabFile = optionValue(args, QStringLiteral("--grab"));
 
     qv::StoreError error;
-    auto store = qv::ProjectStore::Open(qv::ResolveStorePath(explicitStore), &error);
+    // The whole-file check of a large store runs while the window comes up (see AppServices).
+    auto store = qv::ProjectStore::Open(qv::ResolveStorePath(explicitStore), &error, QLocale::system(),
+                                        qv::StoreFile::Check::InBackground);
     if (!store) {
         // Without a store there is no chosen language: the system's stands in.
         const int language = qv::LanguageForLocale(QLocale::system());

@@ -87,6 +87,16 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
         QTimer::singleShot(0, this,
                            [this, damage] { Messages::warning(this, DescribeStoreError(damage, m_language)); });
     });
+    // The whole-file check runs while the window comes up; what it finds is told the same way.
+    if (!m_store->backgroundCheckDone()) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(100);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (m_store->backgroundCheckDone())
+                poll->deleteLater();
+        });
+        poll->start();
+    }
     m_language = m_store->language();
 
     createActions();
@@ -103,7 +113,7 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
 
     resize(927, 612);
     // The operator's last layout, when the application keeps one.
-    WindowSettings::RestoreMainWindow(this, m_split);
+    m_restoredGeometry = WindowSettings::RestoreMainWindow(this, m_split);
     for (QDialog* dialog : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
         WindowSettings::KeepDialogSize(dialog);
 }
@@ -147,6 +157,7 @@ void TMainForm::createTree()
     connect(mtree, &QTreeWidget::customContextMenuRequested, this, &TMainForm::treeContextMenu);
     connect(mtree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { treeDoubleClicked(n); });
     connect(mtree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeClicked(n); });
+    connect(mtree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { fillPageNodes(n); });
 }
 
 void TMainForm::toggleSidePanel()
@@ -311,6 +322,9 @@ void TMainForm::showEvent(QShowEvent* event)
     }
     BuildTree();
     mtree->setFocus();
+    // Now that the window has its frame, a remembered size larger than this screen is fitted.
+    if (m_restoredGeometry)
+        QTimer::singleShot(0, this, [this] { WindowSettings::FitIntoScreen(this); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -103,6 +103,7 @@ public:
     // card last acknowledged: an icon, and a line in the tooltip.
     void refreshSentMarks(int cardId = -1);
     // Appends a program node (with its page nodes) under its card, or retitles the existing one.
+    // A node it appends is selected and scrolled to: the operator sees what he has just made.
     QTreeWidgetItem* showProgramNode(int cardId, int programId, const QString& name, int item, int frame, int filetype);
 
     // ---- editors
@@ -169,6 +170,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes a program node's page nodes, when it is first expanded.
+    void fillPageNodes(QTreeWidgetItem* node);
+    // Selects `node` and scrolls the tree to it.
+    void revealNode(QTreeWidgetItem* node);
     // What a program node of the card is labelled with now.
     std::shared_ptr<const ProgramLabelContext> programLabels(int cardId) const;
     void createActions();
@@ -216,6 +221,7 @@ private:
     int m_language = 0;
     int m_fileCounter = 0;
     bool m_shown = false;
+    bool m_restoredGeometry = false; // a remembered size, fitted into the screen once shown
     int m_panelWidth = 0;
     QSplitter* m_split = nullptr;
     CommandGuide* m_guide = nullptr;

@@ -111,10 +111,10 @@ void TMainForm::createActions()
     };
     on("BtnFinish", [this] { addCard(); });
     on("BtnClose", [this] { addGroup(); });
-    on("BtnNew", [this] { newProgram(EditorKind::Text, TextProgramWord()); });
+    on("BtnNew", [this] { newProgram(EditorKind::Text, QStringLiteral("->") + TextProgramWord()); });
     on("BtnViewIcons", [this] { newProgram(EditorKind::RichText, QStringLiteral("->RTF")); });
     on("BtnInsertImage", [this] { newProgram(EditorKind::Image, QStringLiteral("->BMP")); });
-    on("BtnGif1", [this] { newProgram(EditorKind::Gif, QStringLiteral("->RTF")); });
+    on("BtnGif1", [this] { newProgram(EditorKind::Gif, QStringLiteral("->GIF")); });
     on("BtnExit", [this] { close(); });
     on("FileExitItem", [this] { close(); });
     on("N3", [this] {

@@ -38,6 +38,7 @@ bool hasPages(int filetype)
 
 void addPageNodes(QTreeWidgetItem* node, const ProgramBrief& p, const std::shared_ptr<const PageWords>& words)
 {
+    node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (!hasPages(p.filetype) || p.frame <= 0)
         return;
     QList<QTreeWidgetItem*> pages;
@@ -47,7 +48,26 @@ void addPageNodes(QTreeWidgetItem* node, const ProgramBrief& p, const std::share
     node->addChildren(pages);
 }
 
+// A program's page nodes are made when its node is first expanded (fillPageNodes): a large project
+// has a hundred thousand of them, and none is seen before its program is opened up. Until then the
+// node only shows that it has some.
+void showPagesLater(QTreeWidgetItem* node, const ProgramBrief& p)
+{
+    qDeleteAll(node->takeChildren());
+    node->setChildIndicatorPolicy(hasPages(p.filetype) && p.frame > 0
+                                      ? QTreeWidgetItem::ShowIndicator
+                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
 } // namespace
+
+void TMainForm::fillPageNodes(QTreeWidgetItem* node)
+{
+    auto* program = dynamic_cast<ProgramTreeNode*>(node);
+    if (!program || node->childCount() > 0)
+        return;
+    addPageNodes(node, program->brief(), std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()}));
+}
 
 int TMainForm::nodeId(const QTreeWidgetItem* node)
 {
@@ -71,7 +91,6 @@ void TMainForm::BuildTree()
     QList<QTreeWidgetItem*> cards;
     cards.reserve(rows.size());
     const QString frames = FramesWord();
-    const auto pageWords = std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()});
     for (const CardRow& card : rows) {
         QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
         const auto label =
@@ -84,7 +103,7 @@ void TMainForm::BuildTree()
         nodes.reserve(briefs.size());
         for (const ProgramBrief& p : briefs) {
             auto* node = new ProgramTreeNode(p, label, mark);
-            addPageNodes(node, p, pageWords);
+            showPagesLater(node, p);
             nodes.append(node);
         }
         cardNode->addChildren(nodes);
@@ -144,9 +163,16 @@ QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QSt
             return nullptr;
         node = new ProgramTreeNode(brief, programLabels(cardId), mark);
         card->addChild(node);
+        card->setExpanded(true);
+        showPagesLater(node, brief);
+        revealNode(node);
+        return node;
     }
-    qDeleteAll(node->takeChildren());
-    addPageNodes(node, brief, std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()}));
+    // Pages in view are shown anew at once; hidden ones when the node is next expanded.
+    const bool open = node->isExpanded();
+    showPagesLater(node, brief);
+    if (open)
+        fillPageNodes(node);
     return node;
 }
 
@@ -321,7 +347,17 @@ void TMainForm::addCard()
         Messages::information(this, UiText("main.addFailed", m_language));
         return;
     }
-    mtree->addTopLevelItem(makeNode(card.card, CardNode, id));
+    QTreeWidgetItem* node = makeNode(card.card, CardNode, id);
+    mtree->addTopLevelItem(node);
+    revealNode(node);
+}
+
+void TMainForm::revealNode(QTreeWidgetItem* node)
+{
+    mtree->clearSelection();
+    mtree->setCurrentItem(node);
+    node->setSelected(true);
+    mtree->scrollToItem(node);
 }
 
 void TMainForm::addGroup()

@@ -54,6 +54,8 @@ public:
     void announce() { emitDataChanged(); }
 
     QVariant data(int column, int role) const override;
+    // The program as last labelled.
+    const ProgramBrief& brief() const { return m_program; }
 
 private:
     struct Label

@@ -231,10 +231,8 @@ int speedsWrite(Context& ctx)
     CardRow card;
     if (!cardOption(ctx, &card, &status))
         return status;
-    // The dialog's level fields hold 1 to 30 whatever the row says, and send what they hold.
-    std::array<int, 5> levels = SpeedLevelsOf(ScreenParamsOf(card));
-    for (int& level : levels)
-        level = std::clamp(level, kMinSpeedLevel, kMaxSpeedLevel);
+    // The levels the dialog shows for this card, and sends.
+    const std::array<int, 5> levels = SpeedLevelsOf(ScreenParamsOf(card));
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;

@@ -80,15 +80,17 @@ qint64 MaxPictureFileBytes()
 
 QString DescribeFileProblem(const FileProblem& p, int language)
 {
+    // Only the system's (or Qt's) own words; what this program says of a store file is its own.
+    const QString reason = SystemReason(p.reason, language);
     switch (p.kind) {
     case FileProblem::None:
         return {};
     case FileProblem::CannotOpen:
         if (p.writing)
             return UiText("files.cannotWrite", language)
-                .arg(p.path, p.reason);
+                .arg(p.path, reason);
         return UiText("files.cannotOpen", language)
-            .arg(p.path, p.reason);
+            .arg(p.path, reason);
     case FileProblem::NotRegular:
         if (p.writing)
             return UiText("files.notRegularWrite", language)
@@ -100,16 +102,16 @@ QString DescribeFileProblem(const FileProblem& p, int language)
             .arg(p.path, megabytes(p.limit));
     case FileProblem::ReadFailed:
         return UiText("files.cannotRead", language)
-            .arg(p.path, p.reason);
+            .arg(p.path, reason);
     case FileProblem::WriteFailed:
         return UiText("files.cannotWrite", language)
-            .arg(p.path, p.reason);
+            .arg(p.path, reason);
     case FileProblem::NotLocal:
         return UiText("files.notLocal", language)
             .arg(p.path);
     case FileProblem::NotAPicture:
         return UiText("files.notPicture", language)
-            .arg(p.path, p.reason);
+            .arg(p.path, reason);
     case FileProblem::PictureTooLarge:
         return UiText("files.pictureTooLarge", language)
             .arg(p.path, p.reason, QString::number(MaxPicturePixels() / (1024 * 1024)));

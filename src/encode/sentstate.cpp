@@ -15,6 +15,12 @@ namespace {
 // Raised whenever the builders start drawing the same row differently, so that keys recorded by
 // an older build never vouch for blocks this one would send.
 constexpr quint32 kSourceKeyVersion = 1;
+
+// Text, page and picture programs go to the card as blocks; anything else has nothing to compare.
+bool sendsBlocks(int filetype)
+{
+    return filetype == TextFile || filetype == PagesFile || filetype == BmpFile || filetype == JpegFile;
+}
 } // namespace
 
 QByteArray BlockFrame(const QByteArray& stream, int block)
@@ -41,8 +47,10 @@ QByteArray ProgramSourceKey(const ProgramRow& r, const CardGeometryCode& card)
         << qint32(r.border) << qint32(r.sides) << qint32(r.font) << qint32(r.pagestop) << qint32(r.speed)
         << qint32(r.laststop) << qint32(r.repeat) << r.content << qint32(r.marginLeft) << qint32(r.marginRight)
         << qint32(r.marginTop) << qint32(r.marginBottom) << qint32(r.valign) << qint32(r.threshold) << r.singleLine;
-    // A text program is drawn by the card itself; only a page program depends on the card's size.
-    if (r.filetype == PagesFile)
+    // A text program is drawn by the card itself; page and picture programs are drawn to the card's
+    // size. (Picture keys recorded before this counted no size: they match nothing, and the blocks
+    // decide, as for any other key.)
+    if (r.filetype != TextFile)
         out << qint32(card.width) << qint32(card.height) << qint8(card.colourCode);
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
@@ -50,7 +58,7 @@ QByteArray ProgramSourceKey(const ProgramRow& r, const CardGeometryCode& card)
 SentState ProgramSentState(const StoredProgram& program, const QList<SentBlock>& held)
 {
     const ProgramRow& row = program.row;
-    if (row.filetype != TextFile && row.filetype != PagesFile)
+    if (!sendsBlocks(row.filetype))
         return SentState::NothingToSend;
     QHash<int, const SentBlock*> bySlot;
     for (const SentBlock& b : held)
@@ -58,7 +66,7 @@ SentState ProgramSentState(const StoredProgram& program, const QList<SentBlock>&
 
     // The slots the program's blocks go to: one per page from its number.
     const int first = row.item;
-    const int last = row.item + std::max(1, row.filetype == TextFile ? 1 : row.frame) - 1;
+    const int last = row.item + std::max(1, row.filetype == PagesFile ? row.frame : 1) - 1;
     bool anyHeld = false;
     bool allSameSource = true;
     const QByteArray key = ProgramSourceKey(row, program.card);
@@ -101,11 +109,11 @@ SentState ProgramSentState(ProjectStore& store, int programId)
 
 SentState ProgramSentState(ProjectStore& store, const ProgramBrief& brief, const QList<SentBlock>& held)
 {
-    if (brief.filetype != TextFile && brief.filetype != PagesFile)
+    if (!sendsBlocks(brief.filetype))
         return SentState::NothingToSend;
     if (held.isEmpty())
         return SentState::Unknown;
-    const int last = brief.item + std::max(1, brief.filetype == TextFile ? 1 : brief.frame) - 1;
+    const int last = brief.item + std::max(1, brief.filetype == PagesFile ? brief.frame : 1) - 1;
     const bool anyHeld = std::any_of(held.cbegin(), held.cend(), [&](const SentBlock& b) {
         return b.slot >= brief.item && b.slot <= last;
     });

@@ -188,7 +188,7 @@ QString PortNotOpenText(int language, const QString& port, const QString& reason
 {
     const QString shown = PortDisplayName(port, language);
     return absent ? UiText("port.notFound", language).arg(shown)
-                  : UiText("port.cannotOpen", language).arg(shown, reason);
+                  : UiText("port.cannotOpen", language).arg(shown, SystemReason(reason, language));
 }
 
 bool PortExists(const QString& port)

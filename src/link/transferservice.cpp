@@ -81,8 +81,13 @@ SendRVFThread* TransferService::sendProgram(int programId, QString* error)
         result = BuildImageStream(program.row, program.card, &stream);
     else
         return nullptr;
-    if (!result.ok() && error)
-        *error = DescribeStreamError(result, language);
+    // A program built only in part (pages past the last slot) is refused whole, as the send
+    // dialog and the export refuse it: a card showing some of its pages would pass for success.
+    if (!result.ok()) {
+        if (error)
+            *error = DescribeStreamError(result, language);
+        return nullptr;
+    }
     if (stream.isEmpty())
         return nullptr;
     OutgoingStream outgoing;

@@ -26,9 +26,10 @@ QString LanguageColumn(int language)
 
 // ---- opening
 
-std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError* error, const QLocale& locale)
+std::unique_ptr<ProjectStore> ProjectStore::Open(const QString& path, StoreError* error, const QLocale& locale,
+                                                 StoreFile::Check check)
 {
-    std::unique_ptr<StoreFile> file = StoreFile::Open(path, error, locale);
+    std::unique_ptr<StoreFile> file = StoreFile::Open(path, error, locale, check);
     if (!file)
         return nullptr;
     std::unique_ptr<ProjectStore> store(new ProjectStore);

@@ -32,8 +32,11 @@ public:
 
     // Opens `path`, creating it with its seed rows when it does not exist. Holds the store's
     // lock for its whole life; a file that is not a quorvex store is reported and left untouched.
+    // `check`: see StoreFile::Check (the application checks a large store while its window comes
+    // up; backgroundCheckDone() takes the result over).
     static std::unique_ptr<ProjectStore> Open(const QString& path, StoreError* error,
-                                              const QLocale& locale = QLocale::system());
+                                              const QLocale& locale = QLocale::system(),
+                                              StoreFile::Check check = StoreFile::Check::AtOpening);
     ~ProjectStore();
 
     ProjectStore(const ProjectStore&) = delete;
@@ -160,6 +163,7 @@ public:
     // The full check a process runs before its first write; a command that acts on a card before
     // it writes calls it first. False when the store is damaged.
     bool prepareForWriting() { return m_file->prepareForWriting(); }
+    bool backgroundCheckDone() { return m_file->backgroundCheckDone(); }
     void setDamageListener(std::function<void(const StoreError&)> listener)
     {
         m_file->setDamageListener(std::move(listener));

@@ -26,4 +26,5 @@ qt_add_resources(qvcore qvdata
     ${PROJECT_SOURCE_DIR}/data/texts_main.tsv
     ${PROJECT_SOURCE_DIR}/data/texts_editors.tsv
     ${PROJECT_SOURCE_DIR}/data/texts_code.tsv
+    ${PROJECT_SOURCE_DIR}/data/text_corrections.tsv
 )

@@ -367,7 +367,7 @@ QString DescribeStoreError(const StoreError& e, int language)
 
 // ---- opening
 
-std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* error, const QLocale& locale)
+std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* error, const QLocale& locale, Check check)
 {
     StoreError local;
     StoreError& err = error ? *error : local;
@@ -492,7 +492,10 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
         fullCheck = !q.next() || q.value(0).toString() != u"1";
         q.finish();
     }
-    {
+    // The application's check of a store closed cleanly runs beside it: until it ends, the rows
+    // the window reads are checked as they are read (next()), and nothing is written.
+    const bool checkBeside = check == Check::InBackground && !fullCheck;
+    if (!checkBeside) {
         QString detail;
         if (!checkIntegrity(db, fullCheck, &detail))
             return failWith(StoreError::Damaged, detail);
@@ -505,8 +508,25 @@ std::unique_ptr<StoreFile> StoreFile::Open(const QString& path, StoreError* erro
     // Nothing is written before the full check (prepareForWriting); a store that cannot be written
     // (a read-only medium) is only read.
     store->holdWrites(fullCheck);
+    if (checkBeside)
+        store->m_backgroundCheck = std::async(std::launch::async, [real]() -> std::optional<QString> {
+            const QString name = QStringLiteral("qv-check-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            std::optional<QString> finding;
+            {
+                QSqlDatabase db = openConnection(name, real, true);
+                QString detail;
+                if (!db.isOpen())
+                    finding = db.lastError().text();
+                else if (!checkIntegrity(db, true, &detail))
+                    finding = detail;
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return finding;
+        });
     if (!readOnly) {
         store->correctEffectNames();
+        store->correctTexts();
         store->ensureAddedTables();
         store->protectAccessCode();
     }
@@ -560,6 +580,47 @@ void StoreFile::correctEffectNames()
         q.bindValue(QStringLiteral(":code"), QString::fromUtf8(n.code));
         q.bindValue(QStringLiteral(":old"), QString::fromUtf8(n.misspelt));
         // A store on a read-only medium keeps the old names; nothing else depends on them.
+        if (!exec(q))
+            return;
+    }
+}
+
+void StoreFile::correctTexts()
+{
+    // Words of the language table that were wrong in the rows older stores were seeded with (the
+    // alarm dialog's note promised 100 characters where the card takes 94). Only the old words
+    // are replaced, in their own column, so a text edited by hand keeps the rest of what it says.
+    for (const QStringList& r : readSeed(QStringLiteral(":/data/text_corrections.tsv"))) {
+        if (r.size() != 5)
+            continue;
+        const QString& column = r[2];
+        if (column != u"简体" && column != u"繁体" && column != u"英文")
+            continue;
+        // Looked for first: a store that needs nothing is not written to at all.
+        QSqlQuery look;
+        if (!prepare(look, QStringLiteral("SELECT 1 FROM \"语言\" WHERE \"窗口\" = :w AND \"ID\" = :id "
+                                          "AND instr(\"%1\", :old) > 0")
+                               .arg(column)))
+            return;
+        look.bindValue(QStringLiteral(":w"), r[0]);
+        look.bindValue(QStringLiteral(":id"), r[1].toInt());
+        look.bindValue(QStringLiteral(":old"), r[3]);
+        if (!exec(look))
+            return;
+        const bool found = next(look);
+        look.finish();
+        if (!found)
+            continue;
+        QSqlQuery q;
+        if (!prepare(q, QStringLiteral("UPDATE \"语言\" SET \"%1\" = replace(\"%1\", :old, :fixed) "
+                                       "WHERE \"窗口\" = :w AND \"ID\" = :id")
+                            .arg(column)))
+            return;
+        q.bindValue(QStringLiteral(":old"), r[3]);
+        q.bindValue(QStringLiteral(":fixed"), r[4]);
+        q.bindValue(QStringLiteral(":w"), r[0]);
+        q.bindValue(QStringLiteral(":id"), r[1].toInt());
+        // A store on a read-only medium keeps the old words.
         if (!exec(q))
             return;
     }
@@ -631,6 +692,10 @@ bool StoreFile::prepareForWriting()
         m_lastError = DescribeStoreError({StoreError::ReadOnly, m_path, {}}, storedLanguage());
         return false;
     }
+    if (m_backgroundCheck.valid())
+        takeBackgroundCheck();
+    if (damaged())
+        return false;
     if (!m_fullyChecked) {
         QString detail;
         if (!checkIntegrity(database(), true, &detail)) {
@@ -650,6 +715,25 @@ bool StoreFile::prepareForWriting()
     // cannot be written (a read-only medium) keeps its mark and is checked in full every time.
     m_markedOpen = setCleanMark(false);
     return true;
+}
+
+bool StoreFile::backgroundCheckDone()
+{
+    if (!m_backgroundCheck.valid())
+        return true;
+    if (m_backgroundCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    takeBackgroundCheck();
+    return true;
+}
+
+void StoreFile::takeBackgroundCheck()
+{
+    const std::optional<QString> finding = m_backgroundCheck.get();
+    if (finding)
+        noteDamage(*finding);
+    else
+        m_fullyChecked = true;
 }
 
 void StoreFile::useWriteAheadLog(bool on)
@@ -693,6 +777,9 @@ void StoreFile::noteDamage(const QString& detail)
 
 StoreFile::~StoreFile()
 {
+    // The check reads the file on a connection of its own: it ends before the file is let go.
+    if (m_backgroundCheck.valid())
+        m_backgroundCheck.wait();
     // A damaged store keeps the mark that sends the next opener to the full check.
     if (m_markedOpen && !damaged()) {
         setCleanMark(true);

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -51,12 +53,19 @@ int LanguageForLocale(const QLocale& locale);
 class StoreFile
 {
 public:
+    // When a store closed cleanly is checked for damage: while it is opened (quick_check), or,
+    // for the application, in full on a thread of its own while the window comes up (a large
+    // store's check takes as long as reading the whole file). Either way nothing is written
+    // before the full check has passed, and a store not closed cleanly is checked in full at once.
+    enum class Check { AtOpening, InBackground };
+
     static constexpr int kSchemaVersion = 1;
     static constexpr quint32 kApplicationId = 0x51564433; // "QVD3"
 
     // Opens `path`, creating it with its seed rows when it does not exist. Holds the store's
     // lock for its whole life; a file that is not a quorvex store is reported and left untouched.
-    static std::unique_ptr<StoreFile> Open(const QString& path, StoreError* error, const QLocale& locale);
+    static std::unique_ptr<StoreFile> Open(const QString& path, StoreError* error, const QLocale& locale,
+                                           Check check = Check::AtOpening);
     ~StoreFile();
 
     StoreFile(const StoreFile&) = delete;
@@ -89,6 +98,10 @@ public:
     // or damage was seen before. prepare() calls it for every statement but a SELECT; a command
     // that talks to a card before it writes calls it first, so no card gets a damaged store's data.
     bool prepareForWriting();
+    // Whether the check started by Check::InBackground has ended (true when there is none). When it
+    // has, what it found is taken over here: damage is kept and told to the listener, a sound file
+    // counts as fully checked. prepareForWriting() waits for it instead.
+    bool backgroundCheckDone();
     // The next row of a read. False at the end of the rows and after a step that failed, which is
     // kept as damage: a damaged page must never pass for the end of the rows.
     bool next(QSqlQuery& q);
@@ -105,11 +118,15 @@ private:
     void holdWrites(bool checked);
     void noteDamage(const QString& detail);
     void useWriteAheadLog(bool on);
+    // Takes over what the background check found (it has ended or is waited for).
+    void takeBackgroundCheck();
     // Marks the store as closed cleanly (or as open, which sends the next opener to the full
     // integrity check).
     bool setCleanMark(bool clean);
     // Replaces effect names a store was seeded with before they were corrected.
     void correctEffectNames();
+    // Replaces words of the language table a store was seeded with before they were corrected.
+    void correctTexts();
     // Creates the tables a store gains at opening when it has none yet.
     void ensureAddedTables();
     void protectAccessCode();
@@ -125,6 +142,8 @@ private:
     bool m_readOnly = false;
     bool m_writable = false;
     bool m_fullyChecked = false;
+    // The full check running on its own connection and thread: its finding, nothing when sound.
+    std::future<std::optional<QString>> m_backgroundCheck;
     StoreError m_damage;
     std::function<void(const StoreError&)> m_damageListener;
 };

@@ -70,6 +70,32 @@ QString UiText(const char* key, int language)
     return row->forms[language == 2 ? 1 : language == 3 ? 2 : 0];
 }
 
+QString SystemReason(const QString& reason, int language)
+{
+    if (reason.isEmpty() || language == 3)
+        return reason;
+    // The C library's words for what goes wrong with files and ports most often.
+    static const std::pair<const char*, const char*> known[] = {
+        {"Permission denied", "system.permissionDenied"},
+        {"No such file or directory", "system.noSuchFile"},
+        {"No space left on device", "system.noSpace"},
+        {"Read-only file system", "system.readOnlyFileSystem"},
+        {"Is a directory", "system.isDirectory"},
+        {"Device or resource busy", "system.busy"},
+        {"Input/output error", "system.ioError"},
+        {"No such device", "system.noDevice"},
+        {"Disk quota exceeded", "system.quota"},
+    };
+    for (const auto& [words, key] : known)
+        if (reason.compare(QLatin1String(words), Qt::CaseInsensitive) == 0)
+            return UiText(key, language);
+    // Already in Chinese (Qt's own translations): nothing to mark.
+    for (const QChar c : reason)
+        if (c.script() == QChar::Script_Han)
+            return reason;
+    return UiText("system.words", language).arg(reason);
+}
+
 bool IsUiTextForm(const char* key, const QString& text)
 {
     const UiTextRow* row = find(key);

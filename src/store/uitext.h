@@ -14,6 +14,12 @@ namespace qv {
 // An unknown key gives the key itself (and a warning): a missing row shows, it never hides a text.
 QString UiText(const char* key, int language);
 
+// A reason the system or Qt gave (a file, a port, the store) inside a message in `language`. The
+// system's most common words are said in the operator's language; any other reason that is not in
+// the operator's language is marked as the system's own words instead of standing unexplained in
+// a Chinese sentence.
+QString SystemReason(const QString& reason, int language);
+
 // Whether `text` is the form of `key` in any of the three languages.
 bool IsUiTextForm(const char* key, const QString& text);
 

@@ -87,6 +87,13 @@ QString Messages::saveFileName(QWidget* parent, const QString& caption, const QS
     return QFileDialog::getSaveFileName(parent, caption, QString(), filter);
 }
 
+QString Messages::folderName(QWidget* parent, const QString& caption)
+{
+    if (auto preset = std::exchange(seam().fileName, std::nullopt))
+        return *preset;
+    return QFileDialog::getExistingDirectory(parent, caption);
+}
+
 void Messages::setNextFileName(const QString& path) { seam().fileName = path; }
 
 void Messages::setNextAnswer(QMessageBox::StandardButton button) { seam().answer = button; }

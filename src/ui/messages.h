@@ -26,6 +26,8 @@ public:
     // File dialogs; an empty result means cancelled.
     static QString openFileName(QWidget* parent, const QString& caption, const QString& filter);
     static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter);
+    // A folder chosen by the operator (the next file name set for tests answers it too).
+    static QString folderName(QWidget* parent, const QString& caption);
 
     // ---- test seam
     // The next file dialog returns `path` (empty: cancelled) without showing anything.

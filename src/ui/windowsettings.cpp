@@ -5,10 +5,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace qv::WindowSettings {
 
@@ -80,12 +84,14 @@ std::unique_ptr<QSettings> Open()
     return std::make_unique<QSettings>(file(), QSettings::IniFormat);
 }
 
-void RestoreMainWindow(QMainWindow* window, QSplitter* split)
+bool RestoreMainWindow(QMainWindow* window, QSplitter* split)
 {
     const auto settings = Open();
     if (!settings)
-        return;
-    window->restoreGeometry(settings->value(QStringLiteral("MainWindow/geometry")).toByteArray());
+        return false;
+    const bool restored = window->restoreGeometry(settings->value(QStringLiteral("MainWindow/geometry")).toByteArray());
+    if (restored)
+        FitIntoScreen(window);
     bool ok = false;
     const int panel = settings->value(QStringLiteral("MainWindow/panelWidth")).toInt(&ok);
     if (ok && panel > 0) {
@@ -93,6 +99,7 @@ void RestoreMainWindow(QMainWindow* window, QSplitter* split)
         const int total = std::max(sizes.value(0) + sizes.value(1), panel + 1);
         split->setSizes({panel, total - panel});
     }
+    return restored;
 }
 
 void SaveMainWindow(QMainWindow* window, QSplitter* split)
@@ -108,6 +115,27 @@ void SaveMainWindow(QMainWindow* window, QSplitter* split)
             SaveDialogSize(dialog);
 }
 
+// A size remembered on a larger screen (or with a larger layout) does not fit this one: the
+// window keeps what fits of it and is moved back inside.
+void FitIntoScreen(QWidget* window)
+{
+    if (window->isMaximized() || window->isFullScreen())
+        return;
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize frameExtra = window->frameGeometry().size() - window->geometry().size();
+    const QSize most = (room.size() - frameExtra).expandedTo(window->minimumSize());
+    if (window->width() > most.width() || window->height() > most.height())
+        window->resize(window->size().boundedTo(most));
+    QRect frame = window->frameGeometry();
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
+    if (frame.topLeft() != window->frameGeometry().topLeft())
+        window->move(frame.topLeft());
+}
+
 void KeepDialogSize(QDialog* dialog)
 {
     if (dialog->objectName().isEmpty() || dialog->findChild<QObject*>(SizeKeeper::name(), Qt::FindDirectChildrenOnly))
@@ -115,8 +143,10 @@ void KeepDialogSize(QDialog* dialog)
     if (const auto settings = Open(); settings && resizable(dialog)) {
         const QSize size = settings->value(dialogKey(dialog)).toSize();
         // The layout still widens a size too small for the texts of another language.
-        if (size.isValid() && !size.isEmpty())
+        if (size.isValid() && !size.isEmpty()) {
             dialog->resize(size);
+            FitIntoScreen(dialog);
+        }
     }
     new SizeKeeper(dialog);
 }

@@ -8,6 +8,7 @@ class QDialog;
 class QMainWindow;
 class QSettings;
 class QSplitter;
+class QWidget;
 
 namespace qv {
 
@@ -25,12 +26,16 @@ QString File();
 std::unique_ptr<QSettings> Open();
 
 // The main window's geometry (with its maximised state) and the width of the side panel.
-void RestoreMainWindow(QMainWindow* window, QSplitter* split);
+// True when a remembered geometry was put back.
+bool RestoreMainWindow(QMainWindow* window, QSplitter* split);
 void SaveMainWindow(QMainWindow* window, QSplitter* split);
 
 // Gives the dialog the size it had when it was last put away and remembers it each time it is put
 // away again. Dialogs of a fixed size are left alone.
 void KeepDialogSize(QDialog* dialog);
+// Shrinks a window larger than its screen's free area to fit, and moves it back inside. Before the
+// window is shown its frame is not known yet: call it again once it is.
+void FitIntoScreen(QWidget* window);
 void SaveDialogSize(QDialog* dialog);
 
 } // namespace WindowSettings

@@ -198,6 +198,8 @@ void TestExportFile::sections_data()
     QTest::addRow("138 decoder ticked") << 0 << 36 << QByteArray("30");
     QTest::addRow("screen update flag") << 1 << 31 << QByteArray("01");
     QTest::addRow("speeds update flag") << 2 << 37 << QByteArray("01 03 04 05 06 07");
+    // A card whose speeds were never set carries the levels the dialog shows: 1, 1, 1, 5, 3.
+    QTest::addRow("speeds never set") << 11 << 37 << QByteArray("00 01 01 01 05 03");
     QTest::addRow("fixed 232 (default)") << 3 << 50 << QByteArray("01 31 E8 00 00 00 00 00 00 00 00 00 00 00");
     QTest::addRow("automatic") << 4 << 50 << QByteArray("00 32 00 00 00 00 00 00 00 00 00 00 00 00");
     QTest::addRow("segments rows 2 and 4") << 5 << 51 << QByteArray("33 06 1E F8 16 00 14 FF FF FF FF FF FF 00");
@@ -216,6 +218,8 @@ void TestExportFile::sections()
     qv::CardRow c = card();
     if (change == 0)
         c.use138 = true;
+    if (change == 11)
+        c.dspeed = c.dtime = c.lspeed = c.bdspeed1 = c.bdspeed2 = 0;
     qv::ExportSections s = ::opening(c);
     switch (change) {
     case 1:
@@ -287,7 +291,8 @@ void TestExportFile::refusals_data()
     QTest::addRow("record over a block") << 256 << 256 << 1 << 1 << 2 << qv::ExportResult::RecordTooLarge;
     QTest::addRow("record just fits a block") << 504 << 256 << 0 << 1 << 2 << qv::ExportResult::None;
     // 228 bytes take 195 text bytes after the 33 of the frame.
-    QTest::addRow("text frame one byte over") << 64 << 16 << 0 << 1 << 196 << qv::ExportResult::FrameTooLong;
+    // The one program is left out (by name), and nothing else remains to write.
+    QTest::addRow("text frame one byte over") << 64 << 16 << 0 << 1 << 196 << qv::ExportResult::NothingToExport;
     QTest::addRow("text frame exactly a record") << 64 << 16 << 0 << 1 << 195 << qv::ExportResult::None;
     QTest::addRow("255 records") << 64 << 16 << 0 << 255 << 2 << qv::ExportResult::None;
     QTest::addRow("256 records") << 64 << 16 << 0 << 256 << 2 << qv::ExportResult::TooManyRecords;
@@ -316,8 +321,11 @@ void TestExportFile::refusals()
     const QString message = qv::ExportRefusalText(r, 3);
     QVERIFY(!message.isEmpty());
     QVERIFY(!message.contains(u'%'));
-    if (refusal == qv::ExportResult::FrameTooLong)
-        QVERIFY2(message.contains(QStringLiteral("节目0")), qPrintable(message));
+    if (textLength > 195) {
+        QCOMPARE(r.skipped.size(), 1);
+        QCOMPARE(r.skipped.first().program, QStringLiteral("节目0"));
+        QVERIFY2(r.skipped.first().message.contains(QStringLiteral("节目0")), qPrintable(r.skipped.first().message));
+    }
     for (int language : {1, 2})
         QVERIFY(!qv::ExportRefusalText(r, language).isEmpty());
 }
@@ -364,6 +372,19 @@ void TestExportFile::skippedProgramDoesNotStopTheRest()
     QCOMPARE(r.skipped.size(), 2);
     QCOMPARE(r.skipped[0].program, QStringLiteral("坏"));
     QCOMPARE(r.skipped[1].program, QStringLiteral("图"));
+
+    // A text longer than a record is left out by name; the programs around it are written.
+    const QByteArray withLong = build(c, opening(c),
+                                      {textProgram(QStringLiteral("前"), 1, QStringLiteral("x")),
+                                       textProgram(QStringLiteral("长"), 2, QString(196, u'x')),
+                                       textProgram(QStringLiteral("后"), 3, QStringLiteral("y"))},
+                                      &r);
+    QVERIFY(r.ok());
+    QCOMPARE(r.records, 2);
+    QCOMPARE(int(uchar(withLong[1024 + qv::kBlockSlotAt])), 1);
+    QCOMPARE(int(uchar(withLong[1024 + r.recordSize + qv::kBlockSlotAt])), 3);
+    QCOMPARE(r.skipped.size(), 1);
+    QCOMPARE(r.skipped[0].program, QStringLiteral("长"));
 }
 
 void TestExportFile::writesTheFileOnlyWhenAccepted()

@@ -598,7 +598,9 @@ void TestHardset::openedForTheCardOfAnySelectedNode()
     Thardsetf* d = app.dialog();
     QTreeWidgetItem* cardNode = app.main->FindCardNode(app.card);
     QTreeWidgetItem* programNode = app.main->FindProgramNode(app.program);
-    QVERIFY(programNode && programNode->childCount() == 2);
+    QVERIFY(programNode);
+    programNode->setExpanded(true);
+    QVERIFY(programNode->childCount() == 2);
     for (QTreeWidgetItem* node : {programNode, programNode->child(1)}) {
         d->Tag = -1;
         app.select(node);
@@ -817,6 +819,8 @@ void TestHardset::firmwareAsksFirstAndKeepsTheRunsBlockSize()
     QCOMPARE(Messages::takeShown().size(), 1);
     QVERIFY(!d.RzBitBtn1->isEnabled() && !d.RzBitBtn15->isEnabled());
     QVERIFY(d.updatelabel->text().isEmpty());
+    // The size shown is the firmware's (3000 bytes), not the font library's before it (2000).
+    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", 1).arg(3));
     QTRY_VERIFY(d.RzBitBtn15->isEnabled());
     QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
     // The card's font block size holds for the firmware in the same run.

@@ -595,7 +595,9 @@ void TestPowerDialogs::powerOpensForTheSelectedCard()
     app.tree()->setCurrentItem(nullptr);
     QVERIFY(!error->isEnabled());
     QTreeWidgetItem* programNode = app.main->FindProgramNode(app.program);
-    QVERIFY(programNode && programNode->childCount() == 2);
+    QVERIFY(programNode);
+    programNode->setExpanded(true);
+    QVERIFY(programNode->childCount() == 2);
     // A page node's card, as a card node's.
     app.select(programNode->child(1));
     QVERIFY(error->isEnabled());

@@ -193,6 +193,7 @@ void TestProgramSlots::renumbering()
     // The tree says what the store holds.
     QTreeWidgetItem* node = s.node(moved);
     QVERIFY2(node->text(0).contains(QStringLiteral("[%1]").arg(stored)), qPrintable(node->text(0)));
+    node->setExpanded(true);
     QCOMPARE(node->childCount(), frames);
     for (int k = 0; k < frames; ++k)
         QCOMPARE(node->child(k)->text(0), PageNodeCaption(k, stored, s.main->PageOrdinalWord(), s.main->PageWord()));
@@ -215,6 +216,7 @@ void TestProgramSlots::renumberingReachesTreeAndEditors()
     QCOMPARE(richEditor->itno->text(), QStringLiteral("4"));
 
     // From a page node the command numbers the page's program.
+    s.node(rich)->setExpanded(true);
     s.command("N28", s.node(rich)->child(1));
     QVERIFY(s.setid()->isVisible());
     QCOMPARE(s.setid()->pname->text(), QStringLiteral("新闻"));
@@ -224,6 +226,8 @@ void TestProgramSlots::renumberingReachesTreeAndEditors()
     QCOMPARE(s.store().program(rich)->item, 12);
     // The page nodes in the operator's language, numbered from the new slot.
     QTreeWidgetItem* node = s.node(rich);
+    // Expanded before, its pages are shown anew at once.
+    QVERIFY(node->isExpanded());
     QCOMPARE(node->childCount(), 3);
     for (int k = 0; k < 3; ++k) {
         const QString page = node->child(k)->text(0);

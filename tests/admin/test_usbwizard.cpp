@@ -309,12 +309,28 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
     Tudiskf& w = *b.wizard;
     b.toPage(4);
 
-    // No stick listed: nothing is written anywhere.
+    // No stick listed: "检测U盘" says so and points to the folder button; nothing is written.
     b.drives.clear();
     w.RzBitBtn3->click();
+    QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.noDriveFound")}));
     w.RzBitBtn4Click();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.noDrive")}));
     QVERIFY(!QFile::exists(w.exportPath()));
+    // Without a stick the file goes into a folder the operator picks, under the card's name for it.
+    {
+        QTemporaryDir folder;
+        Messages::setNextFileName(folder.path());
+        w.saveToFolderButton->click();
+        QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.copied")}));
+        QCOMPARE(readAll(QDir(folder.path()).filePath(kExportFileName)), b.written());
+        QCOMPARE(b.written().size(), kExportHeaderSize + 4 * 228);
+        QVERIFY(QFile::remove(w.exportPath()));
+        // Cancelled: nothing is built.
+        Messages::setNextFileName(QString());
+        w.saveToFolderButton->click();
+        QVERIFY(Messages::takeShown().isEmpty());
+        QVERIFY(!QFile::exists(w.exportPath()));
+    }
 
     // A file already on the stick: Cancel leaves it, OK replaces it.
     b.drives = {{b.stickDir.path(), QStringLiteral("STICK")}};

@@ -72,7 +72,8 @@ void TestAppServices::virtualCardFromStartToScreen()
     QVERIFY(pages.count(0) == 1);
     QCOMPARE(pages.at(0).text(), QStringLiteral("欢迎光临 Welcome"));
 
-    // The tree's "发送" sends the selected program the same way.
+    // The program the send saved first is selected in the tree; its "发送" sends it the same way.
+    QCOMPARE(m.main->selectedProgramId(), editor->Tag());
     m.select(m.main->FindProgramNode(editor->Tag()));
     m.trigger("N26");
     QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 2"));

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
@@ -94,6 +95,7 @@ private slots:
     void cardCommandsWaitForACard();
     void layoutComesBackNextRun();
     void layoutStaysOutOfTheStoreAndNeedsAFile();
+    void rememberedSizeLargerThanTheScreenIsFitted();
 };
 
 void TestDesktopHabits::mnemonicTexts_data()
@@ -339,6 +341,37 @@ void TestDesktopHabits::layoutComesBackNextRun()
     QVERIFY(again.close());
     s.main.reset();
     QVERIFY(s.start().isMaximized());
+}
+
+// Remembered on a larger screen, the window and a dialog open inside this one.
+void TestDesktopHabits::rememberedSizeLargerThanTheScreenIsFitted()
+{
+    LayoutFile file;
+    Session s;
+    QRect room;
+    {
+        TMainForm& w = s.start();
+        room = w.screen()->availableGeometry();
+        w.setGeometry(room.left() + 300, room.top() + 200, room.width() + 400, room.height() + 300);
+        Tterm* trace = w.findChild<Tterm*>();
+        trace->show();
+        trace->resize(room.width() + 200, room.height() + 200);
+        trace->close();
+        QVERIFY(w.close());
+    }
+    QVERIFY(QSettings(WindowSettings::File(), QSettings::IniFormat).contains(QStringLiteral("MainWindow/geometry")));
+    s.main.reset();
+
+    TMainForm& again = s.start();
+    QTRY_VERIFY2(room.contains(again.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(again.frameGeometry().x())
+                                                                  .arg(again.frameGeometry().y())
+                                                                  .arg(again.frameGeometry().width())
+                                                                  .arg(again.frameGeometry().height())));
+    Tterm* trace = again.findChild<Tterm*>();
+    trace->show();
+    QVERIFY(trace->width() <= room.width() && trace->height() <= room.height());
+    trace->close();
 }
 
 void TestDesktopHabits::layoutStaysOutOfTheStoreAndNeedsAFile()

@@ -303,7 +303,7 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         QCOMPARE(app.saved->SavePrompt(), UiText("editor.savePrompt", language));
         // The program not saved yet takes the new default name.
         QCOMPARE(app.fresh->RzEdit1->text(), w.TextProgramWord());
-        QCOMPARE(app.fresh->windowTitle(), QStringLiteral("站台") + w.TextProgramWord());
+        QCOMPARE(app.fresh->windowTitle(), QStringLiteral("站台->") + w.TextProgramWord());
         QVERIFY(!app.fresh->isModified());
         // The rich-text editor's captions and lists follow, and its program stays unchanged.
         QCOMPARE(app.rich->colorsel->currentText(), UiText("editor.red", language));

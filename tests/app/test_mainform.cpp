@@ -87,6 +87,11 @@ void TestMainForm::treeCaptions()
 
     QTreeWidgetItem* richNode = w.FindProgramNode(rich);
     QCOMPARE(richNode->text(0), QStringLiteral("新闻[4]3帧"));
+    // Its page nodes are made when it is opened up; until then it shows that it has some.
+    QCOMPARE(richNode->childCount(), 0);
+    QCOMPARE(richNode->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    QCOMPARE(textNode->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    richNode->setExpanded(true);
     QCOMPARE(richNode->childCount(), 3);
     QCOMPARE(richNode->child(0)->text(0), QStringLiteral("第1页(4)"));
     QCOMPARE(richNode->child(1)->text(0), QStringLiteral("第2页(5)"));
@@ -254,6 +259,7 @@ void TestMainForm::newProgramOpensForTheSelectedCard()
     w.setEditorFactory(EditorKind::Text, editors.factory());
     w.setEditorFactory(EditorKind::RichText, editors.factory());
 
+    w.FindProgramNode(rich)->setExpanded(true);
     m.select(w.FindProgramNode(rich)->child(1));
     QCOMPARE(w.selectedCardId(), card);
     QCOMPARE(w.selectedProgramId(), -1);
@@ -262,7 +268,7 @@ void TestMainForm::newProgramOpensForTheSelectedCard()
     QCOMPARE(editors.opened[0].cardId, card);
     QCOMPARE(editors.opened[0].mode, 0);
     QCOMPARE(editors.opened[0].programId, -1);
-    QCOMPARE(editors.opened[0].caption, QStringLiteral("乙卡文本节目"));
+    QCOMPARE(editors.opened[0].caption, QStringLiteral("乙卡->文本节目"));
     QCOMPARE(w.mdiArea()->subWindowList().first()->widget()->property("Tag").toInt(), -1);
 
     m.select(w.FindProgramNode(rich));
@@ -332,6 +338,9 @@ void TestMainForm::addCardPresetsFromTheLastCard()
     QTreeWidgetItem* node = w.FindCardNode(added->id);
     QVERIFY(node);
     QCOMPARE(node->text(0), QStringLiteral("新屏"));
+    // What was just made is selected, so the next command acts on it.
+    QCOMPARE(w.selectedCardId(), added->id);
+    QCOMPARE(w.mtree->selectedItems(), QList<QTreeWidgetItem*>{node});
 
     // The name typed last is a card's now: the dialog offers a free one instead of a refusal.
     qvtest::onNextModal([](QDialog* d) {
@@ -530,6 +539,7 @@ void TestMainForm::renameProgramKeepsSuffixAndRefusesCardName()
     m.trigger("N27");
     QCOMPARE(Messages::takeShown(), QStringList{CardExistsText(QStringLiteral("站台"))});
     QCOMPARE(w.FindProgramNode(rich)->text(0), QStringLiteral("快讯[4]3帧"));
+    w.FindProgramNode(rich)->setExpanded(true);
     QCOMPARE(w.FindProgramNode(rich)->childCount(), 3);
     QCOMPARE(m.store().program(rich)->name, QStringLiteral("快讯"));
 
@@ -598,6 +608,7 @@ void TestMainForm::contextMenusByNodeKind()
     QCOMPARE(w.selectedProgramId(), rich);
     closeMenus();
     // Pages and groups have no menu; the group menu never shows.
+    w.FindProgramNode(rich)->setExpanded(true);
     for (QTreeWidgetItem* node : {w.FindProgramNode(rich)->child(0), w.FindCardNode(card)->child(1)}) {
         rightClick(node);
         QCOMPARE(w.mtree->currentItem(), node);

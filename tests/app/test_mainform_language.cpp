@@ -89,6 +89,7 @@ void TestMainFormLanguage::englishAtStart()
     QCOMPARE(w.TransferOkText(), QStringLiteral("Sent successfully"));
     QCOMPARE(w.TransferFailText(), QStringLiteral("Send failed"));
     QCOMPARE(w.FindProgramNode(text)->text(0), QStringLiteral("欢迎[1]1 Frame(s)"));
+    w.FindProgramNode(rich)->setExpanded(true);
     QCOMPARE(w.FindProgramNode(rich)->child(1)->text(0), QStringLiteral("Page 2 (5)"));
     QCOMPARE(w.Ncardform->windowTitle(), QStringLiteral("New Screen (Program Group)"));
     QCOMPARE(w.Ncardform->Edit1->text(), QStringLiteral("New Card 1"));
@@ -109,8 +110,8 @@ void TestMainFormLanguage::changeFromOneToTwo()
     QCOMPARE(w.language(), 2);
     QVERIFY(w.command(QStringLiteral("N31"))->isChecked());
     QVERIFY(!w.command(QStringLiteral("N29"))->isChecked());
-    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("部分語言設置重啟後生效")});
-    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("部分語言設置重啟後生效"));
+    QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("介面語言已切換")});
+    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("介面語言已切換"));
     // Toolbar, menus and dialogs switch at once.
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("新增屏"));
     QCOMPARE(captionOf(&w, "File1"), QStringLiteral("檔案(&F)"));

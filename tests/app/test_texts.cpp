@@ -111,6 +111,7 @@ class TestTexts : public QObject
 private slots:
     void everyCodeTextHasThreeForms();
     void lookUp();
+    void systemReasonsInTheOperatorsLanguage();
     void theScriptCheckFindsWhatIsOutOfPlace_data();
     void theScriptCheckFindsWhatIsOutOfPlace();
     void everyFormIsWrittenInItsLanguage();
@@ -157,6 +158,30 @@ void TestTexts::lookUp()
     QVERIFY(!IsUiTextForm("port.virtualCard", QStringLiteral("virtual card")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no text for main.noSuchText")));
     QVERIFY(!IsUiTextForm("main.noSuchText", QStringLiteral("main.noSuchText")));
+}
+
+// What the system or Qt says inside a message: its common words in the operator's language, other
+// words marked as the system's, words already in Chinese as they are.
+void TestTexts::systemReasonsInTheOperatorsLanguage()
+{
+    struct Case
+    {
+        const char* reason;
+        int language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Permission denied", 1, "没有权限"},
+        {"No space left on device", 2, "磁碟空間不足"},
+        {"Permission denied", 3, "Permission denied"},
+        {"Protocol error", 1, "系统信息：Protocol error"},
+        {"Protocol error", 2, "系統訊息：Protocol error"},
+        {"Protocol error", 3, "Protocol error"},
+        {"拒绝访问", 1, "拒绝访问"},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases)
+        QCOMPARE(SystemReason(QString::fromUtf8(c.reason), c.language), QString::fromUtf8(c.shown));
 }
 
 void TestTexts::theScriptCheckFindsWhatIsOutOfPlace_data()

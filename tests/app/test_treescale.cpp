@@ -93,12 +93,18 @@ void TestTreeScale::largeProjectShowsWhatItsRowsSay()
             QVERIFY2(node->toolTip(0) == e.toolTip, qPrintable(where));
             QCOMPARE(SentState(node->data(0, TMainForm::kSentStateRole).toInt()), e.state);
             QCOMPARE(node->icon(0).cacheKey(), SentMarkIcon(e.state).cacheKey());
+            // Pages are made when the node is opened up; until then it only shows it has some.
+            QVERIFY(!node->isExpanded());
+            QCOMPARE(node->childCount(), 0);
+            QCOMPARE(node->childIndicatorPolicy(), e.pages.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                                      : QTreeWidgetItem::ShowIndicator);
+            node->setExpanded(true);
             QCOMPARE(node->childCount(), int(e.pages.size()));
             for (int k = 0; k < e.pages.size(); ++k) {
                 QCOMPARE(node->child(k)->text(0), e.pages[k]);
                 QCOMPARE(TMainForm::nodeKind(node->child(k)), int(TMainForm::PageNode));
             }
-            QVERIFY(!node->isExpanded());
+            node->setExpanded(false);
             states.insert(int(e.state));
         }
     }

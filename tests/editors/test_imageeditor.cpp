@@ -334,7 +334,7 @@ void TestImageEditor::gifFramesAreListedAndWritten()
     QVERIFY(fx.main->command(QStringLiteral("BtnGif1"))->isVisible());
     auto* g = fx.open<Tegifform>("BtnGif1");
     QVERIFY(g);
-    QCOMPARE(g->windowTitle(), QStringLiteral("站台->RTF"));
+    QCOMPARE(g->windowTitle(), QStringLiteral("站台->GIF"));
     QCOMPARE(g->sborder->currentText(), QStringLiteral("无边框"));
     QCOMPARE(g->s2side->currentText(), QStringLiteral("无"));
 
@@ -352,6 +352,17 @@ void TestImageEditor::gifFramesAreListedAndWritten()
     g->ListBox1->setCurrentRow(2);
     QCOMPARE(g->Image1->fit(), PictureFit::Stretch);
     QCOMPARE(QColor(g->Image1->picture().pixel(1, 1)), QColor(Qt::blue));
+    {
+        // The clicked frame keeps its shape: 2 : 1 in a square view, on black above and below.
+        g->Image1->resize(120, 120);
+        const QImage shown = g->Image1->grab().toImage();
+        const qreal dpr = shown.devicePixelRatio();
+        auto at = [&](int x, int y) { return QColor(shown.pixel(int(x * dpr), int(y * dpr))); };
+        QCOMPARE(at(60, 60), QColor(Qt::blue));
+        QCOMPARE(at(60, 5), QColor(Qt::black));
+        QCOMPARE(at(60, 114), QColor(Qt::black));
+        QCOMPARE(at(2, 60), QColor(Qt::blue));
+    }
 
     ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("one.gif"), qvtest::GifOfFrames(20, 10, {Qt::green})));
     QCOMPARE(g->ftotal->text(), QStringLiteral("1"));
@@ -386,7 +397,7 @@ void TestImageEditor::gifWindowAsksBeforeLosingChanges()
     g->pstop->setValue(3);
     g->cpb1->setValue(4);
     QVERIFY(g->isModified());
-    QCOMPARE(g->windowTitle(), QStringLiteral("站台->RTF*"));
+    QCOMPARE(g->windowTitle(), QStringLiteral("站台->GIF*"));
     auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget());
     Messages::setNextAnswer(QMessageBox::Cancel);
     sub->close();

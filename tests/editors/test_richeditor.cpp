@@ -12,6 +12,7 @@
 #include "support/storedigest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace qv;
@@ -103,6 +105,7 @@ private slots:
     void documentFilesNeverReplaceTheStore();
     void pictures();
     void tabStepsBetweenTableCells();
+    void tableMenuGivesTheKeyboardBack();
 };
 
 void TestRichEditor::opensFromTheMainWindow()
@@ -282,6 +285,9 @@ void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
     QVERIFY(!e->isModified());
     QTreeWidgetItem* node = w.FindProgramNode(row.id);
     QVERIFY(node);
+    // The new program is selected and shown; its pages are made when it is opened up.
+    QCOMPARE(w.selectedProgramId(), row.id);
+    node->setExpanded(true);
     QCOMPARE(node->childCount(), pages);
     QVERIFY(node->text(0).startsWith(QStringLiteral("RTF[0]")));
 
@@ -510,6 +516,38 @@ void TestRichEditor::tabStepsBetweenTableCells()
     QVERIFY(e->rve->toPlainText().contains(u'\t'));
 }
 
+// Chosen from the "表格" button's menu with the keyboard, a table command leaves the keyboard with
+// the document, so the operator types on in the cell.
+void TestRichEditor::tableMenuGivesTheKeyboardBack()
+{
+    RichFixture fx;
+    TMainForm& w = fx.start();
+    Trtfform* e = fx.newEditor();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTextCursor at(e->rve->document());
+    QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 2, 1, 30, 0}, 1).table;
+    QVERIFY(table);
+    QTextCursor cells = table->cellAt(0, 0).firstCursorPosition();
+    cells.setPosition(table->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+    e->rve->setTextCursor(cells);
+    e->RzBitBtn12->setFocus();
+    bool chosen = false;
+    QTimer::singleShot(50, e, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        menu->setActiveAction(e->tableCommands[6]); // "合并单元格"
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    QTest::keyClick(e->RzBitBtn12, Qt::Key_Space);
+    QVERIFY(chosen);
+    QTRY_COMPARE(table->cellAt(0, 0).columnSpan(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->rve));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
+    QVERIFY(e->rve->document()->toPlainText().contains(u'A'));
+}
+
 QTEST_MAIN(TestRichEditor)
 #include "test_richeditor.moc"
-

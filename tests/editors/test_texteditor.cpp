@@ -97,7 +97,7 @@ void TestTextEditor::firstSaveWritesTheRowAndTheNode()
     EditorFixture f;
     TMainForm& w = f.start();
     TMDIChild* e = f.newEditor();
-    QCOMPARE(e->windowTitle(), QStringLiteral("站台") + w.TextProgramWord());
+    QCOMPARE(e->windowTitle(), QStringLiteral("站台->") + w.TextProgramWord());
     EditorFixture::type(e, QStringLiteral("欢迎光临 Welcome"));
     e->mode2->setCurrentIndex(3);
     e->colorsel->setCurrentIndex(2);

@@ -53,6 +53,7 @@ private slots:
     void emptyListShowsTheBackground();
     void closingStopsPlaying();
     void missingBackgroundShowsBlack();
+    void fitsTheScreenAndFollowsItsSize();
 
 private:
     QWidget* m_main = nullptr;
@@ -382,6 +383,58 @@ void TestPreviewForm::missingBackgroundShowsBlack()
     QImage black(8, 4, QImage::Format_RGB32);
     black.fill(Qt::black);
     QCOMPARE(bare.currentFrame(), black);
+}
+
+// A wide card's LED view opens inside the screen and follows the window's size in whole screen
+// pixels a LED, down to one.
+void TestPreviewForm::fitsTheScreenAndFollowsItsSize()
+{
+    QImage page(128, 32, QImage::Format_RGB32);
+    page.fill(qRgb(255, 0, 0));
+    m_form->setLedView(true);
+    m_form->play({page}, QLatin1Char('1'), 1, 100);
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    const QRect screen = m_form->screen()->availableGeometry();
+    QVERIFY2(screen.contains(m_form->frameGeometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                                       .arg(m_form->frameGeometry().width())
+                                                                       .arg(m_form->frameGeometry().height())
+                                                                       .arg(m_form->frameGeometry().x())
+                                                                       .arg(m_form->frameGeometry().y())));
+    // Whole pixels a LED, as many as the room takes: one more would not fit. Returns the pitch,
+    // or sets `fault`.
+    QString fault;
+    const auto checkFits = [&](const char* where) -> int {
+        const QSize shown = m_form->PicShow1->size();
+        const int pitch = shown.width() / 128;
+        // The picture's room: the window's width, the height above the buttons, less its margins.
+        const QSize room(m_form->width() - 20, m_form->BitBtn1->y() - 20);
+        if (pitch < 1 || shown != QSize(128 * pitch, 32 * pitch))
+            fault = QStringLiteral("%1: not whole LEDs: %2x%3").arg(where).arg(shown.width()).arg(shown.height());
+        else if (m_form->PicShow1->ledPitch() != pitch)
+            fault = QStringLiteral("%1: LEDs drawn at %2, shown at %3").arg(where).arg(m_form->PicShow1->ledPitch()).arg(pitch);
+        else if (!m_form->rect().contains(m_form->PicShow1->geometry()))
+            fault = QStringLiteral("%1: the picture leaves the window").arg(where);
+        else if (128 * (pitch + 1) <= room.width() && 32 * (pitch + 1) <= room.height())
+            fault = QStringLiteral("%1: pitch %2 leaves room for more").arg(where).arg(pitch);
+        return pitch;
+    };
+    const int opened = checkFits("opened");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(opened <= qv::LedPitchFor({128, 32}));
+
+    // Smaller than the picture wanted: fewer pixels a LED, at least one; the LEDs drawn at it.
+    m_form->resize(m_form->minimumSizeHint());
+    QTRY_COMPARE(m_form->PicShow1->size().width() % 128, 0);
+    const int small = checkFits("shrunk");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(small < opened);
+    QCOMPARE(m_form->PicShow1->grab().size(), QSize(128 * small, 32 * small));
+
+    // Larger again: the pitch grows back.
+    m_form->resize(QSize(128 * opened + 20, m_form->height() + 32 * (opened - small)));
+    QTRY_VERIFY(m_form->PicShow1->size().width() > 128 * small);
+    checkFits("grown");
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(TestPreviewForm)

@@ -453,6 +453,10 @@ void TestProgramStream::sendersReportWhatTheyCannotRead_data()
                                              << "";
     QTest::addRow("picture program") << int(qv::ImageProgram) << false << 1 << ""
                                      << "";
+    // Stored at 199 with three pages: the pages that fit are built, and nothing may go to the card.
+    QTest::addRow("page program past slot 200")
+        << int(qv::RichTextProgram) << false << 2 << "Program number above 200"
+        << "Program number above 200";
 }
 
 void TestProgramStream::sendersReportWhatTheyCannotRead()
@@ -468,7 +472,8 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
     if (type == qv::TextProgram)
         id = addText(*f.store, cardGone ? 4242 : card, 0, QStringLiteral("AB"));
     else if (type == qv::RichTextProgram)
-        id = addPages(*f.store, cardGone ? 4242 : card, 0, documentOf({QStringLiteral("A")}));
+        id = addPages(*f.store, cardGone ? 4242 : card, blocks == 2 ? 199 : 0,
+                      documentOf(QStringList(blocks == 2 ? 3 : 1, QStringLiteral("欢迎光临"))));
     if (type == qv::ImageProgram) {
         qv::ProgramRow picture;
         picture.name = QStringLiteral("BMP");
@@ -489,7 +494,7 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
     QString error;
     QCOMPARE(transfers.streamFor(id, &error).size(), blocks * qv::kBlockSize);
     QCOMPARE(error, streamError);
-    if (blocks > 0)
+    if (blocks > 0 && streamError.isEmpty())
         return; // sendProgram would send it
     error.clear();
     QVERIFY(!transfers.sendProgram(id, &error));

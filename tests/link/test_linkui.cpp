@@ -85,7 +85,7 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
     qv::Link link;
     qv::Tterm term(&link);
     QCOMPARE(term.objectName(), QStringLiteral("Tterm"));
-    QCOMPARE(term.windowTitle(), QStringLiteral("term"));
+    QCOMPARE(term.windowTitle(), QStringLiteral("终端"));
     auto* out = child<QPlainTextEdit>(&term, "RzMemo1");
     auto* in = child<QPlainTextEdit>(&term, "RzMemo2");
     QVERIFY(!child<QCheckBox>(&term, "started")->isChecked());

@@ -8,6 +8,8 @@
 #include "encode/sentstate.h"
 #include "link/transferservice.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@ private slots:
     void init();
     void recordFollowsAcknowledgedBlocksOnly();
     void pageProgramAcrossSlots();
+    void pictureProgramMarks();
     void editsRenamesAndRenumbering();
     void clearingForgetsTheRightSlots_data();
     void clearingForgetsTheRightSlots();
@@ -148,6 +151,40 @@ void TestSentBlocks::pageProgramAcrossSlots()
     QCOMPARE(ProgramSentState(store, id), SentState::Current);
 
     // Another card size draws other pages: what the card holds is no longer the program.
+    qv::ScreenParams p;
+    p.width = 128;
+    p.height = 32;
+    QVERIFY(store.updateScreenParams(m_card, p));
+    QCOMPARE(ProgramSentState(store, id), SentState::Changed);
+}
+
+void TestSentBlocks::pictureProgramMarks()
+{
+    // Picture programs are marked like the others: never sent, current once acknowledged, changed
+    // when the card's size draws their page differently.
+    qv::ProjectStore& store = *m_store->store;
+    qv::ProgramRow picture;
+    picture.name = QStringLiteral("BMP");
+    picture.card = m_card;
+    picture.item = 7;
+    picture.frame = 1;
+    picture.type = qv::ImageProgram;
+    picture.filetype = qv::BmpFile;
+    QImage page(48, 12, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    QBuffer bmp(&picture.content);
+    bmp.open(QIODevice::WriteOnly);
+    QVERIFY(page.save(&bmp, "BMP"));
+    const int id = store.insertProgram(picture, qv::ProgramColumns::Image);
+    QVERIFY(id > 0);
+    QCOMPARE(ProgramSentState(store, id), SentState::NeverSent);
+
+    QVERIFY(send(id, true));
+    QCOMPARE(ProgramSentState(store, id), SentState::Current);
+    const QList<qv::SentBlock> held = store.sentBlocks(m_card);
+    QCOMPARE(ProgramSentState(store, qv::ProgramBrief{id, picture.name, 1, 7, qv::BmpFile}, held),
+             SentState::Current);
+
     qv::ScreenParams p;
     p.width = 128;
     p.height = 32;

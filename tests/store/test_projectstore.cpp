@@ -91,6 +91,7 @@ private slots:
     void accessCodeDigest();
     void textsAndEffects();
     void misspeltEffectNamesOfOlderStoresAreCorrected();
+    void alarmNoteOfOlderStoresIsCorrected();
     void foreignFilesLeftUntouched_data();
     void foreignFilesLeftUntouched();
     void secondOpenIsRefused();
@@ -524,6 +525,34 @@ void TestProjectStore::misspeltEffectNamesOfOlderStoresAreCorrected()
         QCOMPARE(after[i].code, before[i].code);
         QCOMPARE(after[i].order, before[i].order);
     }
+}
+
+// The alarm dialog's note of older stores promised 100 characters; the card takes 94.
+void TestProjectStore::alarmNoteOfOlderStoresIsCorrected()
+{
+    StoreFixture f;
+    f.store.reset();
+    const auto note = [&](const char* column) {
+        return rawScalar(f.path(), QStringLiteral("SELECT \"%1\" FROM \"语言\" WHERE \"窗口\" = '主窗口' AND \"ID\" = 187")
+                                       .arg(QString::fromUtf8(column)))
+            .toString();
+    };
+    QVERIFY(note("简体").contains(QStringLiteral("94个汉字")));
+    // As older stores were seeded, with the English note also edited by hand around the old words.
+    const auto set = [&](const char* column, const QString& text) {
+        rawScalar(f.path(), QStringLiteral("UPDATE \"语言\" SET \"%1\" = '%2' WHERE \"窗口\" = '主窗口' AND \"ID\" = 187")
+                                .arg(QString::fromUtf8(column), text));
+    };
+    set("简体", QStringLiteral("注：…\n字数限制：100汉字\n显示效果固定为翻页"));
+    set("英文", QStringLiteral("My own words. Limit: 100 Chinese characters"));
+    {
+        StoreError error;
+        auto reopened = ProjectStore::Open(f.path(), &error);
+        QVERIFY(reopened);
+    }
+    QCOMPARE(note("简体"), QStringLiteral("注：…\n字数限制：94个汉字(188字节)\n显示效果固定为翻页"));
+    QCOMPARE(note("英文"), QStringLiteral("My own words. Limit: 94 Chinese characters (188 bytes)"));
+    QVERIFY(note("繁体").contains(QStringLiteral("94個漢字")));
 }
 
 void TestProjectStore::foreignFilesLeftUntouched_data()

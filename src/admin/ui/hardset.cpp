@@ -56,7 +56,6 @@ QLabel* note(QWidget* parent, const char* name)
 }
 
 // Display speed, stay time, exit speed, rotating border, single/double line.
-constexpr std::array<int, 5> kDefaultSpeedLevels{1, 1, 1, 5, 3};
 
 } // namespace
 
@@ -395,13 +394,10 @@ void Thardsetf::showParams(const ScreenParams& p)
     RzCheckBox3->setChecked(p.mirror);
     RzCheckBox2->setChecked(p.turnover);
     RzCheckBox12->setChecked(p.use138);
-    // A level the card was never given (the row's 0) shows as the card's own starting level.
     const std::array<int, 5> levels = SpeedLevelsOf(p);
     const std::array<QSpinBox*, 5> spins{RzSpinEdit1, RzSpinEdit2, RzSpinEdit3, RzSpinEdit4, RzSpinEdit5};
-    for (size_t i = 0; i < spins.size(); ++i) {
-        const bool given = levels[i] >= kMinSpeedLevel && levels[i] <= kMaxSpeedLevel;
-        spins[i]->setValue(given ? levels[i] : kDefaultSpeedLevels[i]);
-    }
+    for (size_t i = 0; i < spins.size(); ++i)
+        spins[i]->setValue(levels[i]);
 }
 
 ScreenParams Thardsetf::currentParams() const

@@ -196,7 +196,7 @@ private:
     int m_startLimitMs = 0; // 0: the card's own for the kind of download
     int m_blockLimitMs = 30000;
     int m_elapsedSeconds = 0;
-    qint64 m_fontFileSize = -1; // shown in RzLabel51 once a font library was chosen
+    qint64 m_downloadFileSize = -1; // shown in RzLabel51 once a font library or firmware file was chosen
     enum class Outcome { None, Succeeded, Failed } m_outcome = Outcome::None;
 };
 

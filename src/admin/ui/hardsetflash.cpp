@@ -45,8 +45,8 @@ void Thardsetf::buildDownloadControls()
 
 void Thardsetf::showDownloadTexts()
 {
-    if (m_fontFileSize >= 0)
-        RzLabel51->setText(UiText("flash.fileSize", m_language).arg(kilobytes(m_fontFileSize)));
+    if (m_downloadFileSize >= 0)
+        RzLabel51->setText(UiText("flash.fileSize", m_language).arg(kilobytes(m_downloadFileSize)));
     // Nothing before the first download; then the time it took, or takes so far.
     RzLabel8->setText(m_download || m_outcome != Outcome::None
                           ? UiText("flash.elapsed", m_language).arg(m_elapsedSeconds / 60).arg(m_elapsedSeconds % 60)
@@ -97,7 +97,7 @@ void Thardsetf::RzBitBtn1Click()
     QByteArray file;
     if (!readFlashFile(path, &file))
         return;
-    m_fontFileSize = file.size();
+    m_downloadFileSize = file.size();
     // The block size comes from the card: the file is checked against it when the card names it.
     startDownload(new DotMtxthread(m_link, std::move(file), this));
 }
@@ -123,6 +123,8 @@ void Thardsetf::RzBitBtn15Click()
         UiText("flash.confirmFirmware", m_language).arg(QFileInfo(path).fileName()).arg(file.size());
     if (Messages::question(this, question) != QMessageBox::Ok)
         return;
+    // The size shown is the file going to the card, never the one before it.
+    m_downloadFileSize = file.size();
     startDownload(new Flashthread(m_link, std::move(file), this));
 }
 

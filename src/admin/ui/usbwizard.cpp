@@ -2,6 +2,7 @@
 
 #include "admin/brightness.h"
 #include "admin/powerschedule.h"
+#include "admin/screenparams.h"
 #include "admin/ui/settingwidgets.h"
 #include "admin/ui/tabletexts.h"
 #include "encode/blocklayout.h"
@@ -334,6 +335,10 @@ QWidget* Tudiskf::buildClockPage()
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    // The lists are filled again in each language: each one keeps room for its longest entry in
+    // the language shown, not the one it was first shown in.
+    for (QComboBox* list : {RzComboBox3, RzComboBox2, mode2, lmode2, around, colorsel})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* keep = named<QLabel>(page, "keepNote4");
     m_texts.append({keep, "usb.keep"});
@@ -355,12 +360,15 @@ QWidget* Tudiskf::buildProgramsPage()
     RzComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     RzBitBtn3 = named<QPushButton>(page, "RzBitBtn3");
     RzBitBtn4 = named<QPushButton>(page, "RzBitBtn4");
+    saveToFolderButton = named<QPushButton>(page, "saveToFolderButton");
     m_texts.append({RzBitBtn3, "usb.detect"});
     m_texts.append({RzBitBtn4, "usb.send"});
-    for (QPushButton* b : {RzBitBtn3, RzBitBtn4})
+    m_texts.append({saveToFolderButton, "usb.saveToFolder"});
+    for (QPushButton* b : {RzBitBtn3, RzBitBtn4, saveToFolderButton})
         b->setAutoDefault(false);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tudiskf::ListRemovableDrives);
+    connect(RzBitBtn3, &QPushButton::clicked, this, &Tudiskf::detectDrives);
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tudiskf::RzBitBtn4Click);
+    connect(saveToFolderButton, &QPushButton::clicked, this, &Tudiskf::saveToFolder);
     instructions = named<QLabel>(page, "instructions");
     m_texts.append({instructions, "usb.instructions"});
     auto* listLabel = named<QLabel>(page, "programsLabel");
@@ -373,10 +381,14 @@ QWidget* Tudiskf::buildProgramsPage()
     drive->addWidget(RzComboBox1, 1);
     drive->addWidget(RzBitBtn3);
     drive->addWidget(RzBitBtn4);
+    auto* folder = new QHBoxLayout;
+    folder->addStretch();
+    folder->addWidget(saveToFolderButton);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(listLabel);
     layout->addWidget(RzCheckTree1, 1);
     layout->addLayout(drive);
+    layout->addLayout(folder);
     layout->addWidget(instructions);
     return page;
 }
@@ -489,7 +501,7 @@ void Tudiskf::showCard(const CardRow& card)
     RzCheckBox2->setChecked(card.turnover);
     RzCheckBox3->setChecked(card.mirror);
     RzCheckBox12->setChecked(card.use138);
-    const int levels[] = {card.dspeed, card.dtime, card.lspeed, card.bdspeed1, card.bdspeed2};
+    const std::array<int, 5> levels = SpeedLevelsOf(ScreenParamsOf(card));
     for (size_t i = 0; i < speeds.size(); ++i)
         speeds[i]->setValue(levels[i]);
 
@@ -557,6 +569,21 @@ void Tudiskf::ListRemovableDrives()
         RzComboBox1->setCurrentIndex(0);
 }
 
+void Tudiskf::detectDrives()
+{
+    ListRemovableDrives();
+    if (RzComboBox1->count() == 0)
+        Messages::information(this, UiText("usb.noDriveFound", m_language));
+}
+
+void Tudiskf::saveToFolder()
+{
+    const QString folder = Messages::folderName(this, UiText("usb.chooseFolder", m_language));
+    if (folder.isEmpty() || !buildExport())
+        return;
+    copyInto(folder);
+}
+
 ExportSections Tudiskf::currentSections() const
 {
     ExportSections s;
@@ -619,24 +646,32 @@ void Tudiskf::RzBitBtn4Click()
         Messages::information(this, UiText("usb.noDrive", m_language));
         return;
     }
+    if (buildExport())
+        copyToDrive(RzComboBox1->currentData().toString());
+}
+
+bool Tudiskf::buildExport()
+{
     const std::optional<CardRow> card = m_store ? m_store->cardById(Tag) : std::nullopt;
     if (!card)
-        return;
-    const QString root = RzComboBox1->currentData().toString();
+        return false;
     const ExportResult r =
         WriteExportFile(exportPath(), *card, currentSections(), tickedPrograms(), m_clock(), m_language);
+    QStringList skipped;
+    for (const ExportSkip& s : r.skipped)
+        skipped << QStringLiteral("%1: %2").arg(s.program, s.message);
     if (!r.ok()) {
-        Messages::warning(this, r.refusal == ExportResult::WriteFailed ? DescribeFileProblem(r.file, m_language)
-                                                                       : ExportRefusalText(r, m_language));
-        return;
+        // When every program was left out, the reasons are the answer.
+        QString text = r.refusal == ExportResult::WriteFailed ? DescribeFileProblem(r.file, m_language)
+                                                              : ExportRefusalText(r, m_language);
+        if (!skipped.isEmpty())
+            text += u'\n' + skipped.join(u'\n');
+        Messages::warning(this, text);
+        return false;
     }
-    if (!r.skipped.isEmpty()) {
-        QStringList lines;
-        for (const ExportSkip& s : r.skipped)
-            lines << QStringLiteral("%1: %2").arg(s.program, s.message);
-        Messages::information(this, UiText("usb.skipped", m_language) + u'\n' + lines.join(u'\n'));
-    }
-    copyToDrive(root);
+    if (!skipped.isEmpty())
+        Messages::information(this, UiText("usb.skipped", m_language) + u'\n' + skipped.join(u'\n'));
+    return true;
 }
 
 bool Tudiskf::copyToDrive(const QString& root)
@@ -653,7 +688,12 @@ bool Tudiskf::copyToDrive(const QString& root)
             this, UiText("usb.driveGone", m_language).arg(RzComboBox1->currentData(Qt::UserRole + 1).toString()));
         return false;
     }
-    const QString target = QDir(root).filePath(kExportFileName);
+    return copyInto(root);
+}
+
+bool Tudiskf::copyInto(const QString& folder)
+{
+    const QString target = QDir(folder).filePath(kExportFileName);
     if (QFileInfo::exists(target) && Messages::question(this, UiText("usb.exists", m_language)) != QMessageBox::Ok)
         return false;
     QByteArray bytes;

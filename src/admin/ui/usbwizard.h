@@ -75,6 +75,11 @@ public:
     void RzBitBtn1Click(); // 上一步
     void RzBitBtn2Click(); // 下一步
     void ListRemovableDrives();
+    // "检测U盘": lists the drives, and says what to do when there is none.
+    void detectDrives();
+    // "保存到文件夹…": the same file, into a folder the operator chooses (a stick the system does
+    // not list as removable, or a copy kept elsewhere).
+    void saveToFolder();
     void RzBitBtn4Click(); // 发送到U盘
 
     QTabWidget* PageControl1;
@@ -131,6 +136,7 @@ public:
     QComboBox* RzComboBox1; // the drive
     QPushButton* RzBitBtn3; // 检测U盘
     QPushButton* RzBitBtn4; // 发送到U盘
+    QPushButton* saveToFolderButton;
     QLabel* instructions;
     // Below the pages.
     QPushButton* RzBitBtn1; // 上一步
@@ -148,7 +154,11 @@ private:
     void updateEnabling();
     void showCard(const CardRow& card);
     QList<ProgramRow> tickedPrograms() const;
+    // Builds the file beside the store; false (the operator told why) when it is refused.
+    bool buildExport();
     bool copyToDrive(const QString& root);
+    // Puts the built file into `folder` under the name the card looks for.
+    bool copyInto(const QString& folder);
 
     ProjectStore* m_store;
     int m_language = 1;

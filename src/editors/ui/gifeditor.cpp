@@ -198,6 +198,7 @@ void Tegifform::showFrame(int index)
     if (index < 0 || index >= m_frames.size())
         return;
     Image1->setFit(PictureFit::Stretch);
+    Image1->setKeepAspect(true);
     Image1->setPicture(m_frames[index]);
 }
 

@@ -21,6 +21,12 @@ void PictureView::setFit(PictureFit fit)
     update();
 }
 
+void PictureView::setKeepAspect(bool keep)
+{
+    m_keepAspect = keep;
+    update();
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -28,10 +34,16 @@ void PictureView::paintEvent(QPaintEvent*)
     if (m_picture.isNull())
         return;
     switch (m_fit) {
-    case PictureFit::Stretch:
+    case PictureFit::Stretch: {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), m_picture);
+        QRect to = rect();
+        if (m_keepAspect) {
+            to.setSize(m_picture.size().scaled(size(), Qt::KeepAspectRatio));
+            to.moveCenter(rect().center());
+        }
+        p.drawImage(to, m_picture);
         break;
+    }
     case PictureFit::TopLeft:
         p.drawImage(0, 0, m_picture);
         break;

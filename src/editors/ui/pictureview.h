@@ -19,6 +19,8 @@ public:
     QImage picture() const { return m_picture; }
     void setFit(PictureFit fit);
     PictureFit fit() const { return m_fit; }
+    // Stretched keeping its proportions, centred on black (a frame to look at, not a page).
+    void setKeepAspect(bool keep);
 
     QSize sizeHint() const override { return QSize(256, 128); }
     QSize minimumSizeHint() const override { return QSize(64, 32); }
@@ -29,6 +31,7 @@ protected:
 private:
     QImage m_picture;
     PictureFit m_fit = PictureFit::Stretch;
+    bool m_keepAspect = false;
 };
 
 } // namespace qv

@@ -42,6 +42,7 @@
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
@@ -267,6 +268,10 @@ void Trtfform::buildControls()
     tableMenu->addAction(N11);
     buildTableMenu(tableMenu);
     RzBitBtn12->setMenu(tableMenu);
+    // After a command from these menus (and the dialog it may open) the operator types on: the
+    // keyboard goes back to the document, not to the button that showed the menu.
+    for (QMenu* menu : {pictureMenu, tableMenu})
+        connect(menu, &QMenu::triggered, this, [this] { QTimer::singleShot(0, rve, [this] { rve->setFocus(); }); });
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addActions({N1, N2, N3});

@@ -99,9 +99,10 @@ void TMDIChild::setLanguage(int language)
         const QString word = m_host->textProgramWord();
         if (RzEdit1->text() == m_defaultName)
             RzEdit1->setText(word);
-        const QString oldCaption = m_cardName + m_defaultName;
+        const QString separator = QStringLiteral("->");
+        const QString oldCaption = m_cardName + separator + m_defaultName;
         if (!m_defaultName.isEmpty() && windowTitle().startsWith(oldCaption))
-            setCaption(m_cardName + word + windowTitle().mid(oldCaption.size()));
+            setCaption(m_cardName + separator + word + windowTitle().mid(oldCaption.size()));
         m_defaultName = word;
     }
     m_loading = wasLoading;

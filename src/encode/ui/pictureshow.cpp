@@ -80,7 +80,7 @@ void PictureShow::setFrame(const QImage& frame)
 void PictureShow::setLedView(LightFunction light, int pitch)
 {
     m_light = std::move(light);
-    m_pitch = m_light ? std::max(pitch, 2) : 0;
+    m_pitch = m_light ? std::max(pitch, 1) : 0;
     m_displayValid = false;
     update();
 }
@@ -91,7 +91,8 @@ QImage PictureShow::displayedImage() const
         m_display = m_frame;
         if (m_light && !m_frame.isNull()) {
             const QImage lit = m_light(m_frame);
-            m_display = RenderLedDots(lit.isNull() ? m_frame : lit, m_pitch);
+            // One screen pixel a LED has no room for a dot: the LEDs' colours alone.
+            m_display = m_pitch >= 2 ? RenderLedDots(lit.isNull() ? m_frame : lit, m_pitch) : (lit.isNull() ? m_frame : lit);
         }
         m_displayValid = true;
     }

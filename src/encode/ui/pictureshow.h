@@ -51,7 +51,7 @@ public:
     QImage displayedImage() const;
 
     // The LED view: `light` turns a frame into its lit LEDs, each LED drawn as a dot of `pitch`
-    // pixels. An empty function switches the LED view off.
+    // pixels (at 1, as a pixel of its colour). An empty function switches the LED view off.
     void setLedView(LightFunction light, int pitch);
     bool ledView() const { return bool(m_light); }
     int ledPitch() const { return m_pitch; }

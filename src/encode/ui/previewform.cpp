@@ -7,12 +7,15 @@
 #include "encode/transition.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -26,6 +29,27 @@ namespace {
 // The window's own sky blue, the same as the sending buttons'.
 const QColor kSkyBlue(166, 202, 240);
 const QString kBackgroundResource = QStringLiteral(":/data/images/black.png");
+// Around the picture inside its room.
+constexpr int kStageMargin = 10;
+
+// The room the picture is laid out in: it asks for the picture's preferred size and tells the
+// window when the operator makes it larger or smaller.
+class Stage : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize hint{532, 84};
+    std::function<void()> resized;
+    QSize sizeHint() const override { return hint; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
 
 } // namespace
 
@@ -40,7 +64,10 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     // The stage only reserves the picture's room in the layout; the picture itself is a free child
     // of the window, so that the operator can drag it anywhere inside it. Created before the
     // buttons, it passes beneath them.
-    m_stage = new QWidget(this);
+    auto* stage = new Stage(this);
+    stage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    stage->resized = [this] { placePicture(); };
+    m_stage = stage;
     m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
     PicShow1 = new PictureShow(this);
     PicShow1->setObjectName(QStringLiteral("PicShow1"));
@@ -77,8 +104,7 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->addWidget(m_stage, 0, Qt::AlignLeft | Qt::AlignTop);
+    outer->addWidget(m_stage, 1);
     outer->addLayout(lower);
 
     m_pauseTimer.setSingleShot(true);
@@ -92,7 +118,7 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
 
     setSpeed(5);
     setLanguage(1);
-    placePicture();
+    fitWindowToPicture();
 }
 
 void Tpreviewf::setLanguage(int language)
@@ -138,9 +164,7 @@ void Tpreviewf::setDisplaySize(QSize cardSize)
     if (cardSize.isEmpty())
         return;
     m_displaySize = cardSize;
-    if (LedSwitch->isChecked())
-        LedSwitchClick(true); // the LED pitch follows the card size
-    placePicture();
+    fitWindowToPicture();
 }
 
 void Tpreviewf::setEffectCode(QChar code)
@@ -178,15 +202,19 @@ void Tpreviewf::startAnimation()
 void Tpreviewf::setThreshold(int threshold)
 {
     m_threshold = threshold;
-    if (LedSwitch->isChecked())
-        LedSwitchClick(true);
+    if (LedSwitch->isChecked()) {
+        m_shownPitch = 0; // lit anew by the new rule
+        placePicture();
+    }
 }
 
 void Tpreviewf::setLedConverter(LedConverter converter)
 {
     m_converter = std::move(converter);
-    if (LedSwitch->isChecked())
-        LedSwitchClick(true);
+    if (LedSwitch->isChecked()) {
+        m_shownPitch = 0; // lit anew by the new rule
+        placePicture();
+    }
 }
 
 void Tpreviewf::setLedView(bool on)
@@ -210,10 +238,16 @@ void Tpreviewf::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return; // restored from the task bar: keep playing where it was
-    if (QWidget* owner = parentWidget()) {
-        const QRect area = owner->window()->frameGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    QRect frame = frameGeometry();
+    if (QWidget* owner = parentWidget())
+        frame.moveCenter(owner->window()->frameGeometry().center());
+    // Never past an edge of the screen, whatever the owner's position.
+    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
+        const QRect room = screen->availableGeometry();
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
     }
+    move(frame.topLeft());
     BitBtn1Click();
 }
 
@@ -276,28 +310,65 @@ void Tpreviewf::RzNumericEdit1Change(int n)
     apply(m_player.pageNumberEntered(n));
 }
 
-void Tpreviewf::LedSwitchClick(bool on)
+void Tpreviewf::LedSwitchClick(bool)
 {
-    if (on) {
-        LedConverter light = m_converter;
-        if (!light) {
-            const int threshold = m_threshold;
-            light = [threshold](const QImage& page) { return LuminanceLitPage(page, threshold); };
-        }
-        PicShow1->setLedView(std::move(light), LedPitchFor(m_displaySize));
-    } else {
-        PicShow1->setLedView({}, 0);
-    }
+    fitWindowToPicture();
+}
+
+Tpreviewf::LedConverter Tpreviewf::ledLight() const
+{
+    if (m_converter)
+        return m_converter;
+    const int threshold = m_threshold;
+    return [threshold](const QImage& page) { return LuminanceLitPage(page, threshold); };
+}
+
+int Tpreviewf::preferredPitch() const
+{
+    const int wanted = LedSwitch->isChecked() ? LedPitchFor(m_displaySize) : 1;
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || m_displaySize.isEmpty())
+        return wanted;
+    // What the screen leaves for the picture once the frame, the margins and the controls below it
+    // have their room.
+    const QSize frameExtra = isVisible() ? frameGeometry().size() - geometry().size() : QSize(16, 40);
+    const QSize room = screen->availableGeometry().size() - frameExtra -
+                       QSize(2 * kStageMargin, 2 * kStageMargin + layout()->itemAt(1)->sizeHint().height());
+    const int fits = std::min(room.width() / m_displaySize.width(), room.height() / m_displaySize.height());
+    return std::clamp(fits, 1, wanted);
+}
+
+void Tpreviewf::fitWindowToPicture()
+{
+    auto* stage = static_cast<Stage*>(m_stage);
+    const QSize margins(2 * kStageMargin, 2 * kStageMargin);
+    stage->hint = m_displaySize * preferredPitch() + margins;
+    stage->setMinimumSize(m_displaySize + margins);
+    stage->updateGeometry();
+    m_shownPitch = 0; // the LEDs are drawn again at the pitch that fits
+    layout()->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()));
     placePicture();
 }
 
 void Tpreviewf::placePicture()
 {
-    const int pitch = PicShow1->ledView() ? PicShow1->ledPitch() : 1;
-    const QSize size = m_displaySize * pitch;
-    PicShow1->resize(size);
-    PicShow1->move(10, 10);
-    m_stage->setFixedSize(size + QSize(20, 20));
+    const QSize room = m_stage->size() - QSize(2 * kStageMargin, 2 * kStageMargin);
+    const int pitch = m_displaySize.isEmpty()
+                          ? 1
+                          : std::max(1, std::min(room.width() / m_displaySize.width(),
+                                                 room.height() / m_displaySize.height()));
+    if (LedSwitch->isChecked()) {
+        if (pitch != m_shownPitch || !PicShow1->ledView())
+            PicShow1->setLedView(ledLight(), pitch);
+    } else if (PicShow1->ledView()) {
+        PicShow1->setLedView({}, 0);
+    }
+    m_shownPitch = pitch;
+    PicShow1->resize(m_displaySize * pitch);
+    PicShow1->move(m_stage->pos() + QPoint(kStageMargin, kStageMargin));
     PicShow1->update();
 }
 

@@ -94,7 +94,14 @@ private:
     void Timer1Timer();
     void RzNumericEdit1Change(int n);
     void LedSwitchClick(bool on);
+    // The picture at the largest whole number of screen pixels a LED that the window's room
+    // allows, at least one.
     void placePicture();
+    // The room the picture would like (the LED view's pitch, or one pixel a LED), as much of it as
+    // the screen has: what the window opens with when the card size or the view changes.
+    void fitWindowToPicture();
+    int preferredPitch() const;
+    LedConverter ledLight() const;
 
     PreviewPlayer m_player;
     QList<QImage> m_pages;
@@ -104,6 +111,7 @@ private:
     int m_threshold = 30;
     LedConverter m_converter;
     QWidget* m_stage = nullptr;
+    int m_shownPitch = 0;
 };
 
 } // namespace qv

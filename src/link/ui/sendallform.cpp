@@ -21,6 +21,11 @@
 
 namespace qv {
 
+namespace {
+// A node's tooltip without its mark's line, to mark it again after a send.
+constexpr int kPlainTipRole = Qt::UserRole + 1;
+} // namespace
+
 Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_transfers(transfers), m_language(language)
 {
@@ -95,10 +100,12 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
         auto* node = new QTreeWidgetItem(
             RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
         // Marked as the card tree marks it.
-        MarkSentState(node, ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text),
+        const QString tip = ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text);
+        MarkSentState(node, tip,
                       ProgramSentState(*m_store, ProgramBrief{p.id, p.name, p.frame, p.item, p.filetype}, held),
                       m_language);
         node->setData(0, Qt::UserRole, p.id);
+        node->setData(0, kPlainTipRole, tip);
         node->setCheckState(0, Qt::Checked);
     }
     m_progress = 0;
@@ -125,6 +132,19 @@ void Tsendallf::checkChanged()
                                  return state == SentState::Changed || state == SentState::NeverSent;
                              }();
         node->setCheckState(0, differs ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void Tsendallf::remark()
+{
+    const QList<SentBlock> held = m_store->sentBlocks(m_cardId);
+    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+        StoredProgram program;
+        const SentState state = ReadStoredProgram(*m_store, node->data(0, Qt::UserRole).toInt(), &program).ok()
+                                    ? ProgramSentState(program, held)
+                                    : SentState::NothingToSend;
+        MarkSentState(node, node->data(0, kPlainTipRole).toString(), state, m_language);
     }
 }
 
@@ -156,6 +176,9 @@ void Tsendallf::RzBitBtn4Click()
         enableControls();
         m_bytesLeft = -1;
         estimate->clear();
+        // The records of what the card acknowledged are in the store by now (the service writes
+        // them before it says that the send ended).
+        remark();
         reportEnd(*job, ok);
     });
 }

@@ -57,6 +57,8 @@ private:
     };
     void setChecked(bool checked);
     void checkChanged();
+    // After a send: each program marked again against what the card now holds.
+    void remark();
     OutgoingStream checkedStream();
     void showEstimate();
     void enableControls();
