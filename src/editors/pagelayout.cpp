@@ -546,7 +546,9 @@ QList<PageLayout::Line> PageLayout::lineBands()
                 std::tie(above, below) = inkOf(font, inkTable(font), U'国');
             }
             const int base = int(std::lround(baseline));
-            bands.append({{base - above, base + below}, b, i});
+            // A separator line shows on a paragraph of no text.
+            const bool ruled = b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+            bands.append({{base - above, base + below}, b, i, !inked && !ruled});
         }
     }
     for (QTextTable* table : tablesOf(m_doc->rootFrame())) {
@@ -557,6 +559,12 @@ QList<PageLayout::Line> PageLayout::lineBands()
             bands.append(rowBands(table));
     }
     std::stable_sort(bands.begin(), bands.end(), [](const Line& x, const Line& y) { return x.band.top < y.band.top; });
+    // Blank lines after the last line that shows anything take no rows and make no page: a
+    // trailing empty paragraph would otherwise be stored and played as a dark page. A document
+    // with nothing to show keeps its lines, so a deliberately dark program stays as it was.
+    const auto lastShown = std::find_if(bands.rbegin(), bands.rend(), [](const Line& l) { return !l.blank; });
+    if (lastShown != bands.rend())
+        bands.erase(lastShown.base(), bands.end());
     return bands;
 }
 

@@ -113,6 +113,7 @@ private:
         Band band;
         QTextBlock block; // invalid for a table row
         int index;
+        bool blank = false; // a text line that lights nothing (an empty paragraph, only spaces)
     };
     void prepare(const QTextDocument& source);
     // The copy of the prepared document that draws only the tables' lines.
