@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libbenchmark-dev
-  fonts-wqy-zenhei xfonts-wqy fontconfig
+  fonts-wqy-zenhei xfonts-wqy fonts-unifont fontconfig
   xvfb xauth
   desktop-file-utils appstream dpkg-dev fakeroot
 )

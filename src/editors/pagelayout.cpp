@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -106,6 +107,64 @@ bool hiddenBesideTable(const QTextBlock& block)
     return false;
 }
 
+bool isLedColour(const QColor& c)
+{
+    const QRgb rgb = c.rgb();
+    return c.alpha() == 255 &&
+           (rgb == qRgb(0, 0, 0) || rgb == qRgb(255, 0, 0) || rgb == qRgb(0, 255, 0) || rgb == qRgb(255, 255, 0));
+}
+
+// A line colour the card can show: its own when it is one, else the text colour (a web page's
+// grey lines).
+QBrush ledLine(const QBrush& brush)
+{
+    if (brush.style() == Qt::SolidPattern && isLedColour(brush.color()))
+        return brush;
+    return QBrush(kDefaultText);
+}
+
+// Makes every line of `table` a line the page shows whole.
+void fitTableForPage(QTextTable* table)
+{
+    QTextTableFormat format = table->format();
+    // One solid line in its own colour: the shaded styles (Qt's default outset) give greys that the
+    // dot threshold would light or drop, which nobody chose.
+    if (format.borderStyle() != QTextFrameFormat::BorderStyle_None)
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    if (format.border() > 0)
+        format.setBorderBrush(ledLine(format.borderBrush()));
+    // The table dialog overlaps neighbouring cells' lines by a negative cell spacing; the outer
+    // cells' lines then stand out of the table by that much, left of the page's first column, above
+    // its row, and below the height the table is laid out in (the editor shows them in its margin).
+    // Padding as wide moves the grid back inside the table's box; the editor's view is unchanged.
+    const qreal outside = -(format.border() + format.cellSpacing());
+    if (outside > format.padding())
+        format.setPadding(outside);
+    table->setFormat(format);
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            bool changed = false;
+            for (const auto side : {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellBottomBorderBrush,
+                                    QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellRightBorderBrush}) {
+                if (!f.hasProperty(side))
+                    continue;
+                const QBrush brush = f.brushProperty(side);
+                const QBrush led = ledLine(brush);
+                if (led != brush) {
+                    f.setProperty(side, led);
+                    changed = true;
+                }
+            }
+            if (changed)
+                cell.setFormat(f);
+        }
+    }
+}
+
 } // namespace
 
 QString SingleLineRefusedText()
@@ -177,6 +236,12 @@ void PageLayout::prepare(const QTextDocument& source)
             }
             f = image;
         }
+        // Text typed into a table cell takes the cell's black background with it (a cell's format
+        // is a character format); painted over the text's whole font box, taller than its fixed
+        // line, it would erase the cell's top line. The page is black already.
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() == Qt::SolidPattern &&
+            f.background().color() == QColor(Qt::black))
+            f.clearBackground();
         const QStringList families = f.fontFamilies().toStringList();
         const QString family = families.isEmpty() ? QString() : families.first();
         const int pixels = FormatPixelSize(f, basePixels);
@@ -224,16 +289,8 @@ void PageLayout::prepare(const QTextDocument& source)
     }
     QTextCursor cursor(m_doc.get());
     cursor.beginEditBlock();
-    // Borders are one solid line in their own colour: the shaded styles (Qt's default outset)
-    // give greys that the dot threshold would light or drop, which nobody chose.
-    for (QTextTable* table : tablesOf(m_doc->rootFrame())) {
-        QTextTableFormat format = table->format();
-        if (format.borderStyle() != QTextFrameFormat::BorderStyle_None &&
-            format.borderStyle() != QTextFrameFormat::BorderStyle_Solid) {
-            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            table->setFormat(format);
-        }
-    }
+    for (QTextTable* table : tablesOf(m_doc->rootFrame()))
+        fitTableForPage(table);
     for (const Change& c : fragments) {
         cursor.setPosition(c.position);
         cursor.setPosition(c.position + c.length, QTextCursor::KeepAnchor);
@@ -285,9 +342,77 @@ void PageLayout::prepare(const QTextDocument& source)
         cursor.setBlockFormat(r.format);
     }
     cursor.endEditBlock();
+    prepareTableLines();
     // The layout comes last: made any earlier, every change above would lay the document out again,
     // and the card width set by layout() would lay it out once more.
     m_doc->documentLayout()->setPaintDevice(&m_device);
+}
+
+void PageLayout::prepareTableLines()
+{
+    if (tablesOf(m_doc->rootFrame()).isEmpty())
+        return;
+    // A copy laid out exactly as the page, in which nothing but the tables' lines shows: drawn over
+    // the page, it puts back every line that a cell's contents covered (a picture or a glyph
+    // standing above its fixed line, text of a cell two lines high).
+    m_tableLines.reset(m_doc->clone());
+    m_tableLines->setUndoRedoEnabled(false);
+    QTextCursor cursor(m_tableLines.get());
+    cursor.beginEditBlock();
+    auto hidden = [](QTextCharFormat f) {
+        f.setForeground(QColor(Qt::transparent));
+        f.clearBackground();
+        f.setUnderlineColor(QColor(Qt::transparent));
+        f.clearProperty(QTextFormat::TextOutline);
+        return f;
+    };
+    QSet<QString> pictures;
+    // Gathered first: formats set while walking a block would merge the fragments being walked.
+    QList<std::tuple<int, int, QTextCharFormat>> fragments;
+    for (QTextBlock b = m_tableLines->begin(); b.isValid(); b = b.next()) {
+        cursor.setPosition(b.position());
+        QTextBlockFormat bf = b.blockFormat();
+        if (bf.hasProperty(QTextFormat::BackgroundBrush)) {
+            bf.clearBackground();
+            cursor.setBlockFormat(bf);
+        }
+        cursor.setBlockCharFormat(hidden(b.charFormat()));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.charFormat().isImageFormat())
+                pictures.insert(fr.charFormat().toImageFormat().name());
+            fragments.append({fr.position(), fr.length(), fr.charFormat()});
+        }
+    }
+    for (const auto& [position, length, format] : fragments) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(hidden(format));
+    }
+    // Pictures keep their size (their formats name it) and show nothing.
+    for (const QString& name : std::as_const(pictures)) {
+        QImage clear(1, 1, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        m_tableLines->addResource(QTextDocument::ImageResource, QUrl(name), clear);
+    }
+    for (QTextTable* table : tablesOf(m_tableLines->rootFrame())) {
+        QTextTableFormat format = table->format();
+        format.clearBackground();
+        table->setFormat(format);
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                if (f.hasProperty(QTextFormat::BackgroundBrush)) {
+                    f.clearBackground();
+                    cell.setFormat(f);
+                }
+            }
+    }
+    cursor.endEditBlock();
+    m_tableLines->documentLayout()->setPaintDevice(&m_device);
 }
 
 void PageLayout::setWidth(int width)
@@ -297,6 +422,8 @@ void PageLayout::setWidth(int width)
     // Unpaginated: pages are cut between lines by paginate(), from the ink of the lines, so that no
     // glyph row is cut and nothing bleeds into the next page.
     m_doc->setPageSize(QSizeF(text, -1));
+    if (m_tableLines)
+        m_tableLines->setPageSize(QSizeF(text, -1));
 }
 
 bool PageLayout::layout(QString* error)
@@ -419,7 +546,9 @@ QList<PageLayout::Line> PageLayout::lineBands()
                 std::tie(above, below) = inkOf(font, inkTable(font), U'国');
             }
             const int base = int(std::lround(baseline));
-            bands.append({{base - above, base + below}, b, i});
+            // A separator line shows on a paragraph of no text.
+            const bool ruled = b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+            bands.append({{base - above, base + below}, b, i, !inked && !ruled});
         }
     }
     for (QTextTable* table : tablesOf(m_doc->rootFrame())) {
@@ -430,6 +559,12 @@ QList<PageLayout::Line> PageLayout::lineBands()
             bands.append(rowBands(table));
     }
     std::stable_sort(bands.begin(), bands.end(), [](const Line& x, const Line& y) { return x.band.top < y.band.top; });
+    // Blank lines after the last line that shows anything take no rows and make no page: a
+    // trailing empty paragraph would otherwise be stored and played as a dark page. A document
+    // with nothing to show keeps its lines, so a deliberately dark program stays as it was.
+    const auto lastShown = std::find_if(bands.rbegin(), bands.rend(), [](const Line& l) { return !l.blank; });
+    if (lastShown != bands.rend())
+        bands.erase(lastShown.base(), bands.end());
     return bands;
 }
 
@@ -463,11 +598,16 @@ QList<PageLayout::Line> PageLayout::rowBands(QTextTable* table) const
     }
     if (lineTops[0] == std::numeric_limits<qreal>::max())
         return {};
-    // The frame's reported position is off by its border; its height is exact.
-    const qreal bottom = lineTops[0] + frame.height() - format.topMargin() - format.bottomMargin();
+    // The table's own line and the spacing before the first row's cells stand above that row's
+    // lines (a web page's table); with the dialog's overlapping lines nothing does.
+    const qreal outerTop = lineTops[0] - std::max(0.0, format.border() + format.padding() + format.cellSpacing());
+    // The frame's reported position is off by its border; its height is exact but for the padding
+    // that took the overlapping lines back inside, which it also counts below the last line.
+    const qreal bottom = outerTop + frame.height() - format.topMargin() - format.bottomMargin() -
+                         std::max(0.0, -(format.border() + format.cellSpacing()));
     QList<Line> bands;
     for (int r = 0; r < rows; ++r) {
-        const qreal top = lineTops[r];
+        const qreal top = r == 0 ? outerTop : lineTops[r];
         qreal next = bottom;
         for (int k = r + 1; k < rows; ++k)
             if (lineTops[k] != std::numeric_limits<qreal>::max()) {
@@ -629,6 +769,11 @@ void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
         redrawOwn(band.top, band.top + band.sharedTop);
     if (band.sharedBottom > 0)
         redrawOwn(band.bottom - band.sharedBottom, band.bottom);
+    if (m_tableLines) {
+        // Table lines last: no cell's contents stand over them.
+        painter.setClipRect(clip);
+        m_tableLines->documentLayout()->draw(&painter, context);
+    }
 }
 
 QList<QImage> PageLayout::renderPages(OffsetRule rule) const

@@ -113,8 +113,11 @@ private:
         Band band;
         QTextBlock block; // invalid for a table row
         int index;
+        bool blank = false; // a text line that lights nothing (an empty paragraph, only spaces)
     };
     void prepare(const QTextDocument& source);
+    // The copy of the prepared document that draws only the tables' lines.
+    void prepareTableLines();
     // Draws page `page` on a black W × H picture that `painter` paints.
     void paintPage(QPainter& painter, int page, OffsetRule rule) const;
     void setWidth(int width);
@@ -131,7 +134,8 @@ private:
 
     PageSettings m_settings;
     std::unique_ptr<QTextDocument> m_doc;
-    QImage m_device; // fixes the layout at 96 dpi whatever the screen
+    std::unique_ptr<QTextDocument> m_tableLines; // null without tables
+    QImage m_device;                             // fixes the layout at 96 dpi whatever the screen
     int m_pages = 0;
     int m_layoutWidth = 0;
     int m_pageContentHeight = 1;       // H - top - bottom, at least 1

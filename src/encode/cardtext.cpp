@@ -1,6 +1,7 @@
 #include "encode/cardtext.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -59,38 +60,59 @@ QString cellText(const uchar* bytes, int count)
     return QString(QChar(b));
 }
 
-QFont cellFont(int dots)
+// The card's font library is a grid of dots: every character fills a cell of 8 × 16 or 16 × 16
+// and never leaves it. GNU Unifont is drawn on the same grids, so its glyphs are the card's
+// 16-dot cells as they are; the 32-dot cells take the same glyphs doubled, each dot a square of
+// four LEDs. No other font stands in for a character Unifont lacks: its own placeholder fits
+// the cell, a fallback face might not.
+constexpr int kGridDots = 16;
+
+QFont gridFont()
 {
-    // The 16-dot library looks like a bitmap song face; at 32 dots the bitmap face has no size, so
-    // a hinted outline face drawn without smoothing stands in.
-    QFont font(dots == 16 ? QStringLiteral("WenQuanYi Bitmap Song") : QStringLiteral("WenQuanYi Zen Hei"));
-    font.setPixelSize(dots);
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferBitmap));
-    font.setHintingPreference(QFont::PreferFullHinting);
+    QFont font(QStringLiteral("Unifont"));
+    font.setPixelSize(kGridDots);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
-// The lit LEDs of one character in its cell: 0 or 1 per LED, row by row. A glyph wider than its
-// cell is cut at the cell's edges, as a fixed cell on the card would cut it.
-QByteArray drawGlyph(const QString& text, int cellWidth, int dots)
+// `text` drawn on the 16-dot grid in the middle of a canvas three cells wide and high, as the card
+// places it in a cell `gridWidth` dots wide: centred across the cell, its baseline where the font
+// puts it. Whatever the glyph inks outside the middle cell shows on the canvas too.
+QImage drawOnGrid(const QString& text, int gridWidth)
 {
-    QByteArray mask(cellWidth * dots, '\0');
+    QImage canvas(3 * gridWidth, 3 * kGridDots, QImage::Format_RGB32);
+    canvas.fill(kLedDark);
     if (text.isEmpty())
-        return mask;
-    QImage cell(cellWidth, dots, QImage::Format_RGB32);
-    cell.fill(kLedDark);
-    QPainter painter(&cell);
+        return canvas;
+    const QFont font = gridFont();
+    const QFontMetrics metrics(font);
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setFont(cellFont(dots));
+    painter.setFont(font);
     painter.setPen(QColor(Qt::white));
-    painter.drawText(QRect(0, 0, cellWidth, dots), Qt::AlignCenter, text);
-    painter.end();
-    for (int y = 0; y < dots; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(cell.constScanLine(y));
+    const int x = gridWidth + half(gridWidth - metrics.horizontalAdvance(text));
+    painter.drawText(QPoint(x, kGridDots + metrics.ascent()), text);
+    return canvas;
+}
+
+bool inked(const QImage& canvas, int x, int y)
+{
+    return qGray(reinterpret_cast<const QRgb*>(canvas.constScanLine(y))[x]) > 0x7F;
+}
+
+// The lit LEDs of one character in its cell: 0 or 1 per LED, row by row. Drawn on the 16-dot grid
+// and doubled for 32-dot cells.
+QByteArray drawGlyph(const QString& text, int cellWidth, int dots)
+{
+    const int scale = dots / kGridDots;
+    const int gridWidth = cellWidth / scale;
+    const QImage canvas = drawOnGrid(text, gridWidth);
+    QByteArray mask(cellWidth * dots, '\0');
+    for (int y = 0; y < dots; ++y)
         for (int x = 0; x < cellWidth; ++x)
-            mask[y * cellWidth + x] = qGray(line[x]) > 0x7F ? 1 : 0;
-    }
+            mask[y * cellWidth + x] = inked(canvas, gridWidth + x / scale, kGridDots + y / scale) ? 1 : 0;
     return mask;
 }
 
@@ -146,6 +168,24 @@ QRgb CardTextColour(int colourCode, bool twoColour)
 int CardFontDots(int fontCode)
 {
     return fontCode == '1' ? 32 : 16;
+}
+
+QRect CardGlyphInk(const QByteArray& character, int fontCode)
+{
+    const int dots = CardFontDots(fontCode);
+    const auto* bytes = reinterpret_cast<const uchar*>(character.constData());
+    const int count = character.isEmpty() ? 0 : cellBytes(bytes, 0, int(character.size()));
+    if (count == 0)
+        return {};
+    const int gridWidth = count * kGridDots / 2;
+    const QImage canvas = drawOnGrid(cellText(bytes, count), gridWidth);
+    QRect box;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (inked(canvas, x, y))
+                box |= QRect(x - gridWidth, y - kGridDots, 1, 1);
+    const int scale = dots / kGridDots;
+    return box.isNull() ? box : QRect(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
 }
 
 QList<CardTextLine> BreakCardText(const QByteArray& gbk, int width, int fontCode)

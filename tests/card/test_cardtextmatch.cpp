@@ -178,9 +178,10 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows_data()
 }
 
 // A rich-text program of several pages (Chinese text in two colours, a table with 2-pixel lines,
-// a picture): the LED view of the editor's preview lights exactly the LEDs the virtual card lights
-// after receiving the program's blocks, however the program is aligned (the card places every
-// page by the last page's content height, and so must the preview).
+// a picture, empty lines at its end): the LED view of the editor's preview lights exactly the
+// LEDs the virtual card lights after receiving the program's blocks, however the program is
+// aligned (the card places every page by the last page's content height, and so must the
+// preview), and the empty lines bring no dark page.
 void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
 {
     QFETCH(QSize, card);
@@ -223,6 +224,9 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
     image.setName(QStringLiteral("qv://sign.png"));
     cursor.insertImage(image);
     cursor.insertText(QStringLiteral(" 请勿靠近"), red);
+    // The operator's Enter after the last line, twice: no dark page reaches the sign for it.
+    cursor.insertBlock();
+    cursor.insertBlock();
 
     qv::ProgramRow row;
     row.name = QStringLiteral("检票");
@@ -276,6 +280,9 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
                  qPrintable(QStringLiteral("page %1 differs").arg(k + 1)));
         colours += litColours(shown);
     }
+    // The last page is the one with the last line (red text and the picture light on any panel).
+    QVERIFY2(!litColours(qv::led::RenderPage(sign.pages().at(10 + pages - 1), sign.screen())).isEmpty(),
+             "the last page is dark");
     // Every colour used is on the sign: the text's, the table's lines, the picture's.
     const QSet<QRgb> expected =
         twoColour ? QSet<QRgb>{qv::led::kRed, qv::led::kGreen, qv::led::kYellow} : QSet<QRgb>{qv::led::kRed};

@@ -104,6 +104,8 @@ private slots:
     void verticalOffset();
     void normalModeCountsPages_data();
     void normalModeCountsPages();
+    void trailingEmptyLinesMakeNoPage_data();
+    void trailingEmptyLinesMakeNoPage();
     void pagesCutNoRowAndBleedNothing();
     void drawnWithoutAntialiasing();
     void singleLineWidensByCardWidths();
@@ -163,6 +165,49 @@ void TestPageLayout::normalModeCountsPages()
     QString error;
     QCOMPARE(qv::PageLayout::CountPages(doc, card(64, height), &error), pages);
     QVERIFY(error.isEmpty());
+}
+
+void TestPageLayout::trailingEmptyLinesMakeNoPage_data()
+{
+    QTest::addColumn<QStringList>("paragraphs");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("pages");
+    const QString line = QStringLiteral("欢迎光临");
+    QTest::addRow("a line and an empty paragraph") << QStringList{line, {}} << 16 << 1;
+    QTest::addRow("a line and three empty paragraphs") << QStringList{line, {}, {}, {}} << 32 << 1;
+    QTest::addRow("two pages and a line of blanks") << QStringList{line, line, QStringLiteral("   ")} << 16 << 2;
+    QTest::addRow("a full page and an empty paragraph") << QStringList{line, line, {}} << 32 << 1;
+    // What the operator put between lines stays, and a program with nothing to show is as it was.
+    QTest::addRow("an empty paragraph between two lines") << QStringList{line, {}, line} << 16 << 3;
+    QTest::addRow("only empty paragraphs") << QStringList{{}, {}, {}} << 16 << 3;
+}
+
+void TestPageLayout::trailingEmptyLinesMakeNoPage()
+{
+    QFETCH(QStringList, paragraphs);
+    QFETCH(int, height);
+    QFETCH(int, pages);
+    QTextDocument doc;
+    setParagraphs(&doc, paragraphs);
+    QCOMPARE(qv::PageLayout::CountPages(doc, card(64, height), nullptr), pages);
+    // The pages show what they would without the trailing blanks, placed the same way: the blanks
+    // take no rows from the content height that centres or bottom-aligns a page.
+    QStringList shown = paragraphs;
+    while (shown.size() > 1 && shown.last().trimmed().isEmpty())
+        shown.removeLast();
+    QTextDocument trimmed;
+    setParagraphs(&trimmed, shown);
+    for (const int valign : {0, 1, 2}) {
+        qv::PageSettings settings = card(64, height);
+        settings.valign = valign;
+        for (const auto rule : {qv::OffsetRule::LastPage, qv::OffsetRule::EachPage}) {
+            const QList<QImage> drawn = qv::RenderPages(doc, settings, rule);
+            QCOMPARE(drawn.size(), pages);
+            if (paragraphs.join(QString()).trimmed().isEmpty())
+                continue; // nothing shown: the blank program keeps its blank pages
+            QCOMPARE(drawn, qv::RenderPages(trimmed, settings, rule));
+        }
+    }
 }
 
 void TestPageLayout::pagesCutNoRowAndBleedNothing()

@@ -51,6 +51,8 @@ private slots:
     void countsScreensAsDrawn_data();
     void countsScreensAsDrawn();
     void drawsEachCharacterInItsCell();
+    void everyCharacterStaysInsideItsCell_data();
+    void everyCharacterStaysInsideItsCell();
     void centresLinesAndScreens();
     void missingCharactersShowAsQuestionMarks();
     void colourFollowsThePanel();
@@ -166,6 +168,62 @@ void TestCardText::drawsEachCharacterInItsCell()
     QVERIFY2(eight.box.height() > 16, qPrintable(QString::number(eight.box.height())));
     const QImage bigCjk = qv::RenderCardText(gbk(QStringLiteral("中")), 32, 32, '1', qv::kLedRed).first();
     QVERIFY(lit(bigCjk).box.width() > 16);
+}
+
+void TestCardText::everyCharacterStaysInsideItsCell_data()
+{
+    QTest::addColumn<int>("font");
+    QTest::addColumn<QByteArrayList>("characters");
+
+    QByteArrayList ascii;
+    for (char c = 0x21; c <= 0x7E; ++c)
+        ascii << QByteArray(1, c);
+    // Double-byte characters of GBK: common and dense hanzi, both scripts' forms, full-width
+    // letters and signs, and the Greek, Cyrillic and kana rows.
+    const QString table = QStringLiteral("中国营业时间欢迎光临鬱龍靈疆贏囍繁體字齉龘ＷＭ＠％＆№※〓■●"
+                                         "ΩΣЖЩあヴ①Ⅻ︻");
+    QByteArrayList cjk;
+    for (const QChar c : table)
+        cjk << gbk(QString(c));
+    QTest::addRow("printable ASCII, 16 dots") << int('0') << ascii;
+    QTest::addRow("printable ASCII, 32 dots") << int('1') << ascii;
+    QTest::addRow("CJK table, 16 dots") << int('0') << cjk;
+    QTest::addRow("CJK table, 32 dots") << int('1') << cjk;
+}
+
+void TestCardText::everyCharacterStaysInsideItsCell()
+{
+    // Each character drawn without its cell's clipping inks only inside the cell: nothing of it is
+    // cut on the card ("Wide" once showed its W as a Λ).
+    QFETCH(int, font);
+    QFETCH(QByteArrayList, characters);
+    const int dots = qv::CardFontDots(font);
+    for (const QByteArray& character : characters) {
+        QVERIFY2(character.size() == 1 || character.size() == 2, character.toHex().constData());
+        const QRect cell(0, 0, int(character.size()) * dots / 2, dots);
+        const QRect ink = qv::CardGlyphInk(character, font);
+        QVERIFY2(!ink.isNull(),
+                 qPrintable(QStringLiteral("%1 lights nothing").arg(QString::fromLatin1(character.toHex()))));
+        QVERIFY2(cell.contains(ink), qPrintable(QStringLiteral("%1 inks %2,%3 %4x%5 out of its %6x%7 cell")
+                                                    .arg(QString::fromLatin1(character.toHex()))
+                                                    .arg(ink.x())
+                                                    .arg(ink.y())
+                                                    .arg(ink.width())
+                                                    .arg(ink.height())
+                                                    .arg(cell.width())
+                                                    .arg(cell.height())));
+        // The card shows the glyph whole: on a screen of one cell, exactly its ink.
+        const QImage screen = qv::RenderCardText(character, cell.width(), cell.height(), font, qv::kLedRed).first();
+        QCOMPARE(lit(screen).box, ink);
+    }
+    // A word of wide and narrow letters: each letter whole in its own cell, W as wide as it is.
+    const QByteArray word("Wide");
+    const QImage screen = qv::RenderCardText(word, 2 * dots, dots, font, qv::kLedRed).first();
+    for (int i = 0; i < word.size(); ++i) {
+        const QRect cell(i * dots / 2, 0, dots / 2, dots);
+        QCOMPARE(lit(screen, cell).box, qv::CardGlyphInk(word.mid(i, 1), font).translated(cell.topLeft()));
+    }
+    QVERIFY(qv::CardGlyphInk("W", font).width() >= dots / 2 - dots / 8);
 }
 
 void TestCardText::centresLinesAndScreens()
