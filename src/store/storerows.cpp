@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <array>
+
 namespace qv::storerows {
 
 // Qt binds a null QString as SQL NULL; an empty name or time is still text.
@@ -11,73 +13,115 @@ QVariant text(const QString& s)
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
+namespace {
+
+// Where each named column stands in the rows of a query. Worked out at the query's first row and
+// kept for its others: asking the record for every value of every row (a list of fields made per
+// row, searched by name) cost more than the rows themselves on a project of ten thousand cards.
+// Every query read this way selects all columns of one table, so the positions are the table's.
+template <size_t N> class ColumnPositions
+{
+public:
+    explicit ColumnPositions(const std::array<const char*, N>& names) : m_names(names) {}
+    const std::array<int, N>& of(const QSqlQuery& q)
+    {
+        if (q.at() <= 0 || !m_known) {
+            const QSqlRecord r = q.record();
+            for (size_t k = 0; k < N; ++k)
+                m_positions[k] = r.indexOf(QString::fromUtf8(m_names[k]));
+            m_known = true;
+        }
+        return m_positions;
+    }
+
+private:
+    std::array<const char*, N> m_names;
+    std::array<int, N> m_positions{};
+    bool m_known = false;
+};
+
+} // namespace
+
 CardRow readCard(const QSqlQuery& q)
 {
-    const QSqlRecord r = q.record();
-    auto i = [&](const char* c) { return q.value(r.indexOf(QString::fromUtf8(c))).toInt(); };
-    auto b = [&](const char* c) { return q.value(r.indexOf(QString::fromUtf8(c))).toInt() != 0; };
-    auto s = [&](const char* c) { return q.value(r.indexOf(QString::fromUtf8(c))).toString(); };
+    static constexpr std::array<const char*, 26> names{
+        "id",       "card",       "width",      "height",     "oe",         "color",      "showtime",
+        "waittime", "addr",       "turnover",   "use138",     "ctype",      "scanmode",   "mirror",
+        "dspeed",   "dtime",      "lspeed",     "bdspeed1",   "bdspeed2",   "关机模式",   "第一组使能",
+        "第一组开机", "第一组关机", "第二组使能", "第二组开机", "第二组关机"};
+    thread_local ColumnPositions<names.size()> columns(names);
+    const std::array<int, names.size()>& at = columns.of(q);
+    size_t k = 0;
+    auto i = [&] { return q.value(at[k++]).toInt(); };
+    auto b = [&] { return q.value(at[k++]).toInt() != 0; };
+    auto s = [&] { return q.value(at[k++]).toString(); };
     CardRow c;
-    c.id = i("id");
-    c.card = s("card");
-    c.width = i("width");
-    c.height = i("height");
-    c.oe = i("oe");
-    c.color = i("color");
-    c.showtime = b("showtime");
-    c.waittime = i("waittime");
-    c.addr = i("addr");
-    c.turnover = b("turnover");
-    c.use138 = b("use138");
-    c.ctype = i("ctype");
-    c.scanmode = i("scanmode");
-    c.mirror = b("mirror");
-    c.dspeed = i("dspeed");
-    c.dtime = i("dtime");
-    c.lspeed = i("lspeed");
-    c.bdspeed1 = i("bdspeed1");
-    c.bdspeed2 = i("bdspeed2");
-    c.powerMode = i("关机模式");
-    c.firstEnabled = b("第一组使能");
-    c.firstOn = s("第一组开机");
-    c.firstOff = s("第一组关机");
-    c.secondEnabled = b("第二组使能");
-    c.secondOn = s("第二组开机");
-    c.secondOff = s("第二组关机");
+    c.id = i();
+    c.card = s();
+    c.width = i();
+    c.height = i();
+    c.oe = i();
+    c.color = i();
+    c.showtime = b();
+    c.waittime = i();
+    c.addr = i();
+    c.turnover = b();
+    c.use138 = b();
+    c.ctype = i();
+    c.scanmode = i();
+    c.mirror = b();
+    c.dspeed = i();
+    c.dtime = i();
+    c.lspeed = i();
+    c.bdspeed1 = i();
+    c.bdspeed2 = i();
+    c.powerMode = i();
+    c.firstEnabled = b();
+    c.firstOn = s();
+    c.firstOff = s();
+    c.secondEnabled = b();
+    c.secondOn = s();
+    c.secondOff = s();
     return c;
 }
 
 ProgramRow readProgram(const QSqlQuery& q)
 {
-    const QSqlRecord r = q.record();
-    auto i = [&](const char* c) { return q.value(r.indexOf(QString::fromUtf8(c))).toInt(); };
+    static constexpr std::array<const char*, 26> names{
+        "id",     "name",     "card",     "item",   "frame",  "type",     "filetype", "color",  "dmode",
+        "fmode",  "smode",    "边框",     "两边装饰", "字体",   "pagestop", "speed",    "laststop", "repeat",
+        "content", "左边距",  "右边距",   "上边距", "下边距", "上下对齐", "域值",     "单行处理"};
+    thread_local ColumnPositions<names.size()> columns(names);
+    const std::array<int, names.size()>& at = columns.of(q);
+    size_t k = 0;
+    auto i = [&] { return q.value(at[k++]).toInt(); };
     ProgramRow p;
-    p.id = i("id");
-    p.name = q.value(r.indexOf(QStringLiteral("name"))).toString();
-    p.card = i("card");
-    p.item = i("item");
-    p.frame = i("frame");
-    p.type = i("type");
-    p.filetype = i("filetype");
-    p.color = i("color");
-    p.dmode = i("dmode");
-    p.fmode = i("fmode");
-    p.smode = i("smode");
-    p.border = i("边框");
-    p.sides = i("两边装饰");
-    p.font = i("字体");
-    p.pagestop = i("pagestop");
-    p.speed = i("speed");
-    p.laststop = i("laststop");
-    p.repeat = i("repeat");
-    p.content = q.value(r.indexOf(QStringLiteral("content"))).toByteArray();
-    p.marginLeft = i("左边距");
-    p.marginRight = i("右边距");
-    p.marginTop = i("上边距");
-    p.marginBottom = i("下边距");
-    p.valign = i("上下对齐");
-    p.threshold = i("域值");
-    p.singleLine = i("单行处理") != 0;
+    p.id = i();
+    p.name = q.value(at[k++]).toString();
+    p.card = i();
+    p.item = i();
+    p.frame = i();
+    p.type = i();
+    p.filetype = i();
+    p.color = i();
+    p.dmode = i();
+    p.fmode = i();
+    p.smode = i();
+    p.border = i();
+    p.sides = i();
+    p.font = i();
+    p.pagestop = i();
+    p.speed = i();
+    p.laststop = i();
+    p.repeat = i();
+    p.content = q.value(at[k++]).toByteArray();
+    p.marginLeft = i();
+    p.marginRight = i();
+    p.marginTop = i();
+    p.marginBottom = i();
+    p.valign = i();
+    p.threshold = i();
+    p.singleLine = i() != 0;
     return p;
 }
 
