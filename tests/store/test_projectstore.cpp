@@ -894,6 +894,11 @@ void TestProjectStore::killsThroughTwoLinksLeaveNoDoubleSlot()
             writers.push_back(std::move(w));
         }
         QTest::qWait(200 + QRandomGenerator::global()->bounded(300));
+        // On a busy machine the writers may not have reached their first row yet: the last round
+        // waits for one, so that the kills are known to land among writes.
+        if (attempt == 5)
+            QTRY_VERIFY_WITH_TIMEOUT(
+                rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM items")).toInt() > 0, 15000);
         for (auto& w : writers) {
             QCOMPARE(w->state(), QProcess::Running);
             w->kill();
