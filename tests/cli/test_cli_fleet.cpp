@@ -16,6 +16,11 @@
 
 using qvtest::runCli;
 
+// The cards are set up for the store's 64 x 16 cards, so a send is about what each test checks,
+// never about a card set up for another panel.
+static const QStringList kPanel{QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"),
+                                QStringLiteral("16")};
+
 class TestCliFleet : public QObject
 {
     Q_OBJECT
@@ -62,7 +67,7 @@ QString TestCliFleet::startCard(const QStringList& extra)
 {
     auto card = std::make_unique<QProcess>();
     card->start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                QStringList{QStringLiteral("--pty")} + extra);
+                QStringList{QStringLiteral("--pty")} + kPanel + extra);
     if (!card->waitForStarted(5000) || !card->waitForReadyRead(5000))
         return {};
     const QString port = QString::fromLocal8Bit(card->readLine()).trimmed();
