@@ -104,7 +104,10 @@ int main(int argc, char** argv)
     QStringList ports;
     for (int c = 0; c < kCards; ++c) {
         auto sign = std::make_unique<QProcess>();
-        sign->start(bin("quorvex-card"), {QStringLiteral("--pty"), QStringLiteral("--baud"), QStringLiteral("115200")});
+        // Each sign is set up for its card's 384 x 128 panel, as a sign in service is.
+        sign->start(bin("quorvex-card"), {QStringLiteral("--pty"), QStringLiteral("--baud"), QStringLiteral("115200"),
+                                          QStringLiteral("--width"), QStringLiteral("384"), QStringLiteral("--height"),
+                                          QStringLiteral("128")});
         if (!sign->waitForStarted(5000) || !sign->waitForReadyRead(5000)) {
             std::fprintf(stderr, "quorvex-card did not start\n");
             return 1;

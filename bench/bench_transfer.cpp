@@ -41,7 +41,9 @@ struct Run
 QString startCard(QProcess& card, const QStringList& cardOptions)
 {
     card.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvex-card"),
-               QStringList{QStringLiteral("--pty")} + cardOptions);
+               QStringList{QStringLiteral("--pty"), QStringLiteral("--width"), QStringLiteral("64"),
+                           QStringLiteral("--height"), QStringLiteral("16")} +
+                   cardOptions); // set up for the bench card's 64 x 16 panel
     if (!card.waitForStarted(5000) || !card.waitForReadyRead(5000)) {
         std::fprintf(stderr, "quorvex-card did not start\n");
         return {};

@@ -3,6 +3,7 @@ target_sources(qvcore PRIVATE
   admin/downloads.cpp admin/downloads.h
   admin/replies.cpp admin/replies.h
   admin/screenparams.cpp admin/screenparams.h
+  admin/cardpanel.cpp admin/cardpanel.h
   admin/numbering.cpp admin/numbering.h
   admin/deletion.cpp admin/deletion.h
 )

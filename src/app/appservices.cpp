@@ -1,10 +1,12 @@
 #include "appservices.h"
 
+#include "admin/cardpanel.h"
 #include "admin/payloads.h"
 #include "admin/ui/hardset.h"
 #include "app/brightnesscommands.h"
 #include "app/clockcommands.h"
 #include "app/mainform.h"
+#include "app/panelcheck.h"
 #include "app/powercommands.h"
 #include "app/usbcommands.h"
 #include "app/programslotcommands.h"
@@ -43,6 +45,9 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     // The virtual card is offered as a port like any other.
     InstallVirtualCard();
     m_link = new Link(this);
+    // What the card on the line says of its panel is kept from the first read-back on (the probe's
+    // included), for the check before each send.
+    CardPanelWatch::of(m_link);
     // The application waits out late answers another process left word of, and leaves its own.
     m_link->keepLateAnswersIn(main.store());
     m_term = new Tterm(m_link, &main);
@@ -57,6 +62,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     m_hardset = new Thardsetf(main.store(), m_link, main.language(), &main);
     main.adoptForm(m_hardset);
     m_sendall = new Tsendallf(main.store(), m_transfers, main.language(), &main);
+    m_sendall->setSendCheck([this](int cardId) { return confirmCardPanel(cardId); });
     main.adoptForm(m_sendall);
     WireBrightness(*this);
     wireEditors();
@@ -162,8 +168,20 @@ void AppServices::programSaved(int cardId, int programId)
     m_main.showProgramNode(cardId, programId, row->name, row->item, row->frame, row->filetype);
 }
 
+bool AppServices::confirmCardPanel(int cardId)
+{
+    if (!ConfirmCardPanel(&m_main, m_link, store(), cardId, m_main.language()))
+        return false;
+    // Writing the parameters makes the store forget what the card held.
+    m_main.refreshSentMarks(cardId);
+    return true;
+}
+
 void AppServices::sendProgram(int programId)
 {
+    const auto program = store()->program(programId);
+    if (program && !confirmCardPanel(program->card))
+        return;
     QString error;
     m_main.RzStatusPane2->clear();
     if (!m_transfers->sendProgram(programId, &error) && !error.isEmpty())
@@ -227,21 +245,30 @@ void AppServices::wireLink()
 {
     connect(&m_main, &TMainForm::firstShowing, this, &AppServices::openPortAtStart);
     QLabel* comcap = m_main.comcap;
-    connect(m_link, &Link::comcapChanged, comcap, &QLabel::setText);
-    // The pane's colour tells whether the port is open, closed (never opened, or closed by a
-    // failed open) or lost while in use; a double-click leads to reconnecting.
-    auto paint = [comcap](const QString& state) {
+    // The pane's colour tells the port's state: green only once a card has answered on it, dark
+    // yellow while it is open but no card has answered (a UART opens whether or not anything is
+    // connected), grey closed (never opened, or closed by a failed open), red lost while in use.
+    // A double-click leads to reconnecting.
+    auto paint = [this, comcap](const QString& state) {
         comcap->setProperty("portState", state);
-        comcap->setStyleSheet(state == u"open"   ? QStringLiteral("color: darkgreen;")
-                              : state == u"lost" ? QStringLiteral("color: white; background: red;")
-                                                 : QStringLiteral("color: gray;"));
+        comcap->setStyleSheet(state == u"answered" ? QStringLiteral("color: darkgreen;")
+                              : state == u"open"   ? QStringLiteral("color: #8a6d00;")
+                              : state == u"lost"   ? QStringLiteral("color: white; background: red;")
+                                                   : QStringLiteral("color: gray;"));
+        const QString text = m_link->comcap();
+        comcap->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
     };
     paint(QStringLiteral("closed"));
+    connect(m_link, &Link::comcapChanged, comcap, [comcap, paint] { paint(comcap->property("portState").toString()); });
     connect(m_link, &Link::portOpened, comcap, [paint] { paint(QStringLiteral("open")); });
+    connect(m_link, &Link::firstAnswer, comcap, [paint] { paint(QStringLiteral("answered")); });
     connect(m_link, &Link::portClosed, comcap, [paint] { paint(QStringLiteral("closed")); });
     connect(m_link, &Link::portFailed, comcap, [this, paint](const QString& port, const QString& reason) {
         paint(QStringLiteral("lost"));
         m_link->setComcap([port, reason](int language) { return PortLostText(language, port, reason); });
+        // A reply shown there came from a card the application can no longer reach.
+        if (m_pane2Kept == u"ReplyText" && m_main.RzStatusPane2->text() == m_pane2Shown)
+            m_main.RzStatusPane2->clear();
     });
     // The pane follows the received bytes a few times a second and shows the newest that fit: the
     // trace is kilobytes long, and neither its length nor a flooding line may hold up the window.

@@ -67,6 +67,9 @@ private:
     void openPortAtStart();
     void trackProgress(SendRVFThread* job);
     void applyLanguage(int language);
+    // Before a send to card `cardId`: the card on the line must drive the panel the programs are
+    // drawn for, or the operator chooses to send it the card's parameters first. False: send nothing.
+    bool confirmCardPanel(int cardId);
     // Shows a kept text of the main window (TransferOkText, ReplyText, …) in the transfer pane.
     void showKeptText(const QString& name);
 

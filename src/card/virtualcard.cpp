@@ -20,7 +20,8 @@ QString CardPage::text() const
 VirtualCard::VirtualCard(QObject* parent) : VirtualCard(VirtualCardOptions{}, parent) {}
 
 VirtualCard::VirtualCard(const VirtualCardOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_source([] { return QDateTime::currentDateTime(); })
+    : QObject(parent), m_options(options), m_source([] { return QDateTime::currentDateTime(); }),
+      m_screen(options.screen)
 {
     m_uptime.start();
 }

@@ -25,6 +25,9 @@ struct VirtualCardOptions
     int hangupAfter = 0;  // ask the carrier to hang up after N frames (0 = off)
     int fontBlock = 3072; // block size the card announces for font libraries
     std::array<quint8, 3> firmware{1, 6, 0};
+    // The screen parameters the card starts with, as a card set up for another panel would have
+    // them (a card comes from the factory as a 64 x 32 single-colour panel).
+    CardScreenParams screen;
 };
 
 // The controller card's side of the protocol, without any I/O: bytes go in, reply bytes come out.

@@ -24,6 +24,11 @@ bool ResolvePort(Context& ctx, PortChoice* choice, int* status)
         if (choice->baud == 0)
             choice->baud = RateForCode(stored.rateCode);
     }
+    if (choice->port.isEmpty()) {
+        // A new store names no port: guessing one (a motherboard's COM1) would talk to nothing.
+        *status = ctx.fail(ExitUsage, UiText("port.noneChosenCli", ctx.language()));
+        return false;
+    }
     return true;
 }
 

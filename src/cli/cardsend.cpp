@@ -2,10 +2,13 @@
 
 #include "cardlink.h"
 
+#include "admin/cardpanel.h"
 #include "link/commandjob.h"
+#include "link/ports.h"
 #include "link/replydispatcher.h"
 #include "link/transferservice.h"
 #include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -138,6 +141,35 @@ void CardSend::end(const QString& failure)
     m_failure = failure;
     m_ok = failure.isEmpty() && loseCount() == 0;
     emit finished();
+}
+
+int CheckCardPanels(Context& ctx, Link& link, const QList<int>& cardIds, bool force, const QString& label)
+{
+    CardPanelWatch* watch = CardPanelWatch::of(&link);
+    if (!watch->known()) {
+        CommandJob read(&link, cmd::ReadScreenParams(), AdminReplies::of(link.dispatcher()),
+                        &AdminReplies::screenParamsRead, kReplyWaitMs);
+        RunCardJob(link, read);
+    }
+    if (!watch->known())
+        return ExitOk;
+    const QString head = label.isEmpty() ? QString() : label + QStringLiteral(": ");
+    int status = ExitOk;
+    for (int id : cardIds) {
+        const std::optional<CardRow> card = ctx.store() ? ctx.store()->cardById(id) : std::nullopt;
+        if (!card)
+            continue;
+        const QString mismatch =
+            PanelMismatchText(*card, *watch->known(), PortDisplayName(link.portName(), ctx.language()), ctx.language());
+        if (mismatch.isEmpty())
+            continue;
+        ctx.err << head << mismatch << Qt::endl;
+        if (!force) {
+            ctx.err << head << UiText("panel.cliRefused", ctx.language()).arg(id) << Qt::endl;
+            status = ExitRefused;
+        }
+    }
+    return status;
 }
 
 void AwaitCardSends(const QList<CardSend*>& sends)

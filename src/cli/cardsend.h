@@ -68,6 +68,11 @@ private:
     QString m_failure;
 };
 
+// Before a send on `link`: the panel the card says it drives ('g', read now unless the link knows
+// it already) against the rows of `cardIds`. ExitOk to go on, also when the card does not answer
+// (the send says so itself); ExitRefused after the message when they differ and `force` is off.
+int CheckCardPanels(Context& ctx, Link& link, const QList<int>& cardIds, bool force, const QString& label = {});
+
 // Runs the event loop until every send has finished.
 void AwaitCardSends(const QList<CardSend*>& sends);
 

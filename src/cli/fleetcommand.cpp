@@ -6,6 +6,7 @@
 #include "editors/userfiles.h"
 #include "link/ports.h"
 #include "store/projectstore.h"
+#include "store/uitext.h"
 
 #include <QRegularExpression>
 
@@ -87,6 +88,7 @@ int fleetSend(Context& ctx)
             return ctx.fail(ExitUsage, QStringLiteral("%1:%2: no card with id %3").arg(file).arg(e.line).arg(e.card));
     const int baud = ctx.global.rate > 0 ? ctx.global.rate : RateForCode(store->commSettings().rateCode);
     const bool changedOnly = ctx.args.has(QStringLiteral("changed"));
+    const bool force = ctx.args.has(QStringLiteral("force"));
 
     // Everything is planned before anything goes out, so every card starts at once.
     struct Run
@@ -127,6 +129,12 @@ int fleetSend(Context& ctx)
             ctx.err << QStringLiteral("%1: %2").arg(label, run.result) << Qt::endl;
             continue;
         }
+        if (CheckCardPanels(ctx, *link, {run.entry.card}, force, label) != ExitOk) {
+            // That sign alone is left out; the others go ahead.
+            refusedAny = true;
+            run.result = UiText("panel.fleetRefused", ctx.language());
+            continue;
+        }
         run.send = std::make_unique<CardSend>(ctx, store, std::move(link), run.entry.card, label);
         run.send->start(plan.stream);
         sends.append(run.send.get());
@@ -155,13 +163,14 @@ int fleetSend(Context& ctx)
 void addFleetCommands(QList<Command>& c)
 {
     c.append({QStringLiteral("fleet send"),
-              QStringLiteral("FILE [--changed]"),
+              QStringLiteral("FILE [--changed] [--force]"),
               QStringLiteral("sends every card listed in FILE (one CARD-ID PORT per line, # comments) at the same "
                              "time, each on its own link, as send --card does; progress on stderr, one line per "
                              "card: card port ok N lose M, or card port and why it failed (exit 1 when any card "
-                             "failed); --changed as for send"),
+                             "failed); --changed as for send; a sign whose card is set up for another panel than "
+                             "its card in the project is left out (exit 3) unless --force, as for send"),
               {},
-              {QStringLiteral("changed")},
+              {QStringLiteral("changed"), QStringLiteral("force")},
               fleetSend});
 }
 

@@ -73,6 +73,7 @@ int sendCommand(Context& ctx)
         return ctx.fail(ExitUsage, QStringLiteral("no card with id %1").arg(card));
 
     const bool changedOnly = ctx.args.has(QStringLiteral("changed"));
+    const bool force = ctx.args.has(QStringLiteral("force"));
 
     bool refusedAny = false;
     if (card >= 0 && store->programsOfCard(card).isEmpty()) {
@@ -97,6 +98,8 @@ int sendCommand(Context& ctx)
         std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
         if (!link)
             return status;
+        if (const int checked = CheckCardPanels(ctx, *link, {card}, force); checked != ExitOk)
+            return checked;
         CardSend send(ctx, store, std::move(link), card, QStringLiteral("card %1").arg(card));
         send.start(plan.stream);
         AwaitCardSends({&send});
@@ -126,6 +129,12 @@ int sendCommand(Context& ctx)
         std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
         if (!link)
             return status;
+        QList<int> cards;
+        for (int id : programs)
+            if (const auto program = store->program(id); program && !cards.contains(program->card))
+                cards << program->card;
+        if (const int checked = CheckCardPanels(ctx, *link, cards, force); checked != ExitOk)
+            return checked;
         TransferService transfers(store);
         transfers.language = ctx.language();
         transfers.attach(*link);
@@ -156,13 +165,15 @@ void addSendCommand(QList<Command>& c)
 {
     c.append(
         {QStringLiteral("send"),
-         QStringLiteral("(--program ID ... | --card ID) [--changed]"),
+         QStringLiteral("(--program ID ... | --card ID) [--changed] [--force]"),
          QStringLiteral("sends programs one by one, or every program of a card with the screen blanked; "
                         "--changed: only programs whose blocks are not what the card last acknowledged (the "
                         "others are named on stderr; nothing changed: nothing is sent, the screen stays on); "
-                        "prints ok N lose M (exit 1 when a block was not acknowledged, 3 when a program was refused)"),
+                        "prints ok N lose M (exit 1 when a block was not acknowledged, 3 when a program was refused). "
+                        "The card's screen parameters are read first: a card set up for another panel size or "
+                        "colour count than the project's card is refused (exit 3, nothing sent) unless --force"),
          {QStringLiteral("program"), QStringLiteral("card")},
-         {QStringLiteral("changed")},
+         {QStringLiteral("changed"), QStringLiteral("force")},
          sendCommand});
 }
 

@@ -8,6 +8,7 @@ target_sources(qvui PRIVATE
 )
 target_sources(qvui PRIVATE
   app/appservices.cpp app/appservices.h
+  app/panelcheck.cpp app/panelcheck.h
 )
 target_sources(qvcore PRIVATE
   editors/richprogram.cpp editors/richprogram.h

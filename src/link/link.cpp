@@ -32,6 +32,7 @@ Link::~Link()
 
 void Link::dropTransport()
 {
+    m_answered = false;
     m_guard->release();
     if (!m_transport)
         return;
@@ -45,11 +46,13 @@ void Link::dropTransport()
 
 void Link::adopt(Transport* transport)
 {
+    m_lossTold = false;
     m_transport = transport;
     transport->setParent(this);
     connect(transport, &Transport::bytesArrived, this, &Link::receive);
     connect(transport, &Transport::failed, this, [this](const QString& reason) {
         qCDebug(lcLink) << "port failed:" << m_portName << reason;
+        m_answered = false;
         emit portFailed(m_portName, reason);
     });
 }
@@ -173,6 +176,12 @@ void Link::receiveAt(const QByteArray& bytes, qint64 monotonicMs)
             m_trace.clear();
         emit frameReceived(frame);
         m_dispatcher->DispatchReply(frame);
+        // Only a reply the card protocol knows says that a card is there; noise that happens to
+        // form a frame does not.
+        if (!m_answered && frame.size() > 8 && ReplyDispatcher::LastOffsetRead(frame.at(8)) >= 0 && isOpen()) {
+            m_answered = true;
+            emit firstAnswer();
+        }
     });
     traceTo(bytes.size());
     emit receivedTraceChanged(m_trace);

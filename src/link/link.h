@@ -73,6 +73,14 @@ public:
     bool isSettling() const;
     // Whether the last openPort was refused because another process holds the port.
     bool portHeldElsewhere() const;
+    // Whether a card has answered on the port since it was opened: an open device is not yet a
+    // card (a motherboard's UART opens whether or not anything is connected to it).
+    bool answeredSinceOpen() const { return m_answered; }
+    // A lost port is told to the operator once: a window whose work the loss ended says so in its
+    // own words and marks it told; otherwise the communication dialog tells it. Reset by the next
+    // opening.
+    void markLossTold() { m_lossTold = true; }
+    bool lossTold() const { return m_lossTold; }
 
     ReplyDispatcher* dispatcher() const { return m_dispatcher; }
     // Runs the conversations with the card on this link one at a time.
@@ -122,6 +130,8 @@ signals:
     // `lateAnswers` of the answers waited for.
     void lineSettled(qint64 discarded, int lateAnswers);
     void portOpened(const QString& port, int baud);
+    // The first reply of a card on the port since it was opened.
+    void firstAnswer();
     void portClosed();
     // The open port failed (device unplugged, peer hung up) and is closed now; reported once.
     void portFailed(const QString& port, const QString& reason);
@@ -140,6 +150,8 @@ private:
     QElapsedTimer m_uptime;
     QString m_portName;
     int m_baud = 0;
+    bool m_answered = false;
+    bool m_lossTold = false;
     QString m_trace;
     LocalText m_comcap;
     int m_language = 1;

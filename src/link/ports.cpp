@@ -80,12 +80,16 @@ QString DeviceForComIndex(int index)
 
 QString PortOfSettings(const CommSettings& s)
 {
-    return s.device.isEmpty() ? DeviceForComIndex(s.port) : s.device;
+    if (!s.device.isEmpty())
+        return s.device;
+    return s.port < 0 ? QString() : DeviceForComIndex(s.port);
 }
 
 QString PortLabel(const CommSettings& s)
 {
-    return s.device.isEmpty() ? QStringLiteral("COM%1").arg(s.port + 1) : s.device;
+    if (!s.device.isEmpty())
+        return s.device;
+    return s.port < 0 ? QString() : QStringLiteral("COM%1").arg(s.port + 1);
 }
 
 int PortNumberFromName(const QString& name)
@@ -97,6 +101,8 @@ int PortNumberFromName(const QString& name)
 
 QString ComcapText(const CommSettings& s, int language)
 {
+    if (PortLabel(s).isEmpty())
+        return UiText("port.choose", language);
     return PortDisplayName(PortLabel(s), language) + QStringLiteral(", ") + RateText(s.rateCode);
 }
 
@@ -120,6 +126,26 @@ QList<PortInfo> HardwarePortInfos()
         return !a.description.isEmpty() && b.description.isEmpty();
     });
     return ports;
+}
+
+QStringList UsbAdapterPorts()
+{
+    QStringList ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (!info.hasVendorIdentifier())
+            continue;
+#ifdef Q_OS_WIN
+        ports << info.portName();
+#else
+        ports << info.systemLocation();
+#endif
+    }
+    // In the order the dialog lists them.
+    QStringList ordered;
+    for (const QString& port : HardwarePorts())
+        if (ports.contains(port))
+            ordered << port;
+    return ordered;
 }
 
 QStringList HardwarePorts()
@@ -159,12 +185,27 @@ std::unique_ptr<Transport> MakeTransport(const QString& port, QString* error)
     return std::make_unique<SerialTransport>(port);
 }
 
-StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present)
+StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present,
+                               const QStringList& adapters)
 {
     StartupResult r;
     link.setComcap([settings](int language) { return ComcapText(settings, language); });
     r.port = PortOfSettings(settings);
     const int baud = RateForCode(settings.rateCode);
+    if (r.port.isEmpty()) {
+        // Nobody has chosen a port: a USB adapter that is plugged in is the likeliest way to a
+        // card; anything else waits for the operator.
+        for (const QString& adapter : adapters) {
+            if (link.openPort(adapter, baud, &r.error)) {
+                r.port = adapter;
+                r.outcome = StartupOutcome::OpenedAdapter;
+                return r;
+            }
+        }
+        link.close();
+        r.outcome = StartupOutcome::NoneChosen;
+        return r;
+    }
     if (link.openPort(r.port, baud, &r.error)) {
         r.outcome = StartupOutcome::Opened;
         return r;

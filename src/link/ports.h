@@ -33,13 +33,19 @@ QString PortDisplayName(const QString& port, int language);
 bool IsTcpPort(const QString& port);
 // What COM index `index` (0 is COM1) opens on this system: "COM1" on Windows, /dev/ttyS0 elsewhere.
 QString DeviceForComIndex(int index);
-// The port the settings name: the device when one is stored, else the COM index's device.
+// The COM index of settings in which no port has been chosen yet: a new store's. Nothing is
+// opened for it; a motherboard's COM1 is rarely where the card is, and it opens whether or not
+// anything is connected, so choosing it for the operator would look like a working port.
+inline constexpr int kNoPortChosen = -1;
+// The port the settings name: the device when one is stored, else the COM index's device; empty
+// when no port has been chosen.
 QString PortOfSettings(const CommSettings& settings);
-// The port as the operator knows it: the stored device, or "COM" + number.
+// The port as the operator knows it: the stored device, or "COM" + number; empty when none is chosen.
 QString PortLabel(const CommSettings& settings);
 // A port name's number after its first three characters ("COM3" → 3); 1 when there is none.
 int PortNumberFromName(const QString& name);
-// The `comcap` pane: "COM1, 57600"; codes without a rate text leave "COM1, ".
+// The `comcap` pane: "COM1, 57600"; codes without a rate text leave "COM1, ". With no port chosen
+// it asks the operator to choose one.
 QString ComcapText(const CommSettings& settings, int language);
 
 // Serial ports present on this computer (system paths on Linux, "COM3" on Windows).
@@ -52,6 +58,8 @@ struct PortInfo
     QString description;
 };
 QList<PortInfo> HardwarePortInfos();
+// The USB serial adapters present, in the order HardwarePorts lists them.
+QStringList UsbAdapterPorts();
 // "/dev/ttyUSB0 — FT232R USB UART", or the port alone.
 QString PortInfoText(const PortInfo& info);
 // What the communication dialog offers besides COM1 … COM12: the hardware ports and, while a
@@ -65,6 +73,8 @@ std::unique_ptr<Transport> MakeTransport(const QString& port, QString* error);
 // ---- start-up open
 enum class StartupOutcome {
     Opened,         // the stored port opened
+    NoneChosen,     // no port has been chosen and no USB adapter is present: nothing was opened
+    OpenedAdapter,  // no port has been chosen, and the first USB adapter present was opened
     OpenedOnlyPort, // it did not, and the one port present was opened instead
     NoPort,         // it did not, and no port is present
     SeveralPorts,   // it did not, and the operator must choose (also when the only port fails)
@@ -75,9 +85,11 @@ struct StartupResult
     QString port;  // the port opened, or the one that failed
     QString error; // why the stored port did not open
 };
-// Opens the port of `settings` at its rate; falls back on `present` as the start-up does.
+// Opens the port of `settings` at its rate; falls back on `present` as the start-up does. With no
+// port chosen, opens the first of `adapters` (the USB adapters present), or nothing.
 // Sets the link's comcap text from the settings.
-StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present);
+StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const QStringList& present,
+                               const QStringList& adapters = {});
 
 // Texts chosen in code by language number (1, 2, 3).
 QString PortLostText(int language, const QString& port, const QString& reason);

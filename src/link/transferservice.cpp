@@ -43,6 +43,11 @@ void TransferService::attach(Link& link)
     m_runner = link.jobs();
 }
 
+Link* TransferService::link() const
+{
+    return m_link;
+}
+
 QByteArray TransferService::streamFor(int programId, QString* error)
 {
     return streamFor(programId, error, nullptr);

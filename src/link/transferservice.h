@@ -35,6 +35,8 @@ public:
     // acknowledgements reach the transfers, its rate times them, and its runner runs them (and
     // ends them when the port is lost).
     void attach(Link& link);
+    // The link attached, if any.
+    Link* link() const;
 
     SendRVFThread::WriteBlock writeBlock;
     SendRVFThread::SendScreen sendScreen;

@@ -195,7 +195,9 @@ bool seedStore(QSqlDatabase& db, int language, QString* error)
     if (!q.exec())
         return fail(q);
 
-    if (!q.exec(QStringLiteral("INSERT INTO \"通信\"(\"端口\", \"速率\", \"设备\") VALUES(0, 54, '')")))
+    // No port chosen yet (COM index -1): the first start opens a USB adapter if one is plugged in,
+    // otherwise it asks the operator, instead of opening a COM1 that may lead nowhere.
+    if (!q.exec(QStringLiteral("INSERT INTO \"通信\"(\"端口\", \"速率\", \"设备\") VALUES(-1, 54, '')")))
         return fail(q);
 
     q.prepare(QStringLiteral("INSERT INTO \"方式\"(\"属性\", \"排序\", \"序号\", \"简体\", \"繁体\", \"英文\") "

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "admin/screenparams.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
+#include "card/virtualcard.h"
+#include "card/virtualcardtransport.h"
 #include "editors/ui/texteditor.h"
+#include "link/framecodec.h"
 #include "ui/messages.h"
 #include "support/storefixture.h"
 
@@ -39,6 +43,18 @@ template <typename T> T* child(QObject* parent, const char* name)
     if (!c)
         qFatal("no child %s", name);
     return c;
+}
+
+// The process's virtual card set up for the panel of card `cardId`, as the screen-parameter
+// dialog's "发送" leaves it: programs drawn for that card are then what the card expects (a send
+// to a card set up for another panel asks the operator first).
+inline void setUpVirtualCardFor(qv::ProjectStore& store, int cardId)
+{
+    const std::optional<qv::CardRow> card = store.cardById(cardId);
+    if (!card)
+        qFatal("no card %d", cardId);
+    const qv::Command write = qv::cmd::WriteScreenParams(qv::ScreenPayloadOf(qv::ScreenParamsOf(*card)));
+    qv::SharedVirtualCard()->handleFrame(qv::BuildFrame(write.payload, write.letter));
 }
 
 // An editor stand-in: records what it was opened with.

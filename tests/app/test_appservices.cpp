@@ -6,6 +6,7 @@
 #include "card/virtualcardtransport.h"
 #include "card/ui/virtualscreen.h"
 #include "editors/ui/texteditor.h"
+#include "link/framecodec.h"
 #include "link/link.h"
 #include "link/transferservice.h"
 #include "link/ui/tterm.h"
@@ -64,7 +65,13 @@ void TestAppServices::virtualCardFromStartToScreen()
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("欢迎光临 Welcome"));
     QCoreApplication::sendEvent(editor->rve, &commit);
+    // The virtual card starts as a 64 x 32 panel; the card is 64 x 16. The operator is told before
+    // anything goes out and lets the card's parameters go first.
+    SharedVirtualCard()->handleFrame(BuildFrame(QByteArray::fromHex("0804303031303030 0A00 30"), 'G'));
+    Messages::setNextAnswer(QMessageBox::Yes);
     editor->RzBitBtn14->click();
+    QCOMPARE(Messages::takeShown().size(), 1);
+    QTRY_COMPARE(SharedVirtualCard()->screen().height(), 16);
     QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 1"));
     QCOMPARE(m.main->RzStatusPane2->text(), m.main->TransferOkText());
 
@@ -113,8 +120,8 @@ void TestAppServices::screenCommandsAndTrace()
         sent.clear();
     }
 
-    // The port pane's colour says open, closed or lost.
-    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("open"));
+    // The port pane's colour says answered (the card has replied), open, closed or lost.
+    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("answered"));
     emit services->link()->portFailed(kVirtualCardPort, QStringLiteral("gone"));
     QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("lost"));
     QVERIFY(m.main->comcap->text().contains(QStringLiteral("gone")));
@@ -122,6 +129,8 @@ void TestAppServices::screenCommandsAndTrace()
     QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("closed"));
     QVERIFY(services->link()->openPort(kVirtualCardPort, 57600));
     QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("open"));
+    m.trigger("N11");
+    QTRY_COMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("answered"));
 
     m.trigger("BtnInternet");
     QVERIFY(services->term()->isVisible());

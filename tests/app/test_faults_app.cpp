@@ -47,7 +47,15 @@ constexpr int kReplyMs = 600;
 constexpr int kFontStartMs = 800;
 constexpr int kSlackMs = 4000;
 
-using qvtest::CardProcess;
+// Every card of these sessions is set up for their cards' 64 x 16 panel, so a send is about the
+// faults alone, never about a card set up for another panel.
+struct CardProcess : qvtest::CardProcess
+{
+    CardProcess(bool tcp, const QStringList& faults)
+        : qvtest::CardProcess(tcp, faults + QStringList{QStringLiteral("--width"), QStringLiteral("64"),
+                                                        QStringLiteral("--height"), QStringLiteral("16")})
+    {}
+};
 
 // The main window with the whole application behind it, its link on the given port.
 struct Session : qvtest::MainFixture
@@ -178,8 +186,11 @@ void TestFaultsApp::sendFaults_data()
         << QStringList{"--wrong-slot-ack", "1"} << true << editor << false << 0 << QList<int>{0} << "";
     QTest::addRow("dropped ack / editor / tcp")
         << QStringList{"--drop-ack", "1"} << true << editor << false << 0 << QList<int>{0} << "";
+    // The card's first frame is the screen-parameter read before the send, its second the
+    // blanking: the third reply is the first block's acknowledgement, and the fourth frame the
+    // second block.
     QTest::addRow("corrupted ack / dialog / tcp")
-        << QStringList{"--corrupt-every", "2"} << true << dialog << false << 0 << QList<int>{0} << "sendall.noAck";
+        << QStringList{"--corrupt-every", "3"} << true << dialog << false << 0 << QList<int>{0} << "sendall.noAck";
     QTest::addRow("silent / dialog / pty")
         << QStringList{"--silent"} << false << dialog << false << 0 << QList<int>{} << "sendall.noAck";
     QTest::addRow("silent / dialog / tcp")
@@ -187,7 +198,7 @@ void TestFaultsApp::sendFaults_data()
     QTest::addRow("silent / editor / pty")
         << QStringList{"--silent"} << false << editor << false << 0 << QList<int>{} << "";
     QTest::addRow("hang-up / dialog / tcp")
-        << QStringList{"--hangup-after", "3"} << true << dialog << false << 2 << QList<int>{0, 1} << "sendall.portLost";
+        << QStringList{"--hangup-after", "4"} << true << dialog << false << 2 << QList<int>{0, 1} << "sendall.portLost";
     for (bool tcp : {false, true})
         QTest::addRow("pulled out while sending / dialog / %s", tcp ? "tcp" : "pty")
             << QStringList{"--ack-delay", "1500"} << tcp << dialog << true << 1 << QList<int>{} << "sendall.portLost";

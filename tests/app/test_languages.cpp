@@ -70,6 +70,7 @@ struct App : qvtest::MainFixture
     {
         InstallVirtualCard();
         card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
+        qvtest::setUpVirtualCardFor(store(), card);
         news = qvtest::addProgram(store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
         CommSettings comm = store().commSettings();
         comm.device = kVirtualCardPort;

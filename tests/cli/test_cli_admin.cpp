@@ -22,6 +22,11 @@
 using qv::CardRow;
 using qvtest::runCli;
 
+// The cards are set up for the store's 64 x 16 cards, so a send is about what each test checks,
+// never about a card set up for another panel.
+static const QStringList kPanel{QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"),
+                                QStringLiteral("16")};
+
 namespace {
 
 // Runs the tool while this process's event loop keeps a pseudo-terminal peer listening.
@@ -76,7 +81,8 @@ private slots:
 
 private:
     // Starts the virtual card with its dump going to m_dump; its port, or empty.
-    QString startCard(const QStringList& extra = {});
+    // quorvex-card set up for `panel` (by default the store's 64 x 16 card's; empty: as delivered).
+    QString startCard(const QStringList& extra = {}, const QStringList& panel = kPanel);
     // Stops the card and reads the state it dumps on the way out.
     QJsonObject stopCard();
     // A port that is not there (a card that is gone).
@@ -113,11 +119,11 @@ void TestCliAdmin::cleanup()
     m_card.reset();
 }
 
-QString TestCliAdmin::startCard(const QStringList& extra)
+QString TestCliAdmin::startCard(const QStringList& extra, const QStringList& panel)
 {
     m_card = std::make_unique<QProcess>();
     m_card->start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                  QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), m_dump->path()} + extra);
+                  QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), m_dump->path()} + panel + extra);
     if (!m_card->waitForStarted(5000) || !m_card->waitForReadyRead(5000))
         return {};
     return QString::fromLocal8Bit(m_card->readLine()).trimmed();
@@ -166,7 +172,7 @@ QString TestCliAdmin::addProgram(const QStringList& args)
 
 void TestCliAdmin::paramsAndClockAgainstTheCard()
 {
-    const QString port = startCard({QStringLiteral("--firmware"), QStringLiteral("2.1.7")});
+    const QString port = startCard({QStringLiteral("--firmware"), QStringLiteral("2.1.7")}, {});
     QVERIFY(!port.isEmpty());
     const QStringList common = store() + QStringList{"--port", port, "--lang", "3"};
 

@@ -239,8 +239,11 @@ void TestCliBadInput::aMegabyteOfTextIsKeptWholeAndCutForTheCard()
         QVERIFY(qv::LoadDocument(row->content, &doc, nullptr));
         QCOMPARE(doc.toPlainText(), text);
     }
-    // The card gets one block: the first part of the text.
-    r = runCli(QStringList{"--port", "virtual"} + store() + QStringList{"send", "--program", QString::number(id)},
+    // The card gets one block: the first part of the text. The command's own virtual card starts as
+    // a 64 x 32 panel and lives only as long as the command, so it cannot be given the 64 x 16
+    // card's parameters first: --force sends all the same.
+    r = runCli(QStringList{"--port", "virtual"} + store() +
+                   QStringList{"send", "--force", "--program", QString::number(id)},
                120000);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("ok\t1\tlose\t0\n"));

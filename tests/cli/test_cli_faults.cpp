@@ -46,7 +46,15 @@ constexpr int kFontLimitMs = kFontStartMs + kSlackMs;
 enum class Operation { CardSend, ProgramSend, ClockRead, BrightnessRead, Font };
 enum class Unplug { No, BeforeTheOperation, AfterTheFirstBlock };
 
-using qvtest::CardProcess;
+// The cards of these tests are set up for the store's 64 x 16 card, so a send is about the line
+// alone, never about a card set up for another panel.
+struct CardProcess : qvtest::CardProcess
+{
+    CardProcess(bool tcp, const QStringList& faults)
+        : qvtest::CardProcess(tcp, faults + QStringList{QStringLiteral("--width"), QStringLiteral("64"),
+                                                        QStringLiteral("--height"), QStringLiteral("16")})
+    {}
+};
 
 } // namespace
 
@@ -153,7 +161,9 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
                                                       << "block {block} (slot {slot}) was not acknowledged"
                                                       << "ok\t0\tlose\t1\n"
                                                       << 0 << QList<int>{0} << kCardSendLimitMs;
-    QTest::addRow("corrupted ack / card send / pty") << QStringList{"--corrupt-every", "2"} << false << card << no
+    // A card send's first frame is the screen-parameter read, its second the blanking: the third
+    // reply is the first block's acknowledgement.
+    QTest::addRow("corrupted ack / card send / pty") << QStringList{"--corrupt-every", "3"} << false << card << no
                                                      << "block {block} (slot {slot}) was not acknowledged"
                                                      << "ok\t0\tlose\t1\n"
                                                      << 0 << QList<int>{0} << kCardSendLimitMs;
@@ -180,12 +190,12 @@ void TestCliFaults::faultEndsTheOperationCleanly_data()
                                          << "The card did not answer in time"
                                          << "" << -1 << none << kFontLimitMs;
 
-    // The line closes in the middle: after the blanking and two blocks of a card send, after the
+    // The line closes in the middle: after the read, the blanking and two blocks of a card send, after the
     // block size and two blocks of a font download, and with a read-back unanswered.
     for (bool tcp : {false, true}) {
         const char* t = tcp ? "tcp" : "pty";
         QTest::addRow("hang-up / card send / %s", t)
-            << QStringList{"--hangup-after", "3"} << tcp << card << no << "the screen stays dark"
+            << QStringList{"--hangup-after", "4"} << tcp << card << no << "the screen stays dark"
             << "ok\t2\tlose\t1\n"
             << 2 << QList<int>{0, 1} << kCardSendLimitMs;
         QTest::addRow("hang-up / font / %s", t)

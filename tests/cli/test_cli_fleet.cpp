@@ -1,5 +1,6 @@
 // Sending only what changed, and many signs at once, through the real quorvex-cli and virtual
 // cards on pseudo-terminals.
+#include "store/uitext.h"
 #include "support/clirunner.h"
 #include "support/documents.h"
 #include "support/storefixture.h"
@@ -16,6 +17,11 @@
 
 using qvtest::runCli;
 
+// The cards are set up for the store's 64 x 16 cards, so a send is about what each test checks,
+// never about a card set up for another panel.
+static const QStringList kPanel{QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"),
+                                QStringLiteral("16")};
+
 class TestCliFleet : public QObject
 {
     Q_OBJECT
@@ -28,6 +34,7 @@ private slots:
     void fleetSendsEveryCardAtOnce();
     void fleetFileMistakes_data();
     void fleetFileMistakes();
+    void signSetUpForAnotherPanelIsLeftOut();
 
 private:
     // A virtual card on a pseudo-terminal; its path.
@@ -62,7 +69,7 @@ QString TestCliFleet::startCard(const QStringList& extra)
 {
     auto card = std::make_unique<QProcess>();
     card->start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                QStringList{QStringLiteral("--pty")} + extra);
+                QStringList{QStringLiteral("--pty")} + kPanel + extra);
     if (!card->waitForStarted(5000) || !card->waitForReadyRead(5000))
         return {};
     const QString port = QString::fromLocal8Bit(card->readLine()).trimmed();
@@ -301,6 +308,34 @@ void TestCliFleet::fleetFileMistakes()
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QCOMPARE(runCli({"--store", m_store->path(), "fleet", "send", m_work.filePath("missing.txt")}).status, 4);
+}
+
+void TestCliFleet::signSetUpForAnotherPanelIsLeftOut()
+{
+    // Sign A's card was replaced by one set up for a 64 x 32 panel; sign B is as it should be.
+    int a = -1, b = -1;
+    cardWithPrograms(QStringLiteral("A"), 1, &a);
+    cardWithPrograms(QStringLiteral("B"), 1, &b);
+    const QString portA = startCard({QStringLiteral("--height"), QStringLiteral("32")});
+    const QString portB = startCard();
+    QVERIFY(!portA.isEmpty() && !portB.isEmpty());
+    const QString file = writeFleetFile(QStringLiteral("%1 %2\n%3 %4\n").arg(a).arg(portA).arg(b).arg(portB));
+    const QStringList fleet{"--store", m_store->path(), "--lang", "3", "fleet", "send", file};
+
+    const auto r = runCli(fleet);
+    QCOMPARE(r.status, 3);
+    QCOMPARE(r.out, QStringLiteral("%1\t%2\t%3\n%4\t%5\tok\t1\tlose\t0\n")
+                        .arg(a)
+                        .arg(portA, qv::UiText("panel.fleetRefused", 3))
+                        .arg(b)
+                        .arg(portB));
+    QVERIFY2(r.err.contains(QStringLiteral("64 × 32 one colour")) && r.err.contains(QStringLiteral("64 × 16 one colour")),
+             qPrintable(r.err));
+
+    // --force sends it all the same.
+    const auto forced = runCli(fleet + QStringList{"--force"});
+    QCOMPARE(forced.status, 0);
+    QVERIFY2(forced.out.startsWith(QStringLiteral("%1\t%2\tok\t1\tlose\t0\n").arg(a).arg(portA)), qPrintable(forced.out));
 }
 
 QTEST_MAIN(TestCliFleet)

@@ -19,7 +19,15 @@
 
 #include <sys/stat.h>
 
-using qvtest::CardProcess;
+// The cards of these tests are set up for the store's 64 x 16 card, so a send is about the line
+// alone, never about a card set up for another panel.
+struct CardProcess : qvtest::CardProcess
+{
+    CardProcess(bool tcp, const QStringList& faults)
+        : qvtest::CardProcess(tcp, faults + QStringList{QStringLiteral("--width"), QStringLiteral("64"),
+                                                        QStringLiteral("--height"), QStringLiteral("16")})
+    {}
+};
 using qvtest::runCli;
 
 namespace {

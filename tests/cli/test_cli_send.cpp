@@ -2,6 +2,7 @@
 #include "support/storefixture.h"
 
 #include "editors/textprogram.h"
+#include "store/uitext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,11 @@
 #include <QTemporaryDir>
 
 using qvtest::runCli;
+
+// The cards are set up for the store's 64 x 16 cards, so a send is about what each test checks,
+// never about a card set up for another panel.
+static const QStringList kPanel{QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"),
+                                QStringLiteral("16")};
 
 class TestCliSend : public QObject
 {
@@ -21,10 +27,14 @@ private slots:
     void screenOnThatCannotBeWrittenFails();
     void lateAcknowledgementIsNotCountedForTheNextSend();
     void pageBlockAt9600Baud();
+    void cardSetUpForAnotherPanelIsRefusedUnlessForced_data();
+    void cardSetUpForAnotherPanelIsRefusedUnlessForced();
+    void newStoreNamesNoPort();
     void usage();
 
 private:
-    QString startCard(const QStringList& extra = {});
+    // quorvex-card set up for `panel` (by default the store's 64 x 16 card's).
+    QString startCard(const QStringList& extra = {}, const QStringList& panel = kPanel);
     // Stops the card and reads the state it dumps on the way out.
     QJsonObject stopCard(const QTemporaryDir& dump);
     std::unique_ptr<qvtest::StoreFixture> m_store;
@@ -46,11 +56,11 @@ void TestCliSend::init()
     m_store->store.reset(); // the CLI opens the store itself
 }
 
-QString TestCliSend::startCard(const QStringList& extra)
+QString TestCliSend::startCard(const QStringList& extra, const QStringList& panel)
 {
     m_card = std::make_unique<QProcess>();
     m_card->start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                  QStringList{QStringLiteral("--pty")} + extra);
+                  QStringList{QStringLiteral("--pty")} + panel + extra);
     if (!m_card->waitForStarted(5000) || !m_card->waitForReadyRead(5000))
         return {};
     return QString::fromLocal8Bit(m_card->readLine()).trimmed();
@@ -110,8 +120,9 @@ void TestCliSend::cardSendLeavesTheScreenOn()
 
 void TestCliSend::screenOnThatCannotBeWrittenFails()
 {
-    // The card hangs up after the blanking and the two blocks: the screen-on has nowhere to go.
-    const QString port = startCard({QStringLiteral("--hangup-after"), QStringLiteral("3")});
+    // The card hangs up after the screen-parameter read, the blanking and the two blocks: the
+    // screen-on has nowhere to go.
+    const QString port = startCard({QStringLiteral("--hangup-after"), QStringLiteral("4")});
     QVERIFY(!port.isEmpty());
     const auto r =
         runCli({"--store", m_store->path(), "--port", port, "send", "--card", QString::number(m_cardId)}, 30000);
@@ -150,13 +161,87 @@ void TestCliSend::pageBlockAt9600Baud()
     QCOMPARE(program.status, 0);
     QCOMPARE(program.out.split(u'\t').value(2).trimmed(), QStringLiteral("1"));
 
-    const QString port = startCard({QStringLiteral("--baud"), QStringLiteral("9600")});
+    const QString port =
+        startCard({QStringLiteral("--baud"), QStringLiteral("9600")}, {"--width", "512", "--height", "128"});
     QVERIFY(!port.isEmpty());
     const auto r = runCli(
         store + QStringList{"--port", port, "--rate", "9600", "send", "--program", program.out.split(u'\t').first()},
         40000);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("ok\t1\tlose\t0\n"));
+}
+
+void TestCliSend::cardSetUpForAnotherPanelIsRefusedUnlessForced_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("size");     // what the card says of its panel, as the message names it
+    QTest::addColumn<QString>("expected"); // and the project's card
+    QTest::addRow("zh_CN") << "1"
+                           << "64 × 32 单色"
+                           << "64 × 16 单色";
+    QTest::addRow("zh_TW") << "2"
+                           << "64 × 32 單色"
+                           << "64 × 16 單色";
+    QTest::addRow("en") << "3"
+                        << "64 × 32 one colour"
+                        << "64 × 16 one colour";
+}
+
+void TestCliSend::cardSetUpForAnotherPanelIsRefusedUnlessForced()
+{
+    // A replaced card: set up for a 64 x 32 panel, as delivered; the project's card is 64 x 16.
+    QFETCH(QString, language);
+    QFETCH(QString, size);
+    QFETCH(QString, expected);
+    QTemporaryDir dump;
+    const QString port = startCard({QStringLiteral("--dump"), dump.path()}, {});
+    QVERIFY(!port.isEmpty());
+    const QStringList common{"--store", m_store->path(), "--port", port, "--lang", language};
+    const QString card = QString::number(m_cardId);
+    for (const QStringList& send :
+         {QStringList{"send", "--card", card}, QStringList{"send", "--program", QString::number(m_programs[0])}}) {
+        const auto r = runCli(common + send);
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QString());
+        // Both panels named, and the way out.
+        QVERIFY2(r.err.contains(port) && r.err.contains(size) && r.err.contains(expected), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("--force")) &&
+                     r.err.contains(QStringLiteral("params write --card ") + card),
+                 qPrintable(r.err));
+    }
+    // --force sends all the same.
+    const auto forced = runCli(common + QStringList{"send", "--force", "--card", card});
+    QCOMPARE(forced.status, 0);
+    QCOMPARE(forced.out, QStringLiteral("ok\t2\tlose\t0\n"));
+    const QJsonObject state = stopCard(dump);
+    QCOMPARE(state.value(QStringLiteral("programBlocks")).toInt(), 2); // none from the refused sends
+
+    // Given the card's parameters, the card takes the send without a word about panels.
+    const QString again = startCard();
+    QCOMPARE(runCli(QStringList{"--store", m_store->path(), "--port", again, "send", "--card", card}).status, 0);
+    QTemporaryDir dump2;
+    const QString plain = startCard({QStringLiteral("--dump"), dump2.path()}, {});
+    QCOMPARE(runCli(QStringList{"--store", m_store->path(), "--port", plain, "params", "write", "--card", card}).status,
+             0);
+    const auto after =
+        runCli(QStringList{"--store", m_store->path(), "--port", plain, "--lang", language, "send", "--card", card});
+    QCOMPARE(after.status, 0);
+    QVERIFY2(!after.err.contains(size), qPrintable(after.err));
+}
+
+void TestCliSend::newStoreNamesNoPort()
+{
+    // A new store has no port chosen: a card command without --port is a usage error, said in the
+    // store's language, and nothing is opened.
+    qvtest::StoreFixture fresh;
+    const QString path = fresh.path();
+    fresh.store.reset();
+    for (const QString& language : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+        const auto r = runCli({"--store", path, "--lang", language, "screen", "on"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--port")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(qv::UiText("port.noneChosenCli", language.toInt())), qPrintable(r.err));
+    }
 }
 
 void TestCliSend::usage()

@@ -51,6 +51,7 @@ struct ImageFixture : qvtest::MainFixture
         c.height = 32;
         c.color = 1;
         card = store().addCard(c);
+        qvtest::setUpVirtualCardFor(store(), card);
         CommSettings comm = store().commSettings();
         comm.device = kVirtualCardPort;
         comm.rateCode = '7';

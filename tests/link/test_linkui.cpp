@@ -1,6 +1,7 @@
 // The communication dialog, the trace window and the send-button colours, driven offscreen by
 // object name, against a real store and pseudo-terminal peers.
 #include "ui/messages.h"
+#include "store/uitext.h"
 #include "card/virtualcardtransport.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
@@ -388,6 +389,25 @@ void TestLinkUi::startupOpenPaths()
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("    打开端口错误! 请选择串口   ")});
     QVERIFY(dialog.isVisible());
     dialog.reject();
+
+    // A new store names no port: nothing is opened and no box is shown, unless a USB adapter is
+    // plugged in, which is then opened.
+    f.store->setCommSettings({qv::kNoPortChosen, '6', QString()});
+    link.close();
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1"}, {}),
+             qv::StartupOutcome::NoneChosen);
+    QVERIFY(!link.isOpen());
+    QCOMPARE(link.comcap(), qv::UiText("port.choose", 1));
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1", peer.path()},
+                                   {missing + "1", peer.path()}),
+             qv::StartupOutcome::OpenedAdapter);
+    QVERIFY(link.isOpen());
+    QCOMPARE(link.portName(), peer.path());
+    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QVERIFY(Messages::takeShown().isEmpty());
+    QCOMPARE(f.store->commSettings().port, qv::kNoPortChosen); // stored only when the operator closes the dialog
+    f.store->setCommSettings({2, '3', missing});
 
     // The only port present does not open either: the operator must choose.
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1"}),

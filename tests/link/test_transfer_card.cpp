@@ -30,7 +30,8 @@ using namespace qv;
 
 namespace {
 
-// quorvex-card on a pseudo-terminal; its state is read from the dump it writes when stopped.
+// quorvex-card on a pseudo-terminal, set up for the sessions' 64 x 16 panel; its state is read
+// from the dump it writes when stopped.
 struct Card
 {
     QTemporaryDir dumpDir;
@@ -40,7 +41,10 @@ struct Card
     explicit Card(const QStringList& extra = {})
     {
         process.start(qEnvironmentVariable("QUORVEX_BIN") + QStringLiteral("/quorvex-card"),
-                      QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), dumpDir.path()} + extra);
+                      QStringList{QStringLiteral("--pty"), QStringLiteral("--dump"), dumpDir.path(),
+                                  QStringLiteral("--width"), QStringLiteral("64"), QStringLiteral("--height"),
+                                  QStringLiteral("16")} +
+                          extra);
         if (process.waitForStarted(5000) && process.waitForReadyRead(5000))
             path = QString::fromLocal8Bit(process.readLine()).trimmed();
     }

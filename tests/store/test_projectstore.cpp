@@ -118,7 +118,9 @@ void TestProjectStore::freshStoreHasSeeds()
     QCOMPARE(f.store->texts(QStringLiteral("RTF"), 3).size(), 62);
     QVERIFY(AccessCodeMatches(f.store->setting(QStringLiteral("访问码"))->toString(), QStringLiteral("574")));
     const CommSettings comm = f.store->commSettings();
-    QCOMPARE(comm.port, 0);
+    // No port chosen yet: nothing is opened for the operator until a port is chosen.
+    QCOMPARE(comm.port, -1);
+    QCOMPARE(comm.device, QString());
     QCOMPARE(comm.rateCode, int('6'));
     QCOMPARE(rawScalar(f.path(), QStringLiteral("SELECT COUNT(*) FROM \"通信\"")).toInt(), 1);
     QCOMPARE(rawScalar(f.path(), QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

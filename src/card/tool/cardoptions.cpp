@@ -98,6 +98,19 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         {QStringLiteral("font-block"),
          QStringLiteral("Font-library block size the card announces in its 'r' reply (default 3072)."),
          QStringLiteral("B")},
+        {QStringLiteral("width"),
+         QStringLiteral("Start with a panel W pixels wide (8 to 2040, a multiple of 8; default 64), as a card set up "
+                        "for another panel."),
+         QStringLiteral("W")},
+        {QStringLiteral("height"),
+         QStringLiteral("Start with a panel H pixels high (8 to 2040, a multiple of 8; default 32)."),
+         QStringLiteral("H")},
+        {QStringLiteral("colours"),
+         QStringLiteral("Start as a single-colour (1, the default) or two-colour (2) panel."), QStringLiteral("N")},
+        {QStringLiteral("link"),
+         QStringLiteral("With --pty: also make PATH a symbolic link to the pseudo-terminal (replacing a link already "
+                        "there, removed again on exit), so a card started again is reached by the same name."),
+         QStringLiteral("PATH")},
         {QStringLiteral("firmware"),
          QStringLiteral("Firmware version reported by 'g' (default 1.6.0), each part 0-255."), QStringLiteral("X.Y.Z")},
     });
@@ -131,6 +144,26 @@ ParseResult ParseCardToolOptions(const QStringList& arguments, CardToolOptions* 
         // The largest block a card can take: its receive limit less the frame and block headers.
         !readInt(p, QStringLiteral("font-block"), 1, CardFrameReceiver::kMaxFrame - 21, &o->card.fontBlock, message))
         return ParseResult::Error;
+    int width = o->card.screen.width();
+    int height = o->card.screen.height();
+    int colours = o->card.screen.twoColour() ? 2 : 1;
+    if (!readInt(p, QStringLiteral("width"), 8, 2040, &width, message) ||
+        !readInt(p, QStringLiteral("height"), 8, 2040, &height, message) ||
+        !readInt(p, QStringLiteral("colours"), 1, 2, &colours, message))
+        return ParseResult::Error;
+    if (width % 8 != 0 || height % 8 != 0) {
+        // The card keeps both sizes in units of eight pixels.
+        *message = QStringLiteral("--width and --height need multiples of 8, not %1 x %2").arg(width).arg(height);
+        return ParseResult::Error;
+    }
+    o->card.screen.widthBytes = width / 8;
+    o->card.screen.heightRows8 = height / 8;
+    o->card.screen.colour = colours == 2 ? '1' : '0';
+    o->link = p.value(QStringLiteral("link"));
+    if (!o->link.isEmpty() && !p.isSet(QStringLiteral("pty"))) {
+        *message = QStringLiteral("--link goes with --pty");
+        return ParseResult::Error;
+    }
     if (p.isSet(QStringLiteral("flood"))) {
         const QString kind = p.value(QStringLiteral("flood"));
         if (kind == u"garbage") {

@@ -13,6 +13,7 @@ struct CardToolOptions
     bool pty = false;
     int tcpPort = -1; // -1: no TCP
     QString dumpDir;
+    QString link;       // a symbolic link made to the pseudo-terminal
     QString exportFile; // an export file taken at start, as from a USB stick
     int baud = 0;       // 0: no wire-time delays
     int ackDelayMs = 0;

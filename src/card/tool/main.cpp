@@ -9,6 +9,8 @@
 #include "encode/blocklayout.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -33,6 +35,24 @@ void printLine(const QString& text, FILE* to)
     std::fputs(text.toLocal8Bit().constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
+}
+
+// Points `link` at the pseudo-terminal `target`. Only a symbolic link is replaced: a file or a
+// device standing at that name is not the card's to remove.
+bool linkTo(const QString& link, const QString& target, QString* error)
+{
+    const QFileInfo existing(link);
+    if (existing.isSymLink())
+        QFile::remove(link);
+    else if (existing.exists()) {
+        *error = QStringLiteral("--link %1: something other than a link stands there").arg(link);
+        return false;
+    }
+    if (!QFile::link(target, link)) {
+        *error = QStringLiteral("--link %1: cannot make the link").arg(link);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -86,6 +106,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     line.setChatter(options.chatter);
+    if (!options.link.isEmpty() && !linkTo(options.link, where, &error)) {
+        printLine(QStringLiteral("quorvex-card: ") + error, stderr);
+        return 1;
+    }
 
     int exitCode = 0;
     auto finish = [&] {
@@ -94,6 +118,10 @@ int main(int argc, char* argv[])
             // The status quorvex-cli gives for a file that cannot be written.
             exitCode = 4;
         }
+        // The name leads nowhere once the card is gone, as an unplugged adapter's does; a link
+        // another card has taken over meanwhile is that card's.
+        if (!options.link.isEmpty() && QFileInfo(options.link).symLinkTarget() == where)
+            QFile::remove(options.link);
         QCoreApplication::exit(exitCode);
     };
 

@@ -2,6 +2,7 @@
 
 #include "encode/programstream.h"
 #include "encode/textscreens.h"
+#include "link/link.h"
 #include "link/transferservice.h"
 #include "store/languagetable.h"
 #include "store/projectstore.h"
@@ -150,6 +151,8 @@ void Tsendallf::remark()
 
 void Tsendallf::RzBitBtn4Click()
 {
+    if (m_sendCheck && !m_sendCheck(m_cardId))
+        return;
     m_transfers->status().reset();
     emit statusReset();
     RzCheckTree1->setEnabled(false);
@@ -173,7 +176,6 @@ void Tsendallf::RzBitBtn4Click()
         showEstimate();
     });
     connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
-        enableControls();
         m_bytesLeft = -1;
         estimate->clear();
         // The records of what the card acknowledged are in the store by now (the service writes
@@ -256,10 +258,19 @@ void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
     if (!m_refused.isEmpty())
         lines << UiText("sendall.notSent", m_language) << m_refused;
     const QString text = lines.join(u'\n');
-    if (ok && job.screenRestored() && m_refused.isEmpty())
-        Messages::information(this, text);
-    else
-        Messages::warning(this, text);
+    // This message says that the port was lost; the communication dialog need not say it again.
+    if (job.failure() == SendRVFThread::Failure::PortLost && m_transfers->link())
+        m_transfers->link()->markLossTold();
+    const bool good = ok && job.screenRestored() && m_refused.isEmpty();
+    // Said once the transfer's end has reached everything that follows it (a lost port's pane is
+    // red by then), not from inside the signal that ended it.
+    QTimer::singleShot(0, this, [this, text, good] {
+        enableControls();
+        if (good)
+            Messages::information(this, text);
+        else
+            Messages::warning(this, text);
+    });
 }
 
 void Tsendallf::showEstimate()

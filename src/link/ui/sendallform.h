@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,6 +33,9 @@ public:
 
     // The dialog's texts and its messages in `language`.
     void setLanguage(int language);
+    // Asked with the card's id before each send; false sends nothing (the card on the line is set
+    // up for another panel and the operator chose to stop).
+    void setSendCheck(std::function<bool(int cardId)> check) { m_sendCheck = std::move(check); }
 
     QTreeWidget* RzCheckTree1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr; // 全选
@@ -72,6 +77,7 @@ private:
     TransferService* m_transfers;
     int m_language;
     int m_cardId = -1;
+    std::function<bool(int cardId)> m_sendCheck;
     int m_progress = 0;
     qint64 m_bytesLeft = -1;
 };

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -54,6 +56,7 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     // The completer would report the same Return a second time, reopening the port twice.
     comsel->setCompleter(nullptr);
     // Return on the port already chosen changes no entry; it still means "open it again".
+    comsel->installEventFilter(this);
     comsel->lineEdit()->installEventFilter(this);
     listPorts();
     auto* portRow = new QHBoxLayout(RzGroupBox1);
@@ -108,14 +111,26 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     });
     connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::RzBitBtn3Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::RzBitBtn4Click);
-    // A port of the list is chosen with a click.
+    // A port of the list is chosen with a click, or with Return (or a double-click) on it.
     connect(RzTabbedListBox1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choosePort(item->data(kPortRole).toString()); });
+    connect(RzTabbedListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        // A click already chose it; the double-click's activation must not open it a second time.
+        if (item->data(kPortRole).toString() != m_link->portName() || !m_link->isOpen())
+            choosePort(item->data(kPortRole).toString());
+    });
     connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    // One message per lost port; the operator reopens it from here.
+    // One message per lost port; the operator reopens it from here. It comes once everything that
+    // follows the port has heard of the loss (the port pane is red by then), and not at all when a
+    // window whose work the loss ended has told it already, or the port is open again.
     connect(m_link, &Link::portFailed, this, [this](const QString& port, const QString& reason) {
-        Messages::warning(parentWidget() ? parentWidget() : this, PortLostText(m_language, port, reason));
+        QTimer::singleShot(0, this, [this, port, reason] {
+            if (m_link->lossTold() || m_link->isOpen())
+                return;
+            m_link->markLossTold();
+            Messages::warning(parentWidget() ? parentWidget() : this, PortLostText(m_language, port, reason));
+        });
     });
     setLanguage(m_language);
 }
@@ -176,7 +191,16 @@ void Tcommuf::load()
     // Adapters come and go while the application runs: offer what is present now.
     listPorts();
     m_loaded = m_store->commSettings();
-    selectPort(PortOfSettings(m_loaded));
+    // The port in use, whatever its state, is what Return reopens; before any port is in use, the
+    // stored one (none in a new store: the field stays empty for the operator to choose).
+    const QString port = m_link->portName().isEmpty() ? PortOfSettings(m_loaded) : m_link->portName();
+    if (port.isEmpty()) {
+        const QScopedValueRollback<bool> quiet(m_selecting, true);
+        comsel->setCurrentIndex(-1);
+        comsel->clearEditText();
+    } else {
+        selectPort(port);
+    }
     selectRateCode(m_loaded.rateCode);
 }
 
@@ -188,13 +212,26 @@ void Tcommuf::choosePort(const QString& port)
 
 bool Tcommuf::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == comsel->lineEdit() && event->type() == QEvent::KeyPress) {
+    // The keyboard reaches the box itself (its editor is its focus proxy), which hands the key to
+    // the editor directly; a key sent to the editor goes up to the box when the editor ignores it.
+    // Both are watched, and a Return acted on here goes no further, so one key reopens once.
+    if ((watched == comsel || watched == comsel->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return QDialog::eventFilter(watched, event);
+        // The editor ignores Return, so a key it had first comes up to the box afterwards: by then
+        // it may have added the typed port as a new entry and opened it.
+        if (watched == comsel && std::exchange(m_keySeenByEditor, nullptr) == event)
+            return QDialog::eventFilter(watched, event);
         const QString typed = comsel->lineEdit()->text().trimmed();
-        // The entry will not change, so nothing else reopens the port: do it here.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !typed.isEmpty() &&
-            typed == comsel->itemText(comsel->currentIndex()))
+        // The entry will not change, so nothing else reopens the port: do it here, whatever state
+        // the port is in (lost, closed, or open on a card that was replaced).
+        if (!typed.isEmpty() && typed == comsel->itemText(comsel->currentIndex())) {
             comselChange();
+            return true;
+        }
+        if (watched == comsel->lineEdit())
+            m_keySeenByEditor = event;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -203,6 +240,10 @@ void Tcommuf::showSettings()
 {
     load();
     open();
+    // The port field takes the keys: Return at once reopens the port shown, which is what an
+    // operator does after a card or an adapter came back.
+    comsel->setFocus(Qt::OtherFocusReason);
+    comsel->lineEdit()->selectAll();
 }
 
 void Tcommuf::findCard()
@@ -244,6 +285,14 @@ CommSettings Tcommuf::currentSettings() const
 {
     CommSettings s = m_loaded;
     const QString port = selectedPort();
+    if (port.isEmpty()) {
+        // Nothing chosen: the store keeps saying so.
+        s.port = kNoPortChosen;
+        s.device.clear();
+        if (const int code = selectedRateCode())
+            s.rateCode = code;
+        return s;
+    }
     // COM1 … COM12 keep their number, as the store has always kept them; anything else is kept
     // by its name.
     s.device = port;
@@ -356,15 +405,17 @@ void Tcommuf::done(int result)
 }
 
 StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
-                                 const QStringList& present)
+                                 const QStringList& present, const QStringList& adapters)
 {
     const CommSettings settings = store->commSettings();
-    const StartupResult r = OpenFromSettings(*link, settings, present);
+    const StartupResult r = OpenFromSettings(*link, settings, present, adapters);
     const QString stored = PortOfSettings(settings);
     const int baud = RateForCode(settings.rateCode);
     switch (r.outcome) {
     case StartupOutcome::Opened:
+    case StartupOutcome::NoneChosen: // the pane asks for a port; no box stands in the way
         break;
+    case StartupOutcome::OpenedAdapter:
     case StartupOutcome::OpenedOnlyPort:
         // The pane names the port really in use, never the stored one that is missing.
         link->setComcap([port = r.port, code = settings.rateCode](int language) {
@@ -390,6 +441,8 @@ StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* stor
         break;
     case StartupOutcome::Opened:
     case StartupOutcome::OpenedOnlyPort:
+    case StartupOutcome::OpenedAdapter:
+    case StartupOutcome::NoneChosen:
         break;
     }
     return r.outcome;

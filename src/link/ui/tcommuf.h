@@ -100,15 +100,18 @@ private:
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
     TestCOMThread* m_probe = nullptr;
-    LocalText m_result;       // what RzLabel3 shows of the last probe; unset before the first
-    LocalText m_restored;     // where the last probe that found nothing left the link
-    bool m_selecting = false; // the dialog itself is choosing an entry
+    LocalText m_result;                        // what RzLabel3 shows of the last probe; unset before the first
+    LocalText m_restored;                      // where the last probe that found nothing left the link
+    bool m_selecting = false;                  // the dialog itself is choosing an entry
+    const QEvent* m_keySeenByEditor = nullptr; // a Return the port field's editor passed up to the box
 };
 
 // The start-up open from the stored settings, with its messages (in the dialog's language): none
 // when the stored port opens or the only port present does; "未找到串口" when no port exists;
-// "请选择串口" and the dialog when several exist.
+// "请选择串口" and the dialog when several exist. With no port chosen yet (a new store) the first
+// USB adapter of `adapters` is opened, or nothing: the port pane then asks for a port.
 StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
-                                 const QStringList& present = HardwarePorts());
+                                 const QStringList& present = HardwarePorts(),
+                                 const QStringList& adapters = UsbAdapterPorts());
 
 } // namespace qv
