@@ -145,6 +145,10 @@ void CardSend::end(const QString& failure)
 
 int CheckCardPanels(Context& ctx, Link& link, const QList<int>& cardIds, bool force, const QString& label)
 {
+    // The built-in virtual card of a command lives only as long as the command: it was never set
+    // up for any panel, so there is nothing to compare with the project's card.
+    if (IsVirtualPort(link.portName()))
+        return ExitOk;
     CardPanelWatch* watch = CardPanelWatch::of(&link);
     if (!watch->known()) {
         CommandJob read(&link, cmd::ReadScreenParams(), AdminReplies::of(link.dispatcher()),
