@@ -398,6 +398,7 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
     if (!editor)
         return nullptr;
     editor->setProperty("Tag", args.mode == 0 ? -1 : args.programId);
+    editor->setProperty("card", args.cardId);
     // An editor that loaded its program already carries the program's own caption.
     if (editor->windowTitle().isEmpty())
         editor->setWindowTitle(args.caption);
