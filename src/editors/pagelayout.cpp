@@ -135,8 +135,7 @@ struct CardColours
 };
 
 // A background only where it is not black: a black one is the page itself.
-template <typename Format>
-void mapBackground(Format& f, const CardColours& colours)
+template <typename Format> void mapBackground(Format& f, const CardColours& colours)
 {
     if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush)
         return;

@@ -198,8 +198,8 @@ void TestTableDialog::commandsAskForTheirCount()
     for (const QString& typed : {QStringLiteral("21"), QStringLiteral("-1")}) {
         Messages::setNextInput(typed);
         QCOMPARE(RunTableCommand(&e.edit, &e.edit, TableCommand::BorderSize, language), TableResult::Refused);
-        QCOMPARE(Messages::takeShown(), (QStringList{UiText("table.borderPrompt", language),
-                                                     UiText("table.borderRange", language).arg(20)}));
+        QCOMPARE(Messages::takeShown(),
+                 (QStringList{UiText("table.borderPrompt", language), UiText("table.borderRange", language).arg(20)}));
         QCOMPARE(e.table()->format().cellSpacing(), -4.0);
     }
     if (language == 1)

@@ -655,7 +655,8 @@ void TestTextEditor::saveOfAProgramDeletedElsewhereFails()
     Messages::takeShown();
     QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
     const QStringList shown = Messages::takeShown();
-    QVERIFY2(shown.contains(QStringLiteral("节目已不在项目中（可能已被删除），未能保存。")), qPrintable(shown.join(u'|')));
+    QVERIFY2(shown.contains(QStringLiteral("节目已不在项目中（可能已被删除），未能保存。")),
+             qPrintable(shown.join(u'|')));
     QVERIFY(e->isModified());
     QVERIFY(e->windowTitle().endsWith(QStringLiteral("※")));
     QVERIFY(f.programs().isEmpty());

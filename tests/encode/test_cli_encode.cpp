@@ -248,8 +248,8 @@ void TestCliEncode::pagesShowOnlyTheCardsColours()
     QFETCH(QColor, lineColour);
     QFETCH(QColor, shown);
 
-    auto r = runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "32",
-                                          "--colour", QString::number(colours)});
+    auto r = runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "32", "--colour",
+                                          QString::number(colours)});
     QCOMPARE(r.status, 0);
     const QString card = r.out.trimmed();
     QString id;
@@ -265,8 +265,8 @@ void TestCliEncode::pagesShowOnlyTheCardsColours()
         id = QString::number(s->insertProgram(p, qv::ProgramColumns::RichText));
     } else {
         writeFile(QStringLiteral("p.html"), html.toUtf8());
-        r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"),
-                                         "--threshold", QString::number(threshold), "--margins", "0,0,0,0"});
+        r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"), "--threshold",
+                                         QString::number(threshold), "--margins", "0,0,0,0"});
         QCOMPARE(r.status, 0);
         id = r.out.trimmed().split(u'\t').value(0);
     }
@@ -287,11 +287,9 @@ void TestCliEncode::pagesShowOnlyTheCardsColours()
             int lineRun = 0;
             for (int x = 0; x < page.width(); ++x) {
                 const QRgb pixel = row[x] | 0xff000000;
-                QVERIFY2(allowed.count(pixel), qPrintable(QStringLiteral("%1 (%2, %3): %4")
-                                                              .arg(file)
-                                                              .arg(x)
-                                                              .arg(y)
-                                                              .arg(QColor(pixel).name())));
+                QVERIFY2(
+                    allowed.count(pixel),
+                    qPrintable(QStringLiteral("%1 (%2, %3): %4").arg(file).arg(x).arg(y).arg(QColor(pixel).name())));
                 if (pixel != qRgb(0, 0, 0))
                     seen.insert(pixel);
                 if (lineColour.isValid() && pixel == lineColour.rgb())
@@ -316,8 +314,8 @@ void TestCliEncode::picturesKeepTheirPixels()
     picture.fill(QColor(100, 150, 200));
     QVERIFY(picture.save(path("photo.png")));
     writeFile(QStringLiteral("p.html"), QByteArray("<p><img src=\"photo.png\"></p>"));
-    auto r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"),
-                                          "--margins", "0,0,0,0"});
+    auto r = runCli(
+        store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"), "--margins", "0,0,0,0"});
     QCOMPARE(r.status, 0);
     const QString id = r.out.trimmed().split(u'\t').value(0);
     r = runCli(store() + QStringList{"pages", "--program", id, "--out", path("pages")});
