@@ -855,7 +855,11 @@ void PageLayout::drawRuler(QPainter& painter, const QTextBlock& block, const QCo
 {
     // The geometry of the layout's own separator line: across the given share of the paragraph's
     // width, at the middle of an empty paragraph or under the last line of one with text.
-    const QRectF r = m_doc->documentLayout()->blockBoundingRect(block);
+    // The block's box as the layout draws it: its text layout's own rectangle, placed by the frame
+    // it stands in (the block rectangle the layout reports starts at the layout's position instead).
+    const QTextLayout* tl = block.layout();
+    const QPointF frameOffset = m_doc->documentLayout()->blockBoundingRect(block).topLeft() - tl->position();
+    const QRectF r = tl->boundingRect().translated(frameOffset + tl->position());
     const qreal width =
         block.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth).value(r.width());
     const qreal y = block.length() == 1 ? r.top() + r.height() / 2 : r.bottom();
