@@ -32,6 +32,9 @@
 #include "store/uitext.h"
 #include "ui/messages.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
@@ -157,6 +160,20 @@ void AppServices::wireEditors()
         editor->setWindowTitle(args.caption);
         QObject::connect(&main, &TMainForm::languageChanged, editor, &Tegifform::setLanguage);
         return static_cast<QWidget*>(editor);
+    });
+    // A deleted card takes its windows along, without each asking to save into a card that is gone.
+    QObject::connect(&m_main, &TMainForm::cardDeleted, &m_main, [this](int cardId) {
+        for (QMdiSubWindow* sub : m_main.mdiArea()->subWindowList()) {
+            QWidget* w = sub->widget();
+            if (auto* text = qobject_cast<TMDIChild*>(w); text && text->cardId() == cardId)
+                text->programDeleted();
+            else if (auto* rich = qobject_cast<Trtfform*>(w); rich && rich->cardId() == cardId)
+                rich->programDeleted();
+            else if (auto* image = qobject_cast<Teimagef*>(w); image && image->cardId() == cardId)
+                image->programDeleted();
+            else if (auto* gif = qobject_cast<Tegifform*>(w); gif && gif->cardId() == cardId)
+                gif->cardDeleted();
+        }
     });
 }
 

@@ -6,3 +6,11 @@ qt_add_resources(qvui commandicons
   BASE ${PROJECT_SOURCE_DIR}/data/icons
   FILES ${command_icons}
 )
+
+# The editors' own buttons (text alignment), beside the commands' drawings and in their style.
+file(GLOB editor_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/icons/editor/*.svg)
+qt_add_resources(qvui editoricons
+  PREFIX /icons
+  BASE ${PROJECT_SOURCE_DIR}/data/icons
+  FILES ${editor_icons}
+)

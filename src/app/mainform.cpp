@@ -1,12 +1,12 @@
 #include "mainform.h"
 
 #include "appforms.h"
-#include "store/languagetable.h"
 #include "namingdialogs.h"
+#include "settingsdialogs.h"
+#include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "ui/messages.h"
 #include "ui/qttranslation.h"
-#include "settingsdialogs.h"
 #include "ui/windowsettings.h"
 
 #include <QAction>
@@ -382,7 +382,8 @@ void TMainForm::updateEditorCommands()
     command(QStringLiteral("BtnNew"))->setEnabled(hasEditor(EditorKind::Text));
     command(QStringLiteral("BtnViewIcons"))->setEnabled(hasEditor(EditorKind::RichText));
     // The picture commands stay off the toolbar until their windows exist.
-    for (const auto& [name, kind] : {std::pair{"BtnInsertImage", EditorKind::Image}, std::pair{"BtnGif1", EditorKind::Gif}}) {
+    for (const auto& [name, kind] :
+         {std::pair{"BtnInsertImage", EditorKind::Image}, std::pair{"BtnGif1", EditorKind::Gif}}) {
         QAction* a = command(QString::fromLatin1(name));
         a->setEnabled(hasEditor(kind));
         a->setVisible(hasEditor(kind));
@@ -398,11 +399,19 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
     if (!editor)
         return nullptr;
     editor->setProperty("Tag", args.mode == 0 ? -1 : args.programId);
+    editor->setProperty("card", args.cardId);
     // An editor that loaded its program already carries the program's own caption.
     if (editor->windowTitle().isEmpty())
         editor->setWindowTitle(args.caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // The drawing of the command that opens this kind of window, not the style's stand-in logo.
+    static const QHash<int, QString> openers = {{int(EditorKind::Text), QStringLiteral("BtnNew")},
+                                                {int(EditorKind::RichText), QStringLiteral("BtnViewIcons")},
+                                                {int(EditorKind::Image), QStringLiteral("BtnInsertImage")},
+                                                {int(EditorKind::Gif), QStringLiteral("BtnGif1")}};
+    if (QAction* opener = command(openers.value(int(kind))))
+        sub->setWindowIcon(opener->icon());
     // An editor opens at the size it asks for, but never larger than the area it opens in.
     sub->resize(sub->sizeHint().boundedTo(m_mdi->viewport()->size()));
     TranslateWindowMenu(sub);

@@ -163,6 +163,8 @@ signals:
     // moment to open the serial port.
     void firstShowing();
     void languageChanged(int number);
+    // A card and its programs were deleted; its program windows are to close without a question.
+    void cardDeleted(int cardId);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -458,11 +458,35 @@ void TMainForm::deleteCard()
         Messages::warning(this, UiText("main.keepOneCard", m_language));
         return;
     }
-    if (Messages::question(this, UiText("main.deleteCard", m_language)) != QMessageBox::Ok)
+    const int cardId = nodeId(node);
+    // The card's program windows go with it; what they hold unsaved is named in the one question,
+    // since a save after the deletion would have no row to write to.
+    QList<QMdiSubWindow*> windows;
+    QStringList unsaved;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        QWidget* editor = sub->widget();
+        bool ok = false;
+        if (!editor || editor->property("card").toInt(&ok) != cardId || !ok)
+            continue;
+        windows.append(sub);
+        if (editor->property("modified").toBool())
+            unsaved.append(editor->windowTitle());
+    }
+    QString question = UiText("main.deleteCard", m_language);
+    if (!unsaved.isEmpty())
+        question += u'\n' + UiText("main.deleteCardUnsaved", m_language).arg(unsaved.join(u'\n'));
+    if (Messages::question(this, question) != QMessageBox::Ok)
         return;
-    if (!m_store->deleteCard(nodeId(node)))
+    if (!m_store->deleteCard(cardId)) {
+        Messages::warning(this, m_store->lastError());
         return;
+    }
     delete node;
+    emit cardDeleted(cardId);
+    // Windows the owner of the editors did not close (it closes its own without a question).
+    for (QMdiSubWindow* sub : std::as_const(windows))
+        if (m_mdi->subWindowList().contains(sub))
+            sub->close();
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 namespace qv {
@@ -73,6 +74,28 @@ bool KeepPicture(const QImage& picture, int filetype, QByteArray* bytes, QImage*
     *bytes = encoded;
     *stored = decoded.convertToFormat(QImage::Format_RGB32);
     return true;
+}
+
+bool KeepPictureFile(const QByteArray& fileBytes, const QImage& picture, int filetype, QByteArray* bytes,
+                     QImage* stored)
+{
+    if (filetype == JpegFile && !picture.hasAlphaChannel()) {
+        QBuffer buffer;
+        buffer.setData(fileBytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        if (reader.format() == "jpeg") {
+            // What the store's bytes show everywhere they are read (the stream, the preview, the
+            // editor when it opens the program again) must be what the window showed.
+            const QImage decoded = QImage::fromData(fileBytes).convertToFormat(QImage::Format_RGB32);
+            if (!decoded.isNull() && decoded == picture.convertToFormat(QImage::Format_RGB32)) {
+                *bytes = fileBytes;
+                *stored = decoded;
+                return true;
+            }
+        }
+    }
+    return KeepPicture(picture, filetype, bytes, stored);
 }
 
 QImage DefaultPicture(int width, int height)

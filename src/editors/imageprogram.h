@@ -42,6 +42,12 @@ QByteArray EncodePicture(const QImage& picture, int filetype);
 // darken LEDs), and saving again does not blur it once more. False when it cannot be encoded.
 bool KeepPicture(const QImage& picture, int filetype, QByteArray* bytes, QImage* stored);
 
+// The same for a picture read from a file of `fileBytes`: a JPEG file kept as JPG whose bytes
+// decode to exactly `picture` is kept byte for byte (encoding it again would only blur it once
+// more); any other file is encoded as above.
+bool KeepPictureFile(const QByteArray& fileBytes, const QImage& picture, int filetype, QByteArray* bytes,
+                     QImage* stored);
+
 // The picture a new image program starts with: a black page of the card's size (at least 1 × 1).
 QImage DefaultPicture(int width, int height);
 

@@ -114,17 +114,40 @@ bool isLedColour(const QColor& c)
            (rgb == qRgb(0, 0, 0) || rgb == qRgb(255, 0, 0) || rgb == qRgb(0, 255, 0) || rgb == qRgb(255, 255, 0));
 }
 
-// A line colour the card can show: its own when it is one, else the text colour (a web page's
-// grey lines).
-QBrush ledLine(const QBrush& brush)
+// What the page draws for the colours it meets: the text colour that lines without an LED colour of
+// their own take, and the card's rule for every other colour.
+struct CardColours
 {
-    if (brush.style() == Qt::SolidPattern && isLedColour(brush.color()))
-        return brush;
-    return QBrush(kDefaultText);
+    bool twoColour;
+    int threshold;
+    QColor text; // the default text colour as the card shows it
+
+    QColor map(const QColor& c) const { return LedColour(c, twoColour, threshold); }
+    QBrush mapBrush(const QBrush& b) const { return QBrush(map(b.color())); }
+    // A line colour the card can show: its own when it is an LED colour, else the text colour (a
+    // web page's grey lines).
+    QBrush line(const QBrush& brush, const QColor& textColour) const
+    {
+        if (brush.style() == Qt::SolidPattern && isLedColour(brush.color()))
+            return mapBrush(brush);
+        return QBrush(textColour);
+    }
+};
+
+// A background only where it is not black: a black one is the page itself.
+template <typename Format> void mapBackground(Format& f, const CardColours& colours)
+{
+    if (!f.hasProperty(QTextFormat::BackgroundBrush) || f.background().style() == Qt::NoBrush)
+        return;
+    const QColor c = colours.map(f.background().color());
+    if (c == QColor(Qt::black))
+        f.clearBackground();
+    else
+        f.setBackground(c);
 }
 
-// Makes every line of `table` a line the page shows whole.
-void fitTableForPage(QTextTable* table)
+// Makes every line of `table` a line the page shows whole, in a colour the card has.
+void fitTableForPage(QTextTable* table, const CardColours& colours)
 {
     QTextTableFormat format = table->format();
     // One solid line in its own colour: the shaded styles (Qt's default outset) give greys that the
@@ -132,7 +155,8 @@ void fitTableForPage(QTextTable* table)
     if (format.borderStyle() != QTextFrameFormat::BorderStyle_None)
         format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     if (format.border() > 0)
-        format.setBorderBrush(ledLine(format.borderBrush()));
+        format.setBorderBrush(colours.line(format.borderBrush(), colours.text));
+    mapBackground(format, colours);
     // The table dialog overlaps neighbouring cells' lines by a negative cell spacing; the outer
     // cells' lines then stand out of the table by that much, left of the page's first column, above
     // its row, and below the height the table is laid out in (the editor shows them in its margin).
@@ -146,26 +170,50 @@ void fitTableForPage(QTextTable* table)
             QTextTableCell cell = table->cellAt(r, c);
             if (cell.row() != r || cell.column() != c)
                 continue;
-            QTextTableCellFormat f = cell.format().toTableCellFormat();
-            bool changed = false;
+            const QTextTableCellFormat before = cell.format().toTableCellFormat();
+            QTextTableCellFormat f = before;
             for (const auto side : {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellBottomBorderBrush,
                                     QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellRightBorderBrush}) {
-                if (!f.hasProperty(side))
-                    continue;
-                const QBrush brush = f.brushProperty(side);
-                const QBrush led = ledLine(brush);
-                if (led != brush) {
-                    f.setProperty(side, led);
-                    changed = true;
-                }
+                if (f.hasProperty(side))
+                    f.setProperty(side, colours.line(f.brushProperty(side), colours.text));
             }
-            if (changed)
+            mapBackground(f, colours);
+            if (f != before)
                 cell.setFormat(f);
         }
     }
 }
 
 } // namespace
+
+QColor LedColour(const QColor& colour, bool twoColour, int threshold)
+{
+    const QColor c = colour.toRgb();
+    const QRgb rgb = qRgb(c.red(), c.green(), c.blue());
+    if (rgb == qRgb(0, 0, 0) || rgb == qRgb(255, 0, 0))
+        return QColor(rgb);
+    if (!twoColour) {
+        const int brightest = std::max({c.red(), c.green(), c.blue()});
+        return brightest > threshold ? QColor(255, 0, 0) : QColor(0, 0, 0);
+    }
+    if (rgb == qRgb(0, 255, 0) || rgb == qRgb(255, 255, 0))
+        return QColor(rgb);
+    // Lit colours first: a tie with dark keeps the text on the sign.
+    static const QRgb kLeds[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(0, 0, 0)};
+    QRgb best = kLeds[0];
+    int bestDistance = std::numeric_limits<int>::max();
+    for (const QRgb led : kLeds) {
+        const int dr = qRed(led) - c.red();
+        const int dg = qGreen(led) - c.green();
+        const int db = qBlue(led) - c.blue();
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = led;
+        }
+    }
+    return QColor(best);
+}
 
 QString SingleLineRefusedText()
 {
@@ -225,6 +273,8 @@ void PageLayout::prepare(const QTextDocument& source)
     const qreal maxWidth = std::max(1, m_settings.width - m_settings.marginLeft - m_settings.marginRight);
     const qreal maxHeight = m_pageContentHeight;
 
+    m_textColour = LedColour(kDefaultText, m_settings.twoColour, m_settings.threshold);
+    const CardColours colours{m_settings.twoColour, m_settings.threshold, m_textColour};
     auto cardFormat = [&](QTextCharFormat f) {
         if (f.isImageFormat()) {
             QTextImageFormat image = f.toImageFormat();
@@ -239,9 +289,16 @@ void PageLayout::prepare(const QTextDocument& source)
         // Text typed into a table cell takes the cell's black background with it (a cell's format
         // is a character format); painted over the text's whole font box, taller than its fixed
         // line, it would erase the cell's top line. The page is black already.
-        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() == Qt::SolidPattern &&
-            f.background().color() == QColor(Qt::black))
-            f.clearBackground();
+        mapBackground(f, colours);
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            f.setForeground(colours.map(f.foreground().color()));
+        if (f.hasProperty(QTextFormat::TextUnderlineColor))
+            f.setUnderlineColor(colours.map(f.underlineColor()));
+        if (f.hasProperty(QTextFormat::TextOutline)) {
+            QPen outline = f.textOutline();
+            outline.setColor(colours.map(outline.color()));
+            f.setTextOutline(outline);
+        }
         const QStringList families = f.fontFamilies().toStringList();
         const QString family = families.isEmpty() ? QString() : families.first();
         const int pixels = FormatPixelSize(f, basePixels);
@@ -290,7 +347,7 @@ void PageLayout::prepare(const QTextDocument& source)
     QTextCursor cursor(m_doc.get());
     cursor.beginEditBlock();
     for (QTextTable* table : tablesOf(m_doc->rootFrame()))
-        fitTableForPage(table);
+        fitTableForPage(table, colours);
     for (const Change& c : fragments) {
         cursor.setPosition(c.position);
         cursor.setPosition(c.position + c.length, QTextCursor::KeepAnchor);
@@ -323,6 +380,7 @@ void PageLayout::prepare(const QTextDocument& source)
             }
         }
         QTextBlockFormat bf = b.blockFormat();
+        mapBackground(bf, colours);
         const qreal percent = bf.lineHeightType() == QTextBlockFormat::ProportionalHeight ? bf.lineHeight() : 100.0;
         bf.setLineHeight(std::max(1.0, std::round(pixels * percent / 100.0)), QTextBlockFormat::FixedHeight);
         // Blocks of one table cell or frame are contiguous only within it; a run never crosses
@@ -342,6 +400,16 @@ void PageLayout::prepare(const QTextDocument& source)
         cursor.setBlockFormat(r.format);
     }
     cursor.endEditBlock();
+    // Separator lines (the editor's and a web page's <hr>) are drawn by paintPage in the colour of
+    // their paragraph's text: the layout's own would be the palette's grey.
+    m_rulers.clear();
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            continue;
+        const QTextCharFormat f = b.charFormat();
+        const bool coloured = f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush;
+        m_rulers.append({b, coloured ? f.foreground().color() : m_textColour});
+    }
     prepareTableLines();
     // The layout comes last: made any earlier, every change above would lay the document out again,
     // and the card width set by layout() would lay it out once more.
@@ -745,8 +813,10 @@ void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
 
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = clip;
-    context.palette.setColor(QPalette::Text, kDefaultText);
+    context.palette.setColor(QPalette::Text, m_textColour);
+    context.palette.setColor(QPalette::Dark, Qt::transparent); // separator lines: drawn below
     m_doc->documentLayout()->draw(&painter, context);
+    drawRulers(painter, clip);
 
     // Rows that a neighbouring page's line also inks: cleared and drawn again from this page's
     // own lines only (a line belongs to the page its ink starts on).
@@ -754,7 +824,7 @@ void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
         const QRectF rows(clip.left(), from, clip.width(), to - from);
         painter.setClipRect(rows);
         painter.fillRect(rows, Qt::black);
-        painter.setPen(kDefaultText);
+        painter.setPen(m_textColour);
         QAbstractTextDocumentLayout* layout = m_doc->documentLayout();
         const int ownEnd = band.bottom - band.sharedBottom; // where the next page's first line starts
         for (const Line& line : m_lines) {
@@ -763,6 +833,11 @@ void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
             if (!line.block.isValid() || line.band.top < band.top || line.band.bottom <= from || line.band.top >= to)
                 continue;
             line.block.layout()->lineAt(line.index).draw(&painter, layout->blockBoundingRect(line.block).topLeft());
+            if (line.index == line.block.layout()->lineCount() - 1)
+                for (const auto& [block, colour] : m_rulers)
+                    if (block == line.block)
+                        drawRuler(painter, block, colour);
+            painter.setPen(m_textColour);
         }
     };
     if (band.sharedTop > 0)
@@ -773,6 +848,32 @@ void PageLayout::paintPage(QPainter& painter, int page, OffsetRule rule) const
         // Table lines last: no cell's contents stand over them.
         painter.setClipRect(clip);
         m_tableLines->documentLayout()->draw(&painter, context);
+    }
+}
+
+void PageLayout::drawRuler(QPainter& painter, const QTextBlock& block, const QColor& colour) const
+{
+    // The geometry of the layout's own separator line: across the given share of the paragraph's
+    // width, at the middle of an empty paragraph or under the last line of one with text.
+    // The block's box as the layout draws it: its text layout's own rectangle, placed by the frame
+    // it stands in (the block rectangle the layout reports starts at the layout's position instead).
+    const QTextLayout* tl = block.layout();
+    const QPointF frameOffset = m_doc->documentLayout()->blockBoundingRect(block).topLeft() - tl->position();
+    const QRectF r = tl->boundingRect().translated(frameOffset + tl->position());
+    const qreal width =
+        block.blockFormat().lengthProperty(QTextFormat::BlockTrailingHorizontalRulerWidth).value(r.width());
+    const qreal y = block.length() == 1 ? r.top() + r.height() / 2 : r.bottom();
+    const qreal middle = r.left() + r.width() / 2;
+    painter.setPen(colour);
+    painter.drawLine(QLineF(middle - width / 2, y, middle + width / 2, y));
+}
+
+void PageLayout::drawRulers(QPainter& painter, const QRectF& clip) const
+{
+    for (const auto& [block, colour] : m_rulers) {
+        const QRectF r = m_doc->documentLayout()->blockBoundingRect(block);
+        if (r.bottom() >= clip.top() && r.top() <= clip.bottom())
+            drawRuler(painter, block, colour);
     }
 }
 

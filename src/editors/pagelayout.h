@@ -27,7 +27,19 @@ struct PageSettings
     int marginBottom = 0;
     int valign = 0; // 0 top, 1 centre, 2 bottom
     bool singleLine = false;
+    bool twoColour = true; // the card's colours: red, green and yellow, or red alone
+    int threshold = 30;    // the program's dot threshold (a channel above it lights)
 };
+
+// The colour a page shows for `colour` on a card: the layout draws nothing but dark and the card's
+// colours, so the sign shows what the editor showed at any threshold. Black, red, green and yellow
+// stay as they are on a two-colour card; any other colour becomes the nearest of the four
+// (distance in RGB; a tie goes to the lit colour). On a one-colour card everything that is not
+// black is red when one of its channels is above the threshold and dark otherwise.
+// Lines that have no LED colour of their own (a web page's grey table lines, a separator line, a
+// <hr>) are not mapped by this rule: they take the colour of the text they stand in. Pictures keep
+// their pixels: the dot conversion thresholds them as the photos they are.
+QColor LedColour(const QColor& colour, bool twoColour, int threshold);
 
 // Which content height places a page vertically: its own (the editor's preview) or the last
 // page's for every page (what the card receives). A page is never pushed so far down that its own
@@ -120,6 +132,9 @@ private:
     void prepareTableLines();
     // Draws page `page` on a black W × H picture that `painter` paints.
     void paintPage(QPainter& painter, int page, OffsetRule rule) const;
+    // The separator lines of the page's rows, in their paragraphs' text colour.
+    void drawRulers(QPainter& painter, const QRectF& clip) const;
+    void drawRuler(QPainter& painter, const QTextBlock& block, const QColor& colour) const;
     void setWidth(int width);
     // Cuts the laid-out document into pages between lines, from the ink of every line.
     void paginate();
@@ -142,6 +157,8 @@ private:
     QList<Line> m_lines;               // every laid-out line, by its ink's top
     QList<Band> m_bands;               // document rows of each laid-out page, without margins
     std::map<QString, InkTable> m_ink; // per font key
+    QColor m_textColour;               // text without a colour of its own, as the card shows it
+    QList<std::pair<QTextBlock, QColor>> m_rulers; // paragraphs that carry a separator line
 };
 
 // The page count, or -1 with SingleLineRefusedText() (what the editors' save needs).

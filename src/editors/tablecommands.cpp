@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 constexpr int kMaxLines = 100; // rows or columns of a new table, and pieces of one split
-constexpr int kMaxBorder = 20;
+constexpr int kMaxBorder = kMaxTableBorder;
 constexpr int kMaxCellWidth = 1000;
 
 struct Rect

@@ -62,6 +62,9 @@ inline constexpr int kTableCommandCount = 20;
 // Whether the command needs a number from the operator before it can run.
 bool TableCommandTakesCount(TableCommand command);
 
+// The widest table line the table dialog and the border command accept.
+inline constexpr int kMaxTableBorder = 20;
+
 enum class TableResult {
     Done,         // the table changed
     TableDeleted, // every row or every column was deleted, and the table with them

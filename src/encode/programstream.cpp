@@ -133,6 +133,8 @@ PageSettings PageSettingsFor(const ProgramRow& row, const CardGeometryCode& card
     settings.marginBottom = row.marginBottom;
     settings.valign = row.valign;
     settings.singleLine = row.singleLine;
+    settings.twoColour = card.twoColour();
+    settings.threshold = row.threshold;
     return settings;
 }
 

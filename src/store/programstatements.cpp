@@ -1,4 +1,5 @@
 #include "projectstore.h"
+#include "uitext.h"
 
 #include "storerows.h"
 
@@ -202,7 +203,15 @@ bool ProjectStore::updateProgram(const ProgramRow& row, ProgramColumns set)
         return false;
     bindProgram(q, row, set);
     q.bindValue(QStringLiteral(":ids"), row.id);
-    return exec(q);
+    if (!exec(q))
+        return false;
+    // An UPDATE of a row that is gone (its card or the program was deleted meanwhile) succeeds
+    // without storing anything: the editor would clear its mark and lose the text.
+    if (q.numRowsAffected() < 1) {
+        m_file->setLastError(UiText("store.programGone", language()));
+        return false;
+    }
+    return true;
 }
 
 int ProjectStore::writeProgram(const ProgramRow& row, ProgramColumns columns)

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qv;
 using qvtest::MainFixture;
@@ -55,6 +58,7 @@ class TestCommandIcons : public QObject
 private slots:
     void drawingsAreLegibleAndTellApart();
     void everyCommandShowsTheDrawingOfWhatItDoes();
+    void editorWindowsAndAlignmentShowOurDrawings();
 };
 
 void TestCommandIcons::drawingsAreLegibleAndTellApart()
@@ -76,8 +80,9 @@ void TestCommandIcons::drawingsAreLegibleAndTellApart()
                                                           .arg(background.name())
                                                           .arg(visible)));
             }
-            QVERIFY2(!seen.contains(pixels(image)),
-                     qPrintable(QStringLiteral("%1 looks like %2 at %3 px").arg(file, seen.value(pixels(image))).arg(size)));
+            QVERIFY2(
+                !seen.contains(pixels(image)),
+                qPrintable(QStringLiteral("%1 looks like %2 at %3 px").arg(file, seen.value(pixels(image))).arg(size)));
             seen.insert(pixels(image), file);
         }
     }
@@ -106,7 +111,7 @@ void TestCommandIcons::everyCommandShowsTheDrawingOfWhatItDoes()
 
     MainFixture m;
     TMainForm& w = m.showWithServices();
-    QHash<QString, QString> fileOf;   // command -> drawing
+    QHash<QString, QString> fileOf;     // command -> drawing
     QHash<QString, QString> deedOfFile; // drawing -> the deed it stands for
     for (QAction* a : w.findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         const QString name = a->objectName();
@@ -132,6 +137,42 @@ void TestCommandIcons::everyCommandShowsTheDrawingOfWhatItDoes()
     // No drawing lies unused, none is missing.
     const QStringList used = QSet<QString>(fileOf.cbegin(), fileOf.cend()).values();
     QCOMPARE(QSet<QString>(used.cbegin(), used.cend()), QSet<QString>(files.cbegin(), files.cend()));
+}
+
+void TestCommandIcons::editorWindowsAndAlignmentShowOurDrawings()
+{
+    MainFixture m;
+    const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
+    TMainForm& w = m.showWithServices();
+    // Every program window carries the drawing of the command that opens it.
+    for (const char* opener : {"BtnNew", "BtnViewIcons", "BtnInsertImage", "BtnGif1"}) {
+        m.select(w.FindCardNode(card));
+        m.trigger(opener);
+        QMdiSubWindow* sub = w.mdiArea()->activeSubWindow();
+        QVERIFY2(sub, opener);
+        QCOMPARE(pixels(render(sub->windowIcon(), 16)),
+                 pixels(render(w.command(QString::fromLatin1(opener))->icon(), 16)));
+    }
+    QCOMPARE(w.mdiArea()->subWindowList().size(), 4);
+
+    // The rich-text window's alignment buttons: four drawings of ours, legible and told apart.
+    const QString folder = QStringLiteral(":/icons/editor");
+    QHash<QByteArray, QString> drawings;
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.svg")}, QDir::Files))
+        drawings.insert(pixels(render(QIcon(folder + u'/' + file), 16)), file);
+    QWidget* rich = w.mdiArea()->subWindowList().at(1)->widget();
+    QSet<QString> shown;
+    for (const char* name : {"RzToolButton6", "RzToolButton7", "RzToolButton8", "RzToolButton9"}) {
+        auto* button = rich->findChild<QToolButton*>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        const QImage image = render(button->icon(), 16);
+        const QString file = drawings.value(pixels(image));
+        QVERIFY2(!file.isEmpty(), qPrintable(QStringLiteral("%1 shows no drawing of ours").arg(QLatin1String(name))));
+        for (const QColor background : {QColor(0xef, 0xef, 0xef), QColor(0x2b, 0x2b, 0x2b)})
+            QVERIFY2(visiblePixels(image, background) >= 16 * 16 / 12, name);
+        shown.insert(file);
+    }
+    QCOMPARE(shown.size(), 4);
 }
 
 QTEST_MAIN(TestCommandIcons)

@@ -111,6 +111,7 @@ class TestImageEditor : public QObject
 private slots:
     void newProgramStoresTheDefaultJpeg();
     void bmpProgramSurvivesReopening();
+    void jpegFileIsKeptByteForByte();
     void badFilesLeaveTheEditorAsItWas_data();
     void badFilesLeaveTheEditorAsItWas();
     void damagedStoredPictureOpensBlank();
@@ -208,6 +209,28 @@ void TestImageEditor::bmpProgramSurvivesReopening()
     QCOMPARE(fx.store().program(id)->filetype, int(BmpFile));
     QCOMPARE(fx.store().program(id)->item, 0);
     QCOMPARE(fx.store().programsOfCard(fx.card).size(), 1);
+}
+
+void TestImageEditor::jpegFileIsKeptByteForByte()
+{
+    ImageFixture fx;
+    fx.start();
+    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    // A photo at a quality of its own: encoding it again at any other quality changes its bytes.
+    const QByteArray photo = qvtest::PictureBytes(bluePicture(40, 20), "JPG", 35);
+    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("photo.JPEG"), photo));
+    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(e->Image1->picture(), QImage::fromData(photo).convertToFormat(QImage::Format_RGB32));
+    QVERIFY(e->Save());
+    QCOMPARE(fx.store().program(e->Tag())->content, photo);
+
+    // A file named .jpg that holds no JPEG is made into one.
+    const QByteArray png = qvtest::PictureBytes(bluePicture(40, 20), "PNG");
+    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("named.jpg"), png));
+    QVERIFY(e->Save());
+    const QByteArray stored = fx.store().program(e->Tag())->content;
+    QVERIFY(stored.startsWith("\xFF\xD8"));
+    QCOMPARE(QImage::fromData(stored).size(), QSize(40, 20));
 }
 
 void TestImageEditor::badFilesLeaveTheEditorAsItWas_data()

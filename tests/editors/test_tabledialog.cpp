@@ -194,6 +194,16 @@ void TestTableDialog::commandsAskForTheirCount()
              (QStringList{UiText("table.borderPrompt", language), UiText("table.borderPrompt", language)}));
     if (language == 1)
         QCOMPARE(UiText("table.borderPrompt", language), QStringLiteral("边框宽度:"));
+    // A width the table dialog does not accept is refused with a word, and the lines stay.
+    for (const QString& typed : {QStringLiteral("21"), QStringLiteral("-1")}) {
+        Messages::setNextInput(typed);
+        QCOMPARE(RunTableCommand(&e.edit, &e.edit, TableCommand::BorderSize, language), TableResult::Refused);
+        QCOMPARE(Messages::takeShown(),
+                 (QStringList{UiText("table.borderPrompt", language), UiText("table.borderRange", language).arg(20)}));
+        QCOMPARE(e.table()->format().cellSpacing(), -4.0);
+    }
+    if (language == 1)
+        QCOMPARE(UiText("table.borderRange", 1).arg(20), QStringLiteral("边框宽度须在 0 到 20 之间。"));
     // Commands without a count ask nothing; deleting every row leaves no table behind.
     QTextCursor all = e.table()->cellAt(0, 0).firstCursorPosition();
     all.setPosition(e.table()->cellAt(2, 0).firstCursorPosition().position(), QTextCursor::KeepAnchor);

@@ -90,6 +90,8 @@ private slots:
     void blankTextIsNotStored();
     void erasedProgramRefusesSaveSendAndPreview();
     void cliStoresTheEditorsRow();
+    void deletingTheCardAsksAndClosesItsWindows();
+    void saveOfAProgramDeletedElsewhereFails();
 };
 
 void TestTextEditor::firstSaveWritesTheRowAndTheNode()
@@ -597,3 +599,65 @@ void TestTextEditor::cliStoresTheEditorsRow()
 
 QTEST_MAIN(TestTextEditor)
 #include "test_texteditor.moc"
+
+void TestTextEditor::deletingTheCardAsksAndClosesItsWindows()
+{
+    EditorFixture f;
+    TMainForm& w = f.start();
+    const int other = qvtest::addCard(f.store(), QStringLiteral("出口"), 64, 16);
+    w.BuildTree();
+    TMDIChild* edited = f.newEditor();
+    EditorFixture::type(edited, QStringLiteral("原文"));
+    QVERIFY(edited->Save());
+    EditorFixture::type(edited, QStringLiteral("改"));
+    const QString editedTitle = edited->windowTitle();
+    TMDIChild* untouched = f.newEditor();
+    f.select(w.FindCardNode(other));
+    f.trigger("BtnNew");
+    QCOMPARE(w.mdiArea()->subWindowList().size(), 3);
+
+    // Cancel: nothing is deleted and the changes stay in their window.
+    f.select(w.FindCardNode(f.card));
+    Messages::takeShown();
+    Messages::setNextAnswer(QMessageBox::Cancel);
+    f.trigger("N18");
+    const QStringList asked = Messages::takeShown();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("这些窗口中未保存的修改将丢失")), qPrintable(asked.first()));
+    QVERIFY(asked.first().contains(editedTitle));
+    QVERIFY(!asked.first().contains(untouched->windowTitle()));
+    QCOMPARE(w.mdiArea()->subWindowList().size(), 3);
+    QVERIFY(edited->isModified());
+    QCOMPARE(f.programs().size(), 1);
+
+    // OK: the card, its program and both its windows go, without a save question of their own.
+    Messages::setNextAnswer(QMessageBox::Ok);
+    f.trigger("N18");
+    QCOMPARE(Messages::takeShown().size(), 1);
+    QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 1);
+    QVERIFY(qobject_cast<TMDIChild*>(w.mdiArea()->subWindowList().first()->widget())->cardId() == other);
+    QVERIFY(!w.FindCardNode(f.card));
+    QVERIFY(f.programs().isEmpty());
+}
+
+void TestTextEditor::saveOfAProgramDeletedElsewhereFails()
+{
+    // The row goes while its window is open (a path that does not tell the window): the save has
+    // no row to write to and must say so, never clear the mark as if the text were stored.
+    EditorFixture f;
+    f.start();
+    TMDIChild* e = f.newEditor();
+    EditorFixture::type(e, QStringLiteral("原文"));
+    QVERIFY(e->Save());
+    QVERIFY(f.store().deleteProgram(e->Tag()));
+
+    EditorFixture::type(e, QStringLiteral("改"));
+    Messages::takeShown();
+    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    const QStringList shown = Messages::takeShown();
+    QVERIFY2(shown.contains(QStringLiteral("节目已不在项目中（可能已被删除），未能保存。")),
+             qPrintable(shown.join(u'|')));
+    QVERIFY(e->isModified());
+    QVERIFY(e->windowTitle().endsWith(QStringLiteral("※")));
+    QVERIFY(f.programs().isEmpty());
+}

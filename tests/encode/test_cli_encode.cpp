@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <set>
+
 using qvtest::runCli;
 
 class TestCliEncode : public QObject
@@ -21,6 +23,9 @@ private slots:
     void addTextWritesTheEditorsRow();
     void addTextSaysWhereALongTextIsCut();
     void addRichStoresPagesAndStreams();
+    void pagesShowOnlyTheCardsColours_data();
+    void pagesShowOnlyTheCardsColours();
+    void picturesKeepTheirPixels();
     void singleLineAndFullCardAreRefused();
     void dotsPrintsPlanes();
     void streamOfABrokenDocumentFails();
@@ -184,6 +189,139 @@ void TestCliEncode::addRichStoresPagesAndStreams()
     QCOMPARE(row->speed, 5);
     QCOMPARE(row->fmode, int('1'));
     QVERIFY(!row->singleLine);
+}
+
+// The editor's "添加分隔线" under text of the current colour, with text after it.
+static QByteArray separatorDocument(const QColor& textColour)
+{
+    QTextDocument doc;
+    qv::ApplyEditorDefaults(&doc);
+    QTextCursor cursor(&doc);
+    QTextCharFormat f;
+    f.setForeground(textColour);
+    cursor.insertText(QStringLiteral("AB"), f);
+    const QTextBlockFormat current = cursor.blockFormat();
+    cursor.insertBlock();
+    QTextBlockFormat line = current;
+    line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    cursor.setBlockFormat(line);
+    cursor.insertBlock(current);
+    cursor.insertText(QStringLiteral("CD"), f);
+    return qv::SaveDocument(doc);
+}
+
+void TestCliEncode::pagesShowOnlyTheCardsColours_data()
+{
+    QTest::addColumn<QString>("html"); // empty: the editor's separator line under green text
+    QTest::addColumn<int>("colours");  // the card's: 0 one colour, 1 two colours
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QColor>("lineColour"); // a row lit across the whole page in this colour, if valid
+    QTest::addColumn<QColor>("shown");      // a colour the pages must show; invalid: all dark
+
+    const QColor red(255, 0, 0), green(0, 255, 0), yellow(255, 255, 0);
+    const QString hr = QStringLiteral("<p>AB</p><hr><p>CD</p>");
+    const QString grey = QStringLiteral("<p style=\"color:#9f9f9f\">灰色</p>");
+    const QString table = QStringLiteral("<table border=\"1\" cellspacing=\"0\" width=\"100%\"><tr><td>A</td>"
+                                         "<td>B</td></tr><tr><td>C</td><td>D</td></tr></table>");
+    const QString shaded = QStringLiteral("<p style=\"background-color:#c0c0c0\">底</p>"
+                                          "<table bgcolor=\"#404040\"><tr><td bgcolor=\"#ffa0a0\">格</td></tr></table>"
+                                          "<p><a href=\"x\">链接</a></p>");
+    for (const int threshold : {30, 160}) {
+        const QByteArray t = QByteArray::number(threshold);
+        QTest::addRow("separator, two colours, %d", threshold) << QString() << 1 << threshold << green << green;
+        QTest::addRow("separator, one colour, %d", threshold) << QString() << 0 << threshold << red << red;
+        QTest::addRow("hr, two colours, %d", threshold) << hr << 1 << threshold << red << red;
+        QTest::addRow("hr, one colour, %d", threshold) << hr << 0 << threshold << red << red;
+        QTest::addRow("table lines, %d", threshold) << table << 1 << threshold << red << red;
+        QTest::addRow("backgrounds and a link, %d", threshold) << shaded << 1 << threshold << QColor() << yellow;
+        QTest::addRow("grey text, two colours, %d", threshold) << grey << 1 << threshold << QColor() << yellow;
+    }
+    QTest::addRow("grey text, one colour, lit") << grey << 0 << 30 << QColor() << red;
+    QTest::addRow("grey text, one colour, dark") << grey << 0 << 160 << QColor() << QColor();
+}
+
+void TestCliEncode::pagesShowOnlyTheCardsColours()
+{
+    QFETCH(QString, html);
+    QFETCH(int, colours);
+    QFETCH(int, threshold);
+    QFETCH(QColor, lineColour);
+    QFETCH(QColor, shown);
+
+    auto r = runCli(store() + QStringList{"card", "add", "--name", "A", "--width", "64", "--height", "32", "--colour",
+                                          QString::number(colours)});
+    QCOMPARE(r.status, 0);
+    const QString card = r.out.trimmed();
+    QString id;
+    if (html.isEmpty()) {
+        qv::StoreError error;
+        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
+        qv::ProgramRow p;
+        p.card = card.toInt();
+        p.type = qv::RichTextProgram;
+        p.filetype = qv::PagesFile;
+        p.threshold = threshold;
+        p.content = separatorDocument(QColor(0, 255, 0));
+        id = QString::number(s->insertProgram(p, qv::ProgramColumns::RichText));
+    } else {
+        writeFile(QStringLiteral("p.html"), html.toUtf8());
+        r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"), "--threshold",
+                                         QString::number(threshold), "--margins", "0,0,0,0"});
+        QCOMPARE(r.status, 0);
+        id = r.out.trimmed().split(u'\t').value(0);
+    }
+    r = runCli(store() + QStringList{"pages", "--program", id, "--out", path("pages")});
+    QCOMPARE(r.status, 0);
+    const QStringList files = QDir(path("pages")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+
+    std::set<QRgb> allowed{qRgb(0, 0, 0), qRgb(255, 0, 0)};
+    if (colours == 1)
+        allowed.insert({qRgb(0, 255, 0), qRgb(255, 255, 0)});
+    std::set<QRgb> seen;
+    bool lineFound = false;
+    for (const QString& file : files) {
+        const QImage page = QImage(QDir(path("pages")).filePath(file)).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < page.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            int lineRun = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb pixel = row[x] | 0xff000000;
+                QVERIFY2(
+                    allowed.count(pixel),
+                    qPrintable(QStringLiteral("%1 (%2, %3): %4").arg(file).arg(x).arg(y).arg(QColor(pixel).name())));
+                if (pixel != qRgb(0, 0, 0))
+                    seen.insert(pixel);
+                if (lineColour.isValid() && pixel == lineColour.rgb())
+                    ++lineRun;
+            }
+            lineFound = lineFound || lineRun == page.width();
+        }
+    }
+    if (lineColour.isValid())
+        QVERIFY2(lineFound, "no separator or table line across the page in the text colour");
+    if (shown.isValid())
+        QVERIFY(seen.count(shown.rgb()));
+    else
+        QVERIFY(seen.empty());
+}
+
+void TestCliEncode::picturesKeepTheirPixels()
+{
+    // A photo is the operator's content: the dot conversion thresholds it, the layout leaves it be.
+    const QString card = addCard(64, 16);
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(QColor(100, 150, 200));
+    QVERIFY(picture.save(path("photo.png")));
+    writeFile(QStringLiteral("p.html"), QByteArray("<p><img src=\"photo.png\"></p>"));
+    auto r = runCli(
+        store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"), "--margins", "0,0,0,0"});
+    QCOMPARE(r.status, 0);
+    const QString id = r.out.trimmed().split(u'\t').value(0);
+    r = runCli(store() + QStringList{"pages", "--program", id, "--out", path("pages")});
+    QCOMPARE(r.status, 0);
+    const QImage page(QDir(path("pages")).filePath(id + QStringLiteral("_1.png")));
+    QCOMPARE(page.pixelColor(4, 4), QColor(100, 150, 200));
 }
 
 void TestCliEncode::singleLineAndFullCardAreRefused()

@@ -11,12 +11,12 @@
 
 namespace qvtest {
 
-inline QByteArray PictureBytes(const QImage& image, const char* format)
+inline QByteArray PictureBytes(const QImage& image, const char* format, int quality = -1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
+    if (!image.save(&buffer, format, quality))
         qFatal("cannot encode a %s fixture", format);
     return bytes;
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -155,6 +156,15 @@ QSize Tegifform::sizeHint() const
     const int width = std::max(m_settings->widthFor(2), m_buttons->widthFor(4)) + m.left() + m.right();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return QSize(width + bar, page->heightForWidth(width));
+}
+
+void Tegifform::cardDeleted()
+{
+    m_modified = false;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void Tegifform::OpenNew(int cardId, const QString& cardName)

@@ -23,6 +23,8 @@ class PictureView;
 class Tegifform : public QWidget
 {
     Q_OBJECT
+    // Read by the main window, which knows no editor class, when a card with open windows is deleted.
+    Q_PROPERTY(bool modified READ isModified)
 public:
     Tegifform(EditorHost* host, int language, QWidget* parent = nullptr);
 
@@ -31,6 +33,9 @@ public:
     // The window's tag: -1, as the program is always new; it starts the frame files' names.
     int Tag() const { return m_tag; }
     bool isModified() const { return m_modified; }
+    int cardId() const { return m_cardId; }
+    // The card was deleted: the window closes without asking.
+    void cardDeleted();
     QList<QImage> frames() const { return m_frames; }
     // The frame files of the last load, in frame order.
     QStringList frameFiles() const { return m_frameFiles; }

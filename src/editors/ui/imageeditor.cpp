@@ -166,11 +166,13 @@ void Teimagef::refreshCardSize()
     }
 }
 
-bool Teimagef::takePicture(const QImage& picture, const PictureFormat& format)
+bool Teimagef::takePicture(const QImage& picture, const PictureFormat& format, const QByteArray& fileBytes)
 {
     QByteArray bytes;
     QImage stored;
-    if (!KeepPicture(picture, format.code, &bytes, &stored)) {
+    const bool kept = fileBytes.isEmpty() ? KeepPicture(picture, format.code, &bytes, &stored)
+                                          : KeepPictureFile(fileBytes, picture, format.code, &bytes, &stored);
+    if (!kept) {
         Messages::warning(this, UiText("image.cannotKeep", m_language).arg(format.label));
         return false;
     }
@@ -257,13 +259,15 @@ void Teimagef::LoadProgram(int programId)
 
 bool Teimagef::LoadPictureFile(const QString& path)
 {
+    QByteArray bytes;
     QImage picture;
     FileProblem problem;
-    if (!ReadPictureFile(path, &picture, &problem)) {
+    if (!ReadUserFile(path, MaxPictureFileBytes(), &bytes, &problem) ||
+        !DecodePicture(bytes, path, &picture, &problem)) {
         Messages::warning(this, DescribeFileProblem(problem, m_language));
         return false;
     }
-    return takePicture(picture, PictureFormatForFile(path));
+    return takePicture(picture, PictureFormatForFile(path), bytes);
 }
 
 ImageProgramValues Teimagef::values() const

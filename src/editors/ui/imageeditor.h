@@ -61,7 +61,8 @@ private:
     void setCaption(const QString& caption);
     void refreshCardSize();
     // Takes `picture` as the program will store it in `format`; false when it cannot be encoded.
-    bool takePicture(const QImage& picture, const PictureFormat& format);
+    // `fileBytes`: the file the picture was read from, kept as it is when it needs no change.
+    bool takePicture(const QImage& picture, const PictureFormat& format, const QByteArray& fileBytes = {});
     void showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format);
     ImageProgramValues values() const;
 

@@ -164,8 +164,8 @@ void Trtfform::buildControls()
 
     rve = named(new DocumentEdit(page), "rve");
     // Four lines at the least.
-    const int fourLines = 4 * rve->fontMetrics().lineSpacing() + 2 * qRound(rve->document()->documentMargin()) +
-                          2 * rve->frameWidth();
+    const int fourLines =
+        4 * rve->fontMetrics().lineSpacing() + 2 * qRound(rve->document()->documentMargin()) + 2 * rve->frameWidth();
     rve->setMinimumHeight(std::max(fourLines, rve->minimumSizeHint().height()));
     QPalette pal = rve->palette();
     pal.setColor(QPalette::Base, Qt::black);
@@ -338,19 +338,20 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
 
     auto* align = new QButtonGroup(this);
     align->setExclusive(true);
+    // Our own drawings, never the theme's or the style's arrows: the buttons look the same everywhere.
     const struct
     {
         QToolButton** button;
         const char* name;
-        QStyle::StandardPixmap fallback;
         const char* icon;
-    } aligns[] = {{&RzToolButton6, "RzToolButton6", QStyle::SP_ArrowLeft, "format-justify-left"},
-                  {&RzToolButton7, "RzToolButton7", QStyle::SP_ArrowUp, "format-justify-center"},
-                  {&RzToolButton8, "RzToolButton8", QStyle::SP_ArrowRight, "format-justify-right"},
-                  {&RzToolButton9, "RzToolButton9", QStyle::SP_ArrowDown, "format-justify-fill"}};
+    } aligns[] = {{&RzToolButton6, "RzToolButton6", "align-left"},
+                  {&RzToolButton7, "RzToolButton7", "align-centre"},
+                  {&RzToolButton8, "RzToolButton8", "align-right"},
+                  {&RzToolButton9, "RzToolButton9", "align-justify"}};
     for (const auto& a : aligns) {
         *a.button = tool(a.name, QString(), styles);
-        (*a.button)->setIcon(QIcon::fromTheme(QString::fromLatin1(a.icon), style()->standardIcon(a.fallback)));
+        (*a.button)->setIcon(
+            QIcon(QStringLiteral(":/icons/editor/") + QString::fromLatin1(a.icon) + QStringLiteral(".svg")));
         align->addButton(*a.button);
         styleRow->addWidget(*a.button);
     }

@@ -32,6 +32,8 @@ struct RichProgramValues;
 class Trtfform : public QWidget
 {
     Q_OBJECT
+    // Read by the main window, which knows no editor class, when a card with open windows is deleted.
+    Q_PROPERTY(bool modified READ isModified)
 public:
     Trtfform(EditorHost* host, int language, QWidget* parent = nullptr);
 

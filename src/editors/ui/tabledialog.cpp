@@ -38,7 +38,7 @@ Ttablef::Ttablef(QWidget* parent) : QDialog(parent)
     colcLabel = named<QLabel>(this, "colcLabel");
     colc = number(this, "colc", 1, 100, 4);
     bwLabel = named<QLabel>(this, "bwLabel");
-    bw = number(this, "bw", 0, 20, 1);
+    bw = number(this, "bw", 0, kMaxTableBorder, 1);
     cellwLabel = named<QLabel>(this, "cellwLabel");
     cellw = number(this, "cellw", 1, 1000, 60);
     colorselLabel = named<QLabel>(this, "colorselLabel");
@@ -158,6 +158,9 @@ TableResult RunTableCommand(QWidget* parent, QTextEdit* edit, TableCommand comma
     }
     const TableResult result = RunTableCommand(cursor, command, count);
     edit->setTextCursor(cursor);
+    // A width the dialog would not take is refused aloud, not dropped in silence.
+    if (result == TableResult::Refused && command == TableCommand::BorderSize)
+        Messages::warning(parent, UiText("table.borderRange", language).arg(kMaxTableBorder));
     return result;
 }
 

@@ -20,6 +20,8 @@ struct TextProgramValues;
 class TMDIChild : public QWidget
 {
     Q_OBJECT
+    // Read by the main window, which knows no editor class, when a card with open windows is deleted.
+    Q_PROPERTY(bool modified READ isModified)
 public:
     TMDIChild(EditorHost* host, int language, QWidget* parent = nullptr);
 
