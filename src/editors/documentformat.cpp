@@ -476,4 +476,14 @@ void ApplyEditorDefaults(QTextDocument* document)
     cursor.mergeBlockCharFormat(format);
 }
 
+void InsertSeparatorLine(QTextCursor& cursor)
+{
+    const QTextBlockFormat current = cursor.blockFormat();
+    cursor.insertBlock();
+    QTextBlockFormat line = current;
+    line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    cursor.setBlockFormat(line);
+    cursor.insertBlock(current);
+}
+
 } // namespace qv

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace qv {
@@ -37,5 +38,9 @@ QImage MissingPicture();
 
 // A new document as the editors start one: "宋体" 12 pt, red text, no document margin.
 void ApplyEditorDefaults(QTextDocument* document);
+
+// "添加分隔线": a paragraph carrying a line across the page after the cursor's paragraph, and a new
+// paragraph of the same format after it, where the cursor is left.
+void InsertSeparatorLine(QTextCursor& cursor);
 
 } // namespace qv

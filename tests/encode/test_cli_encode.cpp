@@ -41,7 +41,7 @@ private:
         return r.out.trimmed();
     }
     // A rich-text program with `content` as its document, stored as something other than quorvex might.
-    int storeRich(const QString& card, const QByteArray& content)
+    int storeRich(const QString& card, const QByteArray& content, int threshold = qv::ProgramRow{}.threshold)
     {
         qv::StoreError error;
         auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
@@ -49,6 +49,7 @@ private:
         p.card = card.toInt();
         p.type = qv::RichTextProgram;
         p.filetype = qv::PagesFile;
+        p.threshold = threshold;
         p.content = content;
         return s->insertProgram(p, qv::ProgramColumns::RichText);
     }
@@ -200,12 +201,7 @@ static QByteArray separatorDocument(const QColor& textColour)
     QTextCharFormat f;
     f.setForeground(textColour);
     cursor.insertText(QStringLiteral("AB"), f);
-    const QTextBlockFormat current = cursor.blockFormat();
-    cursor.insertBlock();
-    QTextBlockFormat line = current;
-    line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-    cursor.setBlockFormat(line);
-    cursor.insertBlock(current);
+    qv::InsertSeparatorLine(cursor);
     cursor.insertText(QStringLiteral("CD"), f);
     return qv::SaveDocument(doc);
 }
@@ -254,15 +250,7 @@ void TestCliEncode::pagesShowOnlyTheCardsColours()
     const QString card = r.out.trimmed();
     QString id;
     if (html.isEmpty()) {
-        qv::StoreError error;
-        auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
-        qv::ProgramRow p;
-        p.card = card.toInt();
-        p.type = qv::RichTextProgram;
-        p.filetype = qv::PagesFile;
-        p.threshold = threshold;
-        p.content = separatorDocument(QColor(0, 255, 0));
-        id = QString::number(s->insertProgram(p, qv::ProgramColumns::RichText));
+        id = QString::number(storeRich(card, separatorDocument(QColor(0, 255, 0)), threshold));
     } else {
         writeFile(QStringLiteral("p.html"), html.toUtf8());
         r = runCli(store() + QStringList{"program", "add-rich", "--card", card, "--html", path("p.html"), "--threshold",

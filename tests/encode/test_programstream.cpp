@@ -475,16 +475,11 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
         id = addPages(*f.store, cardGone ? 4242 : card, blocks == 2 ? 199 : 0,
                       documentOf(QStringList(blocks == 2 ? 3 : 1, QStringLiteral("欢迎光临"))));
     if (type == qv::ImageProgram) {
-        qv::ProgramRow picture;
-        picture.name = QStringLiteral("BMP");
-        picture.card = card;
-        picture.type = qv::ImageProgram;
-        picture.filetype = qv::BmpFile;
         QImage page(64, 16, QImage::Format_RGB32);
         page.fill(Qt::red);
-        QBuffer bmp(&picture.content);
-        bmp.open(QIODevice::WriteOnly);
-        QVERIFY(page.save(&bmp, "BMP"));
+        qv::ProgramRow picture = qvtest::pictureProgramRow(QStringLiteral("BMP"), 0, page);
+        QVERIFY(!picture.content.isEmpty());
+        picture.card = card;
         id = f.store->insertProgram(picture, qv::ProgramColumns::Image);
     }
     QVERIFY(id > 0);

@@ -8,7 +8,6 @@
 #include "encode/sentstate.h"
 #include "link/transferservice.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -163,18 +162,11 @@ void TestSentBlocks::pictureProgramMarks()
     // Picture programs are marked like the others: never sent, current once acknowledged, changed
     // when the card's size draws their page differently.
     qv::ProjectStore& store = *m_store->store;
-    qv::ProgramRow picture;
-    picture.name = QStringLiteral("BMP");
-    picture.card = m_card;
-    picture.item = 7;
-    picture.frame = 1;
-    picture.type = qv::ImageProgram;
-    picture.filetype = qv::BmpFile;
     QImage page(48, 12, QImage::Format_RGB32);
     page.fill(Qt::red);
-    QBuffer bmp(&picture.content);
-    bmp.open(QIODevice::WriteOnly);
-    QVERIFY(page.save(&bmp, "BMP"));
+    qv::ProgramRow picture = qvtest::pictureProgramRow(QStringLiteral("BMP"), 7, page);
+    QVERIFY(!picture.content.isEmpty());
+    picture.card = m_card;
     const int id = store.insertProgram(picture, qv::ProgramColumns::Image);
     QVERIFY(id > 0);
     QCOMPARE(ProgramSentState(store, id), SentState::NeverSent);

@@ -3,7 +3,9 @@
 #include "editors/documentformat.h"
 #include "store/storetypes.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -63,6 +65,21 @@ inline qv::ProgramRow pageProgramRow(const QString& name, int slot, const QByteA
     p.threshold = 30;
     p.valign = 1;
     p.content = content;
+    return p;
+}
+
+// A picture program's row as the picture editor stores one: `picture` kept as a BMP file.
+inline qv::ProgramRow pictureProgramRow(const QString& name, int slot, const QImage& picture)
+{
+    qv::ProgramRow p;
+    p.name = name;
+    p.item = slot;
+    p.frame = 1;
+    p.type = qv::ImageProgram;
+    p.filetype = qv::BmpFile;
+    QBuffer bmp(&p.content);
+    bmp.open(QIODevice::WriteOnly);
+    picture.save(&bmp, "BMP");
     return p;
 }
 

@@ -1055,12 +1055,7 @@ void Trtfform::InsertSeparator()
 {
     QTextCursor cursor = rve->textCursor();
     cursor.beginEditBlock();
-    const QTextBlockFormat current = cursor.blockFormat();
-    cursor.insertBlock();
-    QTextBlockFormat line = current;
-    line.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
-    cursor.setBlockFormat(line);
-    cursor.insertBlock(current);
+    InsertSeparatorLine(cursor);
     cursor.endEditBlock();
     rve->setTextCursor(cursor);
     rve->setFocus();
