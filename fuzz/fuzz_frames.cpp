@@ -1,6 +1,7 @@
 // The application's side of the line: whatever bytes a card (or the noise on a cable) sends go
-// through the link's receiver, its trace, the reply dispatcher and the administration's reply
-// readers, exactly as a live link hands them on.
+// through the link's receiver, its trace, the reply dispatcher and the administration's readings
+// of the replies its read commands wait for (each given a reply only when it is long enough, as
+// the dispatcher hands it to them).
 //
 // Input: one language byte, then chunks as the port delivers them. Each chunk is announced by a
 // control byte: its low six bits + 1 are the chunk's length; bit 6 set means the chunk comes 64
@@ -9,6 +10,7 @@
 // stays within its bound.
 #include "fuzzcommon.h"
 
+#include "admin/brightness.h"
 #include "admin/replies.h"
 #include "link/framecodec.h"
 #include "link/link.h"
@@ -31,15 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         described += qv::DescribeReply(frame, true).size() + qv::DescribeReply(frame, false).size();
         described += qv::TraceRaw(frame).size() + qv::DescribeBlock(frame).size();
     });
-    qv::AdminReplies* replies = qv::AdminReplies::of(link.dispatcher());
-    QObject::connect(replies, &qv::AdminReplies::clockRead, &link, [&](const qv::ClockReading& r) {
-        described += qv::ClockText(r, language, QStringLiteral("Card Time:"), QStringLiteral("Weekday:")).size();
+    QObject::connect(&link, &qv::Link::frameReceived, &link, [&](const QByteArray& frame) {
+        if (frame.size() < 12 || qv::ReplyDispatcher::LastOffsetRead(frame.at(8)) >= frame.size() - 3)
+            return;
+        switch (frame.at(8)) {
+        case 'h':
+            described += qv::ClockText(qv::ParseClockReply(frame), language, QStringLiteral("Card Time:"),
+                                       QStringLiteral("Weekday:"))
+                             .size();
+            break;
+        case 'g':
+            described += qv::FirmwareVersionText(qv::ParseScreenParamsReply(frame)).size();
+            break;
+        case 'u': {
+            const qv::BrightnessReply r = qv::ParseBrightnessReply(frame);
+            described += r.valid() ? r.level : r.applicable;
+            break;
+        }
+        default:
+            break;
+        }
     });
-    QObject::connect(replies, &qv::AdminReplies::screenParamsRead, &link, [&](const qv::ScreenParamsReply& r) {
-        described += qv::FirmwareVersionText(r).size();
-    });
-    QObject::connect(replies, &qv::AdminReplies::brightnessRead, &link,
-                     [&](const qv::BrightnessReply& r) { described += r.valid() ? r.level : r.applicable; });
 
     qint64 now = 1000;
     while (!in.atEnd()) {

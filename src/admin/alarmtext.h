@@ -1,15 +1,11 @@
 #pragma once
 
-#include "link/cardjob.h"
 #include "link/commands.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 
 namespace qv {
-
-class Link;
 
 // The alarm text a vehicle's card shows when its alarm button is pressed, as the card receives
 // it: in the card's code page, where a character the code page lacks arrives as '?'.
@@ -27,27 +23,5 @@ QByteArray AlarmTextBytesOf(const QString& text, QString* missing = nullptr);
 bool AlarmTextFits(const QString& text);
 // The operator's message for a text of `bytes` bytes, beyond what the card takes.
 QString AlarmTooLongText(int bytes, int language);
-
-// Sends one command that the card does not answer and ends once its frame has left this process
-// for the port (the serial driver, the socket), within `limitMs`. It fails when the frame cannot
-// be written, is still waiting at the limit, or the port is lost first. Run on the link's runner,
-// it never cuts into another conversation with the card.
-class FrameOutJob : public CardJob
-{
-    Q_OBJECT
-public:
-    FrameOutJob(Link* link, Command command, int limitMs, QObject* parent = nullptr);
-
-protected:
-    bool begin() override;
-
-private:
-    void check();
-
-    Link* m_link;
-    Command m_command;
-    int m_limitMs;
-    QElapsedTimer m_clock;
-};
 
 } // namespace qv

@@ -20,7 +20,77 @@ std::nullopt_t refuse(QString* error, const QString& why)
     return std::nullopt;
 }
 
+// A brightness segment time is valid when it is a clock time; hour 255 marks a switched-off one.
+bool segmentTimeValid(int hour, int minute)
+{
+    return hour == 255 || (hour < 24 && minute < 60);
+}
+
 } // namespace
+
+namespace cmd {
+
+Command WriteBrightness(const BrightnessPayload& p)
+{
+    Command c{'U', QByteArray(13, char(0))};
+    c.payload[0] = char('0' + p.mode);
+    if (p.mode == 1) {
+        c.payload[1] = char(p.level);
+    } else if (p.mode == 3) {
+        // Switched-on segments go in time order (then by level); switched-off ones last.
+        std::array<quint32, 4> keys{};
+        for (int i = 0; i < 4; ++i) {
+            const BrightnessSegment& s = p.segments[size_t(i)];
+            keys[size_t(i)] = s.on ? quint32(s.hour) << 16 | quint32(s.minute) << 8 | quint32(s.level) : 0xFFFFFFu;
+        }
+        std::sort(keys.begin(), keys.end());
+        for (int i = 0; i < 4; ++i) {
+            c.payload[1 + 3 * i] = char(keys[size_t(i)] >> 16);
+            c.payload[2 + 3 * i] = char(keys[size_t(i)] >> 8);
+            c.payload[3 + 3 * i] = char(keys[size_t(i)]);
+        }
+    }
+    return c;
+}
+
+Command ReadBrightness()
+{
+    return Make('u', {0xFF});
+}
+
+} // namespace cmd
+
+BrightnessReply ParseBrightnessReply(const QByteArray& f)
+{
+    const auto at = [&f](int offset) { return quint8(f.at(offset)); };
+    BrightnessReply r;
+    r.mode = char(at(10));
+    r.level = at(11);
+    if (r.mode == '3') {
+        for (int k = 0; k < 4; ++k) {
+            const int base = 11 + 3 * k;
+            BrightnessReply::Segment& s = r.segments[size_t(k)];
+            s.hour = at(base);
+            s.minute = at(base + 1);
+            s.level = at(base + 2);
+            s.on = s.hour != 255;
+            if (!segmentTimeValid(s.hour, s.minute)) {
+                s.on = false;
+                r.applicable = k;
+                break;
+            }
+        }
+    }
+    return r;
+}
+
+BrightnessWrite::BrightnessWrite(Link* link, const cmd::BrightnessPayload& setting, int limitMs, QObject* parent)
+    : CommandJob(link, cmd::WriteBrightness(setting), 'U', limitMs, parent)
+{}
+
+BrightnessRead::BrightnessRead(Link* link, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::ReadBrightness(), 'u', limitMs, parent)
+{}
 
 cmd::BrightnessPayload DefaultBrightness()
 {

@@ -1,13 +1,73 @@
 #pragma once
 
-#include "admin/payloads.h"
-#include "admin/replies.h"
+#include "link/commandjob.h"
+#include "link/commands.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace qv {
+
+// The brightness commands: 'U' writes a setting, which the card confirms with 'U'; 'u' FF reads
+// the card's setting back, which 'u' brings.
+
+namespace cmd {
+struct BrightnessSegment
+{
+    bool on = false;
+    int hour = 0;
+    int minute = 0;
+    int level = 1;
+};
+struct BrightnessPayload
+{
+    int mode = 1; // 1 fixed, 2 automatic, 3 time segments
+    int level = 232;
+    std::array<BrightnessSegment, 4> segments{};
+};
+Command WriteBrightness(const BrightnessPayload& p); // 'U', 13 bytes
+Command ReadBrightness();                            // 'u' FF
+} // namespace cmd
+
+// 'u': brightness. `applicable` counts the leading segments that hold a valid time or the
+// switched-off mark; the segment after them is an error and nothing later is applied.
+struct BrightnessReply
+{
+    struct Segment
+    {
+        bool on = false;
+        int hour = 255;
+        int minute = 0;
+        int level = 0;
+    };
+    char mode = '1';
+    int level = 0;
+    std::array<Segment, 4> segments{};
+    int applicable = 4;
+    bool valid() const { return applicable == 4; }
+};
+// Reads a whole 'u' reply (every byte up to offset 22).
+BrightnessReply ParseBrightnessReply(const QByteArray& frame);
+
+// Sends a brightness setting and waits for the card's 'U'.
+class BrightnessWrite : public CommandJob
+{
+public:
+    BrightnessWrite(Link* link, const cmd::BrightnessPayload& setting, int limitMs, QObject* parent = nullptr);
+};
+
+// Reads the card's brightness; its result is the reply as the card sent it.
+class BrightnessRead : public CardRequest<BrightnessReply>
+{
+public:
+    BrightnessRead(Link* link, int limitMs, QObject* parent = nullptr);
+
+protected:
+    BrightnessReply parse(const QByteArray& frame) const override { return ParseBrightnessReply(frame); }
+};
 
 // The card drives its LEDs at one of 250 levels.
 inline constexpr int kMinBrightness = 1;

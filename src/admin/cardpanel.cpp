@@ -42,8 +42,12 @@ CardPanelWatch* CardPanelWatch::of(Link* link)
 
 CardPanelWatch::CardPanelWatch(Link* link) : QObject(link)
 {
-    connect(AdminReplies::of(link->dispatcher()), &AdminReplies::screenParamsRead, this,
-            [this](const ScreenParamsReply& reply) { m_known = PanelSizeOf(reply); });
+    // Whoever asked (the probe, the screen-parameter dialog, the check before a send), the card's
+    // word on its panel counts.
+    connect(link, &Link::frameReceived, this, [this](const QByteArray& frame) {
+        if (frame.size() > 8 && frame.at(8) == 'g' && ReplyDispatcher::LastOffsetRead('g') < frame.size() - 3)
+            m_known = PanelSizeOf(ParseScreenParamsReply(frame));
+    });
     const auto forget = [this] { m_known.reset(); };
     connect(link, &Link::portOpened, this, forget);
     connect(link, &Link::portClosed, this, forget);

@@ -1,7 +1,6 @@
 #include "deletion.h"
 
 #include "admin/payloads.h"
-#include "link/replydispatcher.h"
 #include "store/storetypes.h"
 
 #include <algorithm>
@@ -15,8 +14,7 @@ SlotRange SlotRangeOf(const ProgramRow& program)
 
 CommandJob* NewDeletionJob(Link* link, SlotRange range, int limitMs, QObject* parent)
 {
-    return new CommandJob(link, cmd::DeleteSlots(range.first, range.last), &ReplyDispatcher::deletionDone, limitMs,
-                          parent);
+    return new CommandJob(link, cmd::DeleteSlots(range.first, range.last), 'D', limitMs, parent);
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/brightness.h"
 #include "admin/payloads.h"
 #include "editors/userfiles.h"
 #include "store/storetypes.h"

@@ -66,33 +66,6 @@ Command ReadClockDisplay()
     return Make('i', {0xFF});
 }
 
-Command WriteBrightness(const BrightnessPayload& p)
-{
-    Command c{'U', QByteArray(13, char(0))};
-    c.payload[0] = char('0' + p.mode);
-    if (p.mode == 1) {
-        c.payload[1] = char(p.level);
-    } else if (p.mode == 3) {
-        // Switched-on segments go in time order (then by level); switched-off ones last.
-        std::array<quint32, 4> keys{};
-        for (int i = 0; i < 4; ++i) {
-            const BrightnessSegment& s = p.segments[size_t(i)];
-            keys[size_t(i)] = s.on ? quint32(s.hour) << 16 | quint32(s.minute) << 8 | quint32(s.level) : 0xFFFFFFu;
-        }
-        std::sort(keys.begin(), keys.end());
-        for (int i = 0; i < 4; ++i) {
-            c.payload[1 + 3 * i] = char(keys[size_t(i)] >> 16);
-            c.payload[2 + 3 * i] = char(keys[size_t(i)] >> 8);
-            c.payload[3 + 3 * i] = char(keys[size_t(i)]);
-        }
-    }
-    return c;
-}
-Command ReadBrightness()
-{
-    return Make('u', {0xFF});
-}
-
 std::optional<Command> PowerSchedule(const PowerPayload& p, PowerRefusal* refusal)
 {
     auto refuse = [&](PowerRefusal r) {

@@ -53,23 +53,6 @@ struct ClockDisplayPayload
 Command ClockDisplay(const ClockDisplayPayload& p); // 'I', 13 bytes
 Command ReadClockDisplay();                         // 'i' FF
 
-// ---- brightness
-struct BrightnessSegment
-{
-    bool on = false;
-    int hour = 0;
-    int minute = 0;
-    int level = 1;
-};
-struct BrightnessPayload
-{
-    int mode = 1; // 1 fixed, 2 automatic, 3 time segments
-    int level = 232;
-    std::array<BrightnessSegment, 4> segments{};
-};
-Command WriteBrightness(const BrightnessPayload& p); // 'U', 13 bytes
-Command ReadBrightness();                            // 'u' FF
-
 // ---- power schedule
 struct PowerWindow
 {

@@ -1,6 +1,6 @@
 #include "replies.h"
 
-#include "link/replydispatcher.h"
+#include "admin/payloads.h"
 #include "store/uitext.h"
 
 namespace qv {
@@ -12,19 +12,15 @@ int bcd(quint8 b)
     return (b >> 4) * 10 + (b & 0x0F);
 }
 
-// A brightness segment time is valid when it is a clock time; hour 255 marks a switched-off one.
-bool segmentTimeValid(int hour, int minute)
-{
-    return hour == 255 || (hour < 24 && minute < 60);
-}
-
 // Byte `offset` of a reply frame (the letter at 8, the status at 9, the data from 10).
 quint8 at(const QByteArray& frame, int offset)
 {
     return quint8(frame.at(offset));
 }
 
-ScreenParamsReply screenParams(const QByteArray& f)
+} // namespace
+
+ScreenParamsReply ParseScreenParamsReply(const QByteArray& f)
 {
     ScreenParamsReply r;
     r.widthDiv8 = at(f, 10);
@@ -41,7 +37,7 @@ ScreenParamsReply screenParams(const QByteArray& f)
     return r;
 }
 
-std::array<int, 5> speeds(const QByteArray& f)
+std::array<int, 5> ParseSpeedsReply(const QByteArray& f)
 {
     std::array<int, 5> levels{};
     for (int i = 0; i < 5; ++i)
@@ -49,7 +45,7 @@ std::array<int, 5> speeds(const QByteArray& f)
     return levels;
 }
 
-ClockReading clockReading(const QByteArray& f)
+ClockReading ParseClockReply(const QByteArray& f)
 {
     ClockReading r;
     r.year = 2000 + bcd(at(f, 10));
@@ -62,7 +58,7 @@ ClockReading clockReading(const QByteArray& f)
     return r;
 }
 
-ClockDisplayReply clockDisplay(const QByteArray& f)
+ClockDisplayReply ParseClockDisplayReply(const QByteArray& f)
 {
     ClockDisplayReply r;
     r.format = char(at(f, 10));
@@ -76,70 +72,25 @@ ClockDisplayReply clockDisplay(const QByteArray& f)
     return r;
 }
 
-BrightnessReply brightness(const QByteArray& f)
-{
-    BrightnessReply r;
-    r.mode = char(at(f, 10));
-    r.level = at(f, 11);
-    if (r.mode == '3') {
-        for (int k = 0; k < 4; ++k) {
-            const int base = 11 + 3 * k;
-            BrightnessReply::Segment& s = r.segments[size_t(k)];
-            s.hour = at(f, base);
-            s.minute = at(f, base + 1);
-            s.level = at(f, base + 2);
-            s.on = s.hour != 255;
-            if (!segmentTimeValid(s.hour, s.minute)) {
-                s.on = false;
-                r.applicable = k;
-                break;
-            }
-        }
-    }
-    return r;
-}
+ScreenParamsRead::ScreenParamsRead(Link* link, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::ReadScreenParams(), 'g', limitMs, parent)
+{}
 
-} // namespace
+SpeedsRead::SpeedsRead(Link* link, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::ReadSpeeds(), 'm', limitMs, parent)
+{}
 
-AdminReplies* AdminReplies::of(ReplyDispatcher* dispatcher)
-{
-    if (auto* existing = dispatcher->findChild<AdminReplies*>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new AdminReplies(dispatcher);
-}
+ClockRead::ClockRead(Link* link, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::ReadClock(), 'h', limitMs, parent)
+{}
 
-AdminReplies::AdminReplies(ReplyDispatcher* dispatcher) : QObject(dispatcher)
-{
-    connect(dispatcher, &ReplyDispatcher::replyReceived, this, &AdminReplies::read);
-}
+ClockDisplayRead::ClockDisplayRead(Link* link, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::ReadClockDisplay(), 'i', limitMs, parent)
+{}
 
-void AdminReplies::read(char letter, const QByteArray& frame)
-{
-    // Short replies never arrive: the dispatcher refuses them with its own report.
-    Q_ASSERT(ReplyDispatcher::LastOffsetRead(letter) < frame.size() - 3);
-    switch (letter) {
-    case 'g':
-        emit screenParamsRead(screenParams(frame));
-        break;
-    case 'm':
-        emit speedsRead(speeds(frame));
-        break;
-    case 'P':
-        emit outputTestReplied(char(at(frame, 10)));
-        break;
-    case 'h':
-        emit clockRead(clockReading(frame));
-        break;
-    case 'i':
-        emit clockDisplayRead(clockDisplay(frame));
-        break;
-    case 'u':
-        emit brightnessRead(brightness(frame));
-        break;
-    default:
-        break;
-    }
-}
+OutputTestRun::OutputTestRun(Link* link, bool high, int limitMs, QObject* parent)
+    : CardRequest(link, cmd::OutputTest(high), 'P', limitMs, parent), m_high(high)
+{}
 
 QString ClockText(const ClockReading& r, int language, const QString& clockLabel, const QString& weekdayLabel)
 {

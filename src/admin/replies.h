@@ -1,14 +1,13 @@
 #pragma once
 
+#include "link/commandjob.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 #include <array>
 
 namespace qv {
-
-class ReplyDispatcher;
 
 // Read-back of 'g' (screen parameters and firmware version), raw as the card sent it.
 struct ScreenParamsReply
@@ -51,47 +50,63 @@ struct ClockDisplayReply
     char border = 0;
 };
 
-// 'u': brightness. `applicable` counts the leading segments that hold a valid time or the
-// switched-off mark; the segment after them is an error and nothing later is applied.
-struct BrightnessReply
-{
-    struct Segment
-    {
-        bool on = false;
-        int hour = 255;
-        int minute = 0;
-        int level = 0;
-    };
-    char mode = '1';
-    int level = 0;
-    std::array<Segment, 4> segments{};
-    int applicable = 4;
-    bool valid() const { return applicable == 4; }
-};
+// Each reads a whole reply of its letter: every byte the dispatcher's table names for the letter
+// is there (the dispatcher hands a shorter one to its job unread).
+ScreenParamsReply ParseScreenParamsReply(const QByteArray& frame); // 'g'
+std::array<int, 5> ParseSpeedsReply(const QByteArray& frame);      // 'm'
+ClockReading ParseClockReply(const QByteArray& frame);             // 'h'
+ClockDisplayReply ParseClockDisplayReply(const QByteArray& frame); // 'i'
 
-// Reads the replies of the administration commands that the link's dispatcher hands on, and
-// reports each as what the dialogs show. The dispatcher has already refused (and reported) a
-// reply that is too short, so every reply read here holds all its bytes; each signal comes where
-// the dispatcher hands the reply on, in the order the letter's other signals keep.
-class AdminReplies : public QObject
+// The administration's reads, each a command job whose result is the card's reply.
+// 'g' FF: screen parameters and firmware version.
+class ScreenParamsRead : public CardRequest<ScreenParamsReply>
 {
-    Q_OBJECT
 public:
-    // The reader of `dispatcher`'s replies: made on first use and owned by the dispatcher, so
-    // every dialog and command listening to one link hears each reply once.
-    static AdminReplies* of(ReplyDispatcher* dispatcher);
+    ScreenParamsRead(Link* link, int limitMs, QObject* parent = nullptr);
 
-signals:
-    void screenParamsRead(const qv::ScreenParamsReply& reply); // 'g'
-    void speedsRead(const std::array<int, 5>& levels);         // 'm'
-    void outputTestReplied(char digit);                        // 'P'
-    void clockRead(const qv::ClockReading& reading);           // 'h'
-    void clockDisplayRead(const qv::ClockDisplayReply& reply); // 'i'
-    void brightnessRead(const qv::BrightnessReply& reply);     // 'u'
+protected:
+    ScreenParamsReply parse(const QByteArray& frame) const override { return ParseScreenParamsReply(frame); }
+};
+// 'm' '2': the five speed levels.
+class SpeedsRead : public CardRequest<std::array<int, 5>>
+{
+public:
+    SpeedsRead(Link* link, int limitMs, QObject* parent = nullptr);
+
+protected:
+    std::array<int, 5> parse(const QByteArray& frame) const override { return ParseSpeedsReply(frame); }
+};
+// 'h' FF: the card's clock.
+class ClockRead : public CardRequest<ClockReading>
+{
+public:
+    ClockRead(Link* link, int limitMs, QObject* parent = nullptr);
+
+protected:
+    ClockReading parse(const QByteArray& frame) const override { return ParseClockReply(frame); }
+};
+// 'i' FF: the clock display settings.
+class ClockDisplayRead : public CardRequest<ClockDisplayReply>
+{
+public:
+    ClockDisplayRead(Link* link, int limitMs, QObject* parent = nullptr);
+
+protected:
+    ClockDisplayReply parse(const QByteArray& frame) const override { return ParseClockDisplayReply(frame); }
+};
+// 'P': all outputs high ('1') or low ('2'); the result is the digit the card answers with.
+class OutputTestRun : public CardRequest<char>
+{
+public:
+    OutputTestRun(Link* link, bool high, int limitMs, QObject* parent = nullptr);
+    // Only the card's word on the very test sent turns its button white.
+    bool confirmed() const override { return result() && *result() == (m_high ? '1' : '2'); }
+
+protected:
+    char parse(const QByteArray& frame) const override { return frame.at(10); }
 
 private:
-    explicit AdminReplies(ReplyDispatcher* dispatcher);
-    void read(char letter, const QByteArray& frame);
+    bool m_high;
 };
 
 // The clock text of an 'h' reply as the clock dialog shows it: "控制卡时间： 2024-3-5  14:7:9 星期二",

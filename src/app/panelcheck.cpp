@@ -45,8 +45,7 @@ bool ConfirmCardPanel(QWidget* parent, Link* link, ProjectStore* store, int card
         return true;
     CardPanelWatch* watch = CardPanelWatch::of(link);
     if (!watch->known()) {
-        CommandJob read(link, cmd::ReadScreenParams(), AdminReplies::of(link->dispatcher()),
-                        &AdminReplies::screenParamsRead, kPanelReplyMs);
+        ScreenParamsRead read(link, kPanelReplyMs);
         runAndWait(link, read);
     }
     if (!watch->known())

@@ -93,13 +93,10 @@ int paramsRead(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
-    AdminReplies* replies = AdminReplies::of(link->dispatcher());
-    ScreenParamsReply reply;
-    QObject::connect(replies, &AdminReplies::screenParamsRead, link.get(),
-                     [&](const ScreenParamsReply& r) { reply = r; });
-    CommandJob read(link.get(), cmd::ReadScreenParams(), replies, &AdminReplies::screenParamsRead, kReplyWaitMs);
-    if (!RunCardJob(*link, read))
+    ScreenParamsRead read(link.get(), kReplyWaitMs);
+    if (!RunCardJob(*link, read) || !read.result())
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
+    const ScreenParamsReply& reply = *read.result();
     // The fields read as `params write` takes them, so a reading can be written back as it is.
     const QStringList fields{
         QString::number(reply.widthDiv8 * 8),
@@ -209,15 +206,13 @@ int speedsRead(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
-    AdminReplies* replies = AdminReplies::of(link->dispatcher());
-    std::array<int, 5> levels{};
-    QObject::connect(replies, &AdminReplies::speedsRead, link.get(),
-                     [&](const std::array<int, 5>& l) { levels = l; });
-    CommandJob read(link.get(), cmd::ReadSpeeds(), replies, &AdminReplies::speedsRead, kReplyWaitMs);
+    SpeedsRead read(link.get(), kReplyWaitMs);
     if (const int s = converse(ctx, *link, read); s != ExitOk)
         return s;
+    if (!read.result())
+        return noAnswer(ctx);
     QStringList fields;
-    for (int level : levels)
+    for (int level : *read.result())
         fields << QString::number(level);
     ctx.row(fields);
     return ExitOk;
@@ -284,7 +279,7 @@ int deleteSlots(Context& ctx, const qv::Command& command, int first, int last)
         return status;
     if (!store->clearSentBlocks(card, first, last))
         return ctx.fail(ExitStore, store->lastError());
-    CommandJob deletion(link.get(), command, &ReplyDispatcher::deletionDone, kDeletionWaitMs);
+    CommandJob deletion(link.get(), command, 'D', kDeletionWaitMs);
     return converse(ctx, *link, deletion);
 }
 

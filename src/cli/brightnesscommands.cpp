@@ -4,9 +4,6 @@
 #include "cli.h"
 
 #include "admin/brightness.h"
-#include "admin/payloads.h"
-#include "admin/replies.h"
-#include "link/commandjob.h"
 #include "store/uitext.h"
 
 namespace qv::cli {
@@ -27,7 +24,7 @@ int brightnessWrite(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
-    CommandJob write(link.get(), cmd::WriteBrightness(*setting), 'U', kReplyWaitMs);
+    BrightnessWrite write(link.get(), *setting, kReplyWaitMs);
     if (!RunCardJob(*link, write))
         return ctx.fail(ExitCardFailed, UiText("admin.noAnswer", ctx.language()));
     return ExitOk;
@@ -52,12 +49,10 @@ int brightnessRead(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
-    AdminReplies* replies = AdminReplies::of(link->dispatcher());
-    BrightnessReply reply;
-    QObject::connect(replies, &AdminReplies::brightnessRead, link.get(), [&](const BrightnessReply& r) { reply = r; });
-    CommandJob read(link.get(), cmd::ReadBrightness(), replies, &AdminReplies::brightnessRead, kReplyWaitMs);
-    if (!RunCardJob(*link, read))
+    BrightnessRead read(link.get(), kReplyWaitMs);
+    if (!RunCardJob(*link, read) || !read.result())
         return ctx.fail(ExitCardFailed, UiText("admin.noAnswer", ctx.language()));
+    const BrightnessReply& reply = *read.result();
 
     // The mode in the words the command takes, then its values: the fixed level (which the card
     // keeps in automatic mode too), or the four segments in the card's order.

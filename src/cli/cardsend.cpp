@@ -121,8 +121,8 @@ void CardSend::transferEnded(bool ok, const QString& text, bool screenRestored)
         confirmed();
         return;
     }
-    auto* wait = new CommandJob(m_link.get(), qv::Command(), &ReplyDispatcher::screenControlReplied, kReplyWaitMs,
-                                this);
+    // Nothing to send: the 'K' that switched the screen on is on its way.
+    auto* wait = new CommandJob(m_link.get(), qv::Command(), 'K', kReplyWaitMs, this);
     connect(wait, &CardJob::finished, this, [wait, confirmed] {
         wait->deleteLater();
         confirmed();
@@ -151,8 +151,7 @@ int CheckCardPanels(Context& ctx, Link& link, const QList<int>& cardIds, bool fo
         return ExitOk;
     CardPanelWatch* watch = CardPanelWatch::of(&link);
     if (!watch->known()) {
-        CommandJob read(&link, cmd::ReadScreenParams(), AdminReplies::of(link.dispatcher()),
-                        &AdminReplies::screenParamsRead, kReplyWaitMs);
+        ScreenParamsRead read(&link, kReplyWaitMs);
         RunCardJob(link, read);
     }
     if (!watch->known())

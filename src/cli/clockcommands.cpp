@@ -37,16 +37,13 @@ int clockSet(Context& ctx, Link& link)
 
 int clockRead(Context& ctx, Link& link)
 {
-    AdminReplies* replies = AdminReplies::of(link.dispatcher());
-    std::optional<ClockReading> reading;
+    ClockRead read(&link, kReplyWaitMs);
+    // The computer's clock as the reply came: the job ends with the reply.
     QDateTime computer;
-    QObject::connect(replies, &AdminReplies::clockRead, &link, [&](const ClockReading& r) {
-        reading = r;
-        computer = QDateTime::currentDateTime();
-    });
-    CommandJob read(&link, cmd::ReadClock(), replies, &AdminReplies::clockRead, kReplyWaitMs);
-    if (!RunCardJob(link, read) || !reading)
+    QObject::connect(&read, &CardJob::finished, &link, [&computer] { computer = QDateTime::currentDateTime(); });
+    if (!RunCardJob(link, read) || !read.result())
         return noAnswer(ctx);
+    const std::optional<ClockReading>& reading = read.result();
     // The labels are the interface's own, as the clock dialog shows them.
     const int language = ctx.language();
     QStringList labels;

@@ -3,9 +3,9 @@
 #include "cli.h"
 
 #include "editors/userfiles.h"
-#include "link/commandjob.h"
 #include "link/framecodec.h"
 #include "link/ports.h"
+#include "link/screencontrol.h"
 #include "link/testcomthread.h"
 #include "store/uitext.h"
 
@@ -151,13 +151,10 @@ int screenCommand(Context& ctx)
     std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
     if (!link)
         return status;
-    int replyStatus = -1;
-    QObject::connect(link->dispatcher(), &ReplyDispatcher::screenControlReplied, link.get(),
-                     [&](int s, char) { replyStatus = s; });
-    CommandJob screen(link.get(), cmd::ScreenControl(actions.value(words.first())),
-                      &ReplyDispatcher::screenControlReplied, kReplyWaitMs);
-    if (!RunCardJob(*link, screen))
+    ScreenControlJob screen(link.get(), actions.value(words.first()), kReplyWaitMs);
+    if (!RunCardJob(*link, screen) || !screen.result())
         return ctx.fail(ExitCardFailed, QStringLiteral("the card did not answer"));
+    const int replyStatus = screen.result()->status;
     ctx.row({hexLine(QByteArray(1, char(replyStatus)))});
     return replyStatus == 0 ? ExitOk : ExitCardFailed;
 }

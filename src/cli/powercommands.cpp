@@ -7,6 +7,7 @@
 #include "admin/payloads.h"
 #include "admin/powerschedule.h"
 #include "link/commandjob.h"
+#include "link/frameoutjob.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 

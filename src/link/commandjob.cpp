@@ -1,5 +1,7 @@
 #include "commandjob.h"
 
+#include "link.h"
+
 namespace qv {
 
 namespace {
@@ -11,17 +13,12 @@ QString letterName(char letter)
 
 CommandJob::CommandJob(Link* link, Command command, char reply, int limitMs, QObject* parent)
     : CardJob(parent), m_link(link), m_command(std::move(command)), m_letter(reply), m_limitMs(limitMs)
-{
-    if (m_letter)
-        connect(m_link, &Link::frameReceived, this, [this](const QByteArray& frame) {
-            if (frame.size() > 8 && frame.at(8) == m_letter)
-                replied(frame);
-        });
-}
+{}
 
 bool CommandJob::begin()
 {
     m_replied = false;
+    m_read = false;
     m_reply.clear();
     if (m_command.letter && !m_link->send(m_command)) {
         // Told from the event loop, as every end is, so a caller can still connect.
@@ -31,23 +28,23 @@ bool CommandJob::begin()
         });
         return true;
     }
+    m_link->dispatcher()->expect(this);
     await(m_limitMs);
     return true;
 }
 
-void CommandJob::replied(const QByteArray& frame)
+void CommandJob::replied(const QByteArray& frame, bool readable)
 {
     if (!isRunning() || !isAwaiting())
         return;
     answered();
     m_replied = true;
     m_reply = frame;
-    // The link hands a frame to its listeners before its dispatcher acts on it: end once the
-    // dispatcher has had it too.
-    pause(0, [this] {
-        finish(true, m_command.letter ? QStringLiteral("%1 answered").arg(letterName(m_command.letter))
-                                      : QStringLiteral("answered"));
-    });
+    m_read = readable;
+    if (readable)
+        read(frame);
+    finish(true, m_command.letter ? QStringLiteral("%1 answered").arg(letterName(m_command.letter))
+                                  : QStringLiteral("answered"));
 }
 
 void CommandJob::lostPort()

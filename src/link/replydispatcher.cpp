@@ -1,5 +1,7 @@
 #include "replydispatcher.h"
 
+#include "commandjob.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDispatch, "qv.link.dispatch", QtWarningMsg)
@@ -58,6 +60,7 @@ void ReplyDispatcher::DispatchReply(const QByteArray& frame)
     if (last >= dataEnd) {
         qCDebug(lcDispatch) << "reply" << letter << "too short:" << frame.size() << "bytes";
         emit ignored(letter, QStringLiteral("reply too short: %1 bytes").arg(frame.size()));
+        handOver(letter, frame, false);
         return;
     }
     auto at = [&](int offset) { return quint8(frame.at(offset)); };
@@ -108,12 +111,10 @@ void ReplyDispatcher::DispatchReply(const QByteArray& frame)
         break;
     case 'g':
         emit confirmed('g', 0);
-        emit replyReceived('g', frame);
         m_state.CardAnswered = true;
         emit cardAnswered();
         break;
     case 'm':
-        emit replyReceived('m', frame);
         emit confirmed('m', 0);
         emit replyTextRequested();
         break;
@@ -121,25 +122,42 @@ void ReplyDispatcher::DispatchReply(const QByteArray& frame)
         const char d = char(at(10));
         if (d == '1' || d == '2')
             emit confirmed('P', d);
-        emit replyReceived('P', frame);
         emit replyTextRequested();
         break;
     }
     case 'h':
-        emit replyReceived('h', frame);
         emit confirmed('h', 0);
         break;
     case 'i':
-        emit replyReceived('i', frame);
         emit confirmed('i', 0);
         emit replyTextRequested();
         break;
     case 'u':
-        emit replyReceived('u', frame);
         emit confirmed('u', 0);
         break;
     default:
         break;
+    }
+    handOver(letter, frame, true);
+}
+
+void ReplyDispatcher::expect(CommandJob* job)
+{
+    if (!m_expecting.contains(job))
+        m_expecting.append(job);
+}
+
+void ReplyDispatcher::handOver(char letter, const QByteArray& frame, bool readable)
+{
+    // Jobs that ended (or went) meanwhile wait for nothing any more.
+    m_expecting.removeIf([](const QPointer<CommandJob>& job) { return !job || !job->isRunning(); });
+    for (qsizetype i = 0; i < m_expecting.size(); ++i) {
+        CommandJob* job = m_expecting.at(i);
+        if (job->replyLetter() != letter || !job->isAwaiting())
+            continue;
+        m_expecting.removeAt(i);
+        job->replied(frame, readable);
+        return;
     }
 }
 

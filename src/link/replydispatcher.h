@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace qv {
+
+class CommandJob;
 
 // What the card's replies leave behind for the operations that wait on them. Written only by the
 // dispatcher; an operation resets the value it waits for before it sends.
@@ -17,19 +21,23 @@ struct ReplyState
     bool DeletionDone = false;  // 'D', shared by the deletion and numbering dialogs
 };
 
-// The one place where the card's replies take effect, by command letter. The link acts on what
-// the link and the transfer wait for; every other reply it hands on whole (replyReceived), for the
-// administration to read.
+// The one place where the card's replies take effect, by command letter. It keeps the reply state
+// the link and the transfer wait on, tells the buttons and the reply pane, and then hands the
+// reply, once, to the command job that waits for its letter (the first one, when several do): the
+// job reads its own reply's values.
 class ReplyDispatcher : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Acts on one received frame (magic to end mark). A letter outside the table, or a reply too
-    // short for the bytes its letter reads, is ignored (and reported through `ignored`) here,
-    // whoever reads the letter; so a reply handed on is never short.
+    // Acts on one received frame (magic to end mark). A letter outside the table is ignored (and
+    // reported through `ignored`). A reply too short for the bytes its letter reads is reported
+    // too and changes no state; the job waiting for its letter still hears that it came, unread.
     void DispatchReply(const QByteArray& frame);
+
+    // `job` waits for the reply with its letter from now until it ends.
+    void expect(CommandJob* job);
 
     ReplyState& state() { return m_state; }
     const ReplyState& state() const { return m_state; }
@@ -51,15 +59,14 @@ signals:
     void screenControlReplied(int status, char digit); // 'K', any status
     void cardAnswered();                               // 'g'
     void rateChanged();                                // 'Q'
-    // A reply the administration reads ('g', 'm', 'P', 'h', 'i', 'u'), whole and long enough for
-    // every byte LastOffsetRead names. Emitted where its reading belongs among the other signals
-    // of the letter ('g': after confirmed, before cardAnswered), so a reader connected directly
-    // reports in that order.
-    void replyReceived(char letter, const QByteArray& frame);
     void ignored(char letter, const QString& reason);
 
 private:
+    // Hands `frame` to the first running job that waits for `letter`.
+    void handOver(char letter, const QByteArray& frame, bool readable);
+
     ReplyState m_state;
+    QList<QPointer<CommandJob>> m_expecting;
 };
 
 } // namespace qv

@@ -8,6 +8,8 @@ target_sources(qvcore PRIVATE
   link/link.cpp link/link.h
   link/cardjob.cpp link/cardjob.h
   link/commandjob.cpp link/commandjob.h
+  link/screencontrol.cpp link/screencontrol.h
+  link/frameoutjob.cpp link/frameoutjob.h
   link/testcomthread.cpp link/testcomthread.h
   link/tracetext.cpp link/tracetext.h
   link/portlock.cpp link/portlock.h

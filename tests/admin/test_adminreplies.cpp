@@ -1,14 +1,21 @@
-// The administration's reading of the card's replies, through the link's dispatcher: the values
-// read, their place among the dispatcher's own signals, and the short replies the dispatcher
-// refuses before anything is read.
+// The administration's read commands against a card on a pseudo-terminal: the values each job
+// reads, its end after the dispatcher's own signals, and the short replies the dispatcher refuses,
+// which end the job with nothing read.
+#include "admin/brightness.h"
 #include "admin/replies.h"
 #include "link/framecodec.h"
+#include "link/link.h"
+#include "link/ptypeer.h"
 #include "link/replydispatcher.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
-using qv::AdminReplies;
+#include <functional>
+#include <memory>
+
 using qv::ReplyDispatcher;
+using qvtest::PtyPeer;
 
 namespace {
 
@@ -25,13 +32,91 @@ QByteArray reply(char letter, const QByteArray& statusAndData)
     return qv::BuildFrame(statusAndData, letter);
 }
 
-// Writes every signal a dialog hears, from the dispatcher and from its reader, as one line each.
-QStringList record(ReplyDispatcher& d, const QByteArray& frame)
+QString describe(const qv::ScreenParamsReply& r)
 {
+    return QStringLiteral("params %1x%2 %3%4%5%6%7%8 %9")
+        .arg(r.widthDiv8 * 8)
+        .arg(r.heightDiv8 * 8)
+        .arg(ch(r.colour), ch(r.inversion), ch(r.oe), ch(r.scanCode), ch(r.mirror), ch(r.decoder),
+             qv::FirmwareVersionText(r));
+}
+QString describe(const std::array<int, 5>& l)
+{
+    return QStringLiteral("speeds %1 %2 %3 %4 %5").arg(l[0]).arg(l[1]).arg(l[2]).arg(l[3]).arg(l[4]);
+}
+QString describe(char c)
+{
+    return QStringLiteral("output %1").arg(ch(c));
+}
+QString describe(const qv::ClockReading& r)
+{
+    return qv::ClockText(r, 3, QStringLiteral("Clock"), QStringLiteral("Day"));
+}
+QString describe(const qv::ClockDisplayReply& r)
+{
+    return QStringLiteral("display %1 %2 %3 %4 %5 %6 %7 %8")
+        .arg(ch(r.format), ch(r.entry), ch(r.exit), ch(r.colour))
+        .arg(r.speed)
+        .arg(r.stay)
+        .arg(ch(r.repeat), ch(r.border));
+}
+QString describe(const qv::BrightnessReply& r)
+{
+    QString line = QStringLiteral("brightness %1 %2").arg(ch(r.mode)).arg(r.level);
+    for (int k = 0; k < r.applicable && r.mode == '3'; ++k) {
+        const auto& s = r.segments[size_t(k)];
+        line += s.on ? QStringLiteral(" %1:%2=%3").arg(s.hour).arg(s.minute).arg(s.level) : QStringLiteral(" off");
+    }
+    if (!r.valid())
+        line += QStringLiteral(" error@%1").arg(r.applicable + 1);
+    return line;
+}
+
+// The read command of `letter` on `link`, and how its result is written at its end ("unread" when
+// the reply had nothing to read).
+struct ReadJob
+{
+    std::unique_ptr<qv::CommandJob> job;
+    std::function<QString()> result;
+};
+template <typename Job, typename... Args> ReadJob make(qv::Link& link, Args... args)
+{
+    auto* job = new Job(&link, args..., 3000);
+    return {std::unique_ptr<qv::CommandJob>(job),
+            [job] { return job->result() ? describe(*job->result()) : QStringLiteral("unread"); }};
+}
+ReadJob readJob(char letter, qv::Link& link)
+{
+    switch (letter) {
+    case 'g':
+        return make<qv::ScreenParamsRead>(link);
+    case 'm':
+        return make<qv::SpeedsRead>(link);
+    case 'P':
+        return make<qv::OutputTestRun>(link, true);
+    case 'h':
+        return make<qv::ClockRead>(link);
+    case 'i':
+        return make<qv::ClockDisplayRead>(link);
+    default:
+        return make<qv::BrightnessRead>(link);
+    }
+}
+
+// Sends the read of `letter` to a card on a pseudo-terminal that answers with `frame`, and writes
+// every signal a dialog hears as one line each: the dispatcher's, then the job's end with its
+// result.
+QStringList record(char letter, const QByteArray& frame)
+{
+    PtyPeer peer;
+    peer.respond = [frame](const QByteArray&, int) { return frame; };
+    qv::Link link;
+    if (!peer.ok() || !link.openPort(peer.path(), 57600))
+        return {QStringLiteral("no port")};
     QStringList log;
+    ReplyDispatcher& d = *link.dispatcher();
     QObject ctx;
     auto on = [&](auto sender, auto signal, auto text) { QObject::connect(sender, signal, &ctx, text); };
-    AdminReplies* a = AdminReplies::of(&d);
     on(&d, &ReplyDispatcher::confirmed, [&](char l, char detail) {
         log << (detail ? QStringLiteral("white %1%2").arg(ch(l), ch(detail)) : QStringLiteral("white %1").arg(ch(l)));
     });
@@ -39,37 +124,13 @@ QStringList record(ReplyDispatcher& d, const QByteArray& frame)
     on(&d, &ReplyDispatcher::cardAnswered, [&] { log << QStringLiteral("answered"); });
     on(&d, &ReplyDispatcher::ignored,
        [&](char l, const QString& reason) { log << QStringLiteral("ignored %1: %2").arg(ch(l), reason); });
-    on(a, &AdminReplies::screenParamsRead, [&](const qv::ScreenParamsReply& r) {
-        log << QStringLiteral("params %1x%2 %3%4%5%6%7%8 %9")
-                   .arg(r.widthDiv8 * 8)
-                   .arg(r.heightDiv8 * 8)
-                   .arg(ch(r.colour), ch(r.inversion), ch(r.oe), ch(r.scanCode), ch(r.mirror), ch(r.decoder),
-                        qv::FirmwareVersionText(r));
-    });
-    on(a, &AdminReplies::speedsRead, [&](const std::array<int, 5>& l) {
-        log << QStringLiteral("speeds %1 %2 %3 %4 %5").arg(l[0]).arg(l[1]).arg(l[2]).arg(l[3]).arg(l[4]);
-    });
-    on(a, &AdminReplies::outputTestReplied, [&](char c) { log << QStringLiteral("output %1").arg(ch(c)); });
-    on(a, &AdminReplies::clockRead,
-       [&](const qv::ClockReading& r) { log << qv::ClockText(r, 3, QStringLiteral("Clock"), QStringLiteral("Day")); });
-    on(a, &AdminReplies::clockDisplayRead, [&](const qv::ClockDisplayReply& r) {
-        log << QStringLiteral("display %1 %2 %3 %4 %5 %6 %7 %8")
-                   .arg(ch(r.format), ch(r.entry), ch(r.exit), ch(r.colour))
-                   .arg(r.speed)
-                   .arg(r.stay)
-                   .arg(ch(r.repeat), ch(r.border));
-    });
-    on(a, &AdminReplies::brightnessRead, [&](const qv::BrightnessReply& r) {
-        QString line = QStringLiteral("brightness %1 %2").arg(ch(r.mode)).arg(r.level);
-        for (int k = 0; k < r.applicable && r.mode == '3'; ++k) {
-            const auto& s = r.segments[size_t(k)];
-            line += s.on ? QStringLiteral(" %1:%2=%3").arg(s.hour).arg(s.minute).arg(s.level) : QStringLiteral(" off");
-        }
-        if (!r.valid())
-            line += QStringLiteral(" error@%1").arg(r.applicable + 1);
-        log << line;
-    });
-    d.DispatchReply(frame);
+    ReadJob read = readJob(letter, link);
+    on(read.job.get(), &qv::CardJob::finished,
+       [&](bool ok) { log << (ok ? read.result() : QStringLiteral("failed: ") + read.job->text()); });
+    QSignalSpy end(read.job.get(), &qv::CardJob::finished);
+    link.jobs()->run(read.job.get());
+    if (!end.wait(3000))
+        log << QStringLiteral("no end");
     return log;
 }
 
@@ -85,7 +146,7 @@ private slots:
     void shortRepliesAreRefusedBeforeReading();
     void clockText_data();
     void clockText();
-    void oneReaderPerDispatcher();
+    void aReplyReachesOneWaitingJobOnce();
 };
 
 void TestAdminReplies::reads_data()
@@ -94,32 +155,30 @@ void TestAdminReplies::reads_data()
     QTest::addColumn<QStringList>("effects");
 
     QTest::addRow("g") << reply('g', QByteArray::fromHex("00FE40") + "010" + "q1" + hex("0A00") + "0" + hex("010203"))
-                       << QStringList{"white g", "params 2032x512 010q10 固件版本： 01.02.03", "answered"};
-    QTest::addRow("m") << reply('m', hex("000102030405")) << QStringList{"speeds 1 2 3 4 5", "white m", "ReplyText"};
-    QTest::addRow("P '1'") << reply('P', hex("0031")) << QStringList{"white P1", "output 1", "ReplyText"};
-    QTest::addRow("P '3' no button") << reply('P', hex("0033")) << QStringList{"output 3", "ReplyText"};
+                       << QStringList{"white g", "answered", "params 2032x512 010q10 固件版本： 01.02.03"};
+    QTest::addRow("m") << reply('m', hex("000102030405")) << QStringList{"white m", "ReplyText", "speeds 1 2 3 4 5"};
+    QTest::addRow("P '1'") << reply('P', hex("0031")) << QStringList{"white P1", "ReplyText", "output 1"};
+    QTest::addRow("P '3' no button") << reply('P', hex("0033")) << QStringList{"ReplyText", "output 3"};
     QTest::addRow("h 2024") << reply('h', hex("00240305140709 03"))
-                            << QStringList{"Clock 2024-3-5  20:7:9 Day Tues", "white h"};
+                            << QStringList{"white h", "Clock 2024-3-5  20:7:9 Day Tues"};
     QTest::addRow("i") << reply('i', QByteArray::fromHex("00") + "2" + "31" + hex("01") + "2" + hex("0503") + "1" + "5")
-                       << QStringList{"display 2 3 1 2 5 3 1 5", "white i", "ReplyText"};
+                       << QStringList{"white i", "ReplyText", "display 2 3 1 2 5 3 1 5"};
     QTest::addRow("u fixed") << reply('u', hex("0031E8") + QByteArray(11, 0))
-                             << QStringList{"brightness 1 232", "white u"};
+                             << QStringList{"white u", "brightness 1 232"};
     QTest::addRow("u segments") << reply('u', hex("0033061EF8130046FF0000FF0000"))
-                                << QStringList{"brightness 3 6 6:30=248 19:0=70 off off", "white u"};
+                                << QStringList{"white u", "brightness 3 6 6:30=248 19:0=70 off off"};
     QTest::addRow("u impossible time") << reply('u', hex("0033061EF8190046FF0000FF0000"))
-                                       << QStringList{"brightness 3 6 6:30=248 error@2", "white u"};
-    // A write's confirmation carries nothing to read.
-    QTest::addRow("G") << reply('G', hex("00")) << QStringList{"white G", "ReplyText"};
-    QTest::addRow("unknown letter") << reply('Z', hex("00"))
-                                    << QStringList{"ignored Z: no reply is handled for this letter"};
+                                       << QStringList{"white u", "brightness 3 6 6:30=248 error@2"};
+    // Another letter's reply is not this read's: it is acted on, and the read still waits.
+    QTest::addRow("G for a read of u") << reply('G', hex("00")) << QStringList{"white G", "ReplyText", "no end"};
 }
 
 void TestAdminReplies::reads()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QStringList, effects);
-    ReplyDispatcher d;
-    QCOMPARE(record(d, frame), effects);
+    const char letter = QTest::currentDataTag() == QByteArray("G for a read of u") ? 'u' : frame.at(8);
+    QCOMPARE(record(letter, frame), effects);
 }
 
 void TestAdminReplies::shortRepliesAreRefusedBeforeReading_data()
@@ -135,16 +194,17 @@ void TestAdminReplies::shortRepliesAreRefusedBeforeReading()
     const int last = ReplyDispatcher::LastOffsetRead(letter);
     QVERIFY(last > 8);
     // One byte short of the last byte the reading takes: refused with the dispatcher's reason, and
-    // nothing is read (nor confirmed).
+    // nothing is read (nor confirmed); the read still hears that the card answered.
     const QByteArray shortFrame = qv::BuildFrame(QByteArray(last - 9, '1'), letter);
-    ReplyDispatcher d;
     QCOMPARE(
-        record(d, shortFrame),
-        QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
+        record(letter, shortFrame),
+        (QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size()),
+                     QStringLiteral("unread")}));
     // Long enough: read, and nothing refused.
-    const QStringList effects = record(d, qv::BuildFrame(QByteArray(last - 8, '1'), letter));
+    const QStringList effects = record(letter, qv::BuildFrame(QByteArray(last - 8, '1'), letter));
     QVERIFY(!effects.isEmpty());
     QVERIFY(!effects.join(u'|').contains(QStringLiteral("ignored")));
+    QVERIFY(!effects.join(u'|').contains(QStringLiteral("unread")));
 }
 
 void TestAdminReplies::clockText_data()
@@ -173,30 +233,27 @@ void TestAdminReplies::clockText()
     QFETCH(QByteArray, data);
     QFETCH(int, language);
     QFETCH(QString, text);
-    ReplyDispatcher d;
-    QString shown;
-    connect(AdminReplies::of(&d), &AdminReplies::clockRead, this, [&](const qv::ClockReading& r) {
-        shown = qv::ClockText(r, language, QStringLiteral("时间"), QStringLiteral("星期"));
-    });
-    d.DispatchReply(reply('h', QByteArray(1, 0) + data));
-    QCOMPARE(shown, text);
+    const qv::ClockReading r = qv::ParseClockReply(reply('h', QByteArray(1, 0) + data));
+    QCOMPARE(qv::ClockText(r, language, QStringLiteral("时间"), QStringLiteral("星期")), text);
 }
 
-void TestAdminReplies::oneReaderPerDispatcher()
+void TestAdminReplies::aReplyReachesOneWaitingJobOnce()
 {
-    ReplyDispatcher d;
-    ReplyDispatcher other;
-    AdminReplies* a = AdminReplies::of(&d);
-    QCOMPARE(AdminReplies::of(&d), a);
-    QVERIFY(AdminReplies::of(&other) != a);
-    // Asked for twice, it still reads each reply once.
-    int heard = 0;
-    connect(a, &AdminReplies::speedsRead, this, [&] { ++heard; });
-    d.DispatchReply(reply('m', hex("000102030405")));
-    QCOMPARE(heard, 1);
-    // Another link's replies are not this one's.
-    other.DispatchReply(reply('m', hex("000102030405")));
-    QCOMPARE(heard, 1);
+    qv::Link link; // no port: these jobs send nothing and wait for a reply already on its way
+    qv::CommandJob first(&link, qv::Command(), 'm', 60000);
+    qv::CommandJob second(&link, qv::Command(), 'm', 60000);
+    qv::CommandJob other(&link, qv::Command(), 'h', 60000);
+    QVERIFY(first.start() && second.start() && other.start());
+    link.dispatcher()->DispatchReply(reply('m', hex("000102030405")));
+    // The one that waited first has it; the others still wait.
+    QVERIFY(first.isFinished() && first.succeeded());
+    QCOMPARE(first.reply(), reply('m', hex("000102030405")));
+    QVERIFY(second.isRunning() && other.isRunning());
+    link.dispatcher()->DispatchReply(reply('m', hex("000102030406")));
+    QVERIFY(second.isFinished());
+    QCOMPARE(second.reply().at(14), '\x06');
+    QVERIFY(other.isRunning());
+    other.cancel();
 }
 
 QTEST_GUILESS_MAIN(TestAdminReplies)

@@ -58,15 +58,10 @@ QString describe(const cmd::BrightnessPayload& p)
     return line;
 }
 
-// The 'u' reply with `data` at offsets 10 to 22, as the link's reader hands it to the dialogs.
+// The 'u' reply with `data` at offsets 10 to 22, as the brightness read takes it.
 BrightnessReply readReply(const QByteArray& data)
 {
-    ReplyDispatcher dispatcher;
-    BrightnessReply read;
-    QObject::connect(AdminReplies::of(&dispatcher), &AdminReplies::brightnessRead,
-                     [&read](const BrightnessReply& r) { read = r; });
-    dispatcher.DispatchReply(Reply('u', data));
-    return read;
+    return ParseBrightnessReply(Reply('u', data));
 }
 
 // The messages shown from now until the first one comes (at most `ms`).

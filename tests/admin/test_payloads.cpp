@@ -1,4 +1,5 @@
 // The administration commands: every payload builder against the bytes the card expects.
+#include "admin/brightness.h"
 #include "admin/downloads.h"
 #include "admin/payloads.h"
 

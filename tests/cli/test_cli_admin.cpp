@@ -501,24 +501,23 @@ void TestCliAdmin::clockDisplay()
         QString out;
         if (!link.openPort(port, 115200))
             return out;
-        QObject::connect(qv::AdminReplies::of(link.dispatcher()), &qv::AdminReplies::clockDisplayRead, &link,
-                         [&out](const qv::ClockDisplayReply& r) {
-                             out = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                       .arg(QLatin1Char(r.format))
-                                       .arg(QLatin1Char(r.entry))
-                                       .arg(QLatin1Char(r.exit))
-                                       .arg(QLatin1Char(r.colour))
-                                       .arg(r.speed)
-                                       .arg(r.stay)
-                                       .arg(QLatin1Char(r.repeat))
-                                       .arg(QLatin1Char(r.border));
-                         });
-        qv::CommandJob read(&link, qv::cmd::ReadClockDisplay(), 'i', 3000);
+        qv::ClockDisplayRead read(&link, 3000);
         QSignalSpy done(&read, &qv::CardJob::finished);
         if (link.jobs()->run(&read))
             done.wait(5000);
         link.close();
-        return out;
+        if (!read.result())
+            return out;
+        const qv::ClockDisplayReply& r = *read.result();
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(QLatin1Char(r.format))
+            .arg(QLatin1Char(r.entry))
+            .arg(QLatin1Char(r.exit))
+            .arg(QLatin1Char(r.colour))
+            .arg(r.speed)
+            .arg(r.stay)
+            .arg(QLatin1Char(r.repeat))
+            .arg(QLatin1Char(r.border));
     };
 
     // Everything given: one line, effects by their codes, yellow, 9, 0, 4.

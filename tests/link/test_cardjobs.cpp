@@ -3,6 +3,7 @@
 #include "link/cardjob.h"
 #include "link/commandjob.h"
 #include "link/link.h"
+#include "link/screencontrol.h"
 #include "link/transferservice.h"
 #include "ptypeer.h"
 
@@ -19,8 +20,7 @@ namespace {
 
 CommandJob* screenJob(qv::Link& link, qv::cmd::Screen action, int limitMs)
 {
-    return new CommandJob(&link, qv::cmd::ScreenControl(action), &ReplyDispatcher::screenControlReplied, limitMs,
-                          &link);
+    return new qv::ScreenControlJob(&link, action, limitMs, &link);
 }
 
 // The digits of the 'K' frames the peer received, in order.
@@ -124,7 +124,7 @@ void TestCardJobs::replyEndsTheJobAfterTheDispatcherActed_data()
 {
     QTest::addColumn<bool>("byLetter");
     QTest::addRow("reply letter 'g'") << true;
-    QTest::addRow("dispatcher signal cardAnswered") << false;
+    QTest::addRow("a reply already on its way") << false;
 }
 
 void TestCardJobs::replyEndsTheJobAfterTheDispatcherActed()
@@ -136,10 +136,9 @@ void TestCardJobs::replyEndsTheJobAfterTheDispatcherActed()
     };
     qv::Link link;
     QVERIFY(link.openPort(peer.path(), 57600));
-    std::unique_ptr<CommandJob> job =
-        byLetter
-            ? std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(), 'g', 2000)
-            : std::make_unique<CommandJob>(&link, qv::cmd::ReadScreenParams(), &ReplyDispatcher::cardAnswered, 2000);
+    if (!byLetter)
+        QVERIFY(link.send(qv::cmd::ReadScreenParams()));
+    auto job = std::make_unique<CommandJob>(&link, byLetter ? qv::cmd::ReadScreenParams() : qv::Command(), 'g', 2000);
     // Whoever hears of the end finds the reply's values already in place.
     bool stateAtEnd = false;
     connect(job.get(), &qv::CardJob::finished, this, [&] { stateAtEnd = link.replyState().CardAnswered; });
@@ -148,15 +147,13 @@ void TestCardJobs::replyEndsTheJobAfterTheDispatcherActed()
     QVERIFY(end.wait(2000));
     QCOMPARE(end.first().at(0).toBool(), true);
     QVERIFY(stateAtEnd);
-    QCOMPARE(job->reply().isEmpty(), !byLetter);
-    if (byLetter)
-        QCOMPARE(job->reply().at(8), 'g');
+    QCOMPARE(job->reply().at(8), 'g');
 }
 
 void TestCardJobs::unwritableFrameFailsFromTheEventLoop()
 {
     qv::Link link; // no port
-    CommandJob job(&link, qv::cmd::ReadScreenParams(), &ReplyDispatcher::cardAnswered, 60000);
+    CommandJob job(&link, qv::cmd::ReadScreenParams(), 'g', 60000);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(link.jobs()->run(&job));

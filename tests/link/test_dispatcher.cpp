@@ -1,6 +1,8 @@
-// The reply dispatcher: every letter of its table, the reply state, the replies it hands on to the
-// administration, and replies too short to read.
+// The reply dispatcher: every letter of its table, the reply state, the hand-over of each reply to
+// the command job waiting for its letter, and replies too short to read.
+#include "link/commandjob.h"
 #include "link/framecodec.h"
+#include "link/link.h"
 #include "link/replydispatcher.h"
 
 #include <QTest>
@@ -24,11 +26,23 @@ QByteArray reply(char letter, const QByteArray& statusAndData)
     return qv::BuildFrame(statusAndData, letter);
 }
 
-// Writes every signal of the dispatcher as one line, so a table row can state all effects.
+// Writes every signal of the dispatcher as one line, so a table row can state all effects; a job
+// waiting for the frame's letter (sending nothing) writes what it was handed.
 QStringList record(ReplyDispatcher& d, const QByteArray& frame)
 {
     QStringList log;
     QObject ctx;
+    qv::Link link; // the waiting job's; it sends nothing
+    qv::CommandJob waiting(&link, qv::Command(), frame.at(8), 60000);
+    waiting.start();
+    d.expect(&waiting);
+    QObject::connect(&waiting, &qv::CardJob::finished, &ctx, [&](bool handed) {
+        if (!handed)
+            return;
+        log << (waiting.reply() != frame ? QStringLiteral("job %1 cut").arg(ch(frame.at(8)))
+                : waiting.replyRead()    ? QStringLiteral("job %1").arg(ch(frame.at(8)))
+                                         : QStringLiteral("job %1 unread").arg(ch(frame.at(8))));
+    });
     auto on = [&](auto signal, auto text) { QObject::connect(&d, signal, &ctx, text); };
     on(&ReplyDispatcher::confirmed, [&](char l, char detail) {
         log << (detail ? QStringLiteral("white %1%2").arg(ch(l), ch(detail)) : QStringLiteral("white %1").arg(ch(l)));
@@ -41,14 +55,11 @@ QStringList record(ReplyDispatcher& d, const QByteArray& frame)
     on(&ReplyDispatcher::screenControlReplied,
        [&](int s, char c) { log << QStringLiteral("screen %1 %2").arg(s).arg(ch(c)); });
     on(&ReplyDispatcher::cardAnswered, [&] { log << QStringLiteral("answered"); });
-    // Handed on whole: the frame the dispatcher was given, not a part of it.
-    on(&ReplyDispatcher::replyReceived, [&](char l, const QByteArray& whole) {
-        log << (whole == frame ? QStringLiteral("hand on %1").arg(ch(l)) : QStringLiteral("hand on %1 cut").arg(ch(l)));
-    });
     on(&ReplyDispatcher::rateChanged, [&] { log << QStringLiteral("rate"); });
     on(&ReplyDispatcher::ignored,
        [&](char l, const QString& reason) { log << QStringLiteral("ignored %1: %2").arg(ch(l), reason); });
     d.DispatchReply(frame);
+    waiting.cancel(); // nothing handed over: it stops waiting unheard
     return log;
 }
 
@@ -71,30 +82,34 @@ void TestDispatcher::dispatches_data()
     QTest::addColumn<QStringList>("effects");
     QTest::addColumn<int>("ack"); // -1: unchanged
 
-    QTest::addRow("A slot 7") << reply('A', hex("0007")) << QStringList{"ack 7"} << 7;
-    QTest::addRow("R block 258") << reply('R', hex("000102")) << QStringList{"ack 258"} << 258;
-    QTest::addRow("s block 3") << reply('s', hex("000003")) << QStringList{"ack 3"} << 3;
-    QTest::addRow("r block size") << reply('r', hex("0000000400")) << QStringList{"block 1024"} << -1;
-    QTest::addRow("S") << reply('S', hex("00")) << QStringList{"flash"} << -1;
-    QTest::addRow("D") << reply('D', hex("00")) << QStringList{"deleted"} << -1;
+    QTest::addRow("A slot 7") << reply('A', hex("0007")) << QStringList{"ack 7", "job A"} << 7;
+    QTest::addRow("R block 258") << reply('R', hex("000102")) << QStringList{"ack 258", "job R"} << 258;
+    QTest::addRow("s block 3") << reply('s', hex("000003")) << QStringList{"ack 3", "job s"} << 3;
+    QTest::addRow("r block size") << reply('r', hex("0000000400")) << QStringList{"block 1024", "job r"} << -1;
+    QTest::addRow("S") << reply('S', hex("00")) << QStringList{"flash", "job S"} << -1;
+    QTest::addRow("D") << reply('D', hex("00")) << QStringList{"deleted", "job D"} << -1;
     QTest::addRow("K 00 '2' turns 黑屏 white")
-        << reply('K', hex("0032")) << QStringList{"white K2", "screen 0 2", "ReplyText"} << -1;
-    QTest::addRow("K 01 '2' leaves it blue") << reply('K', hex("0132")) << QStringList{"screen 1 2", "ReplyText"} << -1;
-    QTest::addRow("K 00 '4' no button") << reply('K', hex("0034")) << QStringList{"screen 0 4", "ReplyText"} << -1;
+        << reply('K', hex("0032")) << QStringList{"white K2", "screen 0 2", "ReplyText", "job K"} << -1;
+    QTest::addRow("K 01 '2' leaves it blue")
+        << reply('K', hex("0132")) << QStringList{"screen 1 2", "ReplyText", "job K"} << -1;
+    QTest::addRow("K 00 '4' no button") << reply('K', hex("0034")) << QStringList{"screen 0 4", "ReplyText", "job K"}
+                                        << -1;
     for (char l : {'G', 'M', 'H', 'I', 'U', 'O'})
-        QTest::addRow("%c", l) << reply(l, hex("00")) << QStringList{QStringLiteral("white %1").arg(l), "ReplyText"}
+        QTest::addRow("%c", l) << reply(l, hex("00"))
+                               << QStringList{QStringLiteral("white %1").arg(l), "ReplyText",
+                                              QStringLiteral("job %1").arg(l)}
                                << -1;
     // The replies the administration reads, handed on where their reading belongs.
     QTest::addRow("g") << reply('g', QByteArray::fromHex("00FE40") + "010" + "q1" + hex("0A00") + "0" + hex("010203"))
-                       << QStringList{"white g", "hand on g", "answered"} << -1;
-    QTest::addRow("m") << reply('m', hex("000102030405")) << QStringList{"hand on m", "white m", "ReplyText"} << -1;
-    QTest::addRow("P '1'") << reply('P', hex("0031")) << QStringList{"white P1", "hand on P", "ReplyText"} << -1;
-    QTest::addRow("P '3' no button") << reply('P', hex("0033")) << QStringList{"hand on P", "ReplyText"} << -1;
-    QTest::addRow("h") << reply('h', hex("00240305140709 03")) << QStringList{"hand on h", "white h"} << -1;
+                       << QStringList{"white g", "answered", "job g"} << -1;
+    QTest::addRow("m") << reply('m', hex("000102030405")) << QStringList{"white m", "ReplyText", "job m"} << -1;
+    QTest::addRow("P '1'") << reply('P', hex("0031")) << QStringList{"white P1", "ReplyText", "job P"} << -1;
+    QTest::addRow("P '3' no button") << reply('P', hex("0033")) << QStringList{"ReplyText", "job P"} << -1;
+    QTest::addRow("h") << reply('h', hex("00240305140709 03")) << QStringList{"white h", "job h"} << -1;
     QTest::addRow("i") << reply('i', QByteArray::fromHex("00") + "2" + "31" + hex("01") + "2" + hex("0503") + "1" + "5")
-                       << QStringList{"hand on i", "white i", "ReplyText"} << -1;
-    QTest::addRow("u") << reply('u', hex("0031E8") + QByteArray(11, 0)) << QStringList{"hand on u", "white u"} << -1;
-    QTest::addRow("Q") << reply('Q', hex("00")) << QStringList{"white Q", "rate"} << -1;
+                       << QStringList{"white i", "ReplyText", "job i"} << -1;
+    QTest::addRow("u") << reply('u', hex("0031E8") + QByteArray(11, 0)) << QStringList{"white u", "job u"} << -1;
+    QTest::addRow("Q") << reply('Q', hex("00")) << QStringList{"white Q", "rate", "job Q"} << -1;
     QTest::addRow("unknown letter") << reply('Z', hex("00"))
                                     << QStringList{"ignored Z: no reply is handled for this letter"} << -1;
 }
@@ -130,9 +145,11 @@ void TestDispatcher::tooShortRepliesAreIgnored()
     // One byte short of the last offset the letter reads: payload holds offsets 9 .. last-1.
     const QByteArray shortFrame = qv::BuildFrame(QByteArray(last - 9, '\x07'), letter);
     ReplyDispatcher d;
+    // The job waiting for the letter hears that the reply came, with nothing to read.
     QCOMPARE(
         record(d, shortFrame),
-        QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size())});
+        (QStringList{QStringLiteral("ignored %1: reply too short: %2 bytes").arg(ch(letter)).arg(shortFrame.size()),
+                     QStringLiteral("job %1 unread").arg(ch(letter))}));
     QCOMPARE(d.state().AckNumber, quint16(0));
     QCOMPARE(d.state().CardAnswered, false);
     // Long enough: acted on.

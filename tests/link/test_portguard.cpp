@@ -1,10 +1,10 @@
 // What stands between a port and its first frame: the lock that keeps a second process off a
 // serial port by any of its names, the line drained of what it already held, and the wait for an
 // answer another process gave up on, with the words about it that the store keeps.
-#include "link/commandjob.h"
 #include "link/lateanswers.h"
 #include "link/link.h"
 #include "link/portlock.h"
+#include "link/screencontrol.h"
 #include "link/transferservice.h"
 #include "link/ui/tcommuf.h"
 #include "ptypeer.h"
@@ -48,8 +48,7 @@ qint64 lockHolder(const QString& path)
 
 qv::CommandJob* screenOn(Link& link)
 {
-    return new qv::CommandJob(&link, qv::cmd::ScreenControl(qv::cmd::Screen::On),
-                              &qv::ReplyDispatcher::screenControlReplied, 3000, &link);
+    return new qv::ScreenControlJob(&link, qv::cmd::Screen::On, 3000, &link);
 }
 
 // A card that confirms every screen command.

@@ -3,6 +3,7 @@
 #include "admin/alarmtext.h"
 #include "admin/payloads.h"
 #include "admin/ui/tabletexts.h"
+#include "link/frameoutjob.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
 #include "store/uitext.h"

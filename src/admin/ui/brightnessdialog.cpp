@@ -23,8 +23,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <optional>
-
 namespace qv {
 
 namespace {
@@ -126,8 +124,6 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
         if (on)
             modeChosen();
     });
-    SendButton::bind(RzBitBtn22, m_link->dispatcher(), 'U');
-    SendButton::bind(RzBitBtn23, m_link->dispatcher(), 'u');
     connect(RzBitBtn22, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn22Click);
     connect(RzBitBtn23, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn23Click);
 
@@ -186,30 +182,28 @@ void Tlightsetf::rest(QPushButton* button)
 void Tlightsetf::RzBitBtn22Click()
 {
     emit replyPaneCleared();
-    CommandJob* job = m_commands.run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
+    auto* write = new BrightnessWrite(m_link, settings(), m_commands.replyLimitMs(), this);
     rest(RzBitBtn22);
-    m_commands.start(job);
+    m_commands.send(RzBitBtn22, write);
 }
 
 void Tlightsetf::RzBitBtn23Click()
 {
-    // Only the reply to this read fills the dialog, and only while it is up.
-    CommandJob* job = m_commands.read(
-        RzBitBtn23, cmd::ReadBrightness(), 'u', &AdminReplies::brightnessRead,
-        [this](const std::optional<BrightnessReply>& read) {
-            if (!isVisible())
-                return;
-            if (!read) {
-                Messages::information(this, UiText("admin.readBackRefused", m_language));
-                return;
-            }
-            const BrightnessReply& reply = *read;
-            showSettings(ApplyBrightnessReadBack(settings(), reply));
-            if (!reply.valid())
-                Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
-        });
+    auto* read = new BrightnessRead(m_link, m_commands.replyLimitMs(), this);
     rest(RzBitBtn23);
-    m_commands.start(job);
+    m_commands.send<BrightnessRead>(RzBitBtn23, read, [this](BrightnessRead& job) {
+        // A read-back that comes after the dialog was closed is not shown.
+        if (!isVisible())
+            return;
+        if (!job.result()) {
+            Messages::information(this, UiText("admin.readBackRefused", m_language));
+            return;
+        }
+        const BrightnessReply& reply = *job.result();
+        showSettings(ApplyBrightnessReadBack(settings(), reply));
+        if (!reply.valid())
+            Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
+    });
 }
 
 } // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/payloads.h"
+#include "admin/brightness.h"
 #include "admin/ui/dialogcommands.h"
 #include "link/commands.h"
 

@@ -70,11 +70,6 @@ TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    ReplyDispatcher* dispatcher = m_link->dispatcher();
-    SendButton::bind(RzBitBtn3, dispatcher, 'H');
-    SendButton::bind(RzBitBtn2, dispatcher, 'h');
-    SendButton::bind(RzBitBtn6, dispatcher, 'I');
-    SendButton::bind(RzBitBtn8, dispatcher, 'i');
     connect(RzBitBtn3, &QPushButton::clicked, this, &TTimeF::RzBitBtn3Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TTimeF::RzBitBtn2Click);
     connect(RzBitBtn6, &QPushButton::clicked, this, &TTimeF::RzBitBtn6Click);
@@ -328,24 +323,17 @@ void TTimeF::RzBitBtn3Click()
 void TTimeF::RzBitBtn2Click()
 {
     emit replyPaneCleared();
-    // Only the reply to this read is shown, with the computer's time when it came.
-    struct Read
-    {
-        ClockReading card;
-        QDateTime computer;
-    };
-    m_commands.start(m_commands.read(
-        RzBitBtn2, cmd::ReadClock(), 'h', &AdminReplies::clockRead,
-        [this](const ClockReading& r) { return Read{r, m_clock()}; },
-        [this](const std::optional<Read>& read) {
-            if (!read) {
-                Messages::information(this, UiText("admin.readBackRefused", m_language));
-                return;
-            }
-            m_reading = read->card;
-            m_drift = ClockDriftSeconds(read->card, read->computer);
-            showReading();
-        }));
+    // Shown with the computer's time when the reply came: the job ends with the reply.
+    m_commands.send<ClockRead>(RzBitBtn2, new ClockRead(m_link, m_commands.replyLimitMs(), this),
+                               [this](ClockRead& read) {
+                                   if (!read.result()) {
+                                       Messages::information(this, UiText("admin.readBackRefused", m_language));
+                                       return;
+                                   }
+                                   m_reading = *read.result();
+                                   m_drift = ClockDriftSeconds(*read.result(), m_clock());
+                                   showReading();
+                               });
 }
 
 void TTimeF::RzBitBtn6Click()
@@ -356,17 +344,16 @@ void TTimeF::RzBitBtn6Click()
 
 void TTimeF::RzBitBtn8Click()
 {
-    m_commands.start(m_commands.read(
-        RzBitBtn8, cmd::ReadClockDisplay(), 'i', &AdminReplies::clockDisplayRead,
-        [this](const std::optional<ClockDisplayReply>& read) {
+    m_commands.send<ClockDisplayRead>(
+        RzBitBtn8, new ClockDisplayRead(m_link, m_commands.replyLimitMs(), this), [this](ClockDisplayRead& read) {
             const std::optional<cmd::ClockDisplayPayload> shown =
-                read ? ClockDisplayOfReply(*read, m_effects, currentDisplay().format) : std::nullopt;
+                read.result() ? ClockDisplayOfReply(*read.result(), m_effects, currentDisplay().format) : std::nullopt;
             if (!shown) {
                 Messages::information(this, UiText("admin.readBackRefused", m_language));
                 return;
             }
             showDisplay(*shown);
-        }));
+        });
 }
 
 } // namespace qv

@@ -19,8 +19,27 @@ DialogCommands::DialogCommands(QWidget* dialog, Link* link, const int& language,
 CommandJob* DialogCommands::run(QPushButton* button, Command command, char reply, std::function<void()> then)
 {
     auto* job = new CommandJob(m_link, std::move(command), reply, m_replyLimitMs, m_dialog);
-    if (button)
+    follow(button, job, std::move(then));
+    return job;
+}
+
+void DialogCommands::sendJob(QPushButton* button, CommandJob* job, std::function<void()> then)
+{
+    follow(button, job, std::move(then));
+    start(job);
+}
+
+void DialogCommands::follow(QPushButton* button, CommandJob* job, std::function<void()> then)
+{
+    if (button) {
         SendButton::markSent(button);
+        // White again only for the card's confirmation of this very command; a button whose
+        // command went unanswered stays blue.
+        QObject::connect(job, &CardJob::finished, button, [job, button](bool ok) {
+            if (ok && job->confirmed())
+                SendButton::markIdle(button);
+        });
+    }
     QObject::connect(job, &CardJob::finished, m_dialog, [this, job, then = std::move(then)](bool ok, const QString&) {
         job->deleteLater();
         if (!ok)
@@ -28,7 +47,6 @@ CommandJob* DialogCommands::run(QPushButton* button, Command command, char reply
         else if (then)
             then();
     });
-    return job;
 }
 
 void DialogCommands::start(CommandJob* job)

@@ -4,6 +4,7 @@
 #include "admin/screenparams.h"
 #include "admin/ui/tabletexts.h"
 #include "link/link.h"
+#include "link/screencontrol.h"
 #include "link/ui/sendbutton.h"
 #include "store/languagetable.h"
 #include "store/projectstore.h"
@@ -92,17 +93,6 @@ Thardsetf::Thardsetf(ProjectStore* store, Link* link, int language, QWidget* par
             if (index >= 0 && list->box->count() == list->entries)
                 list->chosen = index;
         });
-
-    ReplyDispatcher* dispatcher = m_link->dispatcher();
-    SendButton::bind(RzBitBtn9, dispatcher, 'g');
-    SendButton::bind(RzBitBtn7, dispatcher, 'G');
-    SendButton::bind(重启, dispatcher, 'K', '3');
-    SendButton::bind(RzBitBtn5, dispatcher, 'K', '2');
-    SendButton::bind(RzBitBtn4, dispatcher, 'K', '1');
-    SendButton::bind(RzBitBtn17, dispatcher, 'P', '1');
-    SendButton::bind(RzBitBtn18, dispatcher, 'P', '2');
-    SendButton::bind(RzBitBtn19, dispatcher, 'm');
-    SendButton::bind(RzBitBtn20, dispatcher, 'M');
 
     connect(RzBitBtn9, &QPushButton::clicked, this, &Thardsetf::RzBitBtn9Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &Thardsetf::RzBitBtn7Click);
@@ -442,15 +432,15 @@ bool Thardsetf::confirm(const char* questionKey)
 void Thardsetf::RzBitBtn9Click()
 {
     // Only the reply to this read fills the dialog: a probe's read-back belongs to the probe.
-    m_commands.start(m_commands.read(RzBitBtn9, cmd::ReadScreenParams(), 'g', &AdminReplies::screenParamsRead,
-                                     [this, card = Tag](const std::optional<ScreenParamsReply>& read) {
-                                         if (!stillShowing(card))
-                                             return;
-                                         if (read)
-                                             applyScreenReadBack(*read);
-                                         else
-                                             Messages::information(this, UiText("admin.readBackRefused", m_language));
-                                     }));
+    m_commands.send<ScreenParamsRead>(RzBitBtn9, new ScreenParamsRead(m_link, m_commands.replyLimitMs(), this),
+                                      [this, card = Tag](ScreenParamsRead& read) {
+                                          if (!stillShowing(card))
+                                              return;
+                                          if (read.result())
+                                              applyScreenReadBack(*read.result());
+                                          else
+                                              Messages::information(this, UiText("admin.readBackRefused", m_language));
+                                      });
 }
 
 void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
@@ -479,19 +469,19 @@ void Thardsetf::RestartClick()
     // The sign goes dark until the card is back: asked first, as the main window's command asks.
     if (!confirm("main.restartQuestion"))
         return;
-    m_commands.start(m_commands.run(重启, cmd::ScreenControl(cmd::Screen::Restart), 'K'));
+    m_commands.send(重启, new ScreenControlJob(m_link, cmd::Screen::Restart, m_commands.replyLimitMs(), this));
 }
 
 void Thardsetf::RzBitBtn5Click()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn5, cmd::ScreenControl(cmd::Screen::Off), 'K'));
+    m_commands.send(RzBitBtn5, new ScreenControlJob(m_link, cmd::Screen::Off, m_commands.replyLimitMs(), this));
 }
 
 void Thardsetf::RzBitBtn4Click()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn4, cmd::ScreenControl(cmd::Screen::On), 'K'));
+    m_commands.send(RzBitBtn4, new ScreenControlJob(m_link, cmd::Screen::On, m_commands.replyLimitMs(), this));
 }
 
 void Thardsetf::RzBitBtn28Click()
@@ -506,25 +496,25 @@ void Thardsetf::RzBitBtn28Click()
 
 void Thardsetf::RzBitBtn17Click()
 {
-    m_commands.start(m_commands.run(RzBitBtn17, cmd::OutputTest(true), 'P'));
+    m_commands.send(RzBitBtn17, new OutputTestRun(m_link, true, m_commands.replyLimitMs(), this));
 }
 
 void Thardsetf::RzBitBtn18Click()
 {
-    m_commands.start(m_commands.run(RzBitBtn18, cmd::OutputTest(false), 'P'));
+    m_commands.send(RzBitBtn18, new OutputTestRun(m_link, false, m_commands.replyLimitMs(), this));
 }
 
 void Thardsetf::RzBitBtn19Click()
 {
-    m_commands.start(m_commands.read(RzBitBtn19, cmd::ReadSpeeds(), 'm', &AdminReplies::speedsRead,
-                                     [this, card = Tag](const std::optional<std::array<int, 5>>& read) {
-                                         if (!stillShowing(card))
-                                             return;
-                                         if (read)
-                                             applySpeedReadBack(*read);
-                                         else
-                                             Messages::information(this, UiText("admin.readBackRefused", m_language));
-                                     }));
+    m_commands.send<SpeedsRead>(RzBitBtn19, new SpeedsRead(m_link, m_commands.replyLimitMs(), this),
+                                [this, card = Tag](SpeedsRead& read) {
+                                    if (!stillShowing(card))
+                                        return;
+                                    if (read.result())
+                                        applySpeedReadBack(*read.result());
+                                    else
+                                        Messages::information(this, UiText("admin.readBackRefused", m_language));
+                                });
 }
 
 void Thardsetf::applySpeedReadBack(const std::array<int, 5>& levels)

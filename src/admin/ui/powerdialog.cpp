@@ -81,7 +81,6 @@ Tautodownf::Tautodownf(ProjectStore* store, Link* link, int language, QWidget* p
                                static_cast<QAbstractButton*>(RzCheckBox5)})
         connect(b, &QAbstractButton::toggled, this, &Tautodownf::updateEnabling);
 
-    SendButton::bind(RzBitBtn13, m_link->dispatcher(), 'O');
     connect(RzBitBtn13, &QPushButton::clicked, this, &Tautodownf::RzBitBtn13Click);
 
     showSchedule(DefaultPowerSchedule());
