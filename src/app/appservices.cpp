@@ -23,6 +23,7 @@
 #include "link/link.h"
 #include "link/ports.h"
 #include "link/replydispatcher.h"
+#include "link/screencontrol.h"
 #include "link/transferservice.h"
 #include "link/ui/sendallform.h"
 #include "link/ui/tcommuf.h"
@@ -42,6 +43,11 @@
 #include <QTreeWidgetItem>
 
 namespace qv {
+
+namespace {
+// How long the main window's own commands wait for the card's reply.
+constexpr int kMainCommandReplyMs = 3000;
+} // namespace
 
 AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
 {
@@ -185,6 +191,15 @@ void AppServices::programSaved(int cardId, int programId)
     m_main.showProgramNode(cardId, programId, row->name, row->item, row->frame, row->filetype);
 }
 
+void AppServices::runCommand(CommandJob* job)
+{
+    // The card's reply shows in the reply pane, through the dispatcher; the job only keeps the
+    // command in line with every other conversation on the port.
+    connect(job, &CardJob::finished, job, &QObject::deleteLater);
+    if (!m_link->jobs()->run(job))
+        job->deleteLater();
+}
+
 bool AppServices::confirmCardPanel(int cardId)
 {
     if (!ConfirmCardPanel(&m_main, m_link, store(), cardId, m_main.language()))
@@ -243,8 +258,9 @@ void AppServices::wireTransfer()
         connect(a, &QAction::triggered, this, &AppServices::N15Click);
         a->setEnabled(true);
     }
-    connect(m_main.sendstatt, &QTimer::timeout, this, &AppServices::sendstattTimer);
-    m_main.sendstatt->start();
+    // The panes follow the transfers' ends and resets as they happen.
+    connect(m_transfers, &TransferService::statusChanged, this, &AppServices::showTransferStatus);
+    showTransferStatus();
 }
 
 bool AppServices::eventFilter(QObject* watched, QEvent* event)
@@ -254,7 +270,7 @@ bool AppServices::eventFilter(QObject* watched, QEvent* event)
     // A double-click on a transfer pane zeroes the counts behind all three.
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == m_main.RzStatusPane2 || watched == m_main.sucstates || watched == m_main.loosstates))
-        m_transfers->status().reset();
+        m_transfers->resetStatus();
     return QObject::eventFilter(watched, event);
 }
 
@@ -320,17 +336,17 @@ void AppServices::wireLink()
         search->setVisible(true);
     enable("N11", [this] {
         m_main.RzStatusPane2->clear();
-        m_link->send(cmd::ScreenControl(cmd::Screen::On));
+        runCommand(new ScreenControlJob(m_link, cmd::Screen::On, kMainCommandReplyMs, this));
     });
     enable("N12", [this] {
         m_main.RzStatusPane2->clear();
-        m_link->send(cmd::ScreenControl(cmd::Screen::Off));
+        runCommand(new ScreenControlJob(m_link, cmd::Screen::Off, kMainCommandReplyMs, this));
     });
     // Both interrupt what the sign shows (a restart) or wipe it (every program gone): ask first.
     enable("N13", [this] {
         if (Messages::question(&m_main, UiText("main.restartQuestion", m_main.language())) != QMessageBox::Ok)
             return;
-        m_link->send(cmd::ScreenControl(cmd::Screen::Restart));
+        runCommand(new ScreenControlJob(m_link, cmd::Screen::Restart, kMainCommandReplyMs, this));
     });
     enable("删除消息", [this] {
         if (Messages::question(&m_main, UiText("main.clearQuestion", m_main.language())) != QMessageBox::Ok)
@@ -338,7 +354,7 @@ void AppServices::wireLink()
         // The port may lead to any card of the project: none of them is known to hold anything.
         store()->clearSentBlocks(-1);
         m_main.refreshSentMarks();
-        m_link->send(cmd::ClearAllSlots());
+        runCommand(new CommandJob(m_link, cmd::ClearAllSlots(), 'D', kMainCommandReplyMs, this));
     });
 
     // The virtual card's screen: shown whenever the link opens the virtual card, and from the
@@ -430,14 +446,14 @@ void AppServices::N15Click()
     m_sendall->exec();
 }
 
-void AppServices::sendstattTimer()
+void AppServices::showTransferStatus()
 {
-    TransferStatus& status = m_transfers->status();
+    const TransferStatus& status = m_transfers->status();
     if (status.result == TransferStatus::Success)
         showKeptText(QStringLiteral("TransferOkText"));
     else if (status.result == TransferStatus::Failure)
         showKeptText(QStringLiteral("TransferFailText"));
-    status.result = TransferStatus::None;
+    m_transfers->statusShown();
     m_main.loosstates->setText(QStringLiteral("lose: ") + QString::number(status.loseCount));
     m_main.sucstates->setText(QStringLiteral("ok: ") + QString::number(status.okCount));
 }

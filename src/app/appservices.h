@@ -6,6 +6,7 @@
 
 namespace qv {
 
+class CommandJob;
 class Link;
 class TVirtualScreen;
 class Tcommuf;
@@ -48,8 +49,8 @@ public:
     void N26Click();
     // "发送所有节目" on a card node.
     void N15Click();
-    // The 100 ms status refresh of the transfer panes.
-    void sendstattTimer();
+    // The transfer panes: the result of the last transfer and the counts.
+    void showTransferStatus();
     // Brings up the virtual card's display beside the main window ("窗口" menu, opening the port).
     void showVirtualScreen();
     // "屏参设置" and "设置...": the screen-parameter dialog for the selected card, once the access
@@ -70,6 +71,9 @@ private:
     // Before a send to card `cardId`: the card on the line must drive the panel the programs are
     // drawn for, or the operator chooses to send it the card's parameters first. False: send nothing.
     bool confirmCardPanel(int cardId);
+    // Hands a command of the main window's own (screen on/off, restart, clear all) to the link's
+    // runner; the job goes when it has ended.
+    void runCommand(CommandJob* job);
     // Shows a kept text of the main window (TransferOkText, ReplyText, …) in the transfer pane.
     void showKeptText(const QString& name);
 

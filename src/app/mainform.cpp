@@ -210,10 +210,6 @@ void TMainForm::createStatusBar()
     connect(clock, &QTimer::timeout, this, tick);
     tick();
     clock->start(1000);
-
-    sendstatt = new QTimer(this);
-    sendstatt->setObjectName(QStringLiteral("sendstatt"));
-    sendstatt->setInterval(100);
 }
 
 void TMainForm::createHintBubble()

@@ -141,7 +141,6 @@ public:
     QFrame* RzPanel1 = nullptr; // hint bubble
     QLabel* RzPanel1Text = nullptr;
     QTimer* Timer1 = nullptr;
-    QTimer* sendstatt = nullptr; // transfer status refresh; started by whoever fills the panes
     QLabel* RzStatusPane1 = nullptr;
     QLabel* comcap = nullptr;
     QLabel* RzStatusPane2 = nullptr;

@@ -137,6 +137,7 @@ SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mod
         m_jobs.removeAll(job);
         job->deleteLater();
         emit transferFinished(ok);
+        emit statusChanged();
     });
     m_jobs.append(job);
     if (!m_runner->run(job)) {
@@ -186,6 +187,12 @@ void TransferService::acknowledge(quint16 slot)
     for (const QPointer<SendRVFThread>& job : jobs)
         if (job)
             job->acknowledge(slot);
+}
+
+void TransferService::resetStatus()
+{
+    m_status.reset();
+    emit statusChanged();
 }
 
 } // namespace qv

@@ -43,7 +43,13 @@ public:
     // Language of the builders' messages.
     int language = 1;
 
-    TransferStatus& status() { return m_status; }
+    // What the status bar shows of the transfers; changed only at a transfer's end and by
+    // resetStatus(), each time followed by statusChanged.
+    const TransferStatus& status() const { return m_status; }
+    // Zeroes the counts (a new send from the send dialog, a double-click on a status pane).
+    void resetStatus();
+    // The shown result has been shown: the next change names its own.
+    void statusShown() { m_status.result = TransferStatus::None; }
     // Serial rate for time estimates; 0 when unknown.
     int baud = 0;
 
@@ -81,6 +87,8 @@ signals:
     // A transfer began (in dialog mode: the screen went dark).
     void transferStarted(qv::SendRVFThread* job);
     void transferFinished(bool ok);
+    // The counts or the result of status() changed.
+    void statusChanged();
     // What the store records of card `cardId` changed: blocks it acknowledged are on record now.
     void blocksRecorded(int cardId);
 

@@ -6,6 +6,7 @@
 #include "card/virtualcardtransport.h"
 #include "card/ui/virtualscreen.h"
 #include "editors/ui/texteditor.h"
+#include "link/cardjob.h"
 #include "link/framecodec.h"
 #include "link/link.h"
 #include "link/transferservice.h"
@@ -110,13 +111,16 @@ void TestAppServices::screenCommandsAndTrace()
     // operator says yes.
     QList<QByteArray> sent;
     connect(services->link(), &Link::frameSent, this, [&sent](const QByteArray& f) { sent.append(f); });
+    // Each goes through the link's runner, after whatever conversation is still in progress.
     for (const char* command : {"N13", "删除消息"}) {
+        QTRY_VERIFY(services->link()->jobs()->isIdle());
         Messages::setNextAnswer(QMessageBox::Cancel);
         m.trigger(command);
+        QVERIFY(services->link()->jobs()->isIdle());
         QVERIFY2(sent.isEmpty(), command);
         Messages::setNextAnswer(QMessageBox::Ok);
         m.trigger(command);
-        QCOMPARE(sent.size(), 1);
+        QTRY_COMPARE(sent.size(), 1);
         sent.clear();
     }
 

@@ -112,7 +112,7 @@ struct Session : qvtest::MainFixture
     {
         return SentState(main->FindProgramNode(program)->data(0, TMainForm::kSentStateRole).toInt());
     }
-    TransferStatus& status() { return services->transfers()->status(); }
+    const TransferStatus& status() { return services->transfers()->status(); }
     // Nothing modal left behind, and the window takes commands.
     bool usable() const { return !QApplication::activeModalWidget() && main->isEnabled() && main->mtree->isEnabled(); }
 };

@@ -95,7 +95,7 @@ struct Session : qvtest::MainFixture
         return w;
     }
     TMDIChild* newEditor(const QString& text) { return newTextEditor(card, text); }
-    TransferStatus& status() { return services->transfers()->status(); }
+    const TransferStatus& status() { return services->transfers()->status(); }
     QString screenFrames() const
     {
         QString letters;

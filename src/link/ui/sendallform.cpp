@@ -153,8 +153,8 @@ void Tsendallf::RzBitBtn4Click()
 {
     if (m_sendCheck && !m_sendCheck(m_cardId))
         return;
-    m_transfers->status().reset();
     emit statusReset();
+    m_transfers->resetStatus();
     RzCheckTree1->setEnabled(false);
     RzBitBtn4->setEnabled(false);
     // The transfer's dialog mode blanks the screen, pauses, sends and switches the screen on.

@@ -1,6 +1,7 @@
 #include "tcommuf.h"
 
 #include "link/cardjob.h"
+#include "link/commandjob.h"
 #include "link/link.h"
 #include "link/testcomthread.h"
 #include "sendbutton.h"
@@ -27,7 +28,9 @@ namespace qv {
 
 namespace {
 constexpr int kComPorts = 12;
-constexpr int kRateSwitchDelayMs = 200;
+// How long the rate change waits for the card's 'Q' (sent at the old rate) before the port is
+// reopened at the new rate anyway: a card that missed the command is found again by the probe.
+constexpr int kRateReplyLimitMs = 1000;
 constexpr int kPortRole = Qt::UserRole;
 
 template <typename T> T* named(T* widget, const char* name)
@@ -102,7 +105,6 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3, RzBitBtn4})
         b->setAutoDefault(false);
 
-    SendButton::bind(RzBitBtn3, m_link->dispatcher(), 'Q');
     // A pick from the list, or a typed port confirmed with Return (which adds it as an entry).
     // Return reaches the editor twice; only the first one changes the entry.
     connect(comsel, &QComboBox::currentIndexChanged, this, [this] {
@@ -334,11 +336,20 @@ void Tcommuf::RzBitBtn3Click()
     if (!code)
         return;
     SendButton::markSent(RzBitBtn3);
-    m_link->send(cmd::ChangeRate(char(code)));
+    // The card answers at the rate in use and then switches: the port follows once the answer is
+    // in, or when the time limit says none is coming.
+    auto* change = new CommandJob(m_link, cmd::ChangeRate(char(code)), 'Q', kRateReplyLimitMs, this);
     const QString port = selectedPort();
-    QTimer::singleShot(kRateSwitchDelayMs, this, [this, port, code] {
+    connect(change, &CardJob::finished, this, [this, change, port, code](bool ok) {
+        change->deleteLater();
+        if (ok && change->confirmed())
+            SendButton::markIdle(RzBitBtn3);
         reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
     });
+    if (!m_link->jobs()->run(change)) {
+        change->deleteLater();
+        reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
+    }
 }
 
 void Tcommuf::showResult(LocalText result)
