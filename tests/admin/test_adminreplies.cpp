@@ -129,7 +129,7 @@ QStringList record(char letter, const QByteArray& frame)
        [&](bool ok) { log << (ok ? read.result() : QStringLiteral("failed: ") + read.job->text()); });
     QSignalSpy end(read.job.get(), &qv::CardJob::finished);
     link.jobs()->run(read.job.get());
-    if (!end.wait(3000))
+    if (!end.wait(8000))
         log << QStringLiteral("no end");
     return log;
 }
@@ -169,8 +169,9 @@ void TestAdminReplies::reads_data()
                                 << QStringList{"white u", "brightness 3 6 6:30=248 19:0=70 off off"};
     QTest::addRow("u impossible time") << reply('u', hex("0033061EF8190046FF0000FF0000"))
                                        << QStringList{"white u", "brightness 3 6 6:30=248 error@2"};
-    // Another letter's reply is not this read's: it is acted on, and the read still waits.
-    QTest::addRow("G for a read of u") << reply('G', hex("00")) << QStringList{"white G", "ReplyText", "no end"};
+    // Another letter's reply is not this read's: it is acted on, and the read waits out its limit.
+    QTest::addRow("G for a read of u") << reply('G', hex("00"))
+                                       << QStringList{"white G", "ReplyText", "failed: no reply within 3000 ms"};
 }
 
 void TestAdminReplies::reads()
