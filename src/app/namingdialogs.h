@@ -17,11 +17,11 @@ class ProjectStore;
 
 // New-card dialog: name and geometry of a card. OK refuses an empty name, a size no card can drive
 // and a name another card already has.
-class TNcardform : public QDialog
+class NewCardDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TNcardform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit NewCardDialog(ProjectStore* store, QWidget* parent = nullptr);
 
     // Before each new card: `language` chooses the texts made in code, and a name that is empty or
     // already a card's gives way to the first free "新卡N", so OK is not refused before anything
@@ -56,11 +56,11 @@ private:
 };
 
 // New-group dialog: a group name unique within its card.
-class Tngpform : public QDialog
+class NewGroupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tngpform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit NewGroupDialog(ProjectStore* store, QWidget* parent = nullptr);
 
     // The card the group will belong to; its groups are the ones compared.
     void setCardId(int id) { m_cardId = id; }
@@ -81,16 +81,16 @@ private:
 };
 
 // Rename dialog for cards, programs and groups. Every new name is compared with the card names.
-class Thintform : public QDialog
+class RenameDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Thintform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit RenameDialog(ProjectStore* store, QWidget* parent = nullptr);
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
     QLabel* RzLabel1 = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
+    QLineEdit* nameEdit = nullptr;
     QPushButton* RzBitBtn1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
 

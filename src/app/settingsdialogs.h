@@ -13,18 +13,18 @@ namespace qv {
 class ProjectStore;
 
 // Access-code dialog. The caller sets Tag to -1, shows it modally and goes on only when Tag is 1.
-class Tpasswdf : public QDialog
+class AccessCodeDialog : public QDialog
 {
     Q_OBJECT
     Q_PROPERTY(int Tag MEMBER Tag)
     Q_PROPERTY(QString WrongCodeText MEMBER WrongCodeText)
 public:
-    explicit Tpasswdf(ProjectStore* store, QWidget* parent = nullptr);
+    explicit AccessCodeDialog(ProjectStore* store, QWidget* parent = nullptr);
     // The title in `language`; the other texts come from the language table.
     void setLanguage(int language);
 
     QLabel* RzLabel1 = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
+    QLineEdit* codeEdit = nullptr;
     QPushButton* RzBitBtn1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
     int Tag = -1;
@@ -37,11 +37,11 @@ private:
 };
 
 // Software settings: three options nothing reads, and the store compaction.
-class Tsetform : public QDialog
+class SoftwareSettingsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tsetform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit SoftwareSettingsDialog(ProjectStore* store, QWidget* parent = nullptr);
     // Every text of the dialog in `language` (the language table has none of them).
     void setLanguage(int language);
 
@@ -66,11 +66,11 @@ private:
 };
 
 // About box: the application's name and version.
-class TAboutBox : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
     // The version line and the button in `language`; the title comes from the language table.
     void setLanguage(int language);
 

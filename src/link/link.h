@@ -96,9 +96,9 @@ public:
 
     // The text of the `comcap` pane: port and rate, in the link's language. The link keeps how to
     // say it, so a change of language says it again (comcapChanged).
-    QString comcap() const { return m_comcap ? m_comcap(m_language) : QString(); }
+    QString portCaption() const { return m_comcap ? m_comcap(m_language) : QString(); }
     LocalText comcapText() const { return m_comcap; }
-    void setComcap(LocalText text);
+    void setPortCaption(LocalText text);
     // A text that is the same in every language (a port name and its rate).
     void setComcap(const QString& text);
     int language() const { return m_language; }
@@ -122,7 +122,7 @@ signals:
     void blockSent(const QByteArray& frame);
     void frameReceived(const QByteArray& frame);
     void receivedTraceChanged(const QString& text);
-    void comcapChanged(const QString& text);
+    void portCaptionChanged(const QString& text);
     // The port just opened may still bring answers another process gave up on, for `slotNumbers`: the
     // first frame waits at most `ms` for them.
     void lateAnswerWait(const QList<int>& slotNumbers, int ms);

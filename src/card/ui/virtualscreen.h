@@ -16,11 +16,11 @@ class LedPlayer;
 class VirtualCard;
 
 // The window "虚拟显示屏": the virtual card's LED picture, live, every LED drawn as a round dot.
-class TVirtualScreen : public QWidget
+class VirtualScreenWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TVirtualScreen(VirtualCard* card, QWidget* parent = nullptr);
+    explicit VirtualScreenWindow(VirtualCard* card, QWidget* parent = nullptr);
     // The window's title and menu in `language`.
     void setLanguage(int language);
 

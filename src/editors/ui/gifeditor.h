@@ -20,18 +20,18 @@ class PictureView;
 
 // The GIF window: loads an animated GIF, lists its frames, writes each as a JPEG file into the
 // working folder "temp" and shows the frame chosen. It stores no program.
-class Tegifform : public QWidget
+class GifFramesWindow : public QWidget
 {
     Q_OBJECT
     // Read by the main window, which knows no editor class, when a card with open windows is deleted.
     Q_PROPERTY(bool modified READ isModified)
 public:
-    Tegifform(EditorHost* host, int language, QWidget* parent = nullptr);
+    GifFramesWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     void OpenNew(int cardId, const QString& cardName);
 
     // The window's tag: -1, as the program is always new; it starts the frame files' names.
-    int Tag() const { return m_tag; }
+    int programId() const { return m_tag; }
     bool isModified() const { return m_modified; }
     int cardId() const { return m_cardId; }
     // The card was deleted: the window closes without asking.
@@ -76,8 +76,8 @@ public:
     PictureView* Image1 = nullptr;
     QLabel* ftotal = nullptr;
     QListWidget* ListBox1 = nullptr;
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr; // hidden
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr; // hidden
     QSpinBox* pstop = nullptr;
     QSpinBox* cpb1 = nullptr;
     QSpinBox* rpt = nullptr;

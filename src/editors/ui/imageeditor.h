@@ -19,17 +19,17 @@ class PictureView;
 
 // The image program editor: one still picture shown on one page of the card, a child window of the
 // main window's MDI area. Closing it never asks; what was not saved is dropped.
-class Teimagef : public QWidget
+class ImageProgramWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Teimagef(EditorHost* host, int language, QWidget* parent = nullptr);
+    ImageProgramWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     void OpenNew(int cardId, const QString& cardName);
     void LoadProgram(int programId);
 
     // The program's id in `items`, -1 until the first save (the window's tag).
-    int Tag() const { return m_programId; }
+    int programId() const { return m_programId; }
     int cardId() const { return m_cardId; }
     // The picture as it is kept (transparency on black) and the format it is stored in.
     QImage picture() const { return m_picture; }
@@ -92,9 +92,9 @@ public:
     QSpinBox* rpt = nullptr;
     QSpinBox* valarea = nullptr;     // threshold
     QComboBox* RzComboBox8 = nullptr; // 方式: how the picture is fitted
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr;
-    QLabel* filetype = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr;
+    QLabel* fileTypeLabel = nullptr;
     QPushButton* RzBitBtn6 = nullptr;  // 加载图片
     QPushButton* RzButton1 = nullptr;  // 预览
     QPushButton* RzBitBtn10 = nullptr; // 保存节目

@@ -23,25 +23,25 @@ namespace qv {
 
 class EditorHost;
 class PairGridLayout;
-class Ttablef;
+class InsertTableDialog;
 struct PageSettings;
 struct RichProgramValues;
 
 // The rich-text program editor: a child window of the main window's MDI area, one per program.
 // The document is laid out into card-sized pages by the one page layout the stream builder uses.
-class Trtfform : public QWidget
+class RichProgramWindow : public QWidget
 {
     Q_OBJECT
     // Read by the main window, which knows no editor class, when a card with open windows is deleted.
     Q_PROPERTY(bool modified READ isModified)
 public:
-    Trtfform(EditorHost* host, int language, QWidget* parent = nullptr);
+    RichProgramWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     void OpenNew(int cardId, const QString& cardName);
     void LoadProgram(int programId);
 
     // The program's id in `items`, -1 until the first save (the window's tag).
-    int Tag() const { return m_programId; }
+    int programId() const { return m_programId; }
     int cardId() const { return m_cardId; }
     int pageCount() const { return m_pages; }
     bool isModified() const { return m_modified; }
@@ -147,8 +147,8 @@ public:
     QSpinBox* bmarg = nullptr;
     QCheckBox* singleline = nullptr;
     QLineEdit* RzEdit1 = nullptr;
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr;
     QPushButton* RzBitBtn3 = nullptr;  // 加载
     QPushButton* RzBitBtn5 = nullptr;  // 保存RTF
     QPushButton* RzBitBtn10 = nullptr; // 保存
@@ -168,7 +168,7 @@ public:
     QAction* N11 = nullptr;            // 插入表格...
     // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of N11.
     QList<QAction*> tableCommands;
-    Ttablef* tablef = nullptr;
+    InsertTableDialog* tablef = nullptr;
 
 private:
     void buildTableMenu(QMenu* menu);

@@ -22,7 +22,7 @@ class PictureShow;
 // brought in with the transition of the program's entry effect and left in view for the program's
 // stay time, round and round as the card plays it (encode/playrule.h). One window lives as long as
 // the main window; callers replace its pages and settings and show it.
-class Tpreviewf : public QWidget
+class PreviewWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -31,7 +31,7 @@ public:
     using LedConverter = std::function<QImage(const QImage&)>;
 
     // `parent` is the main window: the preview stays on top of it and is centred on it when shown.
-    explicit Tpreviewf(QWidget* parent = nullptr);
+    explicit PreviewWindow(QWidget* parent = nullptr);
     // The window's texts in `language`.
     void setLanguage(int language);
 

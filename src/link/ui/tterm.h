@@ -18,7 +18,7 @@ class UpdateThrottle;
 // received in "输入", while "启用" is ticked. Created once, shown without blocking. Lines reach
 // the two lists a few times a second, the newest kLinesPerUpdate at a time, and each list keeps the
 // newest kMaxLines.
-class Tterm : public QDialog
+class TerminalWindow : public QDialog
 {
     Q_OBJECT
 public:
@@ -28,7 +28,7 @@ public:
     // that laying them out never holds up the window.
     static constexpr int kLinesPerUpdate = 500;
 
-    explicit Tterm(Link* link, QWidget* parent = nullptr);
+    explicit TerminalWindow(Link* link, QWidget* parent = nullptr);
     // The window's texts in `language` (the traced lines are the card's bytes in any language).
     void setLanguage(int language);
 
