@@ -5,7 +5,7 @@ target_sources(qvui PRIVATE
   app/mainform_tree.cpp app/programnode.cpp app/programnode.h app/mainform_language.cpp app/mainform_commands.cpp
   app/appforms.cpp app/appforms.h
   app/commandguide.cpp app/commandguide.h
-  app/namingdialogs.cpp app/namingdialogs.h
+  app/namingdialogs.cpp app/namingdialogs.h app/apptexts.h
   app/settingsdialogs.cpp app/settingsdialogs.h
 )
 

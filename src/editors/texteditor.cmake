@@ -4,7 +4,7 @@ target_sources(qvcore PRIVATE
 target_sources(qvui PRIVATE
   editors/ui/editorhost.h
   editors/ui/settingcontrols.h
-  editors/ui/texteditor.cpp editors/ui/texteditor.h
+  editors/ui/texteditor.cpp editors/ui/texteditor.h editors/ui/editortexts.h
 )
 target_sources(qvui PRIVATE
   app/appservices.cpp app/appservices.h

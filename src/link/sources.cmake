@@ -18,7 +18,7 @@ target_sources(qvcore PRIVATE
 target_sources(qvui PRIVATE
   link/ui/sendbutton.cpp link/ui/sendbutton.h
   link/ui/tterm.cpp link/ui/tterm.h
-  link/ui/tcommuf.cpp link/ui/tcommuf.h
+  link/ui/tcommuf.cpp link/ui/tcommuf.h link/ui/linktexts.h
 )
 
 if(QUORVEX_BENCH)

@@ -1,5 +1,5 @@
 # What every window shares: message boxes with their test seam, UI fonts, the pair grid layout,
-# Qt's own translations and the kept window geometry.
+# Qt's own translations, the kept window geometry and the tables that tie language rows to controls.
 target_sources(qvui PRIVATE
   ui/messages.cpp ui/messages.h
   ui/named.h
@@ -8,4 +8,5 @@ target_sources(qvui PRIVATE
   ui/qttranslation.cpp ui/qttranslation.h
   ui/windowsettings.cpp ui/windowsettings.h
   ui/sentmark.cpp ui/sentmark.h
+  ui/windowtexts.cpp ui/windowtexts.h
 )
