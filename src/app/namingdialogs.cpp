@@ -1,5 +1,7 @@
 #include "namingdialogs.h"
 
+#include "apptexts.h"
+
 #include "store/cardsize.h"
 #include "ui/messages.h"
 #include "ui/named.h"
@@ -66,6 +68,59 @@ QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
 }
 
 } // namespace
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kNewCardEntries[] = {
+    texts::control(44, "RzLabel5"),
+    texts::control(45, "RzLabel1"),
+    texts::control(46, "RzLabel2"),
+    texts::control(47, "RzLabel10"),
+    texts::control(51, "RzCheckBox3"),
+    texts::title(76),
+    texts::control(77, "na"),
+    texts::control(78, "Edit1"),
+    texts::control(79, "RzCheckBox1"),
+    texts::control(80, "RzLabel10"),
+    texts::control(81, "BitBtn1"),
+    texts::control(82, "BitBtn2"),
+    texts::clearList(144, "poe"),
+    texts::item(144, "poe", "0"),
+    texts::item(145, "poe", "1"),
+    texts::select(145, "poe", 0),
+    texts::clearList(146, "pcolor"),
+    texts::item(146, "pcolor", "0"),
+    texts::item(147, "pcolor", "1"),
+    texts::clearList(148, "RzComboBox7"),
+    texts::item(148, "RzComboBox7", "0"),
+    texts::item(149, "RzComboBox7", "1"),
+    texts::item(150, "RzComboBox7", "2"),
+    texts::item(151, "RzComboBox7", "3"),
+    texts::item(152, "RzComboBox7", "4"),
+    texts::item(153, "RzComboBox7", "5"),
+    texts::item(154, "RzComboBox7", "6"),
+    texts::item(155, "RzComboBox7", "7"),
+    texts::item(156, "RzComboBox7", "8"),
+    texts::item(157, "RzComboBox7", "9"),
+    texts::item(158, "RzComboBox7", "a"),
+    texts::item(159, "RzComboBox7", "b"),
+    texts::item(160, "RzComboBox7", "c"),
+    texts::item(161, "RzComboBox7", "d"),
+    texts::item(162, "RzComboBox7", "e"),
+    texts::item(163, "RzComboBox7", "f"),
+    texts::item(164, "RzComboBox7", "g"),
+    texts::item(165, "RzComboBox7", "h"),
+    texts::item(166, "RzComboBox7", "i"),
+    texts::item(167, "RzComboBox7", "j"),
+    texts::item(168, "RzComboBox7", "k"),
+    texts::item(169, "RzComboBox7", "l"),
+    texts::item(170, "RzComboBox7", "m"),
+    texts::item(171, "RzComboBox7", "n"),
+    texts::item(172, "RzComboBox7", "o"),
+    texts::item(173, "RzComboBox7", "q"),
+    texts::item(174, "RzComboBox7", "r"),
+    texts::select(174, "RzComboBox7", 0),
+};
+const WindowTexts kNewCardTexts{"TNcardform", kNewCardEntries};
 
 TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
@@ -237,6 +292,13 @@ void Tngpform::OKBtnClick()
     }
     accept();
 }
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kRenameEntries[] = {
+    texts::title(121),
+    texts::control(143, "RzLabel1"),
+};
+const WindowTexts kRenameTexts{"Thintform", kRenameEntries};
 
 Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {

@@ -1,5 +1,7 @@
 #include "settingsdialogs.h"
 
+#include "apptexts.h"
+
 #include "store/accesscode.h"
 #include "store/languagetable.h"
 #include "ui/messages.h"
@@ -30,6 +32,15 @@ QString accessCodeSetting()
 }
 
 } // namespace
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAccessCodeEntries[] = {
+    texts::control(81, "RzBitBtn1"),
+    texts::control(82, "RzBitBtn2"),
+    texts::control(83, "RzLabel1"),
+    texts::kept(84, "WrongCodeText"),
+};
+const WindowTexts kAccessCodeTexts{"Tpasswdf", kAccessCodeEntries};
 
 Tpasswdf::Tpasswdf(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
@@ -149,6 +160,12 @@ void Tsetform::RzBitBtn3Click()
         qCWarning(lcSettings) << "compaction failed:" << m_store->lastError();
     emit compacted(ok);
 }
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAboutEntries[] = {
+    texts::title(30),
+};
+const WindowTexts kAboutTexts{"TAboutBox", kAboutEntries};
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {

@@ -34,6 +34,14 @@ public:
 
 } // namespace
 
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAlarmEntries[] = {
+    texts::control(36, "RzBitBtn1"),  texts::control(183, "RzLabel1"),  texts::title(184),
+    texts::control(185, "RzLabel12"), texts::control(186, "RzLabel10"), texts::control(187, "RzLabel2"),
+    texts::control(188, "RzEdit1"),
+};
+const WindowTexts kAlarmTexts{"TAlarmf", kAlarmEntries};
+
 TAlarmf::TAlarmf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_link(link), m_language(language)
 {
@@ -86,7 +94,7 @@ TAlarmf::TAlarmf(ProjectStore* store, Link* link, int language, QWidget* parent)
     connect(RzBitBtn1, &QPushButton::clicked, this, &TAlarmf::RzBitBtn1Click);
     SendButton::markIdle(RzBitBtn1);
 
-    ApplyTableTexts(this, store, language);
+    ApplyTableTexts(this, kAlarmTexts, store, language);
     setLanguage(language);
 }
 

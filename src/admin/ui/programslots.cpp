@@ -2,6 +2,7 @@
 
 #include "admin/deletion.h"
 #include "admin/numbering.h"
+#include "admin/ui/tabletexts.h"
 #include "link/cardjob.h"
 #include "link/commandjob.h"
 #include "link/link.h"
@@ -90,6 +91,18 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
 } // namespace
 
 // ---------------------------------------------------------------- Tsetidf
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kNumberingEntries[] = {
+    texts::title(136),
+    texts::control(137, "RzLabel2"),
+    texts::control(138, "RzLabel1"),
+    texts::control(139, "RzBitBtn3"),
+    texts::control(140, "RzBitBtn1"),
+    texts::control(141, "RzBitBtn2"),
+    texts::control(142, "RzLabel4"),
+};
+const WindowTexts kNumberingTexts{"Tsetidf", kNumberingEntries};
 
 Tsetidf::Tsetidf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
@@ -187,6 +200,15 @@ void Tsetidf::RzBitBtn3Click()
 }
 
 // ---------------------------------------------------------------- Tdelmsgf
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kDeletionEntries[] = {
+    texts::control(75, "RzBitBtn4"),  texts::control(129, "RzBitBtn1"),
+    texts::control(130, "RzBitBtn2"), texts::control(131, "RzBitBtn3"),
+    texts::control(132, "RzLabel1"),  texts::control(133, "RzLabel2"),
+    texts::control(134, "RzLabel3"),  texts::title(135),
+};
+const WindowTexts kDeletionTexts{"Tdelmsgf", kDeletionEntries};
 
 Tdelmsgf::Tdelmsgf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)

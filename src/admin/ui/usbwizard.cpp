@@ -426,9 +426,7 @@ void Tudiskf::fillLists()
             QString text = rows.value(firstRow + i - 1);
             // A table that falls short names the entry by its code, so every stored index has one.
             if (text.isEmpty())
-                for (const LanguageTarget& t : LanguageTargets(firstRow + i))
-                    if (t.kind == LanguageTarget::Item)
-                        text = t.value;
+                text = ItemValue(firstRow < kFirstFormatRow ? kScreenParameterTexts : kClockTexts, firstRow + i);
             box->addItem(text);
         }
         box->setCurrentIndex(chosen);

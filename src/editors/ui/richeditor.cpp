@@ -7,6 +7,7 @@
 #include "editors/pagelayout.h"
 #include "editors/richprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/editortexts.h"
 #include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
@@ -58,14 +59,6 @@ const char* const kMark = "※";
 const char* const kDefaultName = "RTF";
 const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 
-// Order of the "RTF" texts: one row per control, the table's rows past these belong to the table
-// commands.
-const char* const kCaptionTargets[] = {
-    "RzLabel1",   "RzLabel2",  "RzLabel3",  "RzLabel4",   "RzLabel5",  "RzLabel6",   "RzLabel7",   "RzLabel8",
-    "RzLabel9",   "RzLabel10", "RzLabel11", "RzLabel12",  "RzLabel13", "RzLabel14",  "RzLabel15",  "RzLabel16",
-    "singleline", "RzBitBtn3", "RzBitBtn5", "RzBitBtn10", "RzButton1", "RzBitBtn14", "RzBitBtn11", "RzBitBtn12",
-    "N8",         "N9",        "N11",       "N1",         "N2",        "N3",         "N5",         "N6"};
-
 const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
 
 // The document's text box. It asks for no more than its minimum height: the scroll area sizes the
@@ -115,6 +108,23 @@ QIcon swatch(const QColor& colour)
 }
 
 } // namespace
+
+// The "RTF" rows of the language table that caption the editor's fixed controls, by object name;
+// the rows past these name the table menu's entries (buildTableMenu).
+constexpr TextEntry kRichEditorEntries[] = {
+    texts::control(1, "RzLabel1"),    texts::control(2, "RzLabel2"),    texts::control(3, "RzLabel3"),
+    texts::control(4, "RzLabel4"),    texts::control(5, "RzLabel5"),    texts::control(6, "RzLabel6"),
+    texts::control(7, "RzLabel7"),    texts::control(8, "RzLabel8"),    texts::control(9, "RzLabel9"),
+    texts::control(10, "RzLabel10"),  texts::control(11, "RzLabel11"),  texts::control(12, "RzLabel12"),
+    texts::control(13, "RzLabel13"),  texts::control(14, "RzLabel14"),  texts::control(15, "RzLabel15"),
+    texts::control(16, "RzLabel16"),  texts::control(17, "singleline"), texts::control(18, "RzBitBtn3"),
+    texts::control(19, "RzBitBtn5"),  texts::control(20, "RzBitBtn10"), texts::control(21, "RzButton1"),
+    texts::control(22, "RzBitBtn14"), texts::control(23, "RzBitBtn11"), texts::control(24, "RzBitBtn12"),
+    texts::control(25, "N8"),         texts::control(26, "N9"),         texts::control(27, "N11"),
+    texts::control(28, "N1"),         texts::control(29, "N2"),         texts::control(30, "N3"),
+    texts::control(31, "N5"),         texts::control(32, "N6"),
+};
+const WindowTexts kRichEditorTexts{"Trtfform", kRichEditorEntries};
 
 Trtfform::Trtfform(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
@@ -604,18 +614,7 @@ void Trtfform::fillLists()
 void Trtfform::applyCaptions(int language)
 {
     const QStringList texts = m_host->store()->texts(QStringLiteral("RTF"), language, false);
-    for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
-        const QString name = QString::fromLatin1(kCaptionTargets[i]);
-        if (auto* a = findChild<QAction*>(name)) {
-            a->setText(texts[i]);
-            continue;
-        }
-        QWidget* w = findChild<QWidget*>(name);
-        if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(texts[i]);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setText(texts[i]);
-    }
+    ApplyWindowTexts(this, kRichEditorTexts, texts);
     for (auto it = m_tableCaptions.cbegin(); it != m_tableCaptions.cend(); ++it) {
         const QString text = texts.value(it.key() - 1);
         if (auto* menu = qobject_cast<QMenu*>(it.value()))

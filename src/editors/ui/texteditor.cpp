@@ -3,6 +3,7 @@
 #include "editors/documentformat.h"
 #include "editors/textprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/editortexts.h"
 #include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
@@ -43,11 +44,6 @@ const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255
 
 const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 
-// Order of the "文本" texts: one row per control.
-const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12",  "RzLabel10",  "RzLabel36", "RzLabel11",
-                                       "RzLabel2",  "RzLabel25",  "RzLabel1",   "RzLabel13", "RzBitBtn8",
-                                       "RzBitBtn9", "RzBitBtn10", "RzBitBtn14", "RzBitBtn1"};
-
 QIcon swatch(const QColor& colour)
 {
     QPixmap pm(16, 12);
@@ -67,6 +63,16 @@ QStringList wrapped(const QString& paragraph, int width)
 }
 
 } // namespace
+
+// The "文本" rows of the language table, tied to the editor's controls by object name.
+constexpr TextEntry kTextEditorEntries[] = {
+    texts::control(1, "RzLabel14"),   texts::control(2, "RzLabel12"),  texts::control(3, "RzLabel10"),
+    texts::control(4, "RzLabel36"),   texts::control(5, "RzLabel11"),  texts::control(6, "RzLabel2"),
+    texts::control(7, "RzLabel25"),   texts::control(8, "RzLabel1"),   texts::control(9, "RzLabel13"),
+    texts::control(10, "RzBitBtn8"),  texts::control(11, "RzBitBtn9"), texts::control(12, "RzBitBtn10"),
+    texts::control(13, "RzBitBtn14"), texts::control(14, "RzBitBtn1"),
+};
+const WindowTexts kTextEditorTexts{"TMDIChild", kTextEditorEntries};
 
 TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
@@ -316,13 +322,7 @@ void TMDIChild::fillLists()
 void TMDIChild::applyCaptions(int language)
 {
     const QStringList texts = m_host->store()->texts(QStringLiteral("文本"), language, false);
-    for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
-        QWidget* w = findChild<QWidget*>(QString::fromLatin1(kCaptionTargets[i]));
-        if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(texts[i]);
-        else if (auto* b = qobject_cast<QPushButton*>(w))
-            b->setText(texts[i]);
-    }
+    ApplyWindowTexts(this, kTextEditorTexts, texts);
 }
 
 void TMDIChild::reformat()
