@@ -89,7 +89,7 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
 
 } // namespace
 
-// ---------------------------------------------------------------- Tsetidf
+// ---------------------------------------------------------------- ProgramNumberDialog
 
 Tsetidf::Tsetidf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
@@ -186,7 +186,7 @@ void Tsetidf::RzBitBtn3Click()
                          [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
-// ---------------------------------------------------------------- Tdelmsgf
+// ---------------------------------------------------------------- ProgramDeletionDialog
 
 Tdelmsgf::Tdelmsgf(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
