@@ -135,7 +135,7 @@ public:
     //   mode2           entryEffectList
     //   lmode2          exitEffectList
     //   sborder         borderList
-    //   stmode2         blinkModeList
+    //   stmode2         stayModeList
     //   hval            verticalAlignList
     //   sp2             speedSpin
     //   cpb1            lastPageStaySpin
