@@ -261,26 +261,27 @@ bool AppServices::eventFilter(QObject* watched, QEvent* event)
 void AppServices::wireLink()
 {
     connect(&m_main, &TMainForm::firstShowing, this, &AppServices::openPortAtStart);
-    QLabel* comcap = m_main.comcap;
+    QLabel* portPane = m_main.comcap;
     // The pane's colour tells the port's state: green only once a card has answered on it, dark
     // yellow while it is open but no card has answered (a UART opens whether or not anything is
     // connected), grey closed (never opened, or closed by a failed open), red lost while in use.
     // A double-click leads to reconnecting.
-    auto paint = [this, comcap](const QString& state) {
-        comcap->setProperty("portState", state);
-        comcap->setStyleSheet(state == u"answered" ? QStringLiteral("color: darkgreen;")
-                              : state == u"open"   ? QStringLiteral("color: #8a6d00;")
-                              : state == u"lost"   ? QStringLiteral("color: white; background: red;")
-                                                   : QStringLiteral("color: gray;"));
+    auto paint = [this, portPane](const QString& state) {
+        portPane->setProperty("portState", state);
+        portPane->setStyleSheet(state == u"answered" ? QStringLiteral("color: darkgreen;")
+                                : state == u"open"   ? QStringLiteral("color: #8a6d00;")
+                                : state == u"lost"   ? QStringLiteral("color: white; background: red;")
+                                                     : QStringLiteral("color: gray;"));
         const QString text = m_link->comcap();
-        comcap->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
+        portPane->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
     };
     paint(QStringLiteral("closed"));
-    connect(m_link, &Link::comcapChanged, comcap, [comcap, paint] { paint(comcap->property("portState").toString()); });
-    connect(m_link, &Link::portOpened, comcap, [paint] { paint(QStringLiteral("open")); });
-    connect(m_link, &Link::firstAnswer, comcap, [paint] { paint(QStringLiteral("answered")); });
-    connect(m_link, &Link::portClosed, comcap, [paint] { paint(QStringLiteral("closed")); });
-    connect(m_link, &Link::portFailed, comcap, [this, paint](const QString& port, const QString& reason) {
+    connect(m_link, &Link::comcapChanged, portPane,
+            [portPane, paint] { paint(portPane->property("portState").toString()); });
+    connect(m_link, &Link::portOpened, portPane, [paint] { paint(QStringLiteral("open")); });
+    connect(m_link, &Link::firstAnswer, portPane, [paint] { paint(QStringLiteral("answered")); });
+    connect(m_link, &Link::portClosed, portPane, [paint] { paint(QStringLiteral("closed")); });
+    connect(m_link, &Link::portFailed, portPane, [this, paint](const QString& port, const QString& reason) {
         paint(QStringLiteral("lost"));
         m_link->setComcap([port, reason](int language) { return PortLostText(language, port, reason); });
         // A reply shown there came from a card the application can no longer reach.

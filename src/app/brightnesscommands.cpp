@@ -19,13 +19,13 @@ void WireBrightness(AppServices& services)
     QObject::connect(light, &Tlightsetf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
 
     // The setting is the card's, not a tree node's: the command needs no selection.
-    if (QAction* reminder = main.command(QStringLiteral("Reminder"))) {
-        QObject::connect(reminder, &QAction::triggered, light, [light] {
+    if (QAction* brightnessCommand = main.command(QStringLiteral("Reminder"))) {
+        QObject::connect(brightnessCommand, &QAction::triggered, light, [light] {
             light->show();
             light->raise();
             light->activateWindow();
         });
-        reminder->setEnabled(true);
+        brightnessCommand->setEnabled(true);
     }
 }
 

@@ -32,13 +32,13 @@ void WireClock(AppServices& services)
         return;
     }
 
-    if (QAction* dateView = main.command(QStringLiteral("DateView"))) {
-        QObject::connect(dateView, &QAction::triggered, time, [time] {
+    if (QAction* clockCommand = main.command(QStringLiteral("DateView"))) {
+        QObject::connect(clockCommand, &QAction::triggered, time, [time] {
             time->show();
             time->raise();
             time->activateWindow();
         });
-        dateView->setEnabled(true);
+        clockCommand->setEnabled(true);
     }
 }
 

@@ -16,7 +16,7 @@ namespace qv {
 class ProjectStore;
 
 // New-card dialog: name and geometry of a card. OK refuses an empty name, a size no card can drive
-// and a name another card already has.
+// and a name another card already has. Object name "TNcardform".
 class TNcardform : public QDialog
 {
     Q_OBJECT
@@ -30,6 +30,25 @@ public:
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   na           nameLabel
+    //   Edit1        nameEdit
+    //   RzLabel5     widthLabel
+    //   pwidth       widthSpin
+    //   RzLabel1     heightLabel
+    //   pheight      heightSpin
+    //   RzLabel2     colorLabel
+    //   pcolor       colorCombo
+    //   RzLabel3     oeLabel
+    //   poe          oeCombo
+    //   RzLabel4     addressLabel
+    //   paddr        addressSpin
+    //   RzLabel10    scanLabel
+    //   RzComboBox7  scanCombo
+    //   RzCheckBox3  mirrorCheck
+    //   RzCheckBox1  invertCheck
+    //   BitBtn1      okButton
+    //   BitBtn2      cancelButton
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
     QLabel* RzLabel5 = nullptr; // width
@@ -55,7 +74,7 @@ private:
     int m_language = 1;
 };
 
-// New-group dialog: a group name unique within its card.
+// New-group dialog: a group name unique within its card. Object name "Tngpform".
 class Tngpform : public QDialog
 {
     Q_OBJECT
@@ -68,6 +87,11 @@ public:
     // takes the new language's.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   na         nameLabel
+    //   Edit1      nameEdit
+    //   OKBtn      okButton
+    //   CancelBtn  cancelButton
     QLabel* na = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* OKBtn = nullptr;
@@ -81,6 +105,7 @@ private:
 };
 
 // Rename dialog for cards, programs and groups. Every new name is compared with the card names.
+// Object name "Thintform".
 class Thintform : public QDialog
 {
     Q_OBJECT
@@ -89,6 +114,11 @@ public:
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1   nameLabel
+    //   RzEdit1    nameEdit
+    //   RzBitBtn1  okButton
+    //   RzBitBtn2  cancelButton
     QLabel* RzLabel1 = nullptr;
     QLineEdit* RzEdit1 = nullptr;
     QPushButton* RzBitBtn1 = nullptr;

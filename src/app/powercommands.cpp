@@ -34,19 +34,19 @@ void WirePowerAndAlarm(AppServices& services)
     // "发送" empties the reply pane that the card's confirmation fills again.
     QObject::connect(power, &Tautodownf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
 
-    if (QAction* error = main.command(QStringLiteral("Error"))) {
-        QObject::connect(error, &QAction::triggered, power, [&main, power] {
+    if (QAction* powerScheduleCommand = main.command(QStringLiteral("Error"))) {
+        QObject::connect(powerScheduleCommand, &QAction::triggered, power, [&main, power] {
             if (QTreeWidgetItem* card = SelectedCard(main))
                 power->openFor(TMainForm::nodeId(card), card->text(0));
         });
-        error->setEnabled(true);
+        powerScheduleCommand->setEnabled(true);
     }
-    if (QAction* warning = main.command(QStringLiteral("Warning"))) {
-        QObject::connect(warning, &QAction::triggered, alarm, [&main, alarm] {
+    if (QAction* alarmTextCommand = main.command(QStringLiteral("Warning"))) {
+        QObject::connect(alarmTextCommand, &QAction::triggered, alarm, [&main, alarm] {
             if (main.AskAccessCode())
                 alarm->openDialog();
         });
-        warning->setEnabled(true);
+        alarmTextCommand->setEnabled(true);
     }
 }
 

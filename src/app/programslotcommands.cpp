@@ -64,14 +64,14 @@ void WireProgramSlots(AppServices& services)
 {
     TMainForm& main = services.main();
     ProjectStore* store = main.store();
-    auto* setid = new Tsetidf(store, services.link(), main.language(), &main);
-    main.adoptForm(setid);
-    auto* delmsg = new Tdelmsgf(store, services.link(), main.language(), &main);
-    main.adoptForm(delmsg);
-    QObject::connect(&main, &TMainForm::languageChanged, setid, &Tsetidf::setLanguage);
-    QObject::connect(&main, &TMainForm::languageChanged, delmsg, &Tdelmsgf::setLanguage);
+    auto* numberDialog = new Tsetidf(store, services.link(), main.language(), &main);
+    main.adoptForm(numberDialog);
+    auto* deleteDialog = new Tdelmsgf(store, services.link(), main.language(), &main);
+    main.adoptForm(deleteDialog);
+    QObject::connect(&main, &TMainForm::languageChanged, numberDialog, &Tsetidf::setLanguage);
+    QObject::connect(&main, &TMainForm::languageChanged, deleteDialog, &Tdelmsgf::setLanguage);
 
-    QObject::connect(setid, &Tsetidf::renumbered, &main, [&main, store](int programId) {
+    QObject::connect(numberDialog, &Tsetidf::renumbered, &main, [&main, store](int programId) {
         const std::optional<ProgramRow> row = store->program(programId);
         if (!row)
             return;
@@ -81,36 +81,36 @@ void WireProgramSlots(AppServices& services)
             ShowNumberInEditor(editor, row->item);
     });
     // A deletion from the card makes the store forget those slots, whatever the card answered.
-    QObject::connect(setid, &Tsetidf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(delmsg, &Tdelmsgf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(delmsg, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
+    QObject::connect(numberDialog, &Tsetidf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &Tdelmsgf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
         delete main.FindProgramNode(programId);
         if (QWidget* editor = main.FindEditorWindow(programId))
             CloseEditorOfDeleted(editor);
     });
 
-    if (QAction* n28 = main.command(QStringLiteral("N28"))) {
-        QObject::connect(n28, &QAction::triggered, setid, [&main, setid] {
+    if (QAction* setNumberCommand = main.command(QStringLiteral("N28"))) {
+        QObject::connect(setNumberCommand, &QAction::triggered, numberDialog, [&main, numberDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)
                 return;
-            if (!setid->Fill(programId)) {
+            if (!numberDialog->Fill(programId)) {
                 Messages::information(&main, UiText("number.missing", main.language()));
                 return;
             }
-            Present(setid);
+            Present(numberDialog);
         });
-        n28->setEnabled(true);
+        setNumberCommand->setEnabled(true);
     }
-    if (QAction* n8 = main.command(QStringLiteral("N8"))) {
-        QObject::connect(n8, &QAction::triggered, delmsg, [&main, delmsg] {
+    if (QAction* deleteProgramCommand = main.command(QStringLiteral("N8"))) {
+        QObject::connect(deleteProgramCommand, &QAction::triggered, deleteDialog, [&main, deleteDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)
                 return;
-            delmsg->setProgram(programId);
-            Present(delmsg);
+            deleteDialog->setProgram(programId);
+            Present(deleteDialog);
         });
-        n8->setEnabled(true);
+        deleteProgramCommand->setEnabled(true);
     }
 }
 

@@ -13,6 +13,7 @@ namespace qv {
 class ProjectStore;
 
 // Access-code dialog. The caller sets Tag to -1, shows it modally and goes on only when Tag is 1.
+// Object name "Tpasswdf".
 class Tpasswdf : public QDialog
 {
     Q_OBJECT
@@ -23,6 +24,11 @@ public:
     // The title in `language`; the other texts come from the language table.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1   codeLabel
+    //   RzEdit1    codeEdit
+    //   RzBitBtn1  okButton
+    //   RzBitBtn2  cancelButton
     QLabel* RzLabel1 = nullptr;
     QLineEdit* RzEdit1 = nullptr;
     QPushButton* RzBitBtn1 = nullptr;
@@ -36,7 +42,7 @@ private:
     ProjectStore* m_store;
 };
 
-// Software settings: three options nothing reads, and the store compaction.
+// Software settings: three options nothing reads, and the store compaction. Object name "Tsetform".
 class Tsetform : public QDialog
 {
     Q_OBJECT
@@ -45,6 +51,16 @@ public:
     // Every text of the dialog in `language` (the language table has none of them).
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzPageControl1  pageTabs
+    //   TabSheet1       generalPage
+    //   RzCheckBox1     autoNumberCheck
+    //   RzBitBtn1       autoNumberHelpButton
+    //   showht          showHintsCheck
+    //   RzCheckBox2     rtfScreenSizeCheck
+    //   RzBitBtn3       compactButton
+    //   RzBitBtn4       compactHelpButton
+    //   RzBitBtn2       okButton
     QTabWidget* RzPageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
     QCheckBox* RzCheckBox1 = nullptr;
@@ -65,7 +81,7 @@ private:
     int m_language = 1;
 };
 
-// About box: the application's name and version.
+// About box: the application's name and version. Object name "TAboutBox".
 class TAboutBox : public QDialog
 {
     Q_OBJECT
@@ -74,6 +90,10 @@ public:
     // The version line and the button in `language`; the title comes from the language table.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   ProductName  productNameLabel
+    //   Version      versionLabel
+    //   OKButton     okButton
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QPushButton* OKButton = nullptr;

@@ -90,7 +90,7 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
 
 } // namespace
 
-// ---------------------------------------------------------------- Tsetidf
+// ---------------------------------------------------------------- ProgramNumberDialog
 
 // The rows of the language table this window shows, tied to its controls by object name.
 constexpr TextEntry kNumberingEntries[] = {
@@ -199,7 +199,7 @@ void Tsetidf::RzBitBtn3Click()
                          [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
-// ---------------------------------------------------------------- Tdelmsgf
+// ---------------------------------------------------------------- ProgramDeletionDialog
 
 // The rows of the language table this window shows, tied to its controls by object name.
 constexpr TextEntry kDeletionEntries[] = {

@@ -13,7 +13,7 @@ class ProjectStore;
 
 // "重新设置ID": gives a program a new number (its first slot) when the slots from there are free
 // among the card's other programs, and can delete the program's current slots from the card.
-// Shown without blocking the main window; filled again each time it opens.
+// Shown without blocking the main window; filled again each time it opens. Object name "Tsetidf".
 class Tsetidf : public QDialog
 {
     Q_OBJECT
@@ -32,6 +32,16 @@ public:
     // 从控制卡中删除原节目: deletes the slots the program occupies now from the card.
     void RzBitBtn3Click();
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel2        oldNumberCaption
+    //   RzLabel3        oldNumberLabel
+    //   RzLabel1        newNumberCaption
+    //   RzNumericEdit1  newNumberSpin
+    //   pname           programNameLabel
+    //   RzLabel4        deleteFirstTip
+    //   RzBitBtn1       okButton
+    //   RzBitBtn2       cancelButton
+    //   RzBitBtn3       deleteFromCardButton
     QLabel* RzLabel2 = nullptr; // 原编号：
     QLabel* RzLabel3 = nullptr; // the old number
     QLabel* RzLabel1 = nullptr; // 新编号：
@@ -59,6 +69,7 @@ private:
 
 // "删除信息": removes a program from the card, from the project, or from both. From both, the
 // project changes only once the card has confirmed its deletion, so the two stay consistent.
+// Object name "Tdelmsgf".
 class Tdelmsgf : public QDialog
 {
     Q_OBJECT
@@ -74,6 +85,14 @@ public:
     void RzBitBtn2Click(); // 软件中删除
     void RzBitBtn3Click(); // 屏和软件中都删除
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzBitBtn1  deleteFromCardButton
+    //   RzBitBtn2  deleteFromProjectButton
+    //   RzBitBtn3  deleteFromBothButton
+    //   RzBitBtn4  closeButton
+    //   RzLabel1   fromCardNote
+    //   RzLabel2   fromProjectNote
+    //   RzLabel3   fromBothNote
     QPushButton* RzBitBtn1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
     QPushButton* RzBitBtn3 = nullptr;
@@ -85,7 +104,7 @@ public:
 signals:
     // The program's row is gone from the store: its node and an open editor of it go too.
     void removedFromProject(int programId);
-    // A deletion from the card ended (see Tsetidf::deletionFinished).
+    // A deletion from the card ended (see ProgramNumberDialog::deletionFinished).
     void deletionFinished(bool deleted);
 
 private:

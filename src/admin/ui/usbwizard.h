@@ -35,7 +35,7 @@ class ProjectStore;
 // parameters dialog); the brightness and clock display keep the defaults they open with; the
 // power-off times can be edited while the card's schedule is automatic. Each page's update box
 // says whether the card takes that section over or keeps its own. Shown without blocking the
-// main window; created once.
+// main window; created once. Object name "Tudiskf".
 class Tudiskf : public QDialog
 {
     Q_OBJECT
@@ -82,6 +82,53 @@ public:
     void saveToFolder();
     void RzBitBtn4Click(); // 发送到U盘
 
+    // Controls by object name (the language table and the tests find them so):
+    //   PageControl1           pageTabs
+    //   RzCheckBox1            updateScreenCheck
+    //   kw                     widthSpin
+    //   kh                     heightSpin
+    //   cl                     colourCombo
+    //   RzComboBox4            oeCombo
+    //   RzComboBox7            scanCombo
+    //   RzCheckBox2            inversionCheck
+    //   RzCheckBox3            mirrorCheck
+    //   RzCheckBox12           decoderCheck
+    //   RzCheckBox4            updateSpeedsCheck
+    //   RzCheckBox5            updateBrightnessCheck
+    //   RzRadioButton4         fixedRadio
+    //   RzTrackBar1            levelSlider
+    //   RzRadioButton5         automaticRadio
+    //   RzRadioButton6         segmentsRadio
+    //   RzCheckBox8            updatePowerCheck
+    //   RzRadioButton1         noAutoPowerOffRadio
+    //   RzRadioButton2         autoPowerOffRadio
+    //   RzCheckBox7            group1Check
+    //   RzDateTimePicker5      group1OnEdit
+    //   RzDateTimePicker6      group1OffEdit
+    //   RzCheckBox6            group2Check
+    //   RzDateTimePicker7      group2OnEdit
+    //   RzDateTimePicker8      group2OffEdit
+    //   RzCheckBox9            updateClockCheck
+    //   RzComboBox3            clockShownCombo
+    //   RzComboBox2            clockFormatCombo
+    //   mode2                  entryEffectCombo
+    //   lmode2                 exitEffectCombo
+    //   around                 borderCombo
+    //   colorsel               clockColourCombo
+    //   sp2                    clockSpeedSpin
+    //   RzNumericEdit1         clockHoldSpin
+    //   rp2                    clockRepeatSpin
+    //   RzCheckTree1           programList
+    //   RzComboBox1            driveCombo
+    //   RzBitBtn3              detectButton
+    //   RzBitBtn4              sendToDriveButton
+    //   RzBitBtn1              previousButton
+    //   RzBitBtn2              nextButton
+    //   RzBitBtn5              closeButton
+    //   RzSpinEdit1 … 5        speeds[0 … 4]
+    //   RzCheckBox13 … 16      segmentOn[0 … 3]
+    //   RzDateTimePicker1 … 4  segmentStart[0 … 3]
+    //   RzTrackBar2 … 5        segmentLevel[0 … 3]
     QTabWidget* PageControl1;
     // 参数配置
     QCheckBox* RzCheckBox1; // take over the screen parameters
@@ -96,18 +143,18 @@ public:
     QCheckBox* RzCheckBox12; // 138译码
     QCheckBox* RzCheckBox4;  // 全局速度设置
     QFrame* speedGroup;
-    std::array<QSpinBox*, 5> speeds{}; // RzSpinEdit1 … RzSpinEdit5
+    std::array<QSpinBox*, 5> speeds{};
     QLabel* paramsNote;
     // 亮度配置
     QCheckBox* RzCheckBox5;
     QFrame* brightnessGroup;
     QRadioButton* RzRadioButton4; // 固定亮度
     QSlider* RzTrackBar1;
-    QRadioButton* RzRadioButton5;             // 自动亮度
-    QRadioButton* RzRadioButton6;             // 按时段亮度
-    std::array<QCheckBox*, 4> segmentOn{};    // RzCheckBox13 … 16
-    std::array<QTimeEdit*, 4> segmentStart{}; // RzDateTimePicker1 … 4
-    std::array<QSlider*, 4> segmentLevel{};   // RzTrackBar2 … 5
+    QRadioButton* RzRadioButton5; // 自动亮度
+    QRadioButton* RzRadioButton6; // 按时段亮度
+    std::array<QCheckBox*, 4> segmentOn{};
+    std::array<QTimeEdit*, 4> segmentStart{};
+    std::array<QSlider*, 4> segmentLevel{};
     // 自动关机设置
     QCheckBox* RzCheckBox8;
     QFrame* powerGroup;

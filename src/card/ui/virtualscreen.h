@@ -16,6 +16,7 @@ class LedPlayer;
 class VirtualCard;
 
 // The window "虚拟显示屏": the virtual card's LED picture, live, every LED drawn as a round dot.
+// Object name "TVirtualScreen".
 class TVirtualScreen : public QWidget
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     explicit TVirtualScreen(VirtualCard* card, QWidget* parent = nullptr);
     // The window's title and menu in `language`.
     void setLanguage(int language);
+
+    // Controls by object name (the language table and the tests find them so):
+    //   loadExport      loadExportAction
 
     // The window's menu (right button): "载入U盘文件…" reads an export file into the card, as a
     // card reads one from a stick at power-up.

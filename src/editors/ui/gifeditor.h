@@ -20,6 +20,7 @@ class PictureView;
 
 // The GIF window: loads an animated GIF, lists its frames, writes each as a JPEG file into the
 // working folder "temp" and shows the frame chosen. It stores no program.
+// Object name "Tegifform".
 class Tegifform : public QWidget
 {
     Q_OBJECT
@@ -73,6 +74,22 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
+    // Controls by object name (the language table and the tests find them so):
+    //   Image1          frameView
+    //   ftotal          frameCountLabel
+    //   ListBox1        frameList
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   pstop           pageStaySpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   sborder         borderList
+    //   s2side          sideDecorationList
+    //   RzEdit1         nameEdit
+    //   RzBitBtn11      loadGifButton
+    //   RzBitBtn10      saveButton
+    //   RzButton1       previewButton
+    //   RzBitBtn14      sendButton
     PictureView* Image1 = nullptr;
     QLabel* ftotal = nullptr;
     QListWidget* ListBox1 = nullptr;

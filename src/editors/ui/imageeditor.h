@@ -19,6 +19,7 @@ class PictureView;
 
 // The image program editor: one still picture shown on one page of the card, a child window of the
 // main window's MDI area. Closing it never asks; what was not saved is dropped.
+// Object name "Teimagef".
 class Teimagef : public QWidget
 {
     Q_OBJECT
@@ -82,7 +83,23 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the tests use.
+    // Controls by object name (the language table and the tests find them so):
+    //   Image1          pictureView
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   pstop           pageStaySpin
+    //   sp2             speedList
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   valarea         thresholdSpin
+    //   RzComboBox8     fitList
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   filetype        fileTypeLabel
+    //   RzBitBtn6       loadButton
+    //   RzButton1       previewButton
+    //   RzBitBtn10      saveButton
+    //   RzBitBtn14      sendButton
     PictureView* Image1 = nullptr;
     QComboBox* mode2 = nullptr;
     QComboBox* lmode2 = nullptr;

@@ -490,10 +490,12 @@ void Trtfform::connectControls()
                                                                  {RzToolButton7, Qt::AlignHCenter},
                                                                  {RzToolButton8, Qt::AlignRight},
                                                                  {RzToolButton9, Qt::AlignJustify}};
+    // Copied into the capture by name: older clang front ends (clang-rename among them) cannot
+    // capture a structured binding.
     for (const auto& [button, alignment] : alignments)
-        connect(button, &QToolButton::clicked, this, [this, alignment] {
+        connect(button, &QToolButton::clicked, this, [this, align = alignment] {
             QTextBlockFormat b;
-            b.setAlignment(alignment);
+            b.setAlignment(align);
             applyBlock(b);
         });
     connect(RzComboBox5, &QComboBox::activated, this, [this](int index) {

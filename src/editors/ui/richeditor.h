@@ -29,6 +29,7 @@ struct RichProgramValues;
 
 // The rich-text program editor: a child window of the main window's MDI area, one per program.
 // The document is laid out into card-sized pages by the one page layout the stream builder uses.
+// Object name "Trtfform".
 class Trtfform : public QWidget
 {
     Q_OBJECT
@@ -117,7 +118,55 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the localisation table and the tests use.
+    // Controls by object name (the language table and the tests find them so):
+    //   rve             documentEdit
+    //   cmbFont         fontFamilyList
+    //   RzSpinner8      fontSizeSpin
+    //   btnBold         boldButton
+    //   btnItalic       italicButton
+    //   btnUnderline    underlineButton
+    //   CHAR_SPACING    letterSpacingSpin
+    //   RzComboBox5     lineSpacingList
+    //   RzToolButton6   alignLeftButton
+    //   RzToolButton7   alignCentreButton
+    //   RzToolButton8   alignRightButton
+    //   RzToolButton9   justifyButton
+    //   colorsel        colourList
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   sborder         borderList
+    //   stmode2         stayModeList
+    //   hval            verticalAlignList
+    //   sp2             speedSpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   pstop           pageStaySpin
+    //   valarea         thresholdSpin
+    //   lmarg           leftMarginSpin
+    //   rmarg           rightMarginSpin
+    //   pmarg           topMarginSpin
+    //   bmarg           bottomMarginSpin
+    //   singleline      singleLineCheck
+    //   RzEdit1         nameEdit
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   RzBitBtn3       loadButton
+    //   RzBitBtn5       saveFileButton
+    //   RzBitBtn10      saveButton
+    //   RzButton1       previewButton
+    //   RzBitBtn14      sendButton
+    //   RzBitBtn11      pictureButton
+    //   RzBitBtn12      tableButton
+    //   RzBitBtn7       informationButton
+    //   PopupMenu1      documentMenu
+    //   N1              copyAction
+    //   N2              pasteAction
+    //   N3              cutAction
+    //   N5              undoAction
+    //   N6              redoAction
+    //   N8              insertPictureAction
+    //   N9              addSeparatorAction
+    //   N11             insertTableAction
     QTextEdit* rve = nullptr;
     QComboBox* cmbFont = nullptr;
     QSpinBox* RzSpinner8 = nullptr;
@@ -166,7 +215,7 @@ public:
     QAction* N8 = nullptr;             // 插入图片...
     QAction* N9 = nullptr;             // 添加分隔线
     QAction* N11 = nullptr;            // 插入表格...
-    // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of N11.
+    // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of insertTableAction.
     QList<QAction*> tableCommands;
     Ttablef* tablef = nullptr;
 

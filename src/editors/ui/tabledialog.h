@@ -14,6 +14,7 @@ namespace qv {
 
 // The insert-table dialog: the new table's rows, columns, border width, cell width and border
 // colour. OK accepts (the table is then built from settings()), Cancel rejects.
+// Object name "Ttablef".
 class Ttablef : public QDialog
 {
     Q_OBJECT
@@ -24,6 +25,19 @@ public:
     // What the fields hold now.
     TableSettings settings() const;
 
+    // Controls by object name (the language table and the tests find them so):
+    //   rowcLabel       rowsLabel
+    //   rowc            rowsSpin
+    //   colcLabel       columnsLabel
+    //   colc            columnsSpin
+    //   bwLabel         borderWidthLabel
+    //   bw              borderWidthSpin
+    //   cellwLabel      cellWidthLabel
+    //   cellw           cellWidthSpin
+    //   colorselLabel   borderColourLabel
+    //   colorsel        borderColourList
+    //   OKBtn           okButton
+    //   CancelBtn       cancelButton
     QLabel* rowcLabel = nullptr;
     QSpinBox* rowc = nullptr;
     QLabel* colcLabel = nullptr;

@@ -17,6 +17,7 @@ class PairGridLayout;
 struct TextProgramValues;
 
 // The text program editor: a child window of the main window's MDI area, one per program.
+// Object name "TMDIChild".
 class TMDIChild : public QWidget
 {
     Q_OBJECT
@@ -100,7 +101,27 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the localisation table and the tests use.
+    // Controls by object name (the language table and the tests find them so):
+    //   rve             textEdit
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   around          borderList
+    //   s2side          sideDecorationList
+    //   colorsel        colourList
+    //   ftsel           fontList
+    //   sp2             speedSpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   pstop           pageStaySpin
+    //   RzEdit1         nameEdit
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   RzBitBtn8       loadButton
+    //   RzBitBtn9       saveAsButton
+    //   RzBitBtn10      saveButton
+    //   RzBitBtn14      sendButton
+    //   RzBitBtn1       previewButton
+    //   RzBitBtn3       informationButton
     QTextEdit* rve = nullptr;
     QComboBox* mode2 = nullptr;
     QComboBox* lmode2 = nullptr;

@@ -22,6 +22,7 @@ class PictureShow;
 // brought in with the transition of the program's entry effect and left in view for the program's
 // stay time, round and round as the card plays it (encode/playrule.h). One window lives as long as
 // the main window; callers replace its pages and settings and show it.
+// Object name "Tpreviewf".
 class Tpreviewf : public QWidget
 {
     Q_OBJECT
@@ -65,7 +66,13 @@ public:
     int position() const { return m_player.position(); }
     bool isPauseTimerActive() const { return m_pauseTimer.isActive(); }
 
-    // Controls, by their names.
+    // Controls by object name (the language table and the tests find them so):
+    //   PicShow1        pictureShow
+    //   BitBtn1         replayButton
+    //   RzBitBtn1       pauseButton
+    //   RzNumericEdit1  pageSpin
+    //   RzLabel1        noteLabel
+    //   LedSwitch       ledSwitch
     PictureShow* PicShow1 = nullptr;
     QPushButton* BitBtn1 = nullptr;     // "重播"
     QPushButton* RzBitBtn1 = nullptr;   // "暂停"

@@ -17,7 +17,7 @@ class UpdateThrottle;
 // line: it is kilobytes long), one decoded line per frame
 // received in "输入", while "启用" is ticked. Created once, shown without blocking. Lines reach
 // the two lists a few times a second, the newest kLinesPerUpdate at a time, and each list keeps the
-// newest kMaxLines.
+// newest kMaxLines. Object name "Tterm".
 class Tterm : public QDialog
 {
     Q_OBJECT
@@ -32,6 +32,17 @@ public:
     // The window's texts in `language` (the traced lines are the card's bytes in any language).
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   started      enabledCheck
+    //   RzCheckBox1  outputHexCheck
+    //   RzLabel1     outputLabel
+    //   RzMemo1      outputView
+    //   RzBitBtn1    clearOutputButton
+    //   RzLabel2     inputLabel
+    //   RzMemo2      inputView
+    //   RzCheckBox2  inputTimeCheck
+    //   RzCheckBox3  inputHexCheck
+    //   RzBitBtn2    clearInputButton
     QCheckBox* started;
     QCheckBox* RzCheckBox1; // 十六进制 (output)
     QLabel* RzLabel1;       // 输出
