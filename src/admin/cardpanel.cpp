@@ -30,7 +30,7 @@ QString PanelMismatchText(const CardRow& card, const PanelSize& onCard, const QS
     if (project == onCard)
         return {};
     return UiText("panel.mismatch", language)
-        .arg(port, PanelSizeText(onCard, language), card.card, PanelSizeText(project, language));
+        .arg(port, PanelSizeText(onCard, language), card.name, PanelSizeText(project, language));
 }
 
 CardPanelWatch* CardPanelWatch::of(Link* link)

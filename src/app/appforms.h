@@ -2,10 +2,10 @@
 
 namespace qv {
 
-class TMainForm;
+class MainWindow;
 
 // Creates every dialog of the application, once, with the main window as parent, in the order
 // they have always been created. Commands only show them afterwards.
-void CreateForms(TMainForm& main);
+void CreateForms(MainWindow& main);
 
 } // namespace qv

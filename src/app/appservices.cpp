@@ -43,7 +43,7 @@
 
 namespace qv {
 
-AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
+AppServices::AppServices(MainWindow& main) : QObject(&main), m_main(main)
 {
     // The virtual card is offered as a port like any other.
     InstallVirtualCard();
@@ -53,20 +53,20 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     CardPanelWatch::of(m_link);
     // The application waits out late answers another process left word of, and leaves its own.
     m_link->keepLateAnswersIn(main.store());
-    m_term = new Tterm(m_link, &main);
-    main.adoptForm(m_term);
-    m_commu = new Tcommuf(main.store(), m_link, &main);
-    main.adoptForm(m_commu);
+    m_terminal = new TerminalWindow(m_link, &main);
+    main.adoptForm(m_terminal);
+    m_communicationDialog = new CommunicationDialog(main.store(), m_link, &main);
+    main.adoptForm(m_communicationDialog);
     WireProgramSlots(*this);
     WireClock(*this);
     m_transfers = new TransferService(main.store(), this);
-    m_preview = new Tpreviewf(&main);
+    m_preview = new PreviewWindow(&main);
     main.adoptForm(m_preview);
-    m_hardset = new Thardsetf(main.store(), m_link, main.language(), &main);
-    main.adoptForm(m_hardset);
-    m_sendall = new Tsendallf(main.store(), m_transfers, main.language(), &main);
-    m_sendall->setSendCheck([this](int cardId) { return confirmCardPanel(cardId); });
-    main.adoptForm(m_sendall);
+    m_screenParametersDialog = new ScreenParametersDialog(main.store(), m_link, main.language(), &main);
+    main.adoptForm(m_screenParametersDialog);
+    m_sendDialog = new SendProgramsDialog(main.store(), m_transfers, main.language(), &main);
+    m_sendDialog->setSendCheck([this](int cardId) { return confirmCardPanel(cardId); });
+    main.adoptForm(m_sendDialog);
     WireBrightness(*this);
     wireEditors();
     wireTransfer();
@@ -75,7 +75,7 @@ AppServices::AppServices(TMainForm& main) : QObject(&main), m_main(main)
     WirePowerAndAlarm(*this);
     WireUsbExport(*this);
     applyLanguage(main.language());
-    connect(&main, &TMainForm::languageChanged, this, &AppServices::applyLanguage);
+    connect(&main, &MainWindow::languageChanged, this, &AppServices::applyLanguage);
 }
 
 void AppServices::applyLanguage(int language)
@@ -84,23 +84,23 @@ void AppServices::applyLanguage(int language)
     // applied its table and its own texts before it tells.
     m_link->setLanguage(language);
     m_transfers->language = language;
-    m_commu->setLanguage(language);
-    m_hardset->setLanguage(language);
-    m_term->setLanguage(language);
+    m_communicationDialog->setLanguage(language);
+    m_screenParametersDialog->setLanguage(language);
+    m_terminal->setLanguage(language);
     m_preview->setLanguage(language);
-    m_sendall->setLanguage(language);
+    m_sendDialog->setLanguage(language);
     m_screen->setLanguage(language);
     // The transfer pane says its last result again in the new language, unless something else
     // has been shown there since.
-    if (!m_pane2Kept.isEmpty() && m_main.RzStatusPane2->text() == m_pane2Shown)
-        showKeptText(m_pane2Kept);
+    if (!m_replyPaneKept.isEmpty() && m_main.replyPane->text() == m_replyPaneShown)
+        showKeptText(m_replyPaneKept);
 }
 
 void AppServices::showKeptText(const QString& name)
 {
-    m_pane2Kept = name;
-    m_pane2Shown = m_main.keptText(name);
-    m_main.RzStatusPane2->setText(m_pane2Shown);
+    m_replyPaneKept = name;
+    m_replyPaneShown = m_main.keptText(name);
+    m_main.replyPane->setText(m_replyPaneShown);
 }
 
 AppServices::~AppServices() = default;
@@ -118,19 +118,19 @@ namespace {
 
 // Both editors open the same way: for a stored program or a new one on the selected card, their
 // window's tag following the program after its first save, their texts following the language.
-template <typename Editor> QWidget* OpenEditor(EditorHost* host, TMainForm& main, const EditorOpenArgs& args)
+template <typename Editor> QWidget* OpenEditor(EditorHost* host, MainWindow& main, const EditorOpenArgs& args)
 {
     auto* editor = new Editor(host, main.language());
-    editor->ncard->setText(args.cardName);
-    editor->ncard->setProperty("Tag", args.cardId);
-    editor->itno->setProperty("Tag", args.programId);
+    editor->cardNameLabel->setText(args.cardName);
+    editor->cardNameLabel->setProperty("Tag", args.cardId);
+    editor->numberLabel->setProperty("Tag", args.programId);
     if (args.mode == 1)
         editor->LoadProgram(args.programId);
     else
         editor->OpenNew(args.cardId, args.cardName);
     QObject::connect(editor, &Editor::captionChanged, editor,
-                     [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
-    QObject::connect(&main, &TMainForm::languageChanged, editor, &Editor::setLanguage);
+                     [editor](const QString&) { editor->setProperty("Tag", editor->programId()); });
+    QObject::connect(&main, &MainWindow::languageChanged, editor, &Editor::setLanguage);
     return editor;
 }
 
@@ -138,40 +138,40 @@ template <typename Editor> QWidget* OpenEditor(EditorHost* host, TMainForm& main
 
 void AppServices::wireEditors()
 {
-    m_main.setEditorFactory(EditorKind::Text, [this](TMainForm& main, const EditorOpenArgs& args) {
-        return OpenEditor<TMDIChild>(this, main, args);
+    m_main.setEditorFactory(EditorKind::Text, [this](MainWindow& main, const EditorOpenArgs& args) {
+        return OpenEditor<TextProgramWindow>(this, main, args);
     });
-    m_main.setEditorFactory(EditorKind::RichText, [this](TMainForm& main, const EditorOpenArgs& args) {
-        return OpenEditor<Trtfform>(this, main, args);
+    m_main.setEditorFactory(EditorKind::RichText, [this](MainWindow& main, const EditorOpenArgs& args) {
+        return OpenEditor<RichProgramWindow>(this, main, args);
     });
-    m_main.setEditorFactory(EditorKind::Image, [this](TMainForm& main, const EditorOpenArgs& args) {
-        QWidget* editor = OpenEditor<Teimagef>(this, main, args);
+    m_main.setEditorFactory(EditorKind::Image, [this](MainWindow& main, const EditorOpenArgs& args) {
+        QWidget* editor = OpenEditor<ImageProgramWindow>(this, main, args);
         // A new picture is named after its card at once; a loaded one carries its program's name.
         if (args.mode == 0)
             editor->setWindowTitle(args.caption);
         return editor;
     });
     // The GIF window always starts a new program, named after its card.
-    m_main.setEditorFactory(EditorKind::Gif, [this](TMainForm& main, const EditorOpenArgs& args) {
-        auto* editor = new Tegifform(this, main.language());
-        editor->ncard->setProperty("Tag", args.cardId);
-        editor->itno->setProperty("Tag", -1);
+    m_main.setEditorFactory(EditorKind::Gif, [this](MainWindow& main, const EditorOpenArgs& args) {
+        auto* editor = new GifFramesWindow(this, main.language());
+        editor->cardNameLabel->setProperty("Tag", args.cardId);
+        editor->numberLabel->setProperty("Tag", -1);
         editor->OpenNew(args.cardId, args.cardName);
         editor->setWindowTitle(args.caption);
-        QObject::connect(&main, &TMainForm::languageChanged, editor, &Tegifform::setLanguage);
+        QObject::connect(&main, &MainWindow::languageChanged, editor, &GifFramesWindow::setLanguage);
         return static_cast<QWidget*>(editor);
     });
     // A deleted card takes its windows along, without each asking to save into a card that is gone.
-    QObject::connect(&m_main, &TMainForm::cardDeleted, &m_main, [this](int cardId) {
+    QObject::connect(&m_main, &MainWindow::cardDeleted, &m_main, [this](int cardId) {
         for (QMdiSubWindow* sub : m_main.mdiArea()->subWindowList()) {
             QWidget* w = sub->widget();
-            if (auto* text = qobject_cast<TMDIChild*>(w); text && text->cardId() == cardId)
+            if (auto* text = qobject_cast<TextProgramWindow*>(w); text && text->cardId() == cardId)
                 text->programDeleted();
-            else if (auto* rich = qobject_cast<Trtfform*>(w); rich && rich->cardId() == cardId)
+            else if (auto* rich = qobject_cast<RichProgramWindow*>(w); rich && rich->cardId() == cardId)
                 rich->programDeleted();
-            else if (auto* image = qobject_cast<Teimagef*>(w); image && image->cardId() == cardId)
+            else if (auto* image = qobject_cast<ImageProgramWindow*>(w); image && image->cardId() == cardId)
                 image->programDeleted();
-            else if (auto* gif = qobject_cast<Tegifform*>(w); gif && gif->cardId() == cardId)
+            else if (auto* gif = qobject_cast<GifFramesWindow*>(w); gif && gif->cardId() == cardId)
                 gif->cardDeleted();
         }
     });
@@ -197,10 +197,10 @@ bool AppServices::confirmCardPanel(int cardId)
 void AppServices::sendProgram(int programId)
 {
     const auto program = store()->program(programId);
-    if (program && !confirmCardPanel(program->card))
+    if (program && !confirmCardPanel(program->cardId))
         return;
     QString error;
-    m_main.RzStatusPane2->clear();
+    m_main.replyPane->clear();
     if (!m_transfers->sendProgram(programId, &error) && !error.isEmpty())
         Messages::information(&m_main, error);
 }
@@ -225,43 +225,43 @@ void AppServices::wireTransfer()
     connect(m_transfers, &TransferService::blocksRecorded, &m_main, [this](int cardId) {
         m_main.refreshSentMarks(cardId);
     });
-    connect(m_hardset, &QDialog::finished, &m_main, [this] { m_main.refreshSentMarks(); });
+    connect(m_screenParametersDialog, &QDialog::finished, &m_main, [this] { m_main.refreshSentMarks(); });
 
-    connect(m_sendall, &Tsendallf::statusReset, this, [this] {
-        for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
+    connect(m_sendDialog, &SendProgramsDialog::statusReset, this, [this] {
+        for (QLabel* pane : {m_main.replyPane, m_main.okCountPane, m_main.lostCountPane})
             pane->clear();
     });
     // A double-click on one of the three panes zeroes the counts (the window clears the panes).
-    for (QLabel* pane : {m_main.RzStatusPane2, m_main.sucstates, m_main.loosstates})
+    for (QLabel* pane : {m_main.replyPane, m_main.okCountPane, m_main.lostCountPane})
         pane->installEventFilter(this);
 
     if (QAction* a = m_main.command(QStringLiteral("N26"))) {
-        connect(a, &QAction::triggered, this, &AppServices::N26Click);
+        connect(a, &QAction::triggered, this, &AppServices::sendSelectedProgram);
         a->setEnabled(true);
     }
     if (QAction* a = m_main.command(QStringLiteral("N15"))) {
-        connect(a, &QAction::triggered, this, &AppServices::N15Click);
+        connect(a, &QAction::triggered, this, &AppServices::sendAllPrograms);
         a->setEnabled(true);
     }
-    connect(m_main.sendstatt, &QTimer::timeout, this, &AppServices::sendstattTimer);
-    m_main.sendstatt->start();
+    connect(m_main.transferStatusTimer, &QTimer::timeout, this, &AppServices::refreshTransferPanes);
+    m_main.transferStatusTimer->start();
 }
 
 bool AppServices::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == m_main.RzStatusPane1)
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_main.receivedPane)
         m_link->clearReceivedTrace();
     // A double-click on a transfer pane zeroes the counts behind all three.
     if (event->type() == QEvent::MouseButtonDblClick &&
-        (watched == m_main.RzStatusPane2 || watched == m_main.sucstates || watched == m_main.loosstates))
+        (watched == m_main.replyPane || watched == m_main.okCountPane || watched == m_main.lostCountPane))
         m_transfers->status().reset();
     return QObject::eventFilter(watched, event);
 }
 
 void AppServices::wireLink()
 {
-    connect(&m_main, &TMainForm::firstShowing, this, &AppServices::openPortAtStart);
-    QLabel* portPane = m_main.comcap;
+    connect(&m_main, &MainWindow::firstShowing, this, &AppServices::openPortAtStart);
+    QLabel* portPane = m_main.portPane;
     // The pane's colour tells the port's state: green only once a card has answered on it, dark
     // yellow while it is open but no card has answered (a UART opens whether or not anything is
     // connected), grey closed (never opened, or closed by a failed open), red lost while in use.
@@ -272,25 +272,25 @@ void AppServices::wireLink()
                                 : state == u"open"   ? QStringLiteral("color: #8a6d00;")
                                 : state == u"lost"   ? QStringLiteral("color: white; background: red;")
                                                      : QStringLiteral("color: gray;"));
-        const QString text = m_link->comcap();
+        const QString text = m_link->portCaption();
         portPane->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
     };
     paint(QStringLiteral("closed"));
-    connect(m_link, &Link::comcapChanged, portPane,
+    connect(m_link, &Link::portCaptionChanged, portPane,
             [portPane, paint] { paint(portPane->property("portState").toString()); });
     connect(m_link, &Link::portOpened, portPane, [paint] { paint(QStringLiteral("open")); });
     connect(m_link, &Link::firstAnswer, portPane, [paint] { paint(QStringLiteral("answered")); });
     connect(m_link, &Link::portClosed, portPane, [paint] { paint(QStringLiteral("closed")); });
     connect(m_link, &Link::portFailed, portPane, [this, paint](const QString& port, const QString& reason) {
         paint(QStringLiteral("lost"));
-        m_link->setComcap([port, reason](int language) { return PortLostText(language, port, reason); });
+        m_link->setPortCaption([port, reason](int language) { return PortLostText(language, port, reason); });
         // A reply shown there came from a card the application can no longer reach.
-        if (m_pane2Kept == u"ReplyText" && m_main.RzStatusPane2->text() == m_pane2Shown)
-            m_main.RzStatusPane2->clear();
+        if (m_replyPaneKept == u"ReplyText" && m_main.replyPane->text() == m_replyPaneShown)
+            m_main.replyPane->clear();
     });
     // The pane follows the received bytes a few times a second and shows the newest that fit: the
     // trace is kilobytes long, and neither its length nor a flooding line may hold up the window.
-    QLabel* received = m_main.RzStatusPane1;
+    QLabel* received = m_main.receivedPane;
     auto* paneUpdate = new UpdateThrottle(
         kLineViewUpdateMs,
         [this, received] {
@@ -301,7 +301,7 @@ void AppServices::wireLink()
     connect(m_link, &Link::receivedTraceChanged, paneUpdate, [paneUpdate] { paneUpdate->request(); });
     connect(m_link->dispatcher(), &ReplyDispatcher::replyTextRequested, this,
             [this] { showKeptText(QStringLiteral("ReplyText")); });
-    m_main.RzStatusPane1->installEventFilter(this);
+    m_main.receivedPane->installEventFilter(this);
 
     auto enable = [this](const char* name, auto&& slot) {
         QAction* a = m_main.command(QString::fromUtf8(name));
@@ -310,21 +310,21 @@ void AppServices::wireLink()
         connect(a, &QAction::triggered, this, slot);
         a->setEnabled(true);
     };
-    enable("串口通讯设置", [this] { m_commu->showSettings(); });
+    enable("串口通讯设置", [this] { m_communicationDialog->showSettings(); });
     enable("BtnInternet", [this] {
-        m_term->show();
-        m_term->raise();
+        m_terminal->show();
+        m_terminal->raise();
     });
     // The probe is offered from the toolbar too.
-    enable("BtnSearch", [this] { m_commu->findCard(); });
+    enable("BtnSearch", [this] { m_communicationDialog->findCard(); });
     if (QAction* search = m_main.command(QStringLiteral("BtnSearch")))
         search->setVisible(true);
     enable("N11", [this] {
-        m_main.RzStatusPane2->clear();
+        m_main.replyPane->clear();
         m_link->send(cmd::ScreenControl(cmd::Screen::On));
     });
     enable("N12", [this] {
-        m_main.RzStatusPane2->clear();
+        m_main.replyPane->clear();
         m_link->send(cmd::ScreenControl(cmd::Screen::Off));
     });
     // Both interrupt what the sign shows (a restart) or wipe it (every program gone): ask first.
@@ -345,7 +345,7 @@ void AppServices::wireLink()
     // The virtual card's screen: shown whenever the link opens the virtual card, and from the
     // "窗口" menu while the virtual card is the open port (with a real card it would show a picture
     // that is not on any panel).
-    m_screen = new TVirtualScreen(SharedVirtualCard(), &m_main);
+    m_screen = new VirtualScreenWindow(SharedVirtualCard(), &m_main);
     m_screen->setWindowFlag(Qt::Window);
     QAction* item = m_main.command(QStringLiteral("WindowVirtualScreenItem"));
     connect(item, &QAction::triggered, this, &AppServices::showVirtualScreen);
@@ -363,26 +363,26 @@ void AppServices::wireLink()
 void AppServices::wireScreenParams()
 {
     // The dialog's sending buttons empty the reply pane that the card's confirmation fills again.
-    connect(m_hardset, &Thardsetf::replyPaneCleared, m_main.RzStatusPane2, &QLabel::clear);
+    connect(m_screenParametersDialog, &ScreenParametersDialog::replyPaneCleared, m_main.replyPane, &QLabel::clear);
     for (const char* name : {"BtnUtilities", "N1", "N14"})
         if (QAction* a = m_main.command(QString::fromUtf8(name))) {
-            connect(a, &QAction::triggered, this, &AppServices::N14Click);
+            connect(a, &QAction::triggered, this, &AppServices::openScreenParameters);
             a->setEnabled(true);
         }
 }
 
-void AppServices::N14Click()
+void AppServices::openScreenParameters()
 {
     // With nothing selected there is no card to open, and the code is not asked.
     const auto card = [this]() -> QTreeWidgetItem* {
         QTreeWidgetItem* node = m_main.selectedCardNode();
-        return node && TMainForm::nodeKind(node) == TMainForm::CardNode ? node : nullptr;
+        return node && MainWindow::nodeKind(node) == MainWindow::CardNode ? node : nullptr;
     };
     if (!card() || !m_main.AskAccessCode())
         return;
     // The tree may have changed while the code was asked.
     if (QTreeWidgetItem* node = card())
-        m_hardset->openFor(TMainForm::nodeId(node), node->text(0));
+        m_screenParametersDialog->openFor(MainWindow::nodeId(node), node->text(0));
 }
 
 void AppServices::showVirtualScreen()
@@ -392,28 +392,28 @@ void AppServices::showVirtualScreen()
 
 void AppServices::openPortAtStart()
 {
-    OpenPortAtStartup(&m_main, m_link, store(), m_commu);
+    OpenPortAtStartup(&m_main, m_link, store(), m_communicationDialog);
 }
 
-void AppServices::trackProgress(SendRVFThread* job)
+void AppServices::trackProgress(ProgramTransferJob* job)
 {
     // Every send shows its progress in a pane of its own: the received-bytes pane changes with
     // every acknowledgement and would overwrite it at once.
     if (job->blockCount() == 0)
         return;
-    QLabel* pane = m_main.sendprogress;
+    QLabel* pane = m_main.sendProgressPane;
     pane->setText(QStringLiteral("0/%1  0%").arg(job->blockCount()));
     pane->show();
-    connect(job, &SendRVFThread::progress, pane, [pane](int done, int count, qint64, int percent) {
+    connect(job, &ProgramTransferJob::progress, pane, [pane](int done, int count, qint64, int percent) {
         pane->setText(QStringLiteral("%1/%2  %3%").arg(done).arg(count).arg(percent));
     });
-    connect(job, &SendRVFThread::finished, pane, [pane] {
+    connect(job, &ProgramTransferJob::finished, pane, [pane] {
         pane->clear();
         pane->hide();
     });
 }
 
-void AppServices::N26Click()
+void AppServices::sendSelectedProgram()
 {
     const int programId = m_main.selectedProgramId();
     if (programId < 0)
@@ -421,17 +421,17 @@ void AppServices::N26Click()
     sendProgram(programId);
 }
 
-void AppServices::N15Click()
+void AppServices::sendAllPrograms()
 {
     const QTreeWidgetItem* card = m_main.selectedCardNode();
-    if (!card || TMainForm::nodeKind(card) != TMainForm::CardNode)
+    if (!card || MainWindow::nodeKind(card) != MainWindow::CardNode)
         return;
-    if (!m_sendall->Fill(TMainForm::nodeId(card), m_main.FramesWord()))
+    if (!m_sendDialog->Fill(MainWindow::nodeId(card), m_main.FramesWord()))
         return;
-    m_sendall->exec();
+    m_sendDialog->exec();
 }
 
-void AppServices::sendstattTimer()
+void AppServices::refreshTransferPanes()
 {
     TransferStatus& status = m_transfers->status();
     if (status.result == TransferStatus::Success)
@@ -439,8 +439,8 @@ void AppServices::sendstattTimer()
     else if (status.result == TransferStatus::Failure)
         showKeptText(QStringLiteral("TransferFailText"));
     status.result = TransferStatus::None;
-    m_main.loosstates->setText(QStringLiteral("lose: ") + QString::number(status.loseCount));
-    m_main.sucstates->setText(QStringLiteral("ok: ") + QString::number(status.okCount));
+    m_main.lostCountPane->setText(QStringLiteral("lose: ") + QString::number(status.loseCount));
+    m_main.okCountPane->setText(QStringLiteral("ok: ") + QString::number(status.okCount));
 }
 
 } // namespace qv

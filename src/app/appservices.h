@@ -7,15 +7,15 @@
 namespace qv {
 
 class Link;
-class TVirtualScreen;
-class Tcommuf;
-class Thardsetf;
-class Tterm;
-class SendRVFThread;
-class TMainForm;
+class VirtualScreenWindow;
+class CommunicationDialog;
+class ScreenParametersDialog;
+class TerminalWindow;
+class ProgramTransferJob;
+class MainWindow;
 class TransferService;
-class Tpreviewf;
-class Tsendallf;
+class PreviewWindow;
+class SendProgramsDialog;
 
 // The services the main window's commands reach: the link to the card, program transfers, the
 // preview, and the editors. Created once beside the main window; connects its commands.
@@ -23,18 +23,18 @@ class AppServices : public QObject, public EditorHost
 {
     Q_OBJECT
 public:
-    explicit AppServices(TMainForm& main);
+    explicit AppServices(MainWindow& main);
     ~AppServices() override;
 
-    TMainForm& main() const { return m_main; }
+    MainWindow& main() const { return m_main; }
     Link* link() const { return m_link; }
     TransferService* transfers() const { return m_transfers; }
-    Tpreviewf* preview() const { return m_preview; }
-    Tsendallf* sendall() const { return m_sendall; }
-    Tcommuf* commu() const { return m_commu; }
-    Thardsetf* hardset() const { return m_hardset; }
-    Tterm* term() const { return m_term; }
-    TVirtualScreen* virtualScreen() const { return m_screen; }
+    PreviewWindow* preview() const { return m_preview; }
+    SendProgramsDialog* sendDialog() const { return m_sendDialog; }
+    CommunicationDialog* communicationDialog() const { return m_communicationDialog; }
+    ScreenParametersDialog* screenParametersDialog() const { return m_screenParametersDialog; }
+    TerminalWindow* terminal() const { return m_terminal; }
+    VirtualScreenWindow* virtualScreen() const { return m_screen; }
 
     // ---- EditorHost
     ProjectStore* store() const override;
@@ -45,16 +45,16 @@ public:
                      int threshold) override;
 
     // "发送" on a program node.
-    void N26Click();
+    void sendSelectedProgram();
     // "发送所有节目" on a card node.
-    void N15Click();
+    void sendAllPrograms();
     // The 100 ms status refresh of the transfer panes.
-    void sendstattTimer();
+    void refreshTransferPanes();
     // Brings up the virtual card's display beside the main window ("窗口" menu, opening the port).
     void showVirtualScreen();
     // "屏参设置" and "设置...": the screen-parameter dialog for the selected card, once the access
     // code has been given (asked at every opening).
-    void N14Click();
+    void openScreenParameters();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +65,7 @@ private:
     void wireLink();
     void wireScreenParams();
     void openPortAtStart();
-    void trackProgress(SendRVFThread* job);
+    void trackProgress(ProgramTransferJob* job);
     void applyLanguage(int language);
     // Before a send to card `cardId`: the card on the line must drive the panel the programs are
     // drawn for, or the operator chooses to send it the card's parameters first. False: send nothing.
@@ -73,17 +73,17 @@ private:
     // Shows a kept text of the main window (TransferOkText, ReplyText, …) in the transfer pane.
     void showKeptText(const QString& name);
 
-    TMainForm& m_main;
+    MainWindow& m_main;
     Link* m_link = nullptr;
     TransferService* m_transfers = nullptr;
-    Tpreviewf* m_preview = nullptr;
-    Tsendallf* m_sendall = nullptr;
-    Tcommuf* m_commu = nullptr;
-    Thardsetf* m_hardset = nullptr;
-    Tterm* m_term = nullptr;
-    TVirtualScreen* m_screen = nullptr;
-    QString m_pane2Kept;  // the kept text last shown in the transfer pane
-    QString m_pane2Shown; // and how it read
+    PreviewWindow* m_preview = nullptr;
+    SendProgramsDialog* m_sendDialog = nullptr;
+    CommunicationDialog* m_communicationDialog = nullptr;
+    ScreenParametersDialog* m_screenParametersDialog = nullptr;
+    TerminalWindow* m_terminal = nullptr;
+    VirtualScreenWindow* m_screen = nullptr;
+    QString m_replyPaneKept;  // the kept text last shown in the transfer pane
+    QString m_replyPaneShown; // and how it read
 };
 
 } // namespace qv

@@ -75,7 +75,7 @@ constexpr int kInitialPanelWidth = 260;
 
 } // namespace
 
-TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent), m_store(store)
+MainWindow::MainWindow(ProjectStore* store, QWidget* parent) : QMainWindow(parent), m_store(store)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("quorvex"));
@@ -117,49 +117,49 @@ TMainForm::TMainForm(ProjectStore* store, QWidget* parent) : QMainWindow(parent)
         WindowSettings::KeepDialogSize(dialog);
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     m_store->setDamageListener({});
 }
 
-void TMainForm::createTree()
+void MainWindow::createTree()
 {
     m_split = new PanelSplitter(this, [this] { toggleSidePanel(); });
     m_split->setObjectName(QStringLiteral("MainSplitter"));
     m_split->setChildrenCollapsible(false);
 
-    RzSizePanel1 = new QWidget(m_split);
-    RzSizePanel1->setObjectName(QStringLiteral("RzSizePanel1"));
-    RzSizePanel1->setMinimumWidth(kFoldedPanelWidth);
-    RzSizePanel1->setMaximumWidth(kMaxPanelWidth);
-    auto* panelLayout = new QVBoxLayout(RzSizePanel1);
+    sidePanel = new QWidget(m_split);
+    sidePanel->setObjectName(QStringLiteral("RzSizePanel1"));
+    sidePanel->setMinimumWidth(kFoldedPanelWidth);
+    sidePanel->setMaximumWidth(kMaxPanelWidth);
+    auto* panelLayout = new QVBoxLayout(sidePanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
 
-    mtree = new QTreeWidget(RzSizePanel1);
-    mtree->setObjectName(QStringLiteral("mtree"));
-    mtree->header()->hide();
-    mtree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mtree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mtree->setContextMenuPolicy(Qt::CustomContextMenu);
-    mtree->setMinimumWidth(0);
-    mtree->viewport()->installEventFilter(this);
-    panelLayout->addWidget(mtree);
+    cardTree = new QTreeWidget(sidePanel);
+    cardTree->setObjectName(QStringLiteral("mtree"));
+    cardTree->header()->hide();
+    cardTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cardTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cardTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    cardTree->setMinimumWidth(0);
+    cardTree->viewport()->installEventFilter(this);
+    panelLayout->addWidget(cardTree);
 
     m_mdi = new QMdiArea(m_split);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
-    m_split->addWidget(RzSizePanel1);
+    m_split->addWidget(sidePanel);
     m_split->addWidget(m_mdi);
     m_split->setStretchFactor(1, 1);
     m_split->setSizes({kInitialPanelWidth, 927 - kInitialPanelWidth});
     setCentralWidget(m_split);
 
-    connect(mtree, &QTreeWidget::customContextMenuRequested, this, &TMainForm::treeContextMenu);
-    connect(mtree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { treeDoubleClicked(n); });
-    connect(mtree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeClicked(n); });
-    connect(mtree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { fillPageNodes(n); });
+    connect(cardTree, &QTreeWidget::customContextMenuRequested, this, &MainWindow::treeContextMenu);
+    connect(cardTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { treeDoubleClicked(n); });
+    connect(cardTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { treeClicked(n); });
+    connect(cardTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { fillPageNodes(n); });
 }
 
-void TMainForm::toggleSidePanel()
+void MainWindow::toggleSidePanel()
 {
     QList<int> sizes = m_split->sizes();
     const int total = sizes.value(0) + sizes.value(1);
@@ -173,7 +173,7 @@ void TMainForm::toggleSidePanel()
     m_split->setSizes(sizes);
 }
 
-void TMainForm::createStatusBar()
+void MainWindow::createStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
@@ -189,100 +189,100 @@ void TMainForm::createStatusBar()
         bar->addWidget(l, stretch);
         return l;
     };
-    RzStatusPane1 = pane("RzStatusPane1", 200, false, 1);
+    receivedPane = pane("RzStatusPane1", 200, false, 1);
     // Its text is the received bytes, as long as the line makes it: the pane takes the room the bar
     // gives it and never widens the window.
-    RzStatusPane1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    comcap = pane("comcap", 140, true, 0);
-    RzStatusPane2 = pane("RzStatusPane2", 120, true, 0);
-    sendprogress = pane("sendprogress", 90, false, 0);
-    sendprogress->hide();
-    sucstates = pane("sucstates", 70, false, 0);
-    loosstates = pane("loosstates", 70, false, 0);
-    RzClockStatus1 = pane("RzClockStatus1", 140, false, 0);
+    receivedPane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    portPane = pane("comcap", 140, true, 0);
+    replyPane = pane("RzStatusPane2", 120, true, 0);
+    sendProgressPane = pane("sendprogress", 90, false, 0);
+    sendProgressPane->hide();
+    okCountPane = pane("sucstates", 70, false, 0);
+    lostCountPane = pane("loosstates", 70, false, 0);
+    clockPane = pane("RzClockStatus1", 140, false, 0);
 
     auto* clock = new QTimer(this);
     clock->setObjectName(QStringLiteral("ClockTimer"));
     const auto tick = [this] {
-        RzClockStatus1->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        clockPane->setText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     };
     connect(clock, &QTimer::timeout, this, tick);
     tick();
     clock->start(1000);
 
-    sendstatt = new QTimer(this);
-    sendstatt->setObjectName(QStringLiteral("sendstatt"));
-    sendstatt->setInterval(100);
+    transferStatusTimer = new QTimer(this);
+    transferStatusTimer->setObjectName(QStringLiteral("sendstatt"));
+    transferStatusTimer->setInterval(100);
 }
 
-void TMainForm::createHintBubble()
+void MainWindow::createHintBubble()
 {
-    RzPanel1 = new QFrame(centralWidget());
-    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
-    RzPanel1->setFrameShape(QFrame::Box);
-    RzPanel1->setStyleSheet(QStringLiteral("QFrame#RzPanel1 { background: #ffffe1; border: 1px solid #808080; }"));
-    auto* layout = new QVBoxLayout(RzPanel1);
+    hintBubble = new QFrame(centralWidget());
+    hintBubble->setObjectName(QStringLiteral("RzPanel1"));
+    hintBubble->setFrameShape(QFrame::Box);
+    hintBubble->setStyleSheet(QStringLiteral("QFrame#RzPanel1 { background: #ffffe1; border: 1px solid #808080; }"));
+    auto* layout = new QVBoxLayout(hintBubble);
     layout->setContentsMargins(8, 6, 8, 6);
-    RzPanel1Text = new QLabel(RzPanel1);
-    RzPanel1Text->setObjectName(QStringLiteral("RzPanel1Text"));
-    layout->addWidget(RzPanel1Text);
-    RzPanel1->hide();
-    RzPanel1->installEventFilter(this);
-    RzPanel1Text->installEventFilter(this);
+    hintBubbleText = new QLabel(hintBubble);
+    hintBubbleText->setObjectName(QStringLiteral("RzPanel1Text"));
+    layout->addWidget(hintBubbleText);
+    hintBubble->hide();
+    hintBubble->installEventFilter(this);
+    hintBubbleText->installEventFilter(this);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3000);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, RzPanel1, &QWidget::hide);
+    hintBubbleTimer = new QTimer(this);
+    hintBubbleTimer->setObjectName(QStringLiteral("Timer1"));
+    hintBubbleTimer->setInterval(3000);
+    hintBubbleTimer->setSingleShot(true);
+    connect(hintBubbleTimer, &QTimer::timeout, hintBubble, &QWidget::hide);
 }
 
-void TMainForm::ShowHintBubble(const QString& text, int left, int top)
+void MainWindow::ShowHintBubble(const QString& text, int left, int top)
 {
-    RzPanel1Text->setText(text);
-    RzPanel1->adjustSize();
-    RzPanel1->move(left, top);
-    RzPanel1->show();
-    RzPanel1->raise();
-    Timer1->start();
+    hintBubbleText->setText(text);
+    hintBubble->adjustSize();
+    hintBubble->move(left, top);
+    hintBubble->show();
+    hintBubble->raise();
+    hintBubbleTimer->start();
 }
 
-void TMainForm::createCardDetails()
+void MainWindow::createCardDetails()
 {
-    RzPanel10 = new QFrame(RzSizePanel1);
-    RzPanel10->setObjectName(QStringLiteral("RzPanel10"));
-    auto* layout = new QVBoxLayout(RzPanel10);
+    cardDetailsPanel = new QFrame(sidePanel);
+    cardDetailsPanel->setObjectName(QStringLiteral("RzPanel10"));
+    auto* layout = new QVBoxLayout(cardDetailsPanel);
     for (const char* name : {"cname", "cwidth", "cheight", "coe", "ccolor"}) {
-        auto* l = new QLabel(RzPanel10);
+        auto* l = new QLabel(cardDetailsPanel);
         l->setObjectName(QString::fromUtf8(name));
         layout->addWidget(l);
     }
-    RzSizePanel1->layout()->addWidget(RzPanel10);
-    RzPanel10->hide();
+    sidePanel->layout()->addWidget(cardDetailsPanel);
+    cardDetailsPanel->hide();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && (watched == RzPanel1 || watched == RzPanel1Text)) {
-        Timer1->stop();
-        RzPanel1->hide();
+    if (event->type() == QEvent::MouseButtonPress && (watched == hintBubble || watched == hintBubbleText)) {
+        hintBubbleTimer->stop();
+        hintBubble->hide();
         return true;
     }
-    if (event->type() == QEvent::ToolTip && watched == mtree->viewport())
+    if (event->type() == QEvent::ToolTip && watched == cardTree->viewport())
         return showCutCaption(static_cast<QHelpEvent*>(event));
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == RzStatusPane1) {
-            RzStatusPane1->clear();
+        if (watched == receivedPane) {
+            receivedPane->clear();
             return true;
         }
-        if (watched == RzStatusPane2 || watched == sucstates || watched == loosstates) {
-            for (QLabel* l : {RzStatusPane2, sucstates, loosstates}) {
+        if (watched == replyPane || watched == okCountPane || watched == lostCountPane) {
+            for (QLabel* l : {replyPane, okCountPane, lostCountPane}) {
                 l->clear();
                 l->setProperty("Tag", 0);
             }
             return true;
         }
-        if (watched == comcap) {
+        if (watched == portPane) {
             if (QAction* a = command(QStringLiteral("串口通讯设置")); a && a->isEnabled())
                 a->trigger();
             return true;
@@ -291,23 +291,23 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TMainForm::showCutCaption(QHelpEvent* event)
+bool MainWindow::showCutCaption(QHelpEvent* event)
 {
-    QTreeWidgetItem* node = mtree->itemAt(event->pos());
+    QTreeWidgetItem* node = cardTree->itemAt(event->pos());
     // Program nodes carry a tooltip of their own, with their whole text.
     if (!node || !node->toolTip(0).isEmpty())
         return false;
     // Any other caption cut off by the panel's edge shows whole in the tooltip.
-    const QRect cell = mtree->visualItemRect(node);
-    const int margin = 2 * (mtree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, mtree) + 1);
-    if (mtree->fontMetrics().horizontalAdvance(node->text(0)) + margin > cell.width())
-        QToolTip::showText(event->globalPos(), node->text(0), mtree->viewport(), cell);
+    const QRect cell = cardTree->visualItemRect(node);
+    const int margin = 2 * (cardTree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cardTree) + 1);
+    if (cardTree->fontMetrics().horizontalAdvance(node->text(0)) + margin > cell.width())
+        QToolTip::showText(event->globalPos(), node->text(0), cardTree->viewport(), cell);
     else
         QToolTip::hideText();
     return true;
 }
 
-void TMainForm::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shown)
@@ -320,13 +320,13 @@ void TMainForm::showEvent(QShowEvent* event)
         ApplyLanguage(column);
     }
     BuildTree();
-    mtree->setFocus();
+    cardTree->setFocus();
     // Now that the window has its frame, a remembered size larger than this screen is fitted.
     if (m_restoredGeometry)
         QTimer::singleShot(0, this, [this] { WindowSettings::FitIntoScreen(this); });
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Each editor may ask to save; one that stays open keeps the application open.
     m_mdi->closeAllSubWindows();
@@ -338,7 +338,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TMainForm::adoptForm(QWidget* form)
+void MainWindow::adoptForm(QWidget* form)
 {
     Q_ASSERT(!form->objectName().isEmpty());
     const Qt::WindowFlags flags = form->windowFlags() | (form->isWindow() ? Qt::WindowFlags() : Qt::Window);
@@ -349,25 +349,25 @@ void TMainForm::adoptForm(QWidget* form)
         applyLanguage(LanguageColumn(m_language), form->objectName());
 }
 
-QWidget* TMainForm::form(const QString& name) const
+QWidget* MainWindow::form(const QString& name) const
 {
     return findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
 }
 
-bool TMainForm::AskAccessCode()
+bool MainWindow::AskAccessCode()
 {
-    passwdf->Tag = -1;
-    passwdf->RzEdit1->clear();
-    passwdf->exec();
-    return passwdf->Tag == 1;
+    accessCodeDialog->Tag = -1;
+    accessCodeDialog->codeEdit->clear();
+    accessCodeDialog->exec();
+    return accessCodeDialog->Tag == 1;
 }
 
-void TMainForm::showAbout()
+void MainWindow::showAbout()
 {
-    AboutBox->exec();
+    aboutDialog->exec();
 }
 
-void TMainForm::setEditorFactory(EditorKind kind, EditorFactory factory)
+void MainWindow::setEditorFactory(EditorKind kind, EditorFactory factory)
 {
     if (factory)
         m_editors.insert(int(kind), std::move(factory));
@@ -376,7 +376,7 @@ void TMainForm::setEditorFactory(EditorKind kind, EditorFactory factory)
     updateEditorCommands();
 }
 
-void TMainForm::updateEditorCommands()
+void MainWindow::updateEditorCommands()
 {
     command(QStringLiteral("BtnNew"))->setEnabled(hasEditor(EditorKind::Text));
     command(QStringLiteral("BtnViewIcons"))->setEnabled(hasEditor(EditorKind::RichText));
@@ -389,7 +389,7 @@ void TMainForm::updateEditorCommands()
     }
 }
 
-QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
+QWidget* MainWindow::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
 {
     const auto factory = m_editors.constFind(int(kind));
     if (factory == m_editors.constEnd())
@@ -419,7 +419,7 @@ QWidget* TMainForm::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
     return editor;
 }
 
-QWidget* TMainForm::FindEditorWindow(int programId) const
+QWidget* MainWindow::FindEditorWindow(int programId) const
 {
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         QWidget* editor = sub->widget();
@@ -430,7 +430,7 @@ QWidget* TMainForm::FindEditorWindow(int programId) const
     return nullptr;
 }
 
-void TMainForm::tileMdi(Qt::Orientation orientation)
+void MainWindow::tileMdi(Qt::Orientation orientation)
 {
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : m_mdi->subWindowList())

@@ -25,12 +25,12 @@ namespace qv {
 class CommandGuide;
 class ProjectStore;
 struct ProgramLabelContext;
-class TNcardform;
-class Tngpform;
-class Thintform;
-class Tpasswdf;
-class Tsetform;
-class TAboutBox;
+class NewCardDialog;
+class NewGroupDialog;
+class RenameDialog;
+class AccessCodeDialog;
+class SoftwareSettingsDialog;
+class AboutDialog;
 
 // What an editor window needs to open: mode 0 is a new program (id -1), mode 1 an existing one.
 struct EditorOpenArgs
@@ -44,15 +44,15 @@ struct EditorOpenArgs
 
 enum class EditorKind { Text = 1, RichText = 2, Image = 3, Gif = 4 };
 
-class TMainForm;
+class MainWindow;
 // Builds the editor widget; the main window puts it into the MDI area, titles it and sets its
 // "Tag" property (the program id, -1 until the first save). The factory fills `ncard`/`itno`.
-using EditorFactory = std::function<QWidget*(TMainForm& main, const EditorOpenArgs& args)>;
+using EditorFactory = std::function<QWidget*(MainWindow& main, const EditorOpenArgs& args)>;
 
 // The application window: card tree on the left, editor windows in the MDI area, every command
 // in the toolbar and menus. Commands of windows not built yet exist as disabled actions that the
 // window's owner finds with command() and enables when it connects them. Object name "TMainForm".
-class TMainForm : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -65,8 +65,8 @@ public:
     static constexpr int kSentStateRole = Qt::UserRole + 2;
     static constexpr int kPlainToolTipRole = Qt::UserRole + 3;
 
-    explicit TMainForm(ProjectStore* store, QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(ProjectStore* store, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ProjectStore* store() const { return m_store; }
 
@@ -158,31 +158,31 @@ public:
     //   Tpasswdf        accessCodeDialog
     //   Tsetform        settingsDialog
     //   TAboutBox       aboutDialog
-    QWidget* RzSizePanel1 = nullptr; // side panel holding the tree
-    QTreeWidget* mtree = nullptr;
-    QToolBar* RzToolbar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QMenu* PopupMenu3 = nullptr;
-    QFrame* RzPanel1 = nullptr; // hint bubble
-    QLabel* RzPanel1Text = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* sendstatt = nullptr; // transfer status refresh; started by whoever fills the panes
-    QLabel* RzStatusPane1 = nullptr;
-    QLabel* comcap = nullptr;
-    QLabel* RzStatusPane2 = nullptr;
-    QLabel* sendprogress = nullptr; // blocks sent of the running transfer; hidden between sends
-    QLabel* sucstates = nullptr;
-    QLabel* loosstates = nullptr;
-    QLabel* RzClockStatus1 = nullptr;
-    QFrame* RzPanel10 = nullptr; // card details, never shown
+    QWidget* sidePanel = nullptr; // side panel holding the tree
+    QTreeWidget* cardTree = nullptr;
+    QToolBar* mainToolBar = nullptr;
+    QMenu* cardMenu = nullptr;
+    QMenu* groupMenu = nullptr;
+    QMenu* programMenu = nullptr;
+    QFrame* hintBubble = nullptr; // hint bubble
+    QLabel* hintBubbleText = nullptr;
+    QTimer* hintBubbleTimer = nullptr;
+    QTimer* transferStatusTimer = nullptr; // transfer status refresh; started by whoever fills the panes
+    QLabel* receivedPane = nullptr;
+    QLabel* portPane = nullptr;
+    QLabel* replyPane = nullptr;
+    QLabel* sendProgressPane = nullptr; // blocks sent of the running transfer; hidden between sends
+    QLabel* okCountPane = nullptr;
+    QLabel* lostCountPane = nullptr;
+    QLabel* clockPane = nullptr;
+    QFrame* cardDetailsPanel = nullptr; // card details, never shown
 
-    TNcardform* Ncardform = nullptr;
-    Tngpform* ngpform = nullptr;
-    Thintform* hintform = nullptr;
-    Tpasswdf* passwdf = nullptr;
-    Tsetform* setform = nullptr;
-    TAboutBox* AboutBox = nullptr;
+    NewCardDialog* newCardDialog = nullptr;
+    NewGroupDialog* newGroupDialog = nullptr;
+    RenameDialog* renameDialog = nullptr;
+    AccessCodeDialog* accessCodeDialog = nullptr;
+    SoftwareSettingsDialog* settingsDialog = nullptr;
+    AboutDialog* aboutDialog = nullptr;
 
 signals:
     // The window is being shown for the first time, before the language and the tree: the

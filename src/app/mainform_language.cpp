@@ -103,20 +103,20 @@ int numberOfColumn(const QString& column)
 
 } // namespace
 
-QObject* TMainForm::findTarget(const QString& formName, const QString& control) const
+QObject* MainWindow::findTarget(const QString& formName, const QString& control) const
 {
-    QWidget* f = formName == objectName() ? const_cast<TMainForm*>(this) : form(formName);
+    QWidget* f = formName == objectName() ? const_cast<MainWindow*>(this) : form(formName);
     if (!f || control.isEmpty())
         return f;
     return FindWindowControl(f, control);
 }
 
-void TMainForm::ApplyLanguage(const QString& column)
+void MainWindow::ApplyLanguage(const QString& column)
 {
     applyLanguage(column, QString());
 }
 
-void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
+void MainWindow::applyLanguage(const QString& column, const QString& onlyForm)
 {
     const int number = numberOfColumn(column);
     if (number == 0)
@@ -139,7 +139,7 @@ void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
     }
 }
 
-void TMainForm::applyCodeTexts()
+void MainWindow::applyCodeTexts()
 {
     // Commands the language table has no row for.
     static const struct
@@ -155,27 +155,27 @@ void TMainForm::applyCodeTexts()
     };
     for (const auto& c : commands)
         command(QString::fromLatin1(c.action))->setText(UiText(c.key, m_language));
-    comcap->setToolTip(UiText("main.portPaneTip", m_language));
+    portPane->setToolTip(UiText("main.portPaneTip", m_language));
     // The dialogs' own texts, beside the rows of the table.
-    Ncardform->setLanguage(m_language);
-    ngpform->setLanguage(m_language);
-    hintform->setLanguage(m_language);
-    setform->setLanguage(m_language);
-    passwdf->setLanguage(m_language);
-    AboutBox->setLanguage(m_language);
+    newCardDialog->setLanguage(m_language);
+    newGroupDialog->setLanguage(m_language);
+    renameDialog->setLanguage(m_language);
+    settingsDialog->setLanguage(m_language);
+    accessCodeDialog->setLanguage(m_language);
+    aboutDialog->setLanguage(m_language);
     // Qt's own buttons and menus (OK, Cancel, Yes, No, the editors' window menus).
     UseQtTranslation(m_language);
     for (QMdiSubWindow* frame : m_mdi->subWindowList())
         TranslateWindowMenu(frame);
 }
 
-void TMainForm::setLanguageTicks()
+void MainWindow::setLanguageTicks()
 {
     for (QAction* a : m_languageGroup->actions())
         a->setChecked(a->data().toInt() == m_language);
 }
 
-void TMainForm::ChangeLanguage(int number)
+void MainWindow::ChangeLanguage(int number)
 {
     const QString column = LanguageColumn(number);
     if (column.isEmpty())
@@ -185,10 +185,10 @@ void TMainForm::ChangeLanguage(int number)
     ApplyLanguage(column);
     applyCodeTexts();
     // A hint still showing speaks the old language; it goes rather than stay wrong.
-    Timer1->stop();
-    RzPanel1->hide();
+    hintBubbleTimer->stop();
+    hintBubble->hide();
     const QString message = UiText("language.changed", number);
-    RzStatusPane1->setText(message);
+    receivedPane->setText(message);
     Messages::information(this, message);
     // A failed update only means the next start uses the old language.
     if (!m_store->setLanguage(number))

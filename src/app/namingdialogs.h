@@ -17,11 +17,11 @@ class ProjectStore;
 
 // New-card dialog: name and geometry of a card. OK refuses an empty name, a size no card can drive
 // and a name another card already has. Object name "TNcardform".
-class TNcardform : public QDialog
+class NewCardDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TNcardform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit NewCardDialog(ProjectStore* store, QWidget* parent = nullptr);
 
     // Before each new card: `language` chooses the texts made in code, and a name that is empty or
     // already a card's gives way to the first free "新卡N", so OK is not refused before anything
@@ -49,37 +49,37 @@ public:
     //   RzCheckBox1  invertCheck
     //   BitBtn1      okButton
     //   BitBtn2      cancelButton
-    QLabel* na = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* RzLabel5 = nullptr; // width
-    QSpinBox* pwidth = nullptr;
-    QLabel* RzLabel1 = nullptr; // height
-    QSpinBox* pheight = nullptr;
-    QLabel* RzLabel2 = nullptr; // colour
-    QComboBox* pcolor = nullptr;
-    QLabel* RzLabel3 = nullptr; // OE
-    QComboBox* poe = nullptr;
-    QLabel* RzLabel4 = nullptr;  // address, hidden
-    QSpinBox* paddr = nullptr;   // hidden: nothing sends or reads a card address, it is stored as 0
-    QLabel* RzLabel10 = nullptr; // scan type
-    QComboBox* RzComboBox7 = nullptr;
-    QCheckBox* RzCheckBox3 = nullptr; // mirror
-    QCheckBox* RzCheckBox1 = nullptr; // invert
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLabel* widthLabel = nullptr; // width
+    QSpinBox* widthSpin = nullptr;
+    QLabel* heightLabel = nullptr; // height
+    QSpinBox* heightSpin = nullptr;
+    QLabel* colorLabel = nullptr; // colour
+    QComboBox* colorCombo = nullptr;
+    QLabel* oeLabel = nullptr; // OE
+    QComboBox* oeCombo = nullptr;
+    QLabel* addressLabel = nullptr;  // address, hidden
+    QSpinBox* addressSpin = nullptr;   // hidden: nothing sends or reads a card address, it is stored as 0
+    QLabel* scanLabel = nullptr; // scan type
+    QComboBox* scanCombo = nullptr;
+    QCheckBox* mirrorCheck = nullptr; // mirror
+    QCheckBox* invertCheck = nullptr; // invert
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void BitBtn1Click();
+    void okClicked();
     ProjectStore* m_store;
     int m_language = 1;
 };
 
 // New-group dialog: a group name unique within its card. Object name "Tngpform".
-class Tngpform : public QDialog
+class NewGroupDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tngpform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit NewGroupDialog(ProjectStore* store, QWidget* parent = nullptr);
 
     // The card the group will belong to; its groups are the ones compared.
     void setCardId(int id) { m_cardId = id; }
@@ -92,13 +92,13 @@ public:
     //   Edit1      nameEdit
     //   OKBtn      okButton
     //   CancelBtn  cancelButton
-    QLabel* na = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void OKBtnClick();
+    void okClicked();
     ProjectStore* m_store;
     int m_cardId = -1;
     int m_language = 1;
@@ -106,11 +106,11 @@ private:
 
 // Rename dialog for cards, programs and groups. Every new name is compared with the card names.
 // Object name "Thintform".
-class Thintform : public QDialog
+class RenameDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Thintform(ProjectStore* store, QWidget* parent = nullptr);
+    explicit RenameDialog(ProjectStore* store, QWidget* parent = nullptr);
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
@@ -119,13 +119,13 @@ public:
     //   RzEdit1    nameEdit
     //   RzBitBtn1  okButton
     //   RzBitBtn2  cancelButton
-    QLabel* RzLabel1 = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
-    QPushButton* RzBitBtn1 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void RzBitBtn1Click();
+    void okClicked();
     ProjectStore* m_store;
     int m_language = 1;
 };

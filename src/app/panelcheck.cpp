@@ -55,7 +55,7 @@ bool ConfirmCardPanel(QWidget* parent, Link* link, ProjectStore* store, int card
         PanelMismatchText(*card, *watch->known(), PortDisplayName(link->portName(), language), language);
     if (mismatch.isEmpty())
         return true;
-    const QString question = mismatch + QStringLiteral("\n\n") + UiText("panel.ask", language).arg(card->card);
+    const QString question = mismatch + QStringLiteral("\n\n") + UiText("panel.ask", language).arg(card->name);
     if (Messages::question(parent, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     CommandJob write(link, cmd::WriteScreenParams(ScreenPayloadOf(ScreenParamsOf(*card))), 'G', kPanelReplyMs);

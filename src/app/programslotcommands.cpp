@@ -19,33 +19,33 @@ namespace {
 
 // The program a command on the selected node acts on: the program itself, or the program a page
 // node belongs to.
-int SelectedProgram(const TMainForm& main)
+int SelectedProgram(const MainWindow& main)
 {
-    QTreeWidgetItem* node = main.mtree->currentItem();
+    QTreeWidgetItem* node = main.cardTree->currentItem();
     if (!node || !node->isSelected())
         return -1;
-    if (TMainForm::nodeKind(node) == TMainForm::PageNode)
+    if (MainWindow::nodeKind(node) == MainWindow::PageNode)
         node = node->parent();
-    return TMainForm::nodeKind(node) == TMainForm::ProgramNode ? TMainForm::nodeId(node) : -1;
+    return MainWindow::nodeKind(node) == MainWindow::ProgramNode ? MainWindow::nodeId(node) : -1;
 }
 
 void ShowNumberInEditor(QWidget* editor, int item)
 {
-    if (auto* text = qobject_cast<TMDIChild*>(editor))
+    if (auto* text = qobject_cast<TextProgramWindow*>(editor))
         text->showNumber(item);
-    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+    else if (auto* rich = qobject_cast<RichProgramWindow*>(editor))
         rich->showNumber(item);
-    else if (auto* image = qobject_cast<Teimagef*>(editor))
+    else if (auto* image = qobject_cast<ImageProgramWindow*>(editor))
         image->showNumber(item);
 }
 
 void CloseEditorOfDeleted(QWidget* editor)
 {
-    if (auto* text = qobject_cast<TMDIChild*>(editor))
+    if (auto* text = qobject_cast<TextProgramWindow*>(editor))
         text->programDeleted();
-    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+    else if (auto* rich = qobject_cast<RichProgramWindow*>(editor))
         rich->programDeleted();
-    else if (auto* image = qobject_cast<Teimagef*>(editor))
+    else if (auto* image = qobject_cast<ImageProgramWindow*>(editor))
         image->programDeleted();
     else
         editor->close();
@@ -62,28 +62,28 @@ void Present(QDialog* dialog)
 
 void WireProgramSlots(AppServices& services)
 {
-    TMainForm& main = services.main();
+    MainWindow& main = services.main();
     ProjectStore* store = main.store();
-    auto* numberDialog = new Tsetidf(store, services.link(), main.language(), &main);
+    auto* numberDialog = new ProgramNumberDialog(store, services.link(), main.language(), &main);
     main.adoptForm(numberDialog);
-    auto* deleteDialog = new Tdelmsgf(store, services.link(), main.language(), &main);
+    auto* deleteDialog = new ProgramDeletionDialog(store, services.link(), main.language(), &main);
     main.adoptForm(deleteDialog);
-    QObject::connect(&main, &TMainForm::languageChanged, numberDialog, &Tsetidf::setLanguage);
-    QObject::connect(&main, &TMainForm::languageChanged, deleteDialog, &Tdelmsgf::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, numberDialog, &ProgramNumberDialog::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, deleteDialog, &ProgramDeletionDialog::setLanguage);
 
-    QObject::connect(numberDialog, &Tsetidf::renumbered, &main, [&main, store](int programId) {
+    QObject::connect(numberDialog, &ProgramNumberDialog::renumbered, &main, [&main, store](int programId) {
         const std::optional<ProgramRow> row = store->program(programId);
         if (!row)
             return;
         // The caption and the page nodes in the words of the current language.
-        main.showProgramNode(row->card, programId, row->name, row->item, row->frame, row->filetype);
+        main.showProgramNode(row->cardId, programId, row->name, row->item, row->frame, row->filetype);
         if (QWidget* editor = main.FindEditorWindow(programId))
             ShowNumberInEditor(editor, row->item);
     });
     // A deletion from the card makes the store forget those slots, whatever the card answered.
-    QObject::connect(numberDialog, &Tsetidf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(deleteDialog, &Tdelmsgf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(deleteDialog, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
+    QObject::connect(numberDialog, &ProgramNumberDialog::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &ProgramDeletionDialog::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &ProgramDeletionDialog::removedFromProject, &main, [&main](int programId) {
         delete main.FindProgramNode(programId);
         if (QWidget* editor = main.FindEditorWindow(programId))
             CloseEditorOfDeleted(editor);

@@ -73,20 +73,20 @@ int CardSend::loseCount() const
 
 void CardSend::start(const OutgoingStream& stream)
 {
-    SendRVFThread* job = m_transfers->sendStream(stream, SendRVFThread::Dialog, 0, m_cardId);
+    ProgramTransferJob* job = m_transfers->sendStream(stream, ProgramTransferJob::Dialog, 0, m_cardId);
     if (!job) {
         const QString why = QStringLiteral("cannot write to %1: the port is closed").arg(m_link->portName());
         QTimer::singleShot(0, this, [this, why] { end(why); });
         return;
     }
-    connect(job, &SendRVFThread::progress, this, [this, job](int done, int count, qint64 bytes, int percent) {
+    connect(job, &ProgramTransferJob::progress, this, [this, job](int done, int count, qint64 bytes, int percent) {
         QString line = QStringLiteral("%1: block %2/%3  %4%").arg(m_label).arg(done).arg(count).arg(percent);
         const double left = m_transfers->wireSeconds(job->wireBytes() - bytes);
         if (left > 0.5)
             line += QStringLiteral("  about %1 s left").arg(qRound(left));
         m_ctx.err << line << Qt::endl;
     });
-    connect(job, &SendRVFThread::finished, this, [this, job](bool ok, const QString& text) {
+    connect(job, &ProgramTransferJob::finished, this, [this, job](bool ok, const QString& text) {
         transferEnded(ok, text, job->screenRestored());
     });
 }

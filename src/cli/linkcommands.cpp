@@ -122,13 +122,13 @@ int probeCommand(Context& ctx)
         return ctx.fail(ExitCardFailed,
                         UiText("comm.notFound", ctx.language()) + QStringLiteral(" (no serial port present)"));
     Link link;
-    TestCOMThread probe(&link, ports);
-    QObject::connect(&probe, &TestCOMThread::trying, &probe, [&ctx](const QString& port, int code) {
+    CardSearchJob probe(&link, ports);
+    QObject::connect(&probe, &CardSearchJob::trying, &probe, [&ctx](const QString& port, int code) {
         ctx.err << QStringLiteral("trying %1 at %2").arg(port).arg(RateForCode(code)) << Qt::endl;
     });
     QString foundPort;
     int foundCode = 0;
-    QObject::connect(&probe, &TestCOMThread::found, &probe, [&](const QString& port, int code) {
+    QObject::connect(&probe, &CardSearchJob::found, &probe, [&](const QString& port, int code) {
         foundPort = port;
         foundCode = code;
     });

@@ -96,11 +96,11 @@ public:
 
     // The text of the `comcap` pane: port and rate, in the link's language. The link keeps how to
     // say it, so a change of language says it again (comcapChanged).
-    QString comcap() const { return m_comcap ? m_comcap(m_language) : QString(); }
-    LocalText comcapText() const { return m_comcap; }
-    void setComcap(LocalText text);
+    QString portCaption() const { return m_portCaption ? m_portCaption(m_language) : QString(); }
+    LocalText portCaptionText() const { return m_portCaption; }
+    void setPortCaption(LocalText text);
     // A text that is the same in every language (a port name and its rate).
-    void setComcap(const QString& text);
+    void setPortCaption(const QString& text);
     int language() const { return m_language; }
     void setLanguage(int language);
 
@@ -122,7 +122,7 @@ signals:
     void blockSent(const QByteArray& frame);
     void frameReceived(const QByteArray& frame);
     void receivedTraceChanged(const QString& text);
-    void comcapChanged(const QString& text);
+    void portCaptionChanged(const QString& text);
     // The port just opened may still bring answers another process gave up on, for `slotNumbers`: the
     // first frame waits at most `ms` for them.
     void lateAnswerWait(const QList<int>& slotNumbers, int ms);
@@ -153,7 +153,7 @@ private:
     bool m_answered = false;
     bool m_lossTold = false;
     QString m_trace;
-    LocalText m_comcap;
+    LocalText m_portCaption;
     int m_language = 1;
 };
 

@@ -46,7 +46,7 @@ QString PortLabel(const CommSettings& settings);
 int PortNumberFromName(const QString& name);
 // The `comcap` pane: "COM1, 57600"; codes without a rate text leave "COM1, ". With no port chosen
 // it asks the operator to choose one.
-QString ComcapText(const CommSettings& settings, int language);
+QString PortCaptionText(const CommSettings& settings, int language);
 
 // Serial ports present on this computer (system paths on Linux, "COM3" on Windows).
 QStringList HardwarePorts();

@@ -18,14 +18,14 @@ class Link;
 // 200 ms. Leaves the link on the port and rate where a card answered; when none did, the link is
 // put back on the port and rate it had before (reopened if it was open). A port that fails while
 // it is asked is a port without a card: its 200 ms run out as a silent one's do.
-class TestCOMThread : public CardJob
+class CardSearchJob : public CardJob
 {
     Q_OBJECT
 public:
     static constexpr int kWaitMs = 200;
 
-    TestCOMThread(Link* link, const QStringList& ports, QObject* parent = nullptr);
-    ~TestCOMThread() override;
+    CardSearchJob(Link* link, const QStringList& ports, QObject* parent = nullptr);
+    ~CardSearchJob() override;
 
     // start() refuses (nothing starts) while another probe runs on the link; cancel() gives up
     // and reports notFound. progress() counts the attempts.
@@ -61,7 +61,7 @@ private:
         QString port;
         int baud = 0;
         bool open = false;
-        LocalText comcap;
+        LocalText portCaption;
     };
 
     Link* m_link;

@@ -26,7 +26,7 @@ struct TransferStatus
 // slot. Event driven: an acknowledgement moves it on at once, a silent card ends it after the
 // time-out. Mode 1 sends one program. Mode 2 is the send dialog's whole sequence: screen off, a
 // pause, the blocks, a short pause, screen on (at once after a failure).
-class SendRVFThread : public CardJob
+class ProgramTransferJob : public CardJob
 {
     Q_OBJECT
 public:
@@ -39,7 +39,7 @@ public:
     // waited for its turn, or the screen could not be blanked); nothing was sent or counted.
     enum class Failure { None, NoAck, WriteFailed, PortLost, Cancelled, NotStarted };
 
-    SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write, SendScreen screen,
+    ProgramTransferJob(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write, SendScreen screen,
                   QObject* parent = nullptr);
 
     // start() writes the first block from the event loop, so the caller can connect to every

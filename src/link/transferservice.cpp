@@ -67,7 +67,7 @@ QByteArray TransferService::streamFor(int programId, QString* error, QByteArray*
     return stream;
 }
 
-SendRVFThread* TransferService::sendProgram(int programId, QString* error)
+ProgramTransferJob* TransferService::sendProgram(int programId, QString* error)
 {
     // The tree sends by kind: text programs one block, rich-text programs their pages, image
     // programs their one page. A program that is gone, like one of another kind, has nothing to
@@ -97,21 +97,21 @@ SendRVFThread* TransferService::sendProgram(int programId, QString* error)
         return nullptr;
     OutgoingStream outgoing;
     outgoing.append(stream, ProgramSourceKey(program.row, program.card));
-    return sendStream(outgoing, SendRVFThread::Single, programId, program.row.card);
+    return sendStream(outgoing, ProgramTransferJob::Single, programId, program.row.cardId);
 }
 
-SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVFThread::Mode mode, int itemId,
+ProgramTransferJob* TransferService::sendStream(const OutgoingStream& stream, ProgramTransferJob::Mode mode, int itemId,
                                            int cardId)
 {
     // The store's check before its first write runs now, not in the middle of the transfer when
     // the first records are written.
     if (cardId >= 0 && m_store)
         m_store->prepareForWriting();
-    SendRVFThread* job = sendStream(stream.blocks, mode, itemId);
+    ProgramTransferJob* job = sendStream(stream.blocks, mode, itemId);
     if (!job || cardId < 0)
         return job;
     const QList<QByteArray> sources = stream.sources;
-    connect(job, &SendRVFThread::blockAcknowledged, this,
+    connect(job, &ProgramTransferJob::blockAcknowledged, this,
             [this, cardId, sources](int block, int slot, const QByteArray& frame) {
                 // Nothing touches the disk between two blocks: the records go to the store in one
                 // transaction a second later, or when the send ends.
@@ -122,14 +122,14 @@ SendRVFThread* TransferService::sendStream(const OutgoingStream& stream, SendRVF
     return job;
 }
 
-SendRVFThread* TransferService::sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId)
+ProgramTransferJob* TransferService::sendStream(QByteArray stream, ProgramTransferJob::Mode mode, int itemId)
 {
-    auto* job = new SendRVFThread(std::move(stream), mode, itemId, &m_status, writeBlock, sendScreen, this);
+    auto* job = new ProgramTransferJob(std::move(stream), mode, itemId, &m_status, writeBlock, sendScreen, this);
     job->ackTimeoutMs = ackTimeoutMs;
     job->blankPauseMs = blankPauseMs;
     job->finalPauseMs = finalPauseMs;
     job->baud = baud;
-    connect(job, &SendRVFThread::blockTimedOut, this, &TransferService::expectLateAcknowledgement);
+    connect(job, &ProgramTransferJob::blockTimedOut, this, &TransferService::expectLateAcknowledgement);
     connect(job, &CardJob::started, this, [this, job] { emit transferStarted(job); });
     connect(job, &CardJob::finished, this, [this, job](bool ok) {
         // Before the service says that the send ended, what it sent is on record.
@@ -182,8 +182,8 @@ void TransferService::acknowledge(quint16 slot)
         return;
     }
     // A job that finishes here leaves the list; walk a copy.
-    const QList<QPointer<SendRVFThread>> jobs = m_jobs;
-    for (const QPointer<SendRVFThread>& job : jobs)
+    const QList<QPointer<ProgramTransferJob>> jobs = m_jobs;
+    for (const QPointer<ProgramTransferJob>& job : jobs)
         if (job)
             job->acknowledge(slot);
 }

@@ -38,8 +38,8 @@ public:
     // The link attached, if any.
     Link* link() const;
 
-    SendRVFThread::WriteBlock writeBlock;
-    SendRVFThread::SendScreen sendScreen;
+    ProgramTransferJob::WriteBlock writeBlock;
+    ProgramTransferJob::SendScreen sendScreen;
     // Language of the builders' messages.
     int language = 1;
 
@@ -51,16 +51,16 @@ public:
     // before the refusal (none for a text program) and says why in `error`.
     QByteArray streamFor(int programId, QString* error);
     // Sends one program (the tree's "发送", an editor's send). Null when there is nothing to send.
-    SendRVFThread* sendProgram(int programId, QString* error = nullptr);
+    ProgramTransferJob* sendProgram(int programId, QString* error = nullptr);
     // The same blocks with the key of the program they come from, for the record of what the
     // card holds.
     QByteArray streamFor(int programId, QString* error, QByteArray* source);
     // Sends a prepared stream, after the jobs handed to the runner before it. Null when it refused
     // to start (dialog mode: the screen could not be blanked).
-    SendRVFThread* sendStream(QByteArray stream, SendRVFThread::Mode mode, int itemId);
+    ProgramTransferJob* sendStream(QByteArray stream, ProgramTransferJob::Mode mode, int itemId);
     // Sends blocks bound for card `cardId`: every block the card acknowledges is recorded in the
     // store as what that slot holds now (with the key of the program it came from), and only then.
-    SendRVFThread* sendStream(const OutgoingStream& stream, SendRVFThread::Mode mode, int itemId, int cardId);
+    ProgramTransferJob* sendStream(const OutgoingStream& stream, ProgramTransferJob::Mode mode, int itemId, int cardId);
     // Seconds the wire needs for `bytes` at the current rate (10 bits a byte), -1 when unknown.
     double wireSeconds(qint64 bytes) const;
 
@@ -79,7 +79,7 @@ public:
 
 signals:
     // A transfer began (in dialog mode: the screen went dark).
-    void transferStarted(qv::SendRVFThread* job);
+    void transferStarted(qv::ProgramTransferJob* job);
     void transferFinished(bool ok);
     // What the store records of card `cardId` changed: blocks it acknowledged are on record now.
     void blocksRecorded(int cardId);
@@ -93,7 +93,7 @@ private:
     CardJobRunner* m_runner;
 
     TransferStatus m_status;
-    QList<QPointer<SendRVFThread>> m_jobs;
+    QList<QPointer<ProgramTransferJob>> m_jobs;
     QHash<int, QList<QDeadlineTimer>> m_late;
     QTimer m_recordFlush;
 };

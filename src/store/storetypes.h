@@ -9,24 +9,24 @@ namespace qv {
 struct CardRow
 {
     int id = -1;
-    QString card;
+    QString name;
     int width = 0;
     int height = 0;
     int oe = 0;     // 0 OE active low, 1 active high
     int color = 0;  // 0 single colour, 1 two colours
     bool showtime = false;
     int waittime = 0;
-    int addr = 0;
+    int address = 0;
     bool turnover = false;
     bool use138 = false;
-    int ctype = 0;
+    int controllerModel = 0;
     int scanmode = 0;
     bool mirror = false;
-    int dspeed = 0;
-    int dtime = 0;
-    int lspeed = 0;
-    int bdspeed1 = 0;
-    int bdspeed2 = 0;
+    int displaySpeedLevel = 0;
+    int stayTimeLevel = 0;
+    int exitSpeedLevel = 0;
+    int rotatingBorderSpeed = 0;
+    int lineBorderSpeed = 0;
     // Power schedule.
     int powerMode = 0;  // character code '0' or '1', 0 when never set
     bool firstEnabled = false;
@@ -40,13 +40,13 @@ struct CardRow
 // What the new-card dialog (or `card add`) writes.
 struct NewCard
 {
-    QString card;
+    QString name;
     int width = 128;
     int height = 48;
     int oe = 0;
     int color = 0;
     bool showtime = false;
-    int addr = 0;
+    int address = 0;
     bool turnover = false;
 };
 
@@ -60,7 +60,7 @@ struct CardGeometry
 // Values the screen-parameter dialog stores for a card.
 struct ScreenParams
 {
-    int ctype = 0;
+    int controllerModel = 0;
     int width = 0;
     int height = 0;
     int oe = 0;
@@ -68,11 +68,11 @@ struct ScreenParams
     int scanmode = 0;
     bool mirror = false;
     bool turnover = false;
-    int dspeed = 0;
-    int dtime = 0;
-    int lspeed = 0;
-    int bdspeed1 = 0;
-    int bdspeed2 = 0;
+    int displaySpeedLevel = 0;
+    int stayTimeLevel = 0;
+    int exitSpeedLevel = 0;
+    int rotatingBorderSpeed = 0;
+    int lineBorderSpeed = 0;
     bool use138 = false;
 };
 
@@ -95,21 +95,21 @@ struct ProgramRow
 {
     int id = -1;
     QString name;
-    int card = 0;
+    int cardId = 0;
     int item = 0;
     int frame = 0;
     int type = 0;
     int filetype = 0;
     int color = 0;
-    int dmode = 0;
-    int fmode = 0;
-    int smode = 0;
+    int entryEffect = 0;
+    int exitEffect = 0;
+    int stayMode = 0;
     int border = 0;     // 边框
     int sides = 0;      // 两边装饰
     int font = 0;       // 字体
-    int pagestop = 0;
+    int pageStay = 0;
     int speed = 0;
-    int laststop = 0;
+    int lastPageStay = 0;
     int repeat = 0;
     QByteArray content;
     int marginLeft = 0;   // 左边距

@@ -89,7 +89,7 @@ struct Bench
     qvtest::StoreFixture f;
     VirtualCard card;
     Link link;
-    std::unique_ptr<Tlightsetf> dialog;
+    std::unique_ptr<BrightnessDialog> dialog;
     QList<QByteArray> sent;
 
     enum class Port { VirtualCard, None, Pty };
@@ -109,7 +109,7 @@ struct Bench
             qFatal("pty peer did not open");
         }
         QObject::connect(&link, &Link::frameSent, &link, [this](const QByteArray& frame) { sent << frame; });
-        dialog = std::make_unique<Tlightsetf>(f.store.get(), &link, language);
+        dialog = std::make_unique<BrightnessDialog>(f.store.get(), &link, language);
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get()))
             qWarning("brightness dialog not exposed");
@@ -247,38 +247,38 @@ void TestBrightness::commandLineSetting()
 void TestBrightness::segmentsCountOnlyInModeThree()
 {
     Bench b;
-    Tlightsetf& d = *b.dialog;
+    BrightnessDialog& d = *b.dialog;
     // As it first opens: fixed at 232, every segment off at its own time and level.
-    QVERIFY(d.RzRadioButton4->isChecked());
-    QCOMPARE(d.RzLabel60->text(), QStringLiteral("232"));
+    QVERIFY(d.fixedRadio->isChecked());
+    QCOMPARE(d.levelLabel->text(), QStringLiteral("232"));
     QCOMPARE(describe(d.settings()), QStringLiteral("1 232 | -00:00=39 -06:30=248 -19:00=70 -22:00=20"));
-    QCOMPARE(d.RzDateTimePicker3->displayFormat(), QStringLiteral("HH:mm"));
-    QCOMPARE(d.RzLabel65->text(), QStringLiteral("70"));
-    QVERIFY(!d.RzPanel6->isEnabled());
+    QCOMPARE(d.segmentStartEdit3->displayFormat(), QStringLiteral("HH:mm"));
+    QCOMPARE(d.segmentLevelLabel3->text(), QStringLiteral("70"));
+    QVERIFY(!d.segmentsPanel->isEnabled());
 
-    click(d.RzRadioButton6);
-    QVERIFY(d.RzPanel6->isEnabled());
-    for (QCheckBox* box : {d.RzCheckBox13, d.RzCheckBox14, d.RzCheckBox15, d.RzCheckBox16})
+    click(d.segmentsRadio);
+    QVERIFY(d.segmentsPanel->isEnabled());
+    for (QCheckBox* box : {d.segmentOnCheck1, d.segmentOnCheck2, d.segmentOnCheck3, d.segmentOnCheck4})
         QVERIFY(box->isEnabled() && !box->isChecked());
-    QVERIFY(!d.RzDateTimePicker2->isEnabled() && !d.RzTrackBar3->isEnabled());
+    QVERIFY(!d.segmentStartEdit2->isEnabled() && !d.segmentLevelSlider2->isEnabled());
 
     // The operator switches segment 2 on: its time and level come alive, the others stay off.
-    click(d.RzCheckBox14);
-    QVERIFY(d.RzCheckBox14->isChecked());
-    QVERIFY(d.RzDateTimePicker2->isEnabled() && d.RzTrackBar3->isEnabled());
-    QVERIFY(!d.RzDateTimePicker1->isEnabled() && !d.RzTrackBar2->isEnabled());
-    d.RzTrackBar3->setFocus();
-    QTest::keyClick(d.RzTrackBar3, Qt::Key_Left);
-    QCOMPARE(d.RzLabel64->text(), QStringLiteral("247"));
+    click(d.segmentOnCheck2);
+    QVERIFY(d.segmentOnCheck2->isChecked());
+    QVERIFY(d.segmentStartEdit2->isEnabled() && d.segmentLevelSlider2->isEnabled());
+    QVERIFY(!d.segmentStartEdit1->isEnabled() && !d.segmentLevelSlider1->isEnabled());
+    d.segmentLevelSlider2->setFocus();
+    QTest::keyClick(d.segmentLevelSlider2, Qt::Key_Left);
+    QCOMPARE(d.segmentLevelLabel2->text(), QStringLiteral("247"));
 
     // Another mode greys the whole panel; mode 3 again brings back exactly segment 2.
-    click(d.RzRadioButton5);
-    QVERIFY(!d.RzPanel6->isEnabled() && !d.RzTrackBar3->isEnabled());
-    click(d.RzRadioButton6);
-    QVERIFY(d.RzTrackBar3->isEnabled() && d.RzDateTimePicker2->isEnabled());
-    QVERIFY(!d.RzTrackBar2->isEnabled() && !d.RzTrackBar4->isEnabled());
-    click(d.RzCheckBox14);
-    QVERIFY(!d.RzTrackBar3->isEnabled());
+    click(d.automaticRadio);
+    QVERIFY(!d.segmentsPanel->isEnabled() && !d.segmentLevelSlider2->isEnabled());
+    click(d.segmentsRadio);
+    QVERIFY(d.segmentLevelSlider2->isEnabled() && d.segmentStartEdit2->isEnabled());
+    QVERIFY(!d.segmentLevelSlider1->isEnabled() && !d.segmentLevelSlider3->isEnabled());
+    click(d.segmentOnCheck2);
+    QVERIFY(!d.segmentLevelSlider2->isEnabled());
     QCOMPARE(describe(d.settings()), QStringLiteral("3 232 | -00:00=39 -06:30=247 -19:00=70 -22:00=20"));
 }
 
@@ -315,38 +315,38 @@ void TestBrightness::sendsTheOperatorsChoice()
     QFETCH(QByteArray, frame);
     QFETCH(QString, cardHolds);
     Bench b;
-    Tlightsetf& d = *b.dialog;
-    click(mode == 1 ? d.RzRadioButton4 : mode == 2 ? d.RzRadioButton5 : d.RzRadioButton6);
+    BrightnessDialog& d = *b.dialog;
+    click(mode == 1 ? d.fixedRadio : mode == 2 ? d.automaticRadio : d.segmentsRadio);
     for (const QString& name : switchedOn)
         click(qvtest::child<QCheckBox>(&d, name.toUtf8().constData()));
-    d.RzTrackBar1->setFocus();
+    d.levelSlider->setFocus();
     for (int i = 0; i < fixedSteps; ++i)
-        QTest::keyClick(d.RzTrackBar1, Qt::Key_Left);
+        QTest::keyClick(d.levelSlider, Qt::Key_Left);
 
-    QSignalSpy cleared(&d, &Tlightsetf::replyPaneCleared);
-    click(d.RzBitBtn22);
+    QSignalSpy cleared(&d, &BrightnessDialog::replyPaneCleared);
+    click(d.sendButton);
     QCOMPARE(b.sent.size(), 1);
     QCOMPARE(b.lastSent(), frame);
     QCOMPARE(cleared.size(), 1);
-    QVERIFY(SendButton::isSent(d.RzBitBtn22));
-    QVERIFY(!d.RzBitBtn22->isEnabled());
+    QVERIFY(SendButton::isSent(d.sendButton));
+    QVERIFY(!d.sendButton->isEnabled());
     // The card's reply turns it white; the card holds the setting.
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn22));
+    QTRY_VERIFY(!SendButton::isSent(d.sendButton));
     const Brightness& held = b.card.brightness();
     QString holds = QStringLiteral("%1 %2 |").arg(QLatin1Char(char(held.mode))).arg(held.fixedLevel);
     for (const BrightnessSegment& s : held.segments)
         holds +=
             s.hour == 255 ? QStringLiteral(" off") : QStringLiteral(" %1:%2=%3").arg(s.hour).arg(s.minute).arg(s.level);
     QCOMPARE(holds, cardHolds);
-    QTRY_VERIFY(d.RzBitBtn22->isEnabled());
+    QTRY_VERIFY(d.sendButton->isEnabled());
     QVERIFY(Messages::takeShown().isEmpty());
 }
 
 void TestBrightness::aButtonRestsAfterItsClick()
 {
     Bench b;
-    Tlightsetf& d = *b.dialog;
-    for (QPushButton* button : {d.RzBitBtn22, d.RzBitBtn23}) {
+    BrightnessDialog& d = *b.dialog;
+    for (QPushButton* button : {d.sendButton, d.readButton}) {
         b.sent.clear();
         QElapsedTimer clock;
         clock.start();
@@ -354,13 +354,13 @@ void TestBrightness::aButtonRestsAfterItsClick()
         click(button); // a double click
         QTest::qWait(200);
         const qint64 early = clock.elapsed();
-        if (early < Tlightsetf::kButtonRestMs - 50) {
+        if (early < BrightnessDialog::kButtonRestMs - 50) {
             QVERIFY(!button->isEnabled());
             click(button);
         }
         QCOMPARE(b.sent.size(), 1);
         QTRY_VERIFY(button->isEnabled());
-        QVERIFY2(clock.elapsed() >= Tlightsetf::kButtonRestMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= BrightnessDialog::kButtonRestMs, qPrintable(QString::number(clock.elapsed())));
         QTRY_VERIFY(!SendButton::isSent(button));
     }
 }
@@ -368,7 +368,7 @@ void TestBrightness::aButtonRestsAfterItsClick()
 void TestBrightness::readBackFillsTheDialog()
 {
     Bench b;
-    Tlightsetf& d = *b.dialog;
+    BrightnessDialog& d = *b.dialog;
     // The card holds two segments, given by some other means; the dialog shows something else.
     b.card.feed(BuildFrame(hex("33 0700C8 1400 32 FFFFFF FFFFFF"), 'U'));
     cmd::BrightnessPayload shown = DefaultBrightness();
@@ -376,37 +376,37 @@ void TestBrightness::readBackFillsTheDialog()
     shown.segments[3].on = true;
     d.showSettings(shown);
 
-    click(d.RzBitBtn23);
+    click(d.readButton);
     QCOMPARE(b.lastSent(), QByteArray("75FF"));
-    QVERIFY(SendButton::isSent(d.RzBitBtn23));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn23));
-    QTRY_VERIFY(d.RzRadioButton6->isChecked());
+    QVERIFY(SendButton::isSent(d.readButton));
+    QTRY_VERIFY(!SendButton::isSent(d.readButton));
+    QTRY_VERIFY(d.segmentsRadio->isChecked());
     QCOMPARE(describe(d.settings()), QStringLiteral("3 90 | 07:00=200 20:00=50 -19:00=70 -22:00=20"));
-    QVERIFY(d.RzPanel6->isEnabled());
-    QVERIFY(d.RzTrackBar2->isEnabled() && d.RzDateTimePicker2->isEnabled());
-    QVERIFY(!d.RzTrackBar5->isEnabled());
-    QCOMPARE(d.RzLabel63->text(), QStringLiteral("200"));
-    QCOMPARE(d.RzDateTimePicker1->time(), QTime(7, 0));
+    QVERIFY(d.segmentsPanel->isEnabled());
+    QVERIFY(d.segmentLevelSlider1->isEnabled() && d.segmentStartEdit2->isEnabled());
+    QVERIFY(!d.segmentLevelSlider4->isEnabled());
+    QCOMPARE(d.segmentLevelLabel1->text(), QStringLiteral("200"));
+    QCOMPARE(d.segmentStartEdit1->time(), QTime(7, 0));
 
     // Automatic on the card, which keeps its fixed level (232 as it started): the mode and the
     // fixed level change, the segments stay as they are.
     b.card.feed(BuildFrame(hex("3278") + QByteArray(11, 0), 'U'));
-    QTRY_VERIFY(d.RzBitBtn23->isEnabled()); // after its rest
-    click(d.RzBitBtn23);
-    QTRY_VERIFY(d.RzRadioButton5->isChecked());
+    QTRY_VERIFY(d.readButton->isEnabled()); // after its rest
+    click(d.readButton);
+    QTRY_VERIFY(d.automaticRadio->isChecked());
     QCOMPARE(describe(d.settings()), QStringLiteral("2 232 | 07:00=200 20:00=50 -19:00=70 -22:00=20"));
-    QCOMPARE(d.RzLabel60->text(), QStringLiteral("232"));
-    QVERIFY(!d.RzPanel6->isEnabled());
+    QCOMPARE(d.levelLabel->text(), QStringLiteral("232"));
+    QVERIFY(!d.segmentsPanel->isEnabled());
     QTest::qWait(20);
     QVERIFY(Messages::takeShown().isEmpty());
 
     // A read-back that comes after the dialog was closed is not shown.
     b.card.feed(BuildFrame(hex("3164") + QByteArray(11, 0), 'U'));
-    QTRY_VERIFY(d.RzBitBtn23->isEnabled());
-    click(d.RzBitBtn23);
+    QTRY_VERIFY(d.readButton->isEnabled());
+    click(d.readButton);
     QCOMPARE(b.sent.size(), 3);
     d.close();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn23));
+    QTRY_VERIFY(!SendButton::isSent(d.readButton));
     QTest::qWait(20);
     QCOMPARE(d.settings().level, 232);
     QCOMPARE(d.settings().mode, 2);
@@ -421,19 +421,19 @@ void TestBrightness::impossibleTimeStopsTheReadBack()
         return frame.at(8) == 'u' ? Reply('u', hex("33 061EF8 190046 090000 0A0000")) : QByteArray();
     };
     Bench b(3, Bench::Port::Pty, &peer);
-    Tlightsetf& d = *b.dialog;
+    BrightnessDialog& d = *b.dialog;
     cmd::BrightnessPayload shown = DefaultBrightness();
     shown.segments[1] = {true, 10, 15, 50};
     d.showSettings(shown);
 
-    click(d.RzBitBtn23);
+    click(d.readButton);
     const QString message = UiText("light.impossibleTime", 3).arg(2);
     QCOMPARE(awaitMessages(), QStringList{message});
     QVERIFY(message.startsWith(QStringLiteral("Time segment 2 ")));
     // The mode and segment 1 are read; segment 2 and those after it stay as they were.
-    QVERIFY(d.RzRadioButton6->isChecked());
+    QVERIFY(d.segmentsRadio->isChecked());
     QCOMPARE(describe(d.settings()), QStringLiteral("3 232 | 06:30=248 10:15=50 -19:00=70 -22:00=20"));
-    QVERIFY(!SendButton::isSent(d.RzBitBtn23)); // the card did answer
+    QVERIFY(!SendButton::isSent(d.readButton)); // the card did answer
 }
 
 void TestBrightness::silentCardLeavesTheButtonBlue_data()
@@ -453,7 +453,7 @@ void TestBrightness::silentCardLeavesTheButtonBlue()
     PtyPeer peer; // never answers
     QVERIFY(peer.ok());
     Bench b(1, portOpen ? Bench::Port::Pty : Bench::Port::None, &peer);
-    Tlightsetf& d = *b.dialog;
+    BrightnessDialog& d = *b.dialog;
     d.setReplyLimitMs(600);
     QPushButton* pressed = qvtest::child<QPushButton>(&d, button.toUtf8().constData());
     const QString before = describe(d.settings());
@@ -490,14 +490,14 @@ struct App : qvtest::MainFixture
         comm.device = kVirtualCardPort;
         store().setCommSettings(comm);
         Messages::setSilent(true);
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
             qWarning("main window not exposed");
         Messages::takeShown();
     }
-    Tlightsetf* dialog() { return main->form<Tlightsetf>(QStringLiteral("Tlightsetf")); }
+    BrightnessDialog* dialog() { return main->form<BrightnessDialog>(QStringLiteral("Tlightsetf")); }
 };
 
 } // namespace
@@ -505,7 +505,7 @@ struct App : qvtest::MainFixture
 void TestBrightness::openedFromTheToolbar()
 {
     App app;
-    Tlightsetf* d = app.dialog();
+    BrightnessDialog* d = app.dialog();
     QVERIFY(d);
     QVERIFY(app.services->link()->isOpen());
     QAction* reminder = app.main->command(QStringLiteral("Reminder"));
@@ -525,7 +525,7 @@ void TestBrightness::openedFromTheToolbar()
     card->feed(BuildFrame(hex("020230303130300a0030"), 'G'));
     card->feed(cardtest::programFrame(0, 1, QByteArray(32, 0)));
     card->feed(BuildFrame(hex("31FA") + QByteArray(11, 0), 'U'));
-    TVirtualScreen* screen = app.services->virtualScreen();
+    VirtualScreenWindow* screen = app.services->virtualScreen();
     screen->resize(160, 160);
     QCOMPARE(screen->dotSize(), 10);
     const auto firstLed = [screen] { return QColor(screen->grab().toImage().pixel(5, 5)); };
@@ -533,17 +533,17 @@ void TestBrightness::openedFromTheToolbar()
 
     // A level sent from the dialog: the reply pane empties, the card's reply fills it again, and
     // the card and its virtual display run at the new level.
-    click(d->RzRadioButton4);
-    d->RzTrackBar1->setFocus();
+    click(d->fixedRadio);
+    d->levelSlider->setFocus();
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(d->RzTrackBar1, Qt::Key_PageDown);
-    const int level = d->RzTrackBar1->value();
+        QTest::keyClick(d->levelSlider, Qt::Key_PageDown);
+    const int level = d->levelSlider->value();
     QVERIFY(level < 232);
-    app.main->RzStatusPane2->setText(QStringLiteral("x"));
-    click(d->RzBitBtn22);
-    QVERIFY(app.main->RzStatusPane2->text().isEmpty());
-    QTRY_COMPARE(app.main->RzStatusPane2->text(), app.main->ReplyText());
-    QVERIFY(!SendButton::isSent(d->RzBitBtn22));
+    app.main->replyPane->setText(QStringLiteral("x"));
+    click(d->sendButton);
+    QVERIFY(app.main->replyPane->text().isEmpty());
+    QTRY_COMPARE(app.main->replyPane->text(), app.main->ReplyText());
+    QVERIFY(!SendButton::isSent(d->sendButton));
     QCOMPARE(card->brightness().mode, quint8('1'));
     QCOMPARE(card->brightness().fixedLevel, level);
     QCOMPARE(screen->player()->brightnessLevel(), level);
@@ -553,7 +553,7 @@ void TestBrightness::openedFromTheToolbar()
     d->close();
     app.trigger("Reminder");
     QVERIFY(d->isVisible());
-    QCOMPARE(d->RzTrackBar1->value(), level);
+    QCOMPARE(d->levelSlider->value(), level);
     d->close();
 }
 
@@ -573,7 +573,7 @@ void TestBrightness::textsInEachLanguage()
     QFETCH(bool, throughMainWindow);
     std::unique_ptr<App> app;
     std::unique_ptr<Bench> bench;
-    Tlightsetf* d = nullptr;
+    BrightnessDialog* d = nullptr;
     QStringList rows;
     if (throughMainWindow) {
         app = std::make_unique<App>(1);
@@ -592,25 +592,25 @@ void TestBrightness::textsInEachLanguage()
     QVERIFY(d->isVisible());
     QCOMPARE(rows.size(), kMainTextRows);
     QCOMPARE(d->windowTitle(), rows.at(98)); // row 99
-    QCOMPARE(d->RzRadioButton4->text(), rows.at(99));
-    QCOMPARE(d->RzRadioButton5->text(), rows.at(100));
-    QCOMPARE(d->RzRadioButton6->text(), rows.at(101));
-    QCOMPARE(d->RzLabel59->text(), rows.at(102));
-    QCOMPARE(d->RzLabel75->text(), rows.at(103));
-    QCOMPARE(d->RzLabel41->text(), rows.at(104));
-    QCOMPARE(d->RzBitBtn22->text(), rows.at(35)); // row 36
-    QCOMPARE(d->RzBitBtn23->text(), rows.at(73)); // row 74
+    QCOMPARE(d->fixedRadio->text(), rows.at(99));
+    QCOMPARE(d->automaticRadio->text(), rows.at(100));
+    QCOMPARE(d->segmentsRadio->text(), rows.at(101));
+    QCOMPARE(d->sensorNote->text(), rows.at(102));
+    QCOMPARE(d->twoThirdsTip->text(), rows.at(103));
+    QCOMPARE(d->dimmingNote->text(), rows.at(104));
+    QCOMPARE(d->sendButton->text(), rows.at(35)); // row 36
+    QCOMPARE(d->readButton->text(), rows.at(73)); // row 74
     if (language == 1) {
         QCOMPARE(d->windowTitle(), QStringLiteral("亮度调节"));
-        QCOMPARE(d->RzRadioButton6->text(), QStringLiteral("按时段亮度"));
-        QCOMPARE(d->RzLabel59->text(), QStringLiteral("(只有带有光敏电阻才选择自动亮度)"));
-        QVERIFY(d->RzLabel75->text().startsWith(QStringLiteral("小提示:\n大部分模组调节至\n")));
-        QCOMPARE(d->RzBitBtn22->text(), QStringLiteral("发送"));
-        QCOMPARE(d->RzBitBtn23->text(), QStringLiteral("读取"));
+        QCOMPARE(d->segmentsRadio->text(), QStringLiteral("按时段亮度"));
+        QCOMPARE(d->sensorNote->text(), QStringLiteral("(只有带有光敏电阻才选择自动亮度)"));
+        QVERIFY(d->twoThirdsTip->text().startsWith(QStringLiteral("小提示:\n大部分模组调节至\n")));
+        QCOMPARE(d->sendButton->text(), QStringLiteral("发送"));
+        QCOMPARE(d->readButton->text(), QStringLiteral("读取"));
     } else if (language == 3) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Brightness Control"));
-        QCOMPARE(d->RzBitBtn22->text(), QStringLiteral("Send"));
-        QCOMPARE(d->RzBitBtn23->text(), QStringLiteral("Read"));
+        QCOMPARE(d->sendButton->text(), QStringLiteral("Send"));
+        QCOMPARE(d->readButton->text(), QStringLiteral("Read"));
     }
     // The messages follow the language too.
     QCOMPARE(d->language(), language);

@@ -63,7 +63,7 @@ struct FakeEditors
     QList<qv::EditorOpenArgs> opened;
     qv::EditorFactory factory()
     {
-        return [this](qv::TMainForm&, const qv::EditorOpenArgs& args) -> QWidget* {
+        return [this](qv::MainWindow&, const qv::EditorOpenArgs& args) -> QWidget* {
             opened.append(args);
             auto* editor = new QWidget;
             editor->setObjectName(QStringLiteral("TMDIChild"));
@@ -76,21 +76,21 @@ struct FakeEditors
 struct MainFixture
 {
     StoreFixture f;
-    std::unique_ptr<qv::TMainForm> main;
+    std::unique_ptr<qv::MainWindow> main;
 
     explicit MainFixture(int language = 1) { f.store->setLanguage(language); }
     qv::ProjectStore& store() { return *f.store; }
-    qv::TMainForm& show()
+    qv::MainWindow& show()
     {
         qv::Messages::setSilent(true);
         qv::Messages::takeShown();
-        main = std::make_unique<qv::TMainForm>(f.store.get());
+        main = std::make_unique<qv::MainWindow>(f.store.get());
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
             qWarning("main window not exposed");
         return *main;
     }
-    QTreeWidget* tree() { return main->mtree; }
+    QTreeWidget* tree() { return main->cardTree; }
     void select(QTreeWidgetItem* node)
     {
         tree()->setCurrentItem(node);
@@ -107,15 +107,15 @@ struct MainFixture
     }
     void trigger(const char* command) { main->command(QString::fromUtf8(command))->trigger(); }
     // A new text editor on `cardId` ("BtnNew" with the card selected), `text` typed into it.
-    qv::TMDIChild* newTextEditor(int cardId, const QString& text)
+    qv::TextProgramWindow* newTextEditor(int cardId, const QString& text)
     {
         select(main->FindCardNode(cardId));
         trigger("BtnNew");
-        auto* e = qobject_cast<qv::TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
-        e->rve->setFocus();
+        auto* e = qobject_cast<qv::TextProgramWindow*>(main->mdiArea()->activeSubWindow()->widget());
+        e->textEdit->setFocus();
         QInputMethodEvent commit;
         commit.setCommitString(text);
-        QCoreApplication::sendEvent(e->rve, &commit);
+        QCoreApplication::sendEvent(e->textEdit, &commit);
         return e;
     }
     // Switches the interface language the way the operator does, from the "语言" menu.
@@ -125,9 +125,9 @@ struct MainFixture
         trigger(commands[language - 1]);
     }
     // The main window at its first size with the whole application behind it, in `language`.
-    qv::TMainForm& showWithServices(int language = 1)
+    qv::MainWindow& showWithServices(int language = 1)
     {
-        qv::TMainForm& w = show();
+        qv::MainWindow& w = show();
         new qv::AppServices(w);
         if (language != 1)
             switchLanguage(language);

@@ -45,45 +45,45 @@ void TestAppServices::virtualCardFromStartToScreen()
 
     Messages::setSilent(true);
     Messages::takeShown();
-    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    m.main = std::make_unique<MainWindow>(m.f.store.get());
     auto* services = new AppServices(*m.main);
     m.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m.main.get()));
 
     QVERIFY(services->link()->isOpen());
     QCOMPARE(services->link()->portName(), kVirtualCardPort);
-    QVERIFY(m.main->comcap->text().contains(QStringLiteral("115200")));
+    QVERIFY(m.main->portPane->text().contains(QStringLiteral("115200")));
     QCOMPARE(services->transfers()->baud, 115200); // the send dialog reckons its time left at this rate
     QTRY_VERIFY(services->virtualScreen()->isVisible());
     QVERIFY(Messages::takeShown().isEmpty()); // no port warnings
 
     m.select(m.main->FindCardNode(card));
     m.trigger("BtnNew");
-    auto* editor = qobject_cast<TMDIChild*>(m.main->mdiArea()->activeSubWindow()->widget());
+    auto* editor = qobject_cast<TextProgramWindow*>(m.main->mdiArea()->activeSubWindow()->widget());
     QVERIFY(editor);
-    editor->rve->setFocus();
+    editor->textEdit->setFocus();
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("欢迎光临 Welcome"));
-    QCoreApplication::sendEvent(editor->rve, &commit);
+    QCoreApplication::sendEvent(editor->textEdit, &commit);
     // The virtual card starts as a 64 x 32 panel; the card is 64 x 16. The operator is told before
     // anything goes out and lets the card's parameters go first.
     SharedVirtualCard()->handleFrame(BuildFrame(QByteArray::fromHex("0804303031303030 0A00 30"), 'G'));
     Messages::setNextAnswer(QMessageBox::Yes);
-    editor->RzBitBtn14->click();
+    editor->sendButton->click();
     QCOMPARE(Messages::takeShown().size(), 1);
     QTRY_COMPARE(SharedVirtualCard()->screen().height(), 16);
-    QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 1"));
-    QCOMPARE(m.main->RzStatusPane2->text(), m.main->TransferOkText());
+    QTRY_COMPARE(m.main->okCountPane->text(), QStringLiteral("ok: 1"));
+    QCOMPARE(m.main->replyPane->text(), m.main->TransferOkText());
 
     const auto& pages = SharedVirtualCard()->pages();
     QVERIFY(pages.count(0) == 1);
     QCOMPARE(pages.at(0).text(), QStringLiteral("欢迎光临 Welcome"));
 
     // The program the send saved first is selected in the tree; its "发送" sends it the same way.
-    QCOMPARE(m.main->selectedProgramId(), editor->Tag());
-    m.select(m.main->FindProgramNode(editor->Tag()));
+    QCOMPARE(m.main->selectedProgramId(), editor->programId());
+    m.select(m.main->FindProgramNode(editor->programId()));
     m.trigger("N26");
-    QTRY_COMPARE(m.main->sucstates->text(), QStringLiteral("ok: 2"));
+    QTRY_COMPARE(m.main->okCountPane->text(), QStringLiteral("ok: 2"));
 }
 
 void TestAppServices::screenCommandsAndTrace()
@@ -93,7 +93,7 @@ void TestAppServices::screenCommandsAndTrace()
     CommSettings comm = m.store().commSettings();
     comm.device = kVirtualCardPort;
     m.store().setCommSettings(comm);
-    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    m.main = std::make_unique<MainWindow>(m.f.store.get());
     auto* services = new AppServices(*m.main);
     Messages::setSilent(true);
     m.main->show();
@@ -101,10 +101,10 @@ void TestAppServices::screenCommandsAndTrace()
 
     m.trigger("N12");
     QTRY_VERIFY(!SharedVirtualCard()->screenOn());
-    QTRY_COMPARE(m.main->RzStatusPane2->text(), m.main->ReplyText());
+    QTRY_COMPARE(m.main->replyPane->text(), m.main->ReplyText());
     m.trigger("N11");
     QTRY_VERIFY(SharedVirtualCard()->screenOn());
-    QVERIFY(!m.main->RzStatusPane1->text().isEmpty()); // the received bytes
+    QVERIFY(!m.main->receivedPane->text().isEmpty()); // the received bytes
 
     // Restarting and clearing the card interrupt or wipe the sign: nothing goes out unless the
     // operator says yes.
@@ -121,19 +121,19 @@ void TestAppServices::screenCommandsAndTrace()
     }
 
     // The port pane's colour says answered (the card has replied), open, closed or lost.
-    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("answered"));
+    QCOMPARE(m.main->portPane->property("portState").toString(), QStringLiteral("answered"));
     emit services->link()->portFailed(kVirtualCardPort, QStringLiteral("gone"));
-    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("lost"));
-    QVERIFY(m.main->comcap->text().contains(QStringLiteral("gone")));
+    QCOMPARE(m.main->portPane->property("portState").toString(), QStringLiteral("lost"));
+    QVERIFY(m.main->portPane->text().contains(QStringLiteral("gone")));
     services->link()->close();
-    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("closed"));
+    QCOMPARE(m.main->portPane->property("portState").toString(), QStringLiteral("closed"));
     QVERIFY(services->link()->openPort(kVirtualCardPort, 57600));
-    QCOMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("open"));
+    QCOMPARE(m.main->portPane->property("portState").toString(), QStringLiteral("open"));
     m.trigger("N11");
-    QTRY_COMPARE(m.main->comcap->property("portState").toString(), QStringLiteral("answered"));
+    QTRY_COMPARE(m.main->portPane->property("portState").toString(), QStringLiteral("answered"));
 
     m.trigger("BtnInternet");
-    QVERIFY(services->term()->isVisible());
+    QVERIFY(services->terminal()->isVisible());
     QVERIFY(m.main->command(QStringLiteral("BtnSearch"))->isVisible());
     QVERIFY(m.main->command(QStringLiteral("串口通讯设置"))->isEnabled());
 }
@@ -157,9 +157,9 @@ void TestAppServices::virtualDisplayBesideTheMainWindow()
     comm.device = kVirtualCardPort;
     m.store().setCommSettings(comm);
     Messages::setSilent(true);
-    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    m.main = std::make_unique<MainWindow>(m.f.store.get());
     auto* services = new AppServices(*m.main);
-    TVirtualScreen* display = services->virtualScreen();
+    VirtualScreenWindow* display = services->virtualScreen();
     // The main window takes the left half of the screen: there is room on its right.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     m.main->resize(screen.width() / 2, screen.height() / 2);

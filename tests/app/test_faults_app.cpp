@@ -68,15 +68,15 @@ struct Session : qvtest::MainFixture
     {
         card = qvtest::addCard(store(), QStringLiteral("Stop"), width, 16);
     }
-    TMainForm& start()
+    MainWindow& start()
     {
-        TMainForm& w = show();
+        MainWindow& w = show();
         services = new AppServices(w);
         services->transfers()->blankPauseMs = kPauseMs;
         services->transfers()->finalPauseMs = kPauseMs;
         services->transfers()->ackTimeoutMs = kAckMs;
-        services->hardset()->setReplyLimitMs(kReplyMs);
-        services->hardset()->setDownloadLimitsMs(kFontStartMs, 3000);
+        services->screenParametersDialog()->setReplyLimitMs(kReplyMs);
+        services->screenParametersDialog()->setDownloadLimitsMs(kFontStartMs, 3000);
         Messages::takeShown();
         return w;
     }
@@ -89,10 +89,10 @@ struct Session : qvtest::MainFixture
         Messages::takeShown();
         return ok;
     }
-    TMDIChild* newEditor(const QString& text) { return newTextEditor(card, text); }
-    QList<TMDIChild*> threePrograms()
+    TextProgramWindow* newEditor(const QString& text) { return newTextEditor(card, text); }
+    QList<TextProgramWindow*> threePrograms()
     {
-        QList<TMDIChild*> editors;
+        QList<TextProgramWindow*> editors;
         for (const char* text : {"one", "two", "three"}) {
             editors << newEditor(QString::fromUtf8(text));
             editors.last()->Save();
@@ -110,11 +110,11 @@ struct Session : qvtest::MainFixture
     }
     SentState mark(int program) const
     {
-        return SentState(main->FindProgramNode(program)->data(0, TMainForm::kSentStateRole).toInt());
+        return SentState(main->FindProgramNode(program)->data(0, MainWindow::kSentStateRole).toInt());
     }
     TransferStatus& status() { return services->transfers()->status(); }
     // Nothing modal left behind, and the window takes commands.
-    bool usable() const { return !QApplication::activeModalWidget() && main->isEnabled() && main->mtree->isEnabled(); }
+    bool usable() const { return !QApplication::activeModalWidget() && main->isEnabled() && main->cardTree->isEnabled(); }
 };
 
 // Messages shown until the first arrives, at most `ms`.
@@ -217,11 +217,11 @@ void TestFaultsApp::sendFaults()
     CardProcess faulty(tcp, faults);
     QVERIFY(!faulty.port.isEmpty());
     Session s;
-    TMainForm& w = s.start();
+    MainWindow& w = s.start();
     QVERIFY(s.connectTo(faulty.port));
-    const QList<TMDIChild*> editors = s.threePrograms();
+    const QList<TextProgramWindow*> editors = s.threePrograms();
     const QList<int> slotOf = s.slotsOfPrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
 
     // The dialog sends all three; the editor its own program, the first.
     const int attempted = Send(send) == Send::Dialog ? 3 : 1;
@@ -229,14 +229,14 @@ void TestFaultsApp::sendFaults()
         if (Send(send) == Send::Dialog) {
             if (!d->Fill(s.card, w.FramesWord()))
                 return false;
-            d->RzBitBtn4->click();
+            d->sendButton->click();
         } else {
-            editors.first()->RzBitBtn14->click();
+            editors.first()->sendButton->click();
         }
         return true;
     };
     auto ended = [&] {
-        return Send(send) == Send::Dialog ? d->RzBitBtn4->isEnabled() && d->RzCheckTree1->isEnabled()
+        return Send(send) == Send::Dialog ? d->sendButton->isEnabled() && d->programTree->isEnabled()
                                           : s.status().okCount + s.status().loseCount >= 1;
     };
     // Pulled out while the second block's answer is held back: time enough to do it in between.
@@ -255,7 +255,7 @@ void TestFaultsApp::sendFaults()
     QVERIFY2(clock.elapsed() < limit, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(s.status().okCount, acknowledged);
     QCOMPARE(s.status().loseCount, 1);
-    QTRY_COMPARE(w.loosstates->text(), QStringLiteral("lose: 1"));
+    QTRY_COMPARE(w.lostCountPane->text(), QStringLiteral("lose: 1"));
 
     // Told: the dialog names the block; the editor's send says so in the status bar.
     if (Send(send) == Send::Dialog) {
@@ -269,13 +269,13 @@ void TestFaultsApp::sendFaults()
         QVERIFY2(std::any_of(shown.cbegin(), shown.cend(), [&](const QString& m) { return m.startsWith(expected); }),
                  qPrintable(shown.join(u'|')));
     } else {
-        QTRY_COMPARE(w.RzStatusPane2->text(), w.TransferFailText());
+        QTRY_COMPARE(w.replyPane->text(), w.TransferFailText());
         QVERIFY(Messages::takeShown().isEmpty());
     }
     QVERIFY(s.usable());
-    QVERIFY(d->RzBitBtn4->isEnabled());
-    for (TMDIChild* e : editors)
-        QVERIFY(e->RzBitBtn14->isEnabled());
+    QVERIFY(d->sendButton->isEnabled());
+    for (TextProgramWindow* e : editors)
+        QVERIFY(e->sendButton->isEnabled());
 
     // The marks follow what the card acknowledged, nothing else.
     for (int i = 0; i < s.programs.size(); ++i)
@@ -318,10 +318,10 @@ void TestFaultsApp::unpluggedWhileIdleThenNextSend()
     auto faulty = std::make_unique<CardProcess>(tcp, QStringList{});
     QVERIFY(!faulty->port.isEmpty());
     Session s;
-    TMainForm& w = s.start();
+    MainWindow& w = s.start();
     QVERIFY(s.connectTo(faulty->port));
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
 
     // Pulled out with nothing running; the operator then sends.
     QSignalSpy lost(s.services->link(), &Link::portFailed);
@@ -331,9 +331,9 @@ void TestFaultsApp::unpluggedWhileIdleThenNextSend()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
+    d->sendButton->click();
     const int limit = kAckMs + 2 * kPauseMs + kSlackMs;
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled() && d->RzCheckTree1->isEnabled(), limit);
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled() && d->programTree->isEnabled(), limit);
     const QStringList shown = awaitMessages(limit);
     QVERIFY2(clock.elapsed() < limit, qPrintable(QString::number(clock.elapsed())));
     // Whether the loss was noticed while idle or by the send itself, the operator hears of it.
@@ -351,8 +351,8 @@ void TestFaultsApp::unpluggedWhileIdleThenNextSend()
     CardProcess healthy(tcp, {});
     QVERIFY(s.connectTo(healthy.port));
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled() && s.status().okCount == 3, 10000);
+    d->sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled() && s.status().okCount == 3, 10000);
     for (int id : s.programs)
         QCOMPARE(s.mark(id), SentState::Current);
     Messages::takeShown();
@@ -384,34 +384,34 @@ void TestFaultsApp::fontDownloadFaults()
     Session s;
     s.start();
     QVERIFY(s.connectTo(faulty.port));
-    Thardsetf* d = s.services->hardset();
+    ScreenParametersDialog* d = s.services->screenParametersDialog();
     d->openFor(s.card, QStringLiteral("Stop"));
     QTemporaryDir dir;
     Messages::setNextFileName(fontFile(dir, QStringLiteral("f.BIN"), 5000));
     QElapsedTimer clock;
     clock.start();
-    d->RzBitBtn1->click();
-    QVERIFY(!d->RzBitBtn1->isEnabled());
+    d->writeFontLibraryButton->click();
+    QVERIFY(!d->writeFontLibraryButton->isEnabled());
     const int limit = kFontStartMs + kSlackMs;
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn1->isEnabled() && d->RzBitBtn15->isEnabled(), limit);
+    QTRY_VERIFY_WITH_TIMEOUT(d->writeFontLibraryButton->isEnabled() && d->upgradeFirmwareButton->isEnabled(), limit);
     QVERIFY2(clock.elapsed() < limit, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(d->updatelabel->text(), UiText("flash.failed", 3));
+    QCOMPARE(d->downloadOutcomeLabel->text(), UiText("flash.failed", 3));
     const QStringList shown = awaitMessages(message.isEmpty() ? 300 : 1000);
     if (!message.isEmpty())
         QVERIFY2(shown.contains(UiText(qPrintable(message), 3)), qPrintable(shown.join(u'|')));
-    QVERIFY(!d->Timer1->isActive());
-    QVERIFY(d->RzProgressStatus1->value() < 100);
+    QVERIFY(!d->elapsedTicker->isActive());
+    QVERIFY(d->downloadProgress->value() < 100);
 
     // A healthy card on a new port: the download goes through, the dialog says so.
     CardProcess healthy(tcp, {QStringLiteral("--font-block"), QStringLiteral("1024")});
     QVERIFY(s.connectTo(healthy.port));
     Messages::setNextFileName(fontFile(dir, QStringLiteral("g.BIN"), 5000));
-    d->RzBitBtn1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn1->isEnabled(), 10000);
-    QCOMPARE(d->updatelabel->text(), UiText("flash.succeeded", 3));
-    QCOMPARE(d->RzProgressStatus1->value(), 100);
+    d->writeFontLibraryButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->writeFontLibraryButton->isEnabled(), 10000);
+    QCOMPARE(d->downloadOutcomeLabel->text(), UiText("flash.succeeded", 3));
+    QCOMPARE(d->downloadProgress->value(), 100);
     Messages::takeShown();
-    d->RzBitBtn10->click(); // closed: nothing modal is left
+    d->closeButton->click(); // closed: nothing modal is left
     QTRY_VERIFY(s.usable());
     ++g_cases;
 }
@@ -436,29 +436,29 @@ void TestFaultsApp::readBackFaults()
     Session s(128); // the card itself says 64
     s.start();
     QVERIFY(s.connectTo(faulty.port));
-    Thardsetf* d = s.services->hardset();
+    ScreenParametersDialog* d = s.services->screenParametersDialog();
     d->openFor(s.card, QStringLiteral("Stop"));
-    const int widthBefore = d->kw->value();
+    const int widthBefore = d->widthSpin->value();
     QElapsedTimer clock;
     clock.start();
-    d->RzBitBtn9->click();
+    d->readScreenButton->click();
     const int limit = kReplyMs + kSlackMs;
     const QStringList shown = awaitMessages(limit);
     QVERIFY2(clock.elapsed() < limit, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(shown.contains(UiText("admin.noAnswer", 3)), qPrintable(shown.join(u'|')));
     // Nothing was read: the dialog shows what it showed, and its buttons still work.
-    QCOMPARE(d->kw->value(), widthBefore);
-    QVERIFY(d->RzBitBtn9->isEnabled());
-    QVERIFY(d->RzBitBtn1->isEnabled());
+    QCOMPARE(d->widthSpin->value(), widthBefore);
+    QVERIFY(d->readScreenButton->isEnabled());
+    QVERIFY(d->writeFontLibraryButton->isEnabled());
 
     // A healthy card on a new port: the same read-back fills the dialog.
     CardProcess healthy(tcp, {});
     QVERIFY(s.connectTo(healthy.port));
-    d->RzBitBtn9->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!SendButton::isSent(d->RzBitBtn9), 5000);
-    QCOMPARE(d->kw->value(), 64); // the card's own width, read back
+    d->readScreenButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!SendButton::isSent(d->readScreenButton), 5000);
+    QCOMPARE(d->widthSpin->value(), 64); // the card's own width, read back
     QVERIFY(Messages::takeShown().isEmpty());
-    d->RzBitBtn10->click();
+    d->closeButton->click();
     QTRY_VERIFY(s.usable());
     ++g_cases;
 }

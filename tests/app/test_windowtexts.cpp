@@ -260,7 +260,7 @@ void TestWindowTexts::everyNameIsAControlOfItsWindow()
 {
     MainFixture m(1);
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
-    TMainForm& w = m.showWithServices();
+    MainWindow& w = m.showWithServices();
     for (const WindowTexts* table : LanguageWindows()) {
         const QString name = QString::fromUtf8(table->window);
         QWidget* window = name == w.objectName() ? &w : w.form(name);
@@ -270,13 +270,13 @@ void TestWindowTexts::everyNameIsAControlOfItsWindow()
     }
 
     // The editors' own rows.
-    TMDIChild* text = m.newTextEditor(card, QStringLiteral("欢迎"));
+    TextProgramWindow* text = m.newTextEditor(card, QStringLiteral("欢迎"));
     QVERIFY(text);
     QVERIFY2(missingNames(text, kTextEditorTexts).isEmpty(),
              qPrintable(missingNames(text, kTextEditorTexts).join(u' ')));
     m.select(w.FindCardNode(card));
     m.trigger("BtnViewIcons");
-    auto* rich = qobject_cast<Trtfform*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* rich = qobject_cast<RichProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     QVERIFY(rich);
     QVERIFY2(missingNames(rich, kRichEditorTexts).isEmpty(),
              qPrintable(missingNames(rich, kRichEditorTexts).join(u' ')));

@@ -295,11 +295,11 @@ void TestCliAdmin::speedLevels()
         const auto row = s->cardById(m_cardId);
         QVERIFY(row);
         qv::ScreenParams p = qv::ScreenParamsOf(*row);
-        p.dspeed = 2;
-        p.dtime = 30;
-        p.lspeed = 7;
-        p.bdspeed1 = 5;
-        p.bdspeed2 = 3;
+        p.displaySpeedLevel = 2;
+        p.stayTimeLevel = 30;
+        p.exitSpeedLevel = 7;
+        p.rotatingBorderSpeed = 5;
+        p.lineBorderSpeed = 3;
         QVERIFY(s->updateScreenParams(m_cardId, p));
     }
     const QString port = startCard();

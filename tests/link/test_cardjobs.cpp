@@ -184,7 +184,7 @@ void TestCardJobs::lostPortEndsTheRunningJobAndTheQueuedOnes()
     QSignalSpy queuedEnd(queued, &qv::CardJob::finished);
     QVERIFY(link.jobs()->run(running));
     QVERIFY(link.jobs()->run(queued));
-    qv::SendRVFThread* transfer = transfers.sendStream(blocks({3}), qv::SendRVFThread::Single, 1);
+    qv::ProgramTransferJob* transfer = transfers.sendStream(blocks({3}), qv::ProgramTransferJob::Single, 1);
     QVERIFY(transfer);
     QSignalSpy transferEnd(transfer, &qv::CardJob::finished);
     QCOMPARE(link.jobs()->queued(), 2);
@@ -204,7 +204,7 @@ void TestCardJobs::lostPortEndsTheRunningJobAndTheQueuedOnes()
     QCOMPARE(queuedStart.size(), 0);
     QCOMPARE(transferEnd.size(), 1);
     QCOMPARE(transferEnd.first().at(0).toBool(), false);
-    QCOMPARE(transfer->failure(), qv::SendRVFThread::Failure::NotStarted);
+    QCOMPARE(transfer->failure(), qv::ProgramTransferJob::Failure::NotStarted);
     QCOMPARE(transfers.status().loseCount, 0);
     QCOMPARE(transfers.status().okCount, 0);
     QVERIFY(link.jobs()->isIdle());
@@ -228,7 +228,7 @@ void TestCardJobs::dialogTransferBlanksPausesSendsAndRestores()
     QCOMPARE(transfers.blankPauseMs, 1000);
     QCOMPARE(transfers.finalPauseMs, 200);
     clock.start();
-    qv::SendRVFThread* job = transfers.sendStream(blocks({4, 5}), qv::SendRVFThread::Dialog, 0);
+    qv::ProgramTransferJob* job = transfers.sendStream(blocks({4, 5}), qv::ProgramTransferJob::Dialog, 0);
     QVERIFY(job);
     QSignalSpy end(job, &qv::CardJob::finished);
     QVERIFY(end.wait(5000));

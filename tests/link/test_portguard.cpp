@@ -275,7 +275,7 @@ void TestPortGuard::dialogNamesTheHoldingProcessAndItsDeathFreesThePort()
 
     Link link;
     link.setLanguage(3);
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setLanguage(3);
     dialog.setPortErrorText(QStringLiteral("Cannot open the port!"));
     dialog.showSettings();
@@ -407,7 +407,7 @@ void TestPortGuard::transferLeavesWordUntilItsLateAnswerCame()
     transfers.attach(link);
     QByteArray block = qv::BuildFrame(QByteArray::fromHex("000004") + QByteArray(37, '\x11'), 'A');
     block.append(qv::kBlockSize - block.size(), '\0');
-    qv::SendRVFThread* job = transfers.sendStream(block, qv::SendRVFThread::Single, 0);
+    qv::ProgramTransferJob* job = transfers.sendStream(block, qv::ProgramTransferJob::Single, 0);
     QVERIFY(job);
     QSignalSpy finished(job, &qv::CardJob::finished);
     QVERIFY(finished.wait(3000));

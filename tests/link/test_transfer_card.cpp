@@ -82,9 +82,9 @@ struct Session : qvtest::MainFixture
     QList<QByteArray> sent; // frames built by the application, in order
 
     Session() { card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16); }
-    TMainForm& start(const QString& port)
+    MainWindow& start(const QString& port)
     {
-        TMainForm& w = show();
+        MainWindow& w = show();
         services = new AppServices(w);
         services->transfers()->blankPauseMs = 50;
         services->transfers()->finalPauseMs = 50;
@@ -94,7 +94,7 @@ struct Session : qvtest::MainFixture
             qWarning("cannot open %s: %s", qPrintable(port), qPrintable(error));
         return w;
     }
-    TMDIChild* newEditor(const QString& text) { return newTextEditor(card, text); }
+    TextProgramWindow* newEditor(const QString& text) { return newTextEditor(card, text); }
     TransferStatus& status() { return services->transfers()->status(); }
     QString screenFrames() const
     {
@@ -108,7 +108,7 @@ struct Session : qvtest::MainFixture
     void threePrograms()
     {
         for (const char* text : {"一", "二", "三"}) {
-            TMDIChild* e = newEditor(QString::fromUtf8(text));
+            TextProgramWindow* e = newEditor(QString::fromUtf8(text));
             e->Save();
         }
     }
@@ -137,21 +137,21 @@ void TestTransferCard::editorSendArrivesInItsSlot()
     Card card;
     QVERIFY(!card.path.isEmpty());
     Session s;
-    TMainForm& w = s.start(card.path);
-    TMDIChild* e = s.newEditor(QStringLiteral("欢迎光临 Welcome"));
-    e->mode2->setCurrentIndex(e->mode2->findData(QStringLiteral("3")));
-    e->lmode2->setCurrentIndex(e->lmode2->findData(QStringLiteral("5")));
-    e->around->setCurrentIndex(e->around->findData(QStringLiteral("6")));
-    e->colorsel->setCurrentIndex(1);
-    e->ftsel->setCurrentIndex(1);
-    e->sp2->setValue(7);
-    e->cpb1->setValue(9);
-    e->rpt->setValue(2);
-    e->RzBitBtn14->click();
+    MainWindow& w = s.start(card.path);
+    TextProgramWindow* e = s.newEditor(QStringLiteral("欢迎光临 Welcome"));
+    e->entryEffectList->setCurrentIndex(e->entryEffectList->findData(QStringLiteral("3")));
+    e->exitEffectList->setCurrentIndex(e->exitEffectList->findData(QStringLiteral("5")));
+    e->borderList->setCurrentIndex(e->borderList->findData(QStringLiteral("6")));
+    e->colourList->setCurrentIndex(1);
+    e->fontList->setCurrentIndex(1);
+    e->speedSpin->setValue(7);
+    e->lastPageStaySpin->setValue(9);
+    e->repeatSpin->setValue(2);
+    e->sendButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(s.status().okCount, 1, 5000);
-    QTRY_COMPARE(w.RzStatusPane2->text(), w.TransferOkText());
-    QCOMPARE(w.sucstates->text(), QStringLiteral("ok: 1"));
-    QCOMPARE(w.loosstates->text(), QStringLiteral("lose: 0"));
+    QTRY_COMPARE(w.replyPane->text(), w.TransferOkText());
+    QCOMPARE(w.okCountPane->text(), QStringLiteral("ok: 1"));
+    QCOMPARE(w.lostCountPane->text(), QStringLiteral("lose: 0"));
 
     const QJsonObject slot = Card::slot(card.stop(), 0);
     QCOMPARE(slot.value(QStringLiteral("kind")).toString(), QStringLiteral("text"));
@@ -169,16 +169,16 @@ void TestTransferCard::dialogSendsThreeWithTheScreenBlanked()
 {
     Card card;
     Session s;
-    TMainForm& w = s.start(card.path);
+    MainWindow& w = s.start(card.path);
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    QCOMPARE(d->RzCheckTree1->topLevelItemCount(), 3);
-    d->RzBitBtn4->click();
-    QVERIFY(!d->RzBitBtn4->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    QCOMPARE(d->programTree->topLevelItemCount(), 3);
+    d->sendButton->click();
+    QVERIFY(!d->sendButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
     QTRY_COMPARE(d->progress->value(), 100);
-    QTRY_COMPARE(w.sucstates->text(), QStringLiteral("ok: 3"));
+    QTRY_COMPARE(w.okCountPane->text(), QStringLiteral("ok: 3"));
     QCOMPARE(s.screenFrames(), QStringLiteral("21"));
     // A send that went well says so too.
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("发送完成：3 个节目，3 块，全部收到应答。")});
@@ -194,18 +194,18 @@ void TestTransferCard::droppedAcknowledgementStopsTheDialogSend()
 {
     Card card({QStringLiteral("--drop-ack"), QStringLiteral("2")});
     Session s;
-    TMainForm& w = s.start(card.path);
+    MainWindow& w = s.start(card.path);
     s.services->transfers()->ackTimeoutMs = 800;
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    d->sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
     QCOMPARE(s.status().okCount, 1);
     QCOMPARE(s.status().loseCount, 1);
     // The pane shows the failure until the card's answer to the closing 'K' '1' replaces it with
     // the reply text, so only the counts are certain here.
-    QTRY_COMPARE(w.loosstates->text(), QStringLiteral("lose: 1"));
+    QTRY_COMPARE(w.lostCountPane->text(), QStringLiteral("lose: 1"));
     QCOMPARE(s.screenFrames(), QStringLiteral("21"));
     // The operator is told which program and block, not only the status bar.
     QCOMPARE(Messages::takeShown(),
@@ -232,9 +232,9 @@ void TestTransferCard::lateAcknowledgementOfAnotherSlotDoesNotCount()
     s.services->transfers()->ackTimeoutMs = 3000;
     QElapsedTimer clock;
     clock.start();
-    SendRVFThread* job = s.services->transfers()->sendProgram(rows[1].id);
+    ProgramTransferJob* job = s.services->transfers()->sendProgram(rows[1].id);
     QVERIFY(job);
-    QSignalSpy done(job, &SendRVFThread::finished);
+    QSignalSpy done(job, &ProgramTransferJob::finished);
     QVERIFY(done.wait(5000));
     QVERIFY(done.first().first().toBool());
     QVERIFY2(clock.elapsed() >= 500, "the stray answer for slot 0 was taken for slot 1");
@@ -249,13 +249,13 @@ void TestTransferCard::vanishedPortEndsTheTransfer()
     s.start(card.path);
     s.services->transfers()->ackTimeoutMs = 5000;
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, s.main->FramesWord()));
     QElapsedTimer clock;
     clock.start();
-    d->RzBitBtn4->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
-    QVERIFY(d->RzCheckTree1->isEnabled());
+    d->sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
+    QVERIFY(d->programTree->isEnabled());
     QCOMPARE(s.status().loseCount, 1);
     QVERIFY(s.status().okCount <= 1);
     QVERIFY2(clock.elapsed() < 4000, "the transfer waited for a port that is gone");
@@ -264,17 +264,17 @@ void TestTransferCard::vanishedPortEndsTheTransfer()
 void TestTransferCard::dialogWithoutPortSaysSoAndStaysUsable()
 {
     Session s;
-    TMainForm& w = s.start(QStringLiteral("/dev/quorvex-missing"));
+    MainWindow& w = s.start(QStringLiteral("/dev/quorvex-missing"));
     Messages::takeShown();
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     for (int attempt = 0; attempt < 2; ++attempt) {
         QVERIFY(d->Fill(s.card, w.FramesWord()));
-        d->RzBitBtn4->click();
+        d->sendButton->click();
         QCOMPARE(Messages::takeShown(),
                  QStringList{QStringLiteral("端口未打开，无法发送。请在“通讯设置”中选择端口。")});
-        QVERIFY(d->RzBitBtn4->isEnabled());
-        QVERIFY(d->RzCheckTree1->isEnabled());
+        QVERIFY(d->sendButton->isEnabled());
+        QVERIFY(d->programTree->isEnabled());
     }
     QCOMPARE(s.status().loseCount, 0);
 
@@ -282,7 +282,7 @@ void TestTransferCard::dialogWithoutPortSaysSoAndStaysUsable()
     d->setLanguage(3);
     s.services->link()->close();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
+    d->sendButton->click();
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("The port is not open, so nothing can be sent. Choose a "
                                                                "port in Communication Settings.")});
 }
@@ -291,16 +291,16 @@ void TestTransferCard::dialogReportsRefusedPrograms()
 {
     Card card;
     Session s;
-    TMainForm& w = s.start(card.path);
+    MainWindow& w = s.start(card.path);
     s.threePrograms();
     // The second program sits in a slot the card does not have.
     const QList<ProgramRow> rows = s.store().programsOfCard(s.card);
     QVERIFY(s.store().setProgramSlot(rows[1].id, 201));
     Messages::takeShown();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+    d->sendButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
     QCOMPARE(s.status().okCount, 2);
     QCOMPARE(Messages::takeShown(),
              QStringList{QStringLiteral("发送完成：2 个节目，2 块，全部收到应答。\n以下节目未发送：\n"
@@ -311,32 +311,32 @@ void TestTransferCard::progressHasAPaneOfItsOwn()
 {
     Card card({QStringLiteral("--ack-delay"), QStringLiteral("300")});
     Session s;
-    TMainForm& w = s.start(card.path);
+    MainWindow& w = s.start(card.path);
     s.threePrograms();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
-    d->RzBitBtn4->click();
+    d->sendButton->click();
     // Received bytes go on arriving; the progress stays readable in its own pane.
-    QTRY_COMPARE_WITH_TIMEOUT(w.sendprogress->text(), QStringLiteral("1/3  33%"), 5000);
-    QVERIFY(w.sendprogress->isVisible());
-    QVERIFY(!w.RzStatusPane1->text().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(w.sendprogress->text(), QStringLiteral("2/3  66%"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
-    QVERIFY(!w.sendprogress->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(w.sendProgressPane->text(), QStringLiteral("1/3  33%"), 5000);
+    QVERIFY(w.sendProgressPane->isVisible());
+    QVERIFY(!w.receivedPane->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(w.sendProgressPane->text(), QStringLiteral("2/3  66%"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
+    QVERIFY(!w.sendProgressPane->isVisible());
 }
 
 void TestTransferCard::dialogListCountsScreensAsTheTreeDoes()
 {
     Session s;
-    TMainForm& w = s.show();
+    MainWindow& w = s.show();
     s.services = new AppServices(w);
-    TMDIChild* e = s.newEditor(QStringLiteral("营业时间 9:00-21:00"));
+    TextProgramWindow* e = s.newEditor(QStringLiteral("营业时间 9:00-21:00"));
     QVERIFY(e->Save());
     const ProgramRow row = s.store().programsOfCard(s.card).first();
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     QVERIFY(d->Fill(s.card, w.FramesWord()));
     // Three screens on a 64 x 16 card, in one slot, and the start of the text.
-    QTreeWidgetItem* listed = d->RzCheckTree1->topLevelItem(0);
+    QTreeWidgetItem* listed = d->programTree->topLevelItem(0);
     QCOMPARE(listed->text(0),
              row.name + QStringLiteral("[0]3") + w.FramesWord() + QStringLiteral(" — 营业时间 9:00-21:00"));
     QCOMPARE(listed->text(0), w.FindProgramNode(row.id)->text(0));
@@ -349,8 +349,8 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
     QVERIFY(!card.path.isEmpty());
     Session s;
     s.store().setLanguage(3);
-    TMainForm& w = s.start(card.path);
-    QList<TMDIChild*> editors;
+    MainWindow& w = s.start(card.path);
+    QList<TextProgramWindow*> editors;
     for (const char* text : {"one", "two", "three"}) {
         editors << s.newEditor(QString::fromUtf8(text));
         editors.last()->Save();
@@ -358,9 +358,9 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
     QList<int> ids;
     QTreeWidgetItem* cardNode = w.FindCardNode(s.card);
     for (int i = 0; i < cardNode->childCount(); ++i)
-        ids << TMainForm::nodeId(cardNode->child(i));
+        ids << MainWindow::nodeId(cardNode->child(i));
     QCOMPARE(ids.size(), 3);
-    auto state = [&w](int id) { return SentState(w.FindProgramNode(id)->data(0, TMainForm::kSentStateRole).toInt()); };
+    auto state = [&w](int id) { return SentState(w.FindProgramNode(id)->data(0, MainWindow::kSentStateRole).toInt()); };
     auto tip = [&w](int id) { return w.FindProgramNode(id)->toolTip(0); };
     // Nothing is known yet of what this card holds: nothing is marked.
     for (int id : ids) {
@@ -368,10 +368,10 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
         QVERIFY(w.FindProgramNode(id)->icon(0).isNull());
     }
 
-    Tsendallf* d = s.services->sendall();
+    SendProgramsDialog* d = s.services->sendDialog();
     auto sendFromDialog = [&] {
-        d->RzBitBtn4->click();
-        QTRY_VERIFY_WITH_TIMEOUT(d->RzBitBtn4->isEnabled(), 10000);
+        d->sendButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(d->sendButton->isEnabled(), 10000);
     };
     QVERIFY(d->Fill(s.card, w.FramesWord()));
     sendFromDialog();
@@ -382,19 +382,19 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
         QVERIFY(!tip(id).contains(QStringLiteral("sent")));
     }
     // A program added since is marked as never sent.
-    TMDIChild* added = s.newEditor(QStringLiteral("four"));
+    TextProgramWindow* added = s.newEditor(QStringLiteral("four"));
     added->Save();
-    const int fourth = TMainForm::nodeId(cardNode->child(3));
+    const int fourth = MainWindow::nodeId(cardNode->child(3));
     QCOMPARE(state(fourth), SentState::NeverSent);
     QVERIFY2(tip(fourth).contains(QStringLiteral("never sent")), qPrintable(tip(fourth)));
     QVERIFY(!w.FindProgramNode(fourth)->icon(0).isNull());
 
     // The second program edited and saved: marked, the others not.
-    TMDIChild* e = editors[1];
-    e->rve->setFocus();
+    TextProgramWindow* e = editors[1];
+    e->textEdit->setFocus();
     QInputMethodEvent more;
     more.setCommitString(QStringLiteral(" more"));
-    QCoreApplication::sendEvent(e->rve, &more);
+    QCoreApplication::sendEvent(e->textEdit, &more);
     e->Save();
     QCOMPARE(state(ids[1]), SentState::Changed);
     QVERIFY2(tip(ids[1]).contains(QStringLiteral("changed since last sent")), qPrintable(tip(ids[1])));
@@ -411,7 +411,7 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
     d->changedButton->click();
     // The edited one and the one never sent.
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(d->RzCheckTree1->topLevelItem(i)->checkState(0), i == 1 || i == 3 ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(d->programTree->topLevelItem(i)->checkState(0), i == 1 || i == 3 ? Qt::Checked : Qt::Unchecked);
     sendFromDialog();
     QCOMPARE(s.status().okCount, 2);
     QCOMPARE(state(ids[1]), SentState::Current);
@@ -420,7 +420,7 @@ void TestTransferCard::treeMarksFollowWhatTheCardHolds()
     // Nothing differs any more: the button ticks nothing.
     d->changedButton->click();
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(d->RzCheckTree1->topLevelItem(i)->checkState(0), Qt::Unchecked);
+        QCOMPARE(d->programTree->topLevelItem(i)->checkState(0), Qt::Unchecked);
     Messages::takeShown();
 }
 

@@ -38,7 +38,7 @@ inline QByteArray fileDigest(const QString& path)
 inline int addCard(qv::ProjectStore& s, const QString& name, int width = 128, int height = 32)
 {
     qv::NewCard c;
-    c.card = name;
+    c.name = name;
     c.width = width;
     c.height = height;
     return s.addCard(c);
@@ -49,7 +49,7 @@ inline int addProgram(qv::ProjectStore& s, int card, int item, int frame, int ty
 {
     qv::ProgramRow p;
     p.name = name;
-    p.card = card;
+    p.cardId = card;
     p.item = item;
     p.frame = frame;
     p.type = type;

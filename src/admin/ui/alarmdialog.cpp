@@ -42,93 +42,93 @@ constexpr TextEntry kAlarmEntries[] = {
 };
 const WindowTexts kAlarmTexts{"TAlarmf", kAlarmEntries};
 
-TAlarmf::TAlarmf(ProjectStore* store, Link* link, int language, QWidget* parent)
+AlarmTextDialog::AlarmTextDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_link(link), m_language(language)
 {
     setObjectName(QStringLiteral("TAlarmf"));
-    RzLabel1 = named<QLabel>(this, "RzLabel1");
-    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
-    RzEdit1->setValidator(new AlarmTextValidator(RzEdit1));
+    textLabel = named<QLabel>(this, "RzLabel1");
+    alarmTextEdit = named<QLineEdit>(this, "RzEdit1");
+    alarmTextEdit->setValidator(new AlarmTextValidator(alarmTextEdit));
     // Room for a sentence or two of Chinese without scrolling.
-    RzEdit1->setMinimumWidth(RzEdit1->fontMetrics().horizontalAdvance(QString(24, QChar(0x8B66))));
+    alarmTextEdit->setMinimumWidth(alarmTextEdit->fontMetrics().horizontalAdvance(QString(24, QChar(0x8B66))));
     byteCount = named<QLabel>(this, "byteCount");
-    RzLabel12 = named<QLabel>(this, "RzLabel12");
-    sp2 = named<QSpinBox>(this, "sp2");
-    sp2->setRange(kMinAlarmSpeed, kMaxAlarmSpeed);
-    sp2->setValue(kDefaultAlarmSpeed);
-    RzLabel10 = named<QLabel>(this, "RzLabel10");
-    cpb1 = named<QSpinBox>(this, "cpb1");
-    cpb1->setRange(kMinAlarmStay, kMaxAlarmStay);
-    cpb1->setValue(kDefaultAlarmStay);
-    RzLabel2 = named<QLabel>(this, "RzLabel2");
-    RzLabel2->setTextFormat(Qt::PlainText);
+    speedLabel = named<QLabel>(this, "RzLabel12");
+    speedSpin = named<QSpinBox>(this, "sp2");
+    speedSpin->setRange(kMinAlarmSpeed, kMaxAlarmSpeed);
+    speedSpin->setValue(kDefaultAlarmSpeed);
+    holdLabel = named<QLabel>(this, "RzLabel10");
+    holdSpin = named<QSpinBox>(this, "cpb1");
+    holdSpin->setRange(kMinAlarmStay, kMaxAlarmStay);
+    holdSpin->setValue(kDefaultAlarmStay);
+    alarmNote = named<QLabel>(this, "RzLabel2");
+    alarmNote->setTextFormat(Qt::PlainText);
     sendState = named<QLabel>(this, "sendState");
     sendState->setTextFormat(Qt::PlainText);
     sendState->setWordWrap(true);
-    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1");
+    sendButton = named<QPushButton>(this, "RzBitBtn1");
     // Return ends typing in the edit; it must never set off the alarm text.
-    RzBitBtn1->setAutoDefault(false);
+    sendButton->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(RzLabel1, 0, 0);
-    grid->addWidget(RzEdit1, 0, 1, 1, 4);
+    grid->addWidget(textLabel, 0, 0);
+    grid->addWidget(alarmTextEdit, 0, 1, 1, 4);
     grid->addWidget(byteCount, 1, 1, 1, 4, Qt::AlignRight);
-    grid->addWidget(RzLabel12, 2, 0);
-    grid->addWidget(sp2, 2, 1);
-    grid->addWidget(RzLabel10, 2, 2);
-    grid->addWidget(cpb1, 2, 3);
+    grid->addWidget(speedLabel, 2, 0);
+    grid->addWidget(speedSpin, 2, 1);
+    grid->addWidget(holdLabel, 2, 2);
+    grid->addWidget(holdSpin, 2, 3);
     grid->setColumnStretch(4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(sendState, 1);
-    buttons->addWidget(RzBitBtn1);
+    buttons->addWidget(sendButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(RzLabel2);
+    layout->addWidget(alarmNote);
     layout->addLayout(buttons);
 
-    connect(RzEdit1, &QLineEdit::textChanged, this, &TAlarmf::showByteCount);
-    connect(RzEdit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(alarmTextEdit, &QLineEdit::textChanged, this, &AlarmTextDialog::showByteCount);
+    connect(alarmTextEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_typed = true;
         m_typedText = text;
     });
-    connect(RzBitBtn1, &QPushButton::clicked, this, &TAlarmf::RzBitBtn1Click);
-    SendButton::markIdle(RzBitBtn1);
+    connect(sendButton, &QPushButton::clicked, this, &AlarmTextDialog::sendClicked);
+    SendButton::markIdle(sendButton);
 
     ApplyTableTexts(this, kAlarmTexts, store, language);
     setLanguage(language);
 }
 
-TAlarmf::~TAlarmf() = default;
+AlarmTextDialog::~AlarmTextDialog() = default;
 
-void TAlarmf::setLanguage(int language)
+void AlarmTextDialog::setLanguage(int language)
 {
     m_language = language;
     // The language table puts its default text into the edit; a text of the operator's stays.
-    if (m_typed && RzEdit1->text() != m_typedText)
-        RzEdit1->setText(m_typedText);
+    if (m_typed && alarmTextEdit->text() != m_typedText)
+        alarmTextEdit->setText(m_typedText);
     showByteCount();
     sendState->setText(m_sendStateKey ? UiText(m_sendStateKey, language) : QString());
 }
 
-void TAlarmf::showByteCount()
+void AlarmTextDialog::showByteCount()
 {
-    const int bytes = int(AlarmTextBytesOf(RzEdit1->text()).size());
+    const int bytes = int(AlarmTextBytesOf(alarmTextEdit->text()).size());
     byteCount->setText(UiText("alarm.byteCount", m_language).arg(bytes).arg(cmd::kAlarmTextMaxBytes));
 }
 
-void TAlarmf::openDialog()
+void AlarmTextDialog::openDialog()
 {
     m_sendStateKey = nullptr;
     sendState->clear();
     open();
 }
 
-void TAlarmf::RzBitBtn1Click()
+void AlarmTextDialog::sendClicked()
 {
     QString missing;
-    const QByteArray bytes = AlarmTextBytesOf(RzEdit1->text(), &missing);
+    const QByteArray bytes = AlarmTextBytesOf(alarmTextEdit->text(), &missing);
     // Nothing goes out unless the card takes all of it.
-    const std::optional<Command> command = cmd::AlarmTextBytes(sp2->value(), cpb1->value(), bytes);
+    const std::optional<Command> command = cmd::AlarmTextBytes(speedSpin->value(), holdSpin->value(), bytes);
     if (!command) {
         Messages::warning(this, AlarmTooLongText(int(bytes.size()), m_language));
         return;
@@ -138,7 +138,7 @@ void TAlarmf::RzBitBtn1Click()
         Messages::question(this, UiText("editor.missingGlyphs", m_language).arg(missing)) != QMessageBox::Ok)
         return;
 
-    SendButton::markSent(RzBitBtn1);
+    SendButton::markSent(sendButton);
     m_sendStateKey = nullptr;
     sendState->clear();
     auto* job = new FrameOutJob(m_link, *command, m_sendLimitMs, this);
@@ -147,7 +147,7 @@ void TAlarmf::RzBitBtn1Click()
         m_sendStateKey = ok ? "alarm.sent" : "alarm.notSent";
         sendState->setText(UiText(m_sendStateKey, m_language));
         if (ok)
-            SendButton::markIdle(RzBitBtn1);
+            SendButton::markIdle(sendButton);
         else
             Messages::warning(this, UiText("alarm.notSent", m_language));
     });

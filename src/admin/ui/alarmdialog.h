@@ -21,12 +21,12 @@ class ProjectStore;
 // blue while the frame is on its way and white once it has left for the card, and the dialog says
 // so; a frame that cannot leave keeps the button blue and is named to the operator. Object name
 // "TAlarmf".
-class TAlarmf : public QDialog
+class AlarmTextDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TAlarmf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
-    ~TAlarmf() override;
+    AlarmTextDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~AlarmTextDialog() override;
 
     // The main window's alarm command, once the access code was accepted: shows the dialog modally
     // without blocking the caller.
@@ -40,7 +40,7 @@ public:
     void setSendLimitMs(int ms) { m_sendLimitMs = ms; }
 
     // 发送, public so that tests can drive it as the button does.
-    void RzBitBtn1Click();
+    void sendClicked();
 
     // Controls by object name (the language table and the tests find them so):
     //   RzLabel1   textLabel
@@ -51,16 +51,16 @@ public:
     //   cpb1       holdSpin
     //   RzLabel2   alarmNote
     //   RzBitBtn1  sendButton
-    QLabel* RzLabel1; // 内容
-    QLineEdit* RzEdit1;
+    QLabel* textLabel; // 内容
+    QLineEdit* alarmTextEdit;
     QLabel* byteCount; // bytes used of the 188
-    QLabel* RzLabel12; // 速度
-    QSpinBox* sp2;
-    QLabel* RzLabel10; // 停留
-    QSpinBox* cpb1;
-    QLabel* RzLabel2; // the note on alarm texts
+    QLabel* speedLabel; // 速度
+    QSpinBox* speedSpin;
+    QLabel* holdLabel; // 停留
+    QSpinBox* holdSpin;
+    QLabel* alarmNote; // the note on alarm texts
     QLabel* sendState; // what became of the last text sent
-    QPushButton* RzBitBtn1;
+    QPushButton* sendButton;
 
 private:
     void showByteCount();

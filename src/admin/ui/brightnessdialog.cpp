@@ -46,38 +46,38 @@ constexpr TextEntry kBrightnessEntries[] = {
 };
 const WindowTexts kBrightnessTexts{"Tlightsetf", kBrightnessEntries};
 
-Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* parent)
+BrightnessDialog::BrightnessDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_link(link), m_language(language)
 {
     setObjectName(QStringLiteral("Tlightsetf"));
 
-    RzRadioButton4 = named<QRadioButton>(this, QStringLiteral("RzRadioButton4"));
-    RzRadioButton5 = named<QRadioButton>(this, QStringLiteral("RzRadioButton5"));
-    RzRadioButton6 = named<QRadioButton>(this, QStringLiteral("RzRadioButton6"));
+    fixedRadio = named<QRadioButton>(this, QStringLiteral("RzRadioButton4"));
+    automaticRadio = named<QRadioButton>(this, QStringLiteral("RzRadioButton5"));
+    segmentsRadio = named<QRadioButton>(this, QStringLiteral("RzRadioButton6"));
     m_modes = new QButtonGroup(this);
-    m_modes->addButton(RzRadioButton4, 1);
-    m_modes->addButton(RzRadioButton5, 2);
-    m_modes->addButton(RzRadioButton6, 3);
-    RzLabel59 = note(this, "RzLabel59");
-    RzLabel59->setContentsMargins(20, 0, 0, 0);
-    RzLabel60 = note(this, "RzLabel60");
-    RzTrackBar1 = LevelBar(this, QStringLiteral("RzTrackBar1"), RzLabel60);
+    m_modes->addButton(fixedRadio, 1);
+    m_modes->addButton(automaticRadio, 2);
+    m_modes->addButton(segmentsRadio, 3);
+    sensorNote = note(this, "RzLabel59");
+    sensorNote->setContentsMargins(20, 0, 0, 0);
+    levelLabel = note(this, "RzLabel60");
+    levelSlider = LevelBar(this, QStringLiteral("RzTrackBar1"), levelLabel);
 
-    RzPanel6 = named<QWidget>(this, QStringLiteral("RzPanel6"));
-    auto* segments = new QGridLayout(RzPanel6);
+    segmentsPanel = named<QWidget>(this, QStringLiteral("RzPanel6"));
+    auto* segments = new QGridLayout(segmentsPanel);
     // Set in under their mode, as the note is under automatic.
     segments->setContentsMargins(20, 0, 0, 0);
-    QCheckBox** boxes[] = {&RzCheckBox13, &RzCheckBox14, &RzCheckBox15, &RzCheckBox16};
-    QTimeEdit** pickers[] = {&RzDateTimePicker1, &RzDateTimePicker2, &RzDateTimePicker3, &RzDateTimePicker4};
-    QSlider** bars[] = {&RzTrackBar2, &RzTrackBar3, &RzTrackBar4, &RzTrackBar5};
-    QLabel** labels[] = {&RzLabel63, &RzLabel64, &RzLabel65, &RzLabel66};
+    QCheckBox** boxes[] = {&segmentOnCheck1, &segmentOnCheck2, &segmentOnCheck3, &segmentOnCheck4};
+    QTimeEdit** pickers[] = {&segmentStartEdit1, &segmentStartEdit2, &segmentStartEdit3, &segmentStartEdit4};
+    QSlider** bars[] = {&segmentLevelSlider1, &segmentLevelSlider2, &segmentLevelSlider3, &segmentLevelSlider4};
+    QLabel** labels[] = {&segmentLevelLabel1, &segmentLevelLabel2, &segmentLevelLabel3, &segmentLevelLabel4};
     for (int k = 0; k < kBrightnessSegments; ++k) {
         Segment& s = m_segments[size_t(k)];
-        s.on = *boxes[k] = named<QCheckBox>(RzPanel6, QStringLiteral("RzCheckBox%1").arg(13 + k));
-        s.start = *pickers[k] = TimeOfDay(RzPanel6, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
-        s.shown = *labels[k] = note(RzPanel6, "");
+        s.on = *boxes[k] = named<QCheckBox>(segmentsPanel, QStringLiteral("RzCheckBox%1").arg(13 + k));
+        s.start = *pickers[k] = TimeOfDay(segmentsPanel, QStringLiteral("RzDateTimePicker%1").arg(1 + k));
+        s.shown = *labels[k] = note(segmentsPanel, "");
         s.shown->setObjectName(QStringLiteral("RzLabel%1").arg(63 + k));
-        s.level = *bars[k] = LevelBar(RzPanel6, QStringLiteral("RzTrackBar%1").arg(2 + k), s.shown);
+        s.level = *bars[k] = LevelBar(segmentsPanel, QStringLiteral("RzTrackBar%1").arg(2 + k), s.shown);
         segments->addWidget(s.on, k, 0);
         segments->addWidget(s.start, k, 1);
         segments->addWidget(s.level, k, 2);
@@ -91,29 +91,29 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
     }
     segments->setColumnStretch(2, 1);
 
-    RzLabel75 = note(this, "RzLabel75");
-    RzLabel41 = note(this, "RzLabel41");
-    RzLabel41->setStyleSheet(QStringLiteral("color: red;"));
-    RzBitBtn23 = named<QPushButton>(this, QStringLiteral("RzBitBtn23"));
-    RzBitBtn22 = named<QPushButton>(this, QStringLiteral("RzBitBtn22"));
+    twoThirdsTip = note(this, "RzLabel75");
+    dimmingNote = note(this, "RzLabel41");
+    dimmingNote->setStyleSheet(QStringLiteral("color: red;"));
+    readButton = named<QPushButton>(this, QStringLiteral("RzBitBtn23"));
+    sendButton = named<QPushButton>(this, QStringLiteral("RzBitBtn22"));
     // Return must never press a button that talks to the card.
-    for (QPushButton* b : {RzBitBtn23, RzBitBtn22})
+    for (QPushButton* b : {readButton, sendButton})
         b->setAutoDefault(false);
 
     auto* modes = new QGridLayout;
-    modes->addWidget(RzRadioButton4, 0, 0);
-    modes->addWidget(RzTrackBar1, 0, 1);
-    modes->addWidget(RzLabel60, 0, 2);
-    modes->addWidget(RzRadioButton5, 1, 0);
-    modes->addWidget(RzLabel59, 2, 0, 1, 3);
-    modes->addWidget(RzRadioButton6, 3, 0, 1, 3);
-    modes->addWidget(RzPanel6, 4, 0, 1, 3);
+    modes->addWidget(fixedRadio, 0, 0);
+    modes->addWidget(levelSlider, 0, 1);
+    modes->addWidget(levelLabel, 0, 2);
+    modes->addWidget(automaticRadio, 1, 0);
+    modes->addWidget(sensorNote, 2, 0, 1, 3);
+    modes->addWidget(segmentsRadio, 3, 0, 1, 3);
+    modes->addWidget(segmentsPanel, 4, 0, 1, 3);
     modes->setColumnStretch(1, 1);
     modes->setRowStretch(5, 1);
 
     auto* notes = new QVBoxLayout;
-    notes->addWidget(RzLabel75);
-    notes->addWidget(RzLabel41);
+    notes->addWidget(twoThirdsTip);
+    notes->addWidget(dimmingNote);
     notes->addStretch();
 
     auto* body = new QHBoxLayout;
@@ -123,8 +123,8 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn23);
-    buttons->addWidget(RzBitBtn22);
+    buttons->addWidget(readButton);
+    buttons->addWidget(sendButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
@@ -134,22 +134,22 @@ Tlightsetf::Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* p
         if (on)
             modeChosen();
     });
-    SendButton::bind(RzBitBtn22, m_link->dispatcher(), 'U');
-    SendButton::bind(RzBitBtn23, m_link->dispatcher(), 'u');
-    connect(RzBitBtn22, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn22Click);
-    connect(RzBitBtn23, &QPushButton::clicked, this, &Tlightsetf::RzBitBtn23Click);
+    SendButton::bind(sendButton, m_link->dispatcher(), 'U');
+    SendButton::bind(readButton, m_link->dispatcher(), 'u');
+    connect(sendButton, &QPushButton::clicked, this, &BrightnessDialog::sendClicked);
+    connect(readButton, &QPushButton::clicked, this, &BrightnessDialog::readClicked);
 
     showSettings(DefaultBrightness());
     ApplyTableTexts(this, kBrightnessTexts, store, m_language);
 }
 
-Tlightsetf::~Tlightsetf() = default;
+BrightnessDialog::~BrightnessDialog() = default;
 
-cmd::BrightnessPayload Tlightsetf::settings() const
+cmd::BrightnessPayload BrightnessDialog::settings() const
 {
     cmd::BrightnessPayload p;
     p.mode = m_modes->checkedId() > 0 ? m_modes->checkedId() : 1;
-    p.level = RzTrackBar1->value();
+    p.level = levelSlider->value();
     for (int k = 0; k < kBrightnessSegments; ++k) {
         const Segment& s = m_segments[size_t(k)];
         // The picker shows hours and minutes only; seconds never count.
@@ -159,12 +159,12 @@ cmd::BrightnessPayload Tlightsetf::settings() const
     return p;
 }
 
-void Tlightsetf::showSettings(const cmd::BrightnessPayload& p)
+void BrightnessDialog::showSettings(const cmd::BrightnessPayload& p)
 {
     if (QAbstractButton* mode = m_modes->button(p.mode))
         mode->setChecked(true);
-    RzTrackBar1->setValue(p.level);
-    RzLabel60->setText(QString::number(RzTrackBar1->value()));
+    levelSlider->setValue(p.level);
+    levelLabel->setText(QString::number(levelSlider->value()));
     for (int k = 0; k < kBrightnessSegments; ++k) {
         const Segment& s = m_segments[size_t(k)];
         const cmd::BrightnessSegment& from = p.segments[size_t(k)];
@@ -178,32 +178,32 @@ void Tlightsetf::showSettings(const cmd::BrightnessPayload& p)
     modeChosen();
 }
 
-void Tlightsetf::modeChosen()
+void BrightnessDialog::modeChosen()
 {
     // The segments count in mode 3 only. Each keeps its own switch: enabling the panel again
     // brings back exactly the segments that are on.
-    RzPanel6->setEnabled(m_modes->checkedId() == 3);
+    segmentsPanel->setEnabled(m_modes->checkedId() == 3);
 }
 
-void Tlightsetf::rest(QPushButton* button)
+void BrightnessDialog::rest(QPushButton* button)
 {
     button->setEnabled(false);
     QTimer::singleShot(kButtonRestMs, button, [button] { button->setEnabled(true); });
 }
 
-void Tlightsetf::RzBitBtn22Click()
+void BrightnessDialog::sendClicked()
 {
     emit replyPaneCleared();
-    CommandJob* job = m_commands.run(RzBitBtn22, cmd::WriteBrightness(settings()), 'U');
-    rest(RzBitBtn22);
+    CommandJob* job = m_commands.run(sendButton, cmd::WriteBrightness(settings()), 'U');
+    rest(sendButton);
     m_commands.start(job);
 }
 
-void Tlightsetf::RzBitBtn23Click()
+void BrightnessDialog::readClicked()
 {
     // Only the reply to this read fills the dialog, and only while it is up.
     CommandJob* job = m_commands.read(
-        RzBitBtn23, cmd::ReadBrightness(), 'u', &AdminReplies::brightnessRead,
+        readButton, cmd::ReadBrightness(), 'u', &AdminReplies::brightnessRead,
         [this](const std::optional<BrightnessReply>& read) {
             if (!isVisible())
                 return;
@@ -216,7 +216,7 @@ void Tlightsetf::RzBitBtn23Click()
             if (!reply.valid())
                 Messages::warning(this, UiText("light.impossibleTime", m_language).arg(reply.applicable + 1));
         });
-    rest(RzBitBtn23);
+    rest(readButton);
     m_commands.start(job);
 }
 

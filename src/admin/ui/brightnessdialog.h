@@ -30,12 +30,12 @@ class ProjectStore;
 // Each command goes to the card as a job on the link's runner, so the dialog never waits: a
 // sending button turns sky blue, the card's reply turns it white, and a job that ends without a
 // reply leaves it blue and tells the operator once. Object name "Tlightsetf".
-class Tlightsetf : public QDialog
+class BrightnessDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tlightsetf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
-    ~Tlightsetf() override;
+    BrightnessDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~BrightnessDialog() override;
 
     // The setting the controls show, as it would go to the card.
     cmd::BrightnessPayload settings() const;
@@ -53,8 +53,8 @@ public:
     static constexpr int kButtonRestMs = 520;
 
     // Handlers, public so that tests can drive them as the buttons do.
-    void RzBitBtn22Click(); // 发送
-    void RzBitBtn23Click(); // 读取
+    void sendClicked(); // 发送
+    void readClicked(); // 读取
 
     // Controls by object name (the language table and the tests find them so):
     //   RzRadioButton4     fixedRadio
@@ -84,34 +84,34 @@ public:
     //   RzLabel41          dimmingNote
     //   RzBitBtn23         readButton
     //   RzBitBtn22         sendButton
-    QRadioButton* RzRadioButton4; // fixed
-    QRadioButton* RzRadioButton5; // automatic
-    QRadioButton* RzRadioButton6; // time segments
-    QLabel* RzLabel59;            // the light-sensor note beside automatic
-    QSlider* RzTrackBar1;
-    QLabel* RzLabel60;
-    QWidget* RzPanel6; // the segments, enabled in mode 3 only
+    QRadioButton* fixedRadio; // fixed
+    QRadioButton* automaticRadio; // automatic
+    QRadioButton* segmentsRadio; // time segments
+    QLabel* sensorNote;            // the light-sensor note beside automatic
+    QSlider* levelSlider;
+    QLabel* levelLabel;
+    QWidget* segmentsPanel; // the segments, enabled in mode 3 only
     // Segment 1 to 4: switched on, start time, level and the level shown.
-    QCheckBox* RzCheckBox13;
-    QCheckBox* RzCheckBox14;
-    QCheckBox* RzCheckBox15;
-    QCheckBox* RzCheckBox16;
-    QTimeEdit* RzDateTimePicker1;
-    QTimeEdit* RzDateTimePicker2;
-    QTimeEdit* RzDateTimePicker3;
-    QTimeEdit* RzDateTimePicker4;
-    QSlider* RzTrackBar2;
-    QSlider* RzTrackBar3;
-    QSlider* RzTrackBar4;
-    QSlider* RzTrackBar5;
-    QLabel* RzLabel63;
-    QLabel* RzLabel64;
-    QLabel* RzLabel65;
-    QLabel* RzLabel66;
-    QLabel* RzLabel75;       // the tip on two-thirds brightness
-    QLabel* RzLabel41;       // the note on modules that cannot dim
-    QPushButton* RzBitBtn23; // 读取
-    QPushButton* RzBitBtn22; // 发送
+    QCheckBox* segmentOnCheck1;
+    QCheckBox* segmentOnCheck2;
+    QCheckBox* segmentOnCheck3;
+    QCheckBox* segmentOnCheck4;
+    QTimeEdit* segmentStartEdit1;
+    QTimeEdit* segmentStartEdit2;
+    QTimeEdit* segmentStartEdit3;
+    QTimeEdit* segmentStartEdit4;
+    QSlider* segmentLevelSlider1;
+    QSlider* segmentLevelSlider2;
+    QSlider* segmentLevelSlider3;
+    QSlider* segmentLevelSlider4;
+    QLabel* segmentLevelLabel1;
+    QLabel* segmentLevelLabel2;
+    QLabel* segmentLevelLabel3;
+    QLabel* segmentLevelLabel4;
+    QLabel* twoThirdsTip;       // the tip on two-thirds brightness
+    QLabel* dimmingNote;       // the note on modules that cannot dim
+    QPushButton* readButton; // 读取
+    QPushButton* sendButton; // 发送
 
 signals:
     // The main window's reply pane is to be emptied: a command that the card confirms with

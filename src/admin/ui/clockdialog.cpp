@@ -67,7 +67,7 @@ constexpr TextEntry kClockEntries[] = {
 };
 const WindowTexts kClockTexts{"TTimeF", kClockEntries};
 
-TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
+ClockDialog::ClockDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -75,8 +75,8 @@ TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
     buildCalibration();
     buildDisplayPanel();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(RzGroupBox6);
-    layout->addWidget(RzPanel2);
+    layout->addWidget(calibrationGroup);
+    layout->addWidget(displayPanel);
     layout->addStretch();
 
     // Return finishes a typed number; it must never press a button that talks to the card.
@@ -84,27 +84,27 @@ TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
         b->setAutoDefault(false);
 
     ReplyDispatcher* dispatcher = m_link->dispatcher();
-    SendButton::bind(RzBitBtn3, dispatcher, 'H');
-    SendButton::bind(RzBitBtn2, dispatcher, 'h');
-    SendButton::bind(RzBitBtn6, dispatcher, 'I');
-    SendButton::bind(RzBitBtn8, dispatcher, 'i');
-    connect(RzBitBtn3, &QPushButton::clicked, this, &TTimeF::RzBitBtn3Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &TTimeF::RzBitBtn2Click);
-    connect(RzBitBtn6, &QPushButton::clicked, this, &TTimeF::RzBitBtn6Click);
-    connect(RzBitBtn8, &QPushButton::clicked, this, &TTimeF::RzBitBtn8Click);
+    SendButton::bind(sendTimeButton, dispatcher, 'H');
+    SendButton::bind(readTimeButton, dispatcher, 'h');
+    SendButton::bind(sendDisplayButton, dispatcher, 'I');
+    SendButton::bind(readDisplayButton, dispatcher, 'i');
+    connect(sendTimeButton, &QPushButton::clicked, this, &ClockDialog::sendTimeClicked);
+    connect(readTimeButton, &QPushButton::clicked, this, &ClockDialog::readTimeClicked);
+    connect(sendDisplayButton, &QPushButton::clicked, this, &ClockDialog::sendDisplayClicked);
+    connect(readDisplayButton, &QPushButton::clicked, this, &ClockDialog::readDisplayClicked);
 
     // The language table empties these two lists and selects its defaults whenever it is applied:
     // only a choice the operator makes is remembered, and put back once the table is through.
-    connect(RzComboBox2, &QComboBox::activated, this, [this](int index) { m_shownIndex = index; });
-    connect(RzComboBox1, &QComboBox::activated, this, [this](int index) { m_formatIndex = index; });
-    connect(RzComboBox2, &QComboBox::currentIndexChanged, this, &TTimeF::followShown);
+    connect(clockShownCombo, &QComboBox::activated, this, [this](int index) { m_shownIndex = index; });
+    connect(formatCombo, &QComboBox::activated, this, [this](int index) { m_formatIndex = index; });
+    connect(clockShownCombo, &QComboBox::currentIndexChanged, this, &ClockDialog::followShown);
 
     if (m_store)
         m_effects = ReadClockEffects(*m_store, language);
     m_catalogueRead = m_effects.usable();
     // Without the catalogue's codes the panel has nothing to send.
-    RzBitBtn6->setEnabled(m_catalogueRead);
-    RzBitBtn8->setEnabled(m_catalogueRead);
+    sendDisplayButton->setEnabled(m_catalogueRead);
+    readDisplayButton->setEnabled(m_catalogueRead);
 
     applyTableTexts();
     fillEffectLists();
@@ -113,57 +113,57 @@ TTimeF::TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent)
     setLanguage(language);
 }
 
-TTimeF::~TTimeF() = default;
+ClockDialog::~ClockDialog() = default;
 
-void TTimeF::buildCalibration()
+void ClockDialog::buildCalibration()
 {
-    RzGroupBox6 = named<QGroupBox>(this, "RzGroupBox6");
-    RzLabel3 = named<QLabel>(RzGroupBox6, "RzLabel3");
-    RzLabel3->setTextFormat(Qt::PlainText);
-    RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
-    clockDrift = named<QLabel>(RzGroupBox6, "clockDrift");
+    calibrationGroup = named<QGroupBox>(this, "RzGroupBox6");
+    cardClockLabel = named<QLabel>(calibrationGroup, "RzLabel3");
+    cardClockLabel->setTextFormat(Qt::PlainText);
+    cardClockLabel->setStyleSheet(QStringLiteral("color: blue;"));
+    clockDrift = named<QLabel>(calibrationGroup, "clockDrift");
     clockDrift->setTextFormat(Qt::PlainText);
-    RzBitBtn3 = named<QPushButton>(RzGroupBox6, "RzBitBtn3");
-    RzBitBtn2 = named<QPushButton>(RzGroupBox6, "RzBitBtn2");
+    sendTimeButton = named<QPushButton>(calibrationGroup, "RzBitBtn3");
+    readTimeButton = named<QPushButton>(calibrationGroup, "RzBitBtn2");
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(RzBitBtn3);
-    buttons->addWidget(RzBitBtn2);
+    buttons->addWidget(sendTimeButton);
+    buttons->addWidget(readTimeButton);
     buttons->addStretch();
-    auto* column = new QVBoxLayout(RzGroupBox6);
-    column->addWidget(RzLabel3);
+    auto* column = new QVBoxLayout(calibrationGroup);
+    column->addWidget(cardClockLabel);
     column->addWidget(clockDrift);
     column->addLayout(buttons);
 }
 
-void TTimeF::buildDisplayPanel()
+void ClockDialog::buildDisplayPanel()
 {
-    RzPanel2 = named<QFrame>(this, "RzPanel2");
-    RzPanel2->setFrameShape(QFrame::StyledPanel);
-    RzComboBox2 = named<QComboBox>(RzPanel2, "RzComboBox2");
+    displayPanel = named<QFrame>(this, "RzPanel2");
+    displayPanel->setFrameShape(QFrame::StyledPanel);
+    clockShownCombo = named<QComboBox>(displayPanel, "RzComboBox2");
 
     // The settings go dark while the clock is not shown; the list that switches it and the button
     // that sends the switch stay at hand.
-    auto* settings = named<QWidget>(RzPanel2, "clockSettings");
+    auto* settings = named<QWidget>(displayPanel, "clockSettings");
     m_settings = settings;
-    RzLabel13 = named<QLabel>(settings, "RzLabel13");
-    RzComboBox1 = named<QComboBox>(settings, "RzComboBox1");
-    RzLabel36 = named<QLabel>(settings, "RzLabel36");
-    mode2 = named<QComboBox>(settings, "mode2");
-    RzLabel16 = named<QLabel>(settings, "RzLabel16");
-    lmode2 = named<QComboBox>(settings, "lmode2");
-    RzLabel18 = named<QLabel>(settings, "RzLabel18");
-    around = named<QComboBox>(settings, "around");
-    RzLabel25 = named<QLabel>(settings, "RzLabel25");
-    colorsel = named<QComboBox>(settings, "colorsel");
-    RzLabel31 = named<QLabel>(settings, "RzLabel31");
-    sp2 = NumberField(settings, QStringLiteral("sp2"), 1, 9);
-    RzLabel17 = named<QLabel>(settings, "RzLabel17");
-    RzNumericEdit1 = NumberField(settings, QStringLiteral("RzNumericEdit1"), 0, 9);
-    RzLabel9 = named<QLabel>(settings, "RzLabel9");
-    rp2 = NumberField(settings, QStringLiteral("rp2"), 1, 9);
-    RzLabel4 = named<QLabel>(settings, "RzLabel4");
-    RzLabel4->setTextFormat(Qt::PlainText);
+    formatLabel = named<QLabel>(settings, "RzLabel13");
+    formatCombo = named<QComboBox>(settings, "RzComboBox1");
+    entryEffectLabel = named<QLabel>(settings, "RzLabel36");
+    entryEffectCombo = named<QComboBox>(settings, "mode2");
+    exitEffectLabel = named<QLabel>(settings, "RzLabel16");
+    exitEffectCombo = named<QComboBox>(settings, "lmode2");
+    borderLabel = named<QLabel>(settings, "RzLabel18");
+    borderCombo = named<QComboBox>(settings, "around");
+    colourLabel = named<QLabel>(settings, "RzLabel25");
+    colourCombo = named<QComboBox>(settings, "colorsel");
+    speedLabel = named<QLabel>(settings, "RzLabel31");
+    speedSpin = NumberField(settings, QStringLiteral("sp2"), 1, 9);
+    holdLabel = named<QLabel>(settings, "RzLabel17");
+    holdSpin = NumberField(settings, QStringLiteral("RzNumericEdit1"), 0, 9);
+    repeatLabel = named<QLabel>(settings, "RzLabel9");
+    repeatSpin = NumberField(settings, QStringLiteral("rp2"), 1, 9);
+    narrowScreenNote = named<QLabel>(settings, "RzLabel4");
+    narrowScreenNote->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout(settings);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -171,36 +171,36 @@ void TTimeF::buildDisplayPanel()
         grid->addWidget(label, row, column);
         grid->addWidget(field, row, column + 1);
     };
-    pair(0, 0, RzLabel13, RzComboBox1);
-    pair(1, 0, RzLabel36, mode2);
-    pair(2, 0, RzLabel16, lmode2);
-    pair(3, 0, RzLabel18, around);
-    pair(0, 2, RzLabel25, colorsel);
-    pair(1, 2, RzLabel31, sp2);
-    pair(2, 2, RzLabel17, RzNumericEdit1);
-    pair(3, 2, RzLabel9, rp2);
-    grid->addWidget(RzLabel4, 4, 0, 1, 4);
+    pair(0, 0, formatLabel, formatCombo);
+    pair(1, 0, entryEffectLabel, entryEffectCombo);
+    pair(2, 0, exitEffectLabel, exitEffectCombo);
+    pair(3, 0, borderLabel, borderCombo);
+    pair(0, 2, colourLabel, colourCombo);
+    pair(1, 2, speedLabel, speedSpin);
+    pair(2, 2, holdLabel, holdSpin);
+    pair(3, 2, repeatLabel, repeatSpin);
+    grid->addWidget(narrowScreenNote, 4, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(2, 12);
 
-    RzBitBtn8 = named<QPushButton>(RzPanel2, "RzBitBtn8");
-    RzBitBtn8->hide();
-    RzBitBtn6 = named<QPushButton>(RzPanel2, "RzBitBtn6");
+    readDisplayButton = named<QPushButton>(displayPanel, "RzBitBtn8");
+    readDisplayButton->hide();
+    sendDisplayButton = named<QPushButton>(displayPanel, "RzBitBtn6");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn8);
-    buttons->addWidget(RzBitBtn6);
+    buttons->addWidget(readDisplayButton);
+    buttons->addWidget(sendDisplayButton);
 
     auto* shown = new QHBoxLayout;
-    shown->addWidget(RzComboBox2);
+    shown->addWidget(clockShownCombo);
     shown->addStretch();
-    auto* column = new QVBoxLayout(RzPanel2);
+    auto* column = new QVBoxLayout(displayPanel);
     column->addLayout(shown);
     column->addWidget(settings);
     column->addLayout(buttons);
 }
 
-void TTimeF::applyTableTexts()
+void ClockDialog::applyTableTexts()
 {
     // Shown until the main window applies a language (and wherever its table falls short): the
     // language table's texts in the dialog's language, placed as the main window places them.
@@ -212,37 +212,37 @@ void TTimeF::applyTableTexts()
             if (const QString value = ItemValue(kClockTexts, firstRow + i); !value.isNull())
                 box->addItem(value, value);
     };
-    complete(RzComboBox1, kFirstFormatRow);
-    complete(RzComboBox2, kFirstShownRow);
+    complete(formatCombo, kFirstFormatRow);
+    complete(clockShownCombo, kFirstShownRow);
 }
 
-void TTimeF::fillEffectLists()
+void ClockDialog::fillEffectLists()
 {
-    FillEffectList(mode2, m_effects.entries, 0);
-    FillEffectList(lmode2, m_effects.exits, 1);
-    FillEffectList(around, m_effects.borders, 0);
+    FillEffectList(entryEffectCombo, m_effects.entries, 0);
+    FillEffectList(exitEffectCombo, m_effects.exits, 1);
+    FillEffectList(borderCombo, m_effects.borders, 0);
 }
 
-void TTimeF::fillColours()
+void ClockDialog::fillColours()
 {
-    FillColourList(colorsel, m_language);
+    FillColourList(colourCombo, m_language);
 }
 
-void TTimeF::restoreTableChoices()
+void ClockDialog::restoreTableChoices()
 {
-    if (m_shownIndex < RzComboBox2->count())
-        RzComboBox2->setCurrentIndex(m_shownIndex);
-    if (m_formatIndex < RzComboBox1->count())
-        RzComboBox1->setCurrentIndex(m_formatIndex);
+    if (m_shownIndex < clockShownCombo->count())
+        clockShownCombo->setCurrentIndex(m_shownIndex);
+    if (m_formatIndex < formatCombo->count())
+        formatCombo->setCurrentIndex(m_formatIndex);
     followShown();
 }
 
-void TTimeF::followShown()
+void ClockDialog::followShown()
 {
-    m_settings->setEnabled(RzComboBox2->currentIndex() != 1);
+    m_settings->setEnabled(clockShownCombo->currentIndex() != 1);
 }
 
-void TTimeF::setLanguage(int language)
+void ClockDialog::setLanguage(int language)
 {
     m_language = language;
     if (m_store) {
@@ -257,45 +257,45 @@ void TTimeF::setLanguage(int language)
     showReading();
 }
 
-cmd::ClockDisplayPayload TTimeF::currentDisplay() const
+cmd::ClockDisplayPayload ClockDialog::currentDisplay() const
 {
     cmd::ClockDisplayPayload p;
-    p.shown = RzComboBox2->currentIndex() != 1;
-    p.format = RzComboBox1->currentIndex() == 0 ? '1' : '2';
-    p.entry = codeOf(mode2);
-    p.exit = codeOf(lmode2);
-    p.border = codeOf(around);
-    p.colour = char('1' + std::clamp(colorsel->currentIndex(), 0, 2));
-    p.speed = sp2->value();
-    p.stay = RzNumericEdit1->value();
-    p.repeat = rp2->value();
+    p.shown = clockShownCombo->currentIndex() != 1;
+    p.format = formatCombo->currentIndex() == 0 ? '1' : '2';
+    p.entry = codeOf(entryEffectCombo);
+    p.exit = codeOf(exitEffectCombo);
+    p.border = codeOf(borderCombo);
+    p.colour = char('1' + std::clamp(colourCombo->currentIndex(), 0, 2));
+    p.speed = speedSpin->value();
+    p.stay = holdSpin->value();
+    p.repeat = repeatSpin->value();
     return p;
 }
 
-void TTimeF::showDisplay(const cmd::ClockDisplayPayload& p)
+void ClockDialog::showDisplay(const cmd::ClockDisplayPayload& p)
 {
     m_shownIndex = p.shown ? 0 : 1;
     m_formatIndex = p.format == '1' ? 0 : 1;
     restoreTableChoices();
-    chooseCode(mode2, p.entry);
-    chooseCode(lmode2, p.exit);
-    chooseCode(around, p.border);
-    colorsel->setCurrentIndex(std::clamp(p.colour - '1', 0, 2));
-    sp2->setValue(p.speed);
-    RzNumericEdit1->setValue(p.stay);
-    rp2->setValue(p.repeat);
+    chooseCode(entryEffectCombo, p.entry);
+    chooseCode(exitEffectCombo, p.exit);
+    chooseCode(borderCombo, p.border);
+    colourCombo->setCurrentIndex(std::clamp(p.colour - '1', 0, 2));
+    speedSpin->setValue(p.speed);
+    holdSpin->setValue(p.stay);
+    repeatSpin->setValue(p.repeat);
 }
 
-void TTimeF::showReading()
+void ClockDialog::showReading()
 {
     if (!m_reading) {
-        RzLabel3->clear();
+        cardClockLabel->clear();
         clockDrift->clear();
         return;
     }
     // The labels the main window keeps for the reading, in the dialog's language.
     const QStringList texts = m_store ? m_store->texts(MainTextWindow(), m_language) : QStringList();
-    RzLabel3->setText(
+    cardClockLabel->setText(
         ClockText(*m_reading, m_language, texts.value(kClockLabelRow - 1), texts.value(kWeekdayLabelRow - 1)));
     if (!m_drift) {
         clockDrift->clear();
@@ -306,14 +306,14 @@ void TTimeF::showReading()
                                                                        : QStringLiteral("color: blue;"));
 }
 
-void TTimeF::RzBitBtn3Click()
+void ClockDialog::sendTimeClicked()
 {
     emit replyPaneCleared();
     // The computer's time is read once: every field of the payload comes from the same moment.
-    m_commands.start(m_commands.run(RzBitBtn3, cmd::SetClock(m_clock()), 'H'));
+    m_commands.start(m_commands.run(sendTimeButton, cmd::SetClock(m_clock()), 'H'));
 }
 
-void TTimeF::RzBitBtn2Click()
+void ClockDialog::readTimeClicked()
 {
     emit replyPaneCleared();
     // Only the reply to this read is shown, with the computer's time when it came.
@@ -323,7 +323,7 @@ void TTimeF::RzBitBtn2Click()
         QDateTime computer;
     };
     m_commands.start(m_commands.read(
-        RzBitBtn2, cmd::ReadClock(), 'h', &AdminReplies::clockRead,
+        readTimeButton, cmd::ReadClock(), 'h', &AdminReplies::clockRead,
         [this](const ClockReading& r) { return Read{r, m_clock()}; },
         [this](const std::optional<Read>& read) {
             if (!read) {
@@ -336,16 +336,16 @@ void TTimeF::RzBitBtn2Click()
         }));
 }
 
-void TTimeF::RzBitBtn6Click()
+void ClockDialog::sendDisplayClicked()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn6, cmd::ClockDisplay(currentDisplay()), 'I'));
+    m_commands.start(m_commands.run(sendDisplayButton, cmd::ClockDisplay(currentDisplay()), 'I'));
 }
 
-void TTimeF::RzBitBtn8Click()
+void ClockDialog::readDisplayClicked()
 {
     m_commands.start(m_commands.read(
-        RzBitBtn8, cmd::ReadClockDisplay(), 'i', &AdminReplies::clockDisplayRead,
+        readDisplayButton, cmd::ReadClockDisplay(), 'i', &AdminReplies::clockDisplayRead,
         [this](const std::optional<ClockDisplayReply>& read) {
             const std::optional<cmd::ClockDisplayPayload> shown =
                 read ? ClockDisplayOfReply(*read, m_effects, currentDisplay().format) : std::nullopt;

@@ -31,14 +31,14 @@ class ProjectStore;
 // Each command goes to the card as a job on the link's runner: a sending button turns sky blue,
 // the card's reply turns it white, and a job that ends without a reply leaves it blue and tells
 // the operator once. Object name "TTimeF".
-class TTimeF : public QDialog
+class ClockDialog : public QDialog
 {
     Q_OBJECT
 public:
     using ComputerClock = std::function<QDateTime()>;
 
-    TTimeF(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
-    ~TTimeF() override;
+    ClockDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~ClockDialog() override;
 
     // Whether the effect catalogue gave the panel its lists when the dialog was made; without
     // them the clock display cannot be sent.
@@ -62,10 +62,10 @@ public:
     std::optional<qint64> drift() const { return m_drift; }
 
     // Handlers, public so that tests can drive them as the buttons do.
-    void RzBitBtn3Click(); // 发送时间
-    void RzBitBtn2Click(); // 获取时间
-    void RzBitBtn6Click(); // 发送 (clock display)
-    void RzBitBtn8Click(); // 读取 (clock display; the button is hidden)
+    void sendTimeClicked(); // 发送时间
+    void readTimeClicked(); // 获取时间
+    void sendDisplayClicked(); // 发送 (clock display)
+    void readDisplayClicked(); // 读取 (clock display; the button is hidden)
 
     // Controls by object name (the language table and the tests find them so):
     //   RzGroupBox6     calibrationGroup
@@ -93,33 +93,33 @@ public:
     //   RzLabel4        narrowScreenNote
     //   RzBitBtn6       sendDisplayButton
     //   RzBitBtn8       readDisplayButton
-    QGroupBox* RzGroupBox6;
-    QLabel* RzLabel3;   // the card's clock as last read
+    QGroupBox* calibrationGroup;
+    QLabel* cardClockLabel;   // the card's clock as last read
     QLabel* clockDrift; // and how far it is from the computer's
-    QPushButton* RzBitBtn3;
-    QPushButton* RzBitBtn2;
+    QPushButton* sendTimeButton;
+    QPushButton* readTimeButton;
 
-    QFrame* RzPanel2;
-    QComboBox* RzComboBox2; // show the time or not
-    QLabel* RzLabel13;
-    QComboBox* RzComboBox1; // one or two lines
-    QLabel* RzLabel36;
-    QComboBox* mode2;
-    QLabel* RzLabel16;
-    QComboBox* lmode2;
-    QLabel* RzLabel18;
-    QComboBox* around;
-    QLabel* RzLabel25;
-    QComboBox* colorsel;
-    QLabel* RzLabel31;
-    QSpinBox* sp2;
-    QLabel* RzLabel17;
-    QSpinBox* RzNumericEdit1;
-    QLabel* RzLabel9;
-    QSpinBox* rp2;
-    QLabel* RzLabel4;
-    QPushButton* RzBitBtn6;
-    QPushButton* RzBitBtn8;
+    QFrame* displayPanel;
+    QComboBox* clockShownCombo; // show the time or not
+    QLabel* formatLabel;
+    QComboBox* formatCombo; // one or two lines
+    QLabel* entryEffectLabel;
+    QComboBox* entryEffectCombo;
+    QLabel* exitEffectLabel;
+    QComboBox* exitEffectCombo;
+    QLabel* borderLabel;
+    QComboBox* borderCombo;
+    QLabel* colourLabel;
+    QComboBox* colourCombo;
+    QLabel* speedLabel;
+    QSpinBox* speedSpin;
+    QLabel* holdLabel;
+    QSpinBox* holdSpin;
+    QLabel* repeatLabel;
+    QSpinBox* repeatSpin;
+    QLabel* narrowScreenNote;
+    QPushButton* sendDisplayButton;
+    QPushButton* readDisplayButton;
 
 signals:
     // The main window's reply pane is to be emptied: a command whose reply fills it went out.

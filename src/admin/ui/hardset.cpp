@@ -87,32 +87,32 @@ constexpr TextEntry kScreenParameterEntries[] = {
 };
 const WindowTexts kScreenParameterTexts{"Thardsetf", kScreenParameterEntries};
 
-Thardsetf::Thardsetf(ProjectStore* store, Link* link, int language, QWidget* parent)
+ScreenParametersDialog::ScreenParametersDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link)
 {
     setObjectName(QStringLiteral("Thardsetf"));
-    PageControl1 = named<QTabWidget>(this, "PageControl1");
+    pageTabs = named<QTabWidget>(this, "PageControl1");
     buildParametersPage();
     buildCommandsPage();
 
-    RzLabel3 = note(this, "RzLabel3");
-    RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
-    RzBitBtn10 = named<QPushButton>(this, "RzBitBtn10");
+    blueButtonNote = note(this, "RzLabel3");
+    blueButtonNote->setStyleSheet(QStringLiteral("color: red;"));
+    closeButton = named<QPushButton>(this, "RzBitBtn10");
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(RzLabel3, 1);
-    bottom->addWidget(RzBitBtn10);
+    bottom->addWidget(blueButtonNote, 1);
+    bottom->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1);
+    layout->addWidget(pageTabs);
     layout->addLayout(bottom);
 
     // Return finishes a typed width or level; it must never press a button that talks to the card.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    m_oe = {RzComboBox4, 2, 1};
-    m_colour = {cl, 2, 0};
-    m_scan = {RzComboBox7, kScanTypeCount, 0};
+    m_oe = {oeCombo, 2, 1};
+    m_colour = {colourCombo, 2, 0};
+    m_scan = {scanCombo, kScanTypeCount, 0};
     for (ListChoice* list : {&m_oe, &m_colour, &m_scan})
         // The language table empties a list and adds its entries one by one: only a choice made on
         // the whole list is the operator's (or the card's).
@@ -122,37 +122,37 @@ Thardsetf::Thardsetf(ProjectStore* store, Link* link, int language, QWidget* par
         });
 
     ReplyDispatcher* dispatcher = m_link->dispatcher();
-    SendButton::bind(RzBitBtn9, dispatcher, 'g');
-    SendButton::bind(RzBitBtn7, dispatcher, 'G');
-    SendButton::bind(重启, dispatcher, 'K', '3');
-    SendButton::bind(RzBitBtn5, dispatcher, 'K', '2');
-    SendButton::bind(RzBitBtn4, dispatcher, 'K', '1');
-    SendButton::bind(RzBitBtn17, dispatcher, 'P', '1');
-    SendButton::bind(RzBitBtn18, dispatcher, 'P', '2');
-    SendButton::bind(RzBitBtn19, dispatcher, 'm');
-    SendButton::bind(RzBitBtn20, dispatcher, 'M');
+    SendButton::bind(readScreenButton, dispatcher, 'g');
+    SendButton::bind(sendScreenButton, dispatcher, 'G');
+    SendButton::bind(restartButton, dispatcher, 'K', '3');
+    SendButton::bind(screenOffButton, dispatcher, 'K', '2');
+    SendButton::bind(screenOnButton, dispatcher, 'K', '1');
+    SendButton::bind(outputsHighButton, dispatcher, 'P', '1');
+    SendButton::bind(outputsLowButton, dispatcher, 'P', '2');
+    SendButton::bind(readSpeedsButton, dispatcher, 'm');
+    SendButton::bind(sendSpeedsButton, dispatcher, 'M');
 
-    connect(RzBitBtn9, &QPushButton::clicked, this, &Thardsetf::RzBitBtn9Click);
-    connect(RzBitBtn7, &QPushButton::clicked, this, &Thardsetf::RzBitBtn7Click);
-    connect(重启, &QPushButton::clicked, this, &Thardsetf::RestartClick);
-    connect(RzBitBtn5, &QPushButton::clicked, this, &Thardsetf::RzBitBtn5Click);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Thardsetf::RzBitBtn4Click);
-    connect(RzBitBtn28, &QPushButton::clicked, this, &Thardsetf::RzBitBtn28Click);
-    connect(RzBitBtn17, &QPushButton::clicked, this, &Thardsetf::RzBitBtn17Click);
-    connect(RzBitBtn18, &QPushButton::clicked, this, &Thardsetf::RzBitBtn18Click);
-    connect(RzBitBtn19, &QPushButton::clicked, this, &Thardsetf::RzBitBtn19Click);
-    connect(RzBitBtn20, &QPushButton::clicked, this, &Thardsetf::RzBitBtn20Click);
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Thardsetf::RzBitBtn1Click);
-    connect(RzBitBtn15, &QPushButton::clicked, this, &Thardsetf::RzBitBtn15Click);
-    connect(RzBitBtn10, &QPushButton::clicked, this, &QDialog::accept);
+    connect(readScreenButton, &QPushButton::clicked, this, &ScreenParametersDialog::readScreenClicked);
+    connect(sendScreenButton, &QPushButton::clicked, this, &ScreenParametersDialog::sendScreenClicked);
+    connect(restartButton, &QPushButton::clicked, this, &ScreenParametersDialog::restartClicked);
+    connect(screenOffButton, &QPushButton::clicked, this, &ScreenParametersDialog::screenOffClicked);
+    connect(screenOnButton, &QPushButton::clicked, this, &ScreenParametersDialog::screenOnClicked);
+    connect(clearProgramsButton, &QPushButton::clicked, this, &ScreenParametersDialog::clearProgramsClicked);
+    connect(outputsHighButton, &QPushButton::clicked, this, &ScreenParametersDialog::outputsHighClicked);
+    connect(outputsLowButton, &QPushButton::clicked, this, &ScreenParametersDialog::outputsLowClicked);
+    connect(readSpeedsButton, &QPushButton::clicked, this, &ScreenParametersDialog::readSpeedsClicked);
+    connect(sendSpeedsButton, &QPushButton::clicked, this, &ScreenParametersDialog::sendSpeedsClicked);
+    connect(writeFontLibraryButton, &QPushButton::clicked, this, &ScreenParametersDialog::writeFontLibraryClicked);
+    connect(upgradeFirmwareButton, &QPushButton::clicked, this, &ScreenParametersDialog::upgradeFirmwareClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     const auto inform = [this](QToolButton* button, const char* key) {
         connect(button, &QToolButton::clicked, this,
                 [this, key] { Messages::information(this, UiText(key, m_language)); });
     };
-    inform(RzBitBtn25, "hard.inversionInfo");
-    inform(RzBitBtn24, "hard.mirrorInfo");
-    inform(RzBitBtn26, "hard.decoderInfo");
+    inform(inversionInfo, "hard.inversionInfo");
+    inform(mirrorInfo, "hard.mirrorInfo");
+    inform(decoderInfo, "hard.decoderInfo");
     inform(cardTypeInfo, "hard.modelNamesInfo");
 
     m_language = language;
@@ -160,57 +160,57 @@ Thardsetf::Thardsetf(ProjectStore* store, Link* link, int language, QWidget* par
     setLanguage(language);
 }
 
-Thardsetf::~Thardsetf() = default;
+ScreenParametersDialog::~ScreenParametersDialog() = default;
 
-void Thardsetf::buildParametersPage()
+void ScreenParametersDialog::buildParametersPage()
 {
-    TabSheet1 = named<QWidget>(nullptr, "TabSheet1");
-    PageControl1->addTab(TabSheet1, QString());
+    parametersPage = named<QWidget>(nullptr, "TabSheet1");
+    pageTabs->addTab(parametersPage, QString());
 
-    RzGroupBox2 = named<QGroupBox>(TabSheet1, "RzGroupBox2");
+    screenGroup = named<QGroupBox>(parametersPage, "RzGroupBox2");
     // The card type: one model only, so the list, its label and its explanation stay hidden.
-    RzLabel50 = named<QLabel>(RzGroupBox2, "RzLabel50");
-    RzComboBox13 = named<QComboBox>(RzGroupBox2, "RzComboBox13");
-    RzComboBox13->addItem(QStringLiteral("A卡(32*640)"), QStringLiteral("1"));
-    cardTypeInfo = infoButton(RzGroupBox2, "cardTypeInfo");
-    RzLabel5 = named<QLabel>(RzGroupBox2, "RzLabel5");
-    kw = spinner(RzGroupBox2, "kw", kMinScreenWidth, kMaxScreenWidth, kScreenWidthStep);
-    RzLabel1 = named<QLabel>(RzGroupBox2, "RzLabel1");
-    kh = spinner(RzGroupBox2, "kh", kMinScreenHeight, kMaxScreenHeight, kScreenHeightStep);
-    RzLabel2 = named<QLabel>(RzGroupBox2, "RzLabel2");
-    cl = named<QComboBox>(RzGroupBox2, "cl");
-    RzComboBox4 = named<QComboBox>(RzGroupBox2, "RzComboBox4");
-    RzLabel10 = named<QLabel>(RzGroupBox2, "RzLabel10");
-    RzComboBox7 = named<QComboBox>(RzGroupBox2, "RzComboBox7");
-    RzCheckBox2 = named<QCheckBox>(RzGroupBox2, "RzCheckBox2");
-    RzBitBtn25 = infoButton(RzGroupBox2, "RzBitBtn25");
-    RzCheckBox3 = named<QCheckBox>(RzGroupBox2, "RzCheckBox3");
-    RzBitBtn24 = infoButton(RzGroupBox2, "RzBitBtn24");
-    RzCheckBox12 = named<QCheckBox>(RzGroupBox2, "RzCheckBox12");
-    RzBitBtn26 = infoButton(RzGroupBox2, "RzBitBtn26");
-    cardver = named<QLabel>(RzGroupBox2, "cardver");
-    RzLabel62 = note(RzGroupBox2, "RzLabel62");
-    RzBitBtn9 = named<QPushButton>(RzGroupBox2, "RzBitBtn9");
-    RzBitBtn7 = named<QPushButton>(RzGroupBox2, "RzBitBtn7");
+    cardTypeLabel = named<QLabel>(screenGroup, "RzLabel50");
+    cardTypeCombo = named<QComboBox>(screenGroup, "RzComboBox13");
+    cardTypeCombo->addItem(QStringLiteral("A卡(32*640)"), QStringLiteral("1"));
+    cardTypeInfo = infoButton(screenGroup, "cardTypeInfo");
+    widthLabel = named<QLabel>(screenGroup, "RzLabel5");
+    widthSpin = spinner(screenGroup, "kw", kMinScreenWidth, kMaxScreenWidth, kScreenWidthStep);
+    heightLabel = named<QLabel>(screenGroup, "RzLabel1");
+    heightSpin = spinner(screenGroup, "kh", kMinScreenHeight, kMaxScreenHeight, kScreenHeightStep);
+    colourLabel = named<QLabel>(screenGroup, "RzLabel2");
+    colourCombo = named<QComboBox>(screenGroup, "cl");
+    oeCombo = named<QComboBox>(screenGroup, "RzComboBox4");
+    scanLabel = named<QLabel>(screenGroup, "RzLabel10");
+    scanCombo = named<QComboBox>(screenGroup, "RzComboBox7");
+    inversionCheck = named<QCheckBox>(screenGroup, "RzCheckBox2");
+    inversionInfo = infoButton(screenGroup, "RzBitBtn25");
+    mirrorCheck = named<QCheckBox>(screenGroup, "RzCheckBox3");
+    mirrorInfo = infoButton(screenGroup, "RzBitBtn24");
+    decoderCheck = named<QCheckBox>(screenGroup, "RzCheckBox12");
+    decoderInfo = infoButton(screenGroup, "RzBitBtn26");
+    firmwareVersionLabel = named<QLabel>(screenGroup, "cardver");
+    modelNote = note(screenGroup, "RzLabel62");
+    readScreenButton = named<QPushButton>(screenGroup, "RzBitBtn9");
+    sendScreenButton = named<QPushButton>(screenGroup, "RzBitBtn7");
     for (QWidget* hidden :
-         {static_cast<QWidget*>(RzLabel50), static_cast<QWidget*>(RzComboBox13), static_cast<QWidget*>(cardTypeInfo),
-          static_cast<QWidget*>(RzBitBtn26), static_cast<QWidget*>(RzLabel62)})
+         {static_cast<QWidget*>(cardTypeLabel), static_cast<QWidget*>(cardTypeCombo), static_cast<QWidget*>(cardTypeInfo),
+          static_cast<QWidget*>(decoderInfo), static_cast<QWidget*>(modelNote)})
         hidden->hide();
 
-    auto* grid = new QGridLayout(RzGroupBox2);
-    grid->addWidget(RzLabel50, 0, 0);
-    grid->addWidget(RzComboBox13, 0, 1, 1, 2);
+    auto* grid = new QGridLayout(screenGroup);
+    grid->addWidget(cardTypeLabel, 0, 0);
+    grid->addWidget(cardTypeCombo, 0, 1, 1, 2);
     grid->addWidget(cardTypeInfo, 0, 3);
-    grid->addWidget(RzLabel5, 1, 0);
-    grid->addWidget(kw, 1, 1);
-    grid->addWidget(RzLabel1, 1, 2);
-    grid->addWidget(kh, 1, 3);
-    grid->addWidget(RzLabel2, 2, 0);
-    grid->addWidget(cl, 2, 1);
+    grid->addWidget(widthLabel, 1, 0);
+    grid->addWidget(widthSpin, 1, 1);
+    grid->addWidget(heightLabel, 1, 2);
+    grid->addWidget(heightSpin, 1, 3);
+    grid->addWidget(colourLabel, 2, 0);
+    grid->addWidget(colourCombo, 2, 1);
     // The OE entries name themselves ("OE低有效"); the table has no label for them.
-    grid->addWidget(RzComboBox4, 2, 2, 1, 2);
-    grid->addWidget(RzLabel10, 3, 0);
-    grid->addWidget(RzComboBox7, 3, 1, 1, 3);
+    grid->addWidget(oeCombo, 2, 2, 1, 2);
+    grid->addWidget(scanLabel, 3, 0);
+    grid->addWidget(scanCombo, 3, 1, 1, 3);
     const auto checkRow = [grid](int row, QCheckBox* box, QToolButton* info) {
         auto* line = new QHBoxLayout;
         line->addWidget(box);
@@ -218,101 +218,101 @@ void Thardsetf::buildParametersPage()
         line->addStretch();
         grid->addLayout(line, row, 0, 1, 4);
     };
-    checkRow(4, RzCheckBox2, RzBitBtn25);
-    checkRow(5, RzCheckBox3, RzBitBtn24);
-    checkRow(6, RzCheckBox12, RzBitBtn26);
-    grid->addWidget(cardver, 7, 0, 1, 4);
-    grid->addWidget(RzLabel62, 8, 0, 1, 4);
+    checkRow(4, inversionCheck, inversionInfo);
+    checkRow(5, mirrorCheck, mirrorInfo);
+    checkRow(6, decoderCheck, decoderInfo);
+    grid->addWidget(firmwareVersionLabel, 7, 0, 1, 4);
+    grid->addWidget(modelNote, 8, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn9);
-    buttons->addWidget(RzBitBtn7);
+    buttons->addWidget(readScreenButton);
+    buttons->addWidget(sendScreenButton);
     grid->addLayout(buttons, 9, 0, 1, 4);
     grid->setRowStretch(10, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    RzGroupBox9 = named<QGroupBox>(TabSheet1, "RzGroupBox9");
-    auto* speeds = new QGridLayout(RzGroupBox9);
+    speedGroup = named<QGroupBox>(parametersPage, "RzGroupBox9");
+    auto* speeds = new QGridLayout(speedGroup);
     const auto level = [this, speeds](int row, QLabel*& label, const char* labelName, QSpinBox*& spin,
                                       const char* spinName) {
-        label = named<QLabel>(RzGroupBox9, labelName);
-        spin = spinner(RzGroupBox9, spinName, kMinSpeedLevel, kMaxSpeedLevel, 1);
+        label = named<QLabel>(speedGroup, labelName);
+        spin = spinner(speedGroup, spinName, kMinSpeedLevel, kMaxSpeedLevel, 1);
         speeds->addWidget(label, row, 0);
         speeds->addWidget(spin, row, 1);
     };
-    level(0, RzLabel52, "RzLabel52", RzSpinEdit1, "RzSpinEdit1");
-    level(1, RzLabel53, "RzLabel53", RzSpinEdit2, "RzSpinEdit2");
-    level(2, RzLabel54, "RzLabel54", RzSpinEdit3, "RzSpinEdit3");
-    level(3, RzLabel56, "RzLabel56", RzSpinEdit4, "RzSpinEdit4");
-    level(4, RzLabel55, "RzLabel55", RzSpinEdit5, "RzSpinEdit5");
-    RzLabel61 = note(RzGroupBox9, "RzLabel61");
-    speeds->addWidget(RzLabel61, 5, 0, 1, 2);
-    RzBitBtn19 = named<QPushButton>(RzGroupBox9, "RzBitBtn19");
-    RzBitBtn20 = named<QPushButton>(RzGroupBox9, "RzBitBtn20");
+    level(0, displaySpeedLabel, "RzLabel52", displaySpeedSpin, "RzSpinEdit1");
+    level(1, holdTimeLabel, "RzLabel53", holdTimeSpin, "RzSpinEdit2");
+    level(2, exitSpeedLabel, "RzLabel54", exitSpeedSpin, "RzSpinEdit3");
+    level(3, borderSpeedLabel, "RzLabel56", borderSpeedSpin, "RzSpinEdit4");
+    level(4, lineSpeedLabel, "RzLabel55", lineSpeedSpin, "RzSpinEdit5");
+    speedNote = note(speedGroup, "RzLabel61");
+    speeds->addWidget(speedNote, 5, 0, 1, 2);
+    readSpeedsButton = named<QPushButton>(speedGroup, "RzBitBtn19");
+    sendSpeedsButton = named<QPushButton>(speedGroup, "RzBitBtn20");
     auto* speedButtons = new QHBoxLayout;
     speedButtons->addStretch();
-    speedButtons->addWidget(RzBitBtn19);
-    speedButtons->addWidget(RzBitBtn20);
+    speedButtons->addWidget(readSpeedsButton);
+    speedButtons->addWidget(sendSpeedsButton);
     speeds->addLayout(speedButtons, 6, 0, 1, 2);
     speeds->setRowStretch(7, 1);
 
-    auto* page = new QHBoxLayout(TabSheet1);
-    page->addWidget(RzGroupBox2, 3);
-    page->addWidget(RzGroupBox9, 2);
+    auto* page = new QHBoxLayout(parametersPage);
+    page->addWidget(screenGroup, 3);
+    page->addWidget(speedGroup, 2);
 
     // A width or height typed between steps becomes the step below when the field is left.
-    connect(kw, &QSpinBox::editingFinished, this, [this] { kw->setValue(TruncateWidth(kw->value())); });
-    connect(kh, &QSpinBox::editingFinished, this, [this] { kh->setValue(TruncateHeight(kh->value())); });
+    connect(widthSpin, &QSpinBox::editingFinished, this, [this] { widthSpin->setValue(TruncateWidth(widthSpin->value())); });
+    connect(heightSpin, &QSpinBox::editingFinished, this, [this] { heightSpin->setValue(TruncateHeight(heightSpin->value())); });
 }
 
-void Thardsetf::buildCommandsPage()
+void ScreenParametersDialog::buildCommandsPage()
 {
-    TabSheet3 = named<QWidget>(nullptr, "TabSheet3");
-    PageControl1->addTab(TabSheet3, QString());
+    commandsPage = named<QWidget>(nullptr, "TabSheet3");
+    pageTabs->addTab(commandsPage, QString());
 
-    重启 = named<QPushButton>(TabSheet3, "重启");
-    RzBitBtn5 = named<QPushButton>(TabSheet3, "RzBitBtn5");
-    RzBitBtn4 = named<QPushButton>(TabSheet3, "RzBitBtn4");
-    RzBitBtn28 = named<QPushButton>(TabSheet3, "RzBitBtn28");
-    RzBitBtn1 = named<QPushButton>(TabSheet3, "RzBitBtn1");
-    RzBitBtn15 = named<QPushButton>(TabSheet3, "RzBitBtn15");
-    RzLabel51 = named<QLabel>(TabSheet3, "RzLabel51");
-    RzLabel51->setStyleSheet(QStringLiteral("color: blue;"));
+    restartButton = named<QPushButton>(commandsPage, "重启");
+    screenOffButton = named<QPushButton>(commandsPage, "RzBitBtn5");
+    screenOnButton = named<QPushButton>(commandsPage, "RzBitBtn4");
+    clearProgramsButton = named<QPushButton>(commandsPage, "RzBitBtn28");
+    writeFontLibraryButton = named<QPushButton>(commandsPage, "RzBitBtn1");
+    upgradeFirmwareButton = named<QPushButton>(commandsPage, "RzBitBtn15");
+    fileSizeLabel = named<QLabel>(commandsPage, "RzLabel51");
+    fileSizeLabel->setStyleSheet(QStringLiteral("color: blue;"));
     buildDownloadControls();
 
-    RzGroupBox4 = named<QGroupBox>(TabSheet3, "RzGroupBox4");
-    RzBitBtn17 = named<QPushButton>(RzGroupBox4, "RzBitBtn17");
-    RzBitBtn18 = named<QPushButton>(RzGroupBox4, "RzBitBtn18");
-    RzLabel6 = note(RzGroupBox4, "RzLabel6");
-    auto* output = new QGridLayout(RzGroupBox4);
-    output->addWidget(RzBitBtn17, 0, 0);
-    output->addWidget(RzBitBtn18, 0, 1);
+    outputTestGroup = named<QGroupBox>(commandsPage, "RzGroupBox4");
+    outputsHighButton = named<QPushButton>(outputTestGroup, "RzBitBtn17");
+    outputsLowButton = named<QPushButton>(outputTestGroup, "RzBitBtn18");
+    outputTestNote = note(outputTestGroup, "RzLabel6");
+    auto* output = new QGridLayout(outputTestGroup);
+    output->addWidget(outputsHighButton, 0, 0);
+    output->addWidget(outputsLowButton, 0, 1);
     output->setColumnStretch(2, 1);
-    output->addWidget(RzLabel6, 1, 0, 1, 3);
-    RzLabel57 = note(TabSheet3, "RzLabel57");
+    output->addWidget(outputTestNote, 1, 0, 1, 3);
+    selfTestNote = note(commandsPage, "RzLabel57");
 
     auto* commands = new QGridLayout;
-    commands->addWidget(重启, 0, 0);
-    commands->addWidget(RzBitBtn5, 0, 1);
-    commands->addWidget(RzBitBtn4, 0, 2);
-    commands->addWidget(RzBitBtn28, 0, 3);
-    commands->addWidget(RzBitBtn1, 1, 0);
-    commands->addWidget(RzBitBtn15, 1, 1);
-    commands->addWidget(RzLabel51, 1, 2, 1, 2);
-    commands->addWidget(RzProgressStatus1, 2, 0, 1, 2);
-    commands->addWidget(RzLabel8, 2, 2, 1, 2);
-    commands->addWidget(updatelabel, 3, 0, 1, 4);
+    commands->addWidget(restartButton, 0, 0);
+    commands->addWidget(screenOffButton, 0, 1);
+    commands->addWidget(screenOnButton, 0, 2);
+    commands->addWidget(clearProgramsButton, 0, 3);
+    commands->addWidget(writeFontLibraryButton, 1, 0);
+    commands->addWidget(upgradeFirmwareButton, 1, 1);
+    commands->addWidget(fileSizeLabel, 1, 2, 1, 2);
+    commands->addWidget(downloadProgress, 2, 0, 1, 2);
+    commands->addWidget(elapsedLabel, 2, 2, 1, 2);
+    commands->addWidget(downloadOutcomeLabel, 3, 0, 1, 4);
     commands->setColumnStretch(4, 1);
 
-    auto* page = new QVBoxLayout(TabSheet3);
+    auto* page = new QVBoxLayout(commandsPage);
     page->addLayout(commands);
-    page->addWidget(RzGroupBox4);
-    page->addWidget(RzLabel57);
+    page->addWidget(outputTestGroup);
+    page->addWidget(selfTestNote);
     page->addStretch();
 }
 
-void Thardsetf::applyTableTexts()
+void ScreenParametersDialog::applyTableTexts()
 {
     // Shown until the main window applies a language (and wherever its table falls short): the
     // language table's texts in the dialog's language, placed as the main window places them.
@@ -329,31 +329,31 @@ void Thardsetf::applyTableTexts()
     complete(m_scan, kFirstScanRow);
 }
 
-void Thardsetf::setLanguage(int language)
+void ScreenParametersDialog::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(m_cardName.isNull() ? UiText("hard.title", language)
                                        : UiText("hard.caption", language).arg(m_cardName));
-    RzLabel62->setText(UiText("hard.modelNote", language));
+    modelNote->setText(UiText("hard.modelNote", language));
     showDownloadTexts();
     for (ListChoice* list : {&m_oe, &m_colour, &m_scan})
         choose(*list, list->chosen);
     showVersion();
 }
 
-void Thardsetf::choose(ListChoice& list, int index)
+void ScreenParametersDialog::choose(ListChoice& list, int index)
 {
     list.chosen = std::clamp(index, 0, list.entries - 1);
     if (list.chosen < list.box->count())
         list.box->setCurrentIndex(list.chosen);
 }
 
-int Thardsetf::chosen(const ListChoice& list) const
+int ScreenParametersDialog::chosen(const ListChoice& list) const
 {
     return list.chosen;
 }
 
-void Thardsetf::showVersion()
+void ScreenParametersDialog::showVersion()
 {
     // The label of the language table's row, then the version of the last read-back (nothing
     // before one).
@@ -363,94 +363,94 @@ void Thardsetf::showVersion()
                       .arg(m_version->major, 2, 10, QLatin1Char('0'))
                       .arg(m_version->minor, 2, 10, QLatin1Char('0'))
                       .arg(m_version->build, 2, 10, QLatin1Char('0'));
-    cardver->setText(UiText("hard.firmwareVersion", m_language).arg(version));
+    firmwareVersionLabel->setText(UiText("hard.firmwareVersion", m_language).arg(version));
 }
 
-void Thardsetf::openFor(int cardId, const QString& cardName)
+void ScreenParametersDialog::openFor(int cardId, const QString& cardName)
 {
-    Tag = cardId;
+    currentCardId = cardId;
     m_cardName = cardName;
     // A version read from another card would be misread as this one's.
     m_version.reset();
     setLanguage(m_language);
-    PageControl1->setCurrentWidget(TabSheet1);
+    pageTabs->setCurrentWidget(parametersPage);
     load();
     open();
 }
 
-bool Thardsetf::load()
+bool ScreenParametersDialog::load()
 {
-    const std::optional<CardRow> row = m_store->cardById(Tag);
+    const std::optional<CardRow> row = m_store->cardById(currentCardId);
     if (!row)
         return false;
     showParams(ScreenParamsOf(*row));
     return true;
 }
 
-void Thardsetf::showParams(const ScreenParams& p)
+void ScreenParametersDialog::showParams(const ScreenParams& p)
 {
     // A card type the hidden list does not have is kept as it was stored.
-    m_loadedCtype = p.ctype;
-    if (p.ctype >= 0 && p.ctype < RzComboBox13->count())
-        RzComboBox13->setCurrentIndex(p.ctype);
-    kw->setValue(TruncateWidth(p.width));
-    kh->setValue(TruncateHeight(p.height));
+    m_loadedCtype = p.controllerModel;
+    if (p.controllerModel >= 0 && p.controllerModel < cardTypeCombo->count())
+        cardTypeCombo->setCurrentIndex(p.controllerModel);
+    widthSpin->setValue(TruncateWidth(p.width));
+    heightSpin->setValue(TruncateHeight(p.height));
     choose(m_oe, p.oe);
     choose(m_colour, p.color);
     choose(m_scan, p.scanmode);
-    RzCheckBox3->setChecked(p.mirror);
-    RzCheckBox2->setChecked(p.turnover);
-    RzCheckBox12->setChecked(p.use138);
+    mirrorCheck->setChecked(p.mirror);
+    inversionCheck->setChecked(p.turnover);
+    decoderCheck->setChecked(p.use138);
     const std::array<int, 5> levels = SpeedLevelsOf(p);
-    const std::array<QSpinBox*, 5> spins{RzSpinEdit1, RzSpinEdit2, RzSpinEdit3, RzSpinEdit4, RzSpinEdit5};
+    const std::array<QSpinBox*, 5> spins{displaySpeedSpin, holdTimeSpin, exitSpeedSpin, borderSpeedSpin, lineSpeedSpin};
     for (size_t i = 0; i < spins.size(); ++i)
         spins[i]->setValue(levels[i]);
 }
 
-ScreenParams Thardsetf::currentParams() const
+ScreenParams ScreenParametersDialog::currentParams() const
 {
     ScreenParams p;
-    p.ctype =
-        m_loadedCtype >= 0 && m_loadedCtype < RzComboBox13->count() ? RzComboBox13->currentIndex() : m_loadedCtype;
-    p.width = TruncateWidth(kw->value());
-    p.height = TruncateHeight(kh->value());
+    p.controllerModel =
+        m_loadedCtype >= 0 && m_loadedCtype < cardTypeCombo->count() ? cardTypeCombo->currentIndex() : m_loadedCtype;
+    p.width = TruncateWidth(widthSpin->value());
+    p.height = TruncateHeight(heightSpin->value());
     p.oe = chosen(m_oe);
     p.color = chosen(m_colour);
     p.scanmode = chosen(m_scan);
-    p.mirror = RzCheckBox3->isChecked();
-    p.turnover = RzCheckBox2->isChecked();
-    p.use138 = RzCheckBox12->isChecked();
-    SetSpeedLevels(p, {RzSpinEdit1->value(), RzSpinEdit2->value(), RzSpinEdit3->value(), RzSpinEdit4->value(),
-                       RzSpinEdit5->value()});
+    p.mirror = mirrorCheck->isChecked();
+    p.turnover = inversionCheck->isChecked();
+    p.use138 = decoderCheck->isChecked();
+    SetSpeedLevels(p, {displaySpeedSpin->value(), holdTimeSpin->value(), exitSpeedSpin->value(), borderSpeedSpin->value(),
+                       lineSpeedSpin->value()});
     return p;
 }
 
-void Thardsetf::done(int result)
+void ScreenParametersDialog::done(int result)
 {
     // Whatever way the dialog closes, what it shows is the card's now, read-backs included. The
     // store's answer changes nothing here: the dialog is closing either way.
-    if (Tag >= 0 && m_store)
-        (void)m_store->updateScreenParams(Tag, currentParams());
+    if (currentCardId >= 0 && m_store)
+        (void)m_store->updateScreenParams(currentCardId, currentParams());
     QDialog::done(result);
 }
 
-bool Thardsetf::stillShowing(int cardId) const
+bool ScreenParametersDialog::stillShowing(int cardId) const
 {
     // A read-back that comes after the dialog was closed, or opened for another card, is not
     // this card's to show.
-    return isVisible() && Tag == cardId;
+    return isVisible() && currentCardId == cardId;
 }
 
-bool Thardsetf::confirm(const char* questionKey)
+bool ScreenParametersDialog::confirm(const char* questionKey)
 {
     return Messages::question(this, UiText(questionKey, m_language)) == QMessageBox::Ok;
 }
 
-void Thardsetf::RzBitBtn9Click()
+void ScreenParametersDialog::readScreenClicked()
 {
     // Only the reply to this read fills the dialog: a probe's read-back belongs to the probe.
-    m_commands.start(m_commands.read(RzBitBtn9, cmd::ReadScreenParams(), 'g', &AdminReplies::screenParamsRead,
-                                     [this, card = Tag](const std::optional<ScreenParamsReply>& read) {
+    m_commands.start(m_commands.read(readScreenButton, cmd::ReadScreenParams(), 'g', &AdminReplies::screenParamsRead,
+                                     [this, card = currentCardId](const std::optional<ScreenParamsReply>& read) {
                                          if (!stillShowing(card))
                                              return;
                                          if (read)
@@ -460,7 +460,7 @@ void Thardsetf::RzBitBtn9Click()
                                      }));
 }
 
-void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
+void ScreenParametersDialog::applyScreenReadBack(const ScreenParamsReply& reply)
 {
     const std::optional<ScreenParams> shown = ApplyScreenReadBack(currentParams(), reply);
     if (!shown) {
@@ -472,59 +472,59 @@ void Thardsetf::applyScreenReadBack(const ScreenParamsReply& reply)
     showVersion();
 }
 
-void Thardsetf::RzBitBtn7Click()
+void ScreenParametersDialog::sendScreenClicked()
 {
     emit replyPaneCleared();
     // Blocks drawn for the old geometry are not what the card shows any more.
-    if (Tag >= 0 && m_store)
-        m_store->clearSentBlocks(Tag);
-    m_commands.start(m_commands.run(RzBitBtn7, cmd::WriteScreenParams(ScreenPayloadOf(currentParams())), 'G'));
+    if (currentCardId >= 0 && m_store)
+        m_store->clearSentBlocks(currentCardId);
+    m_commands.start(m_commands.run(sendScreenButton, cmd::WriteScreenParams(ScreenPayloadOf(currentParams())), 'G'));
 }
 
-void Thardsetf::RestartClick()
+void ScreenParametersDialog::restartClicked()
 {
     // The sign goes dark until the card is back: asked first, as the main window's command asks.
     if (!confirm("main.restartQuestion"))
         return;
-    m_commands.start(m_commands.run(重启, cmd::ScreenControl(cmd::Screen::Restart), 'K'));
+    m_commands.start(m_commands.run(restartButton, cmd::ScreenControl(cmd::Screen::Restart), 'K'));
 }
 
-void Thardsetf::RzBitBtn5Click()
+void ScreenParametersDialog::screenOffClicked()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn5, cmd::ScreenControl(cmd::Screen::Off), 'K'));
+    m_commands.start(m_commands.run(screenOffButton, cmd::ScreenControl(cmd::Screen::Off), 'K'));
 }
 
-void Thardsetf::RzBitBtn4Click()
+void ScreenParametersDialog::screenOnClicked()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn4, cmd::ScreenControl(cmd::Screen::On), 'K'));
+    m_commands.start(m_commands.run(screenOnButton, cmd::ScreenControl(cmd::Screen::On), 'K'));
 }
 
-void Thardsetf::RzBitBtn28Click()
+void ScreenParametersDialog::clearProgramsClicked()
 {
     // Every program on the card is gone for good: asked first, as the main window's command asks.
     if (!confirm("main.clearQuestion"))
         return;
-    if (Tag >= 0 && m_store)
-        m_store->clearSentBlocks(Tag);
+    if (currentCardId >= 0 && m_store)
+        m_store->clearSentBlocks(currentCardId);
     m_commands.start(m_commands.run(nullptr, cmd::ClearAllSlots(), 'D'));
 }
 
-void Thardsetf::RzBitBtn17Click()
+void ScreenParametersDialog::outputsHighClicked()
 {
-    m_commands.start(m_commands.run(RzBitBtn17, cmd::OutputTest(true), 'P'));
+    m_commands.start(m_commands.run(outputsHighButton, cmd::OutputTest(true), 'P'));
 }
 
-void Thardsetf::RzBitBtn18Click()
+void ScreenParametersDialog::outputsLowClicked()
 {
-    m_commands.start(m_commands.run(RzBitBtn18, cmd::OutputTest(false), 'P'));
+    m_commands.start(m_commands.run(outputsLowButton, cmd::OutputTest(false), 'P'));
 }
 
-void Thardsetf::RzBitBtn19Click()
+void ScreenParametersDialog::readSpeedsClicked()
 {
-    m_commands.start(m_commands.read(RzBitBtn19, cmd::ReadSpeeds(), 'm', &AdminReplies::speedsRead,
-                                     [this, card = Tag](const std::optional<std::array<int, 5>>& read) {
+    m_commands.start(m_commands.read(readSpeedsButton, cmd::ReadSpeeds(), 'm', &AdminReplies::speedsRead,
+                                     [this, card = currentCardId](const std::optional<std::array<int, 5>>& read) {
                                          if (!stillShowing(card))
                                              return;
                                          if (read)
@@ -534,7 +534,7 @@ void Thardsetf::RzBitBtn19Click()
                                      }));
 }
 
-void Thardsetf::applySpeedReadBack(const std::array<int, 5>& levels)
+void ScreenParametersDialog::applySpeedReadBack(const std::array<int, 5>& levels)
 {
     const std::optional<ScreenParams> shown = ApplySpeedReadBack(currentParams(), levels);
     if (!shown) {
@@ -544,10 +544,10 @@ void Thardsetf::applySpeedReadBack(const std::array<int, 5>& levels)
     showParams(*shown);
 }
 
-void Thardsetf::RzBitBtn20Click()
+void ScreenParametersDialog::sendSpeedsClicked()
 {
     emit replyPaneCleared();
-    m_commands.start(m_commands.run(RzBitBtn20, cmd::WriteSpeeds(SpeedLevelsOf(currentParams())), 'M'));
+    m_commands.start(m_commands.run(sendSpeedsButton, cmd::WriteSpeeds(SpeedLevelsOf(currentParams())), 'M'));
 }
 
 } // namespace qv

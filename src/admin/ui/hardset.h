@@ -36,12 +36,12 @@ class ProjectStore;
 // Each command goes to the card as a job on the link's runner, so the dialog never waits: a
 // sending button turns sky blue, the card's reply turns it white, and a job that ends without a
 // reply leaves it blue and tells the operator once. Object name "Thardsetf".
-class Thardsetf : public QDialog
+class ScreenParametersDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Thardsetf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
-    ~Thardsetf() override;
+    ScreenParametersDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~ScreenParametersDialog() override;
 
     // The main window's screen-parameter command, after the access code: presets the dialog to the
     // card (currentCardId, caption), loads its row and shows the dialog modally without blocking
@@ -63,24 +63,24 @@ public:
     void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
     int replyLimitMs() const { return m_replyLimitMs; }
 
-    int Tag = -1; // the id of the card being edited
+    int currentCardId = -1; // the id of the card being edited
 
     void done(int result) override;
 
     // Handlers, public so that tests can drive them as the buttons do.
-    void RzBitBtn9Click();  // Read
-    void RzBitBtn7Click();  // 发送 (screen parameters)
-    void RestartClick();    // 重启控制卡
-    void RzBitBtn5Click();  // 黑屏
-    void RzBitBtn4Click();  // 亮屏
-    void RzBitBtn28Click(); // 清空节目
-    void RzBitBtn17Click(); // 输出全高
-    void RzBitBtn18Click(); // 输出全低
-    void RzBitBtn19Click(); // 读取 (speed levels)
-    void RzBitBtn20Click(); // 发送 (speed levels)
-    void RzBitBtn1Click();  // 写字库: choose a font library and download it
-    void RzBitBtn15Click(); // 升级固件: choose a firmware image, confirm, and upgrade
-    void Timer1Timer();     // one second of a download has passed
+    void readScreenClicked();  // Read
+    void sendScreenClicked();  // 发送 (screen parameters)
+    void restartClicked();    // 重启控制卡
+    void screenOffClicked();  // 黑屏
+    void screenOnClicked();  // 亮屏
+    void clearProgramsClicked(); // 清空节目
+    void outputsHighClicked(); // 输出全高
+    void outputsLowClicked(); // 输出全低
+    void readSpeedsClicked(); // 读取 (speed levels)
+    void sendSpeedsClicked(); // 发送 (speed levels)
+    void writeFontLibraryClicked();  // 写字库: choose a font library and download it
+    void upgradeFirmwareClicked(); // 升级固件: choose a firmware image, confirm, and upgrade
+    void elapsedSecondPassed();     // one second of a download has passed
 
     // How long a download waits for the card's answer to its start command and to each block (the
     // card's own 5 s / 2 s and 30 s unless a test shortens them).
@@ -148,67 +148,67 @@ public:
     //   Timer1             elapsedTicker
     //   RzLabel3           blueButtonNote
     //   RzBitBtn10         closeButton
-    QTabWidget* PageControl1;
+    QTabWidget* pageTabs;
     // Parameters page.
-    QWidget* TabSheet1;
-    QGroupBox* RzGroupBox2;
-    QLabel* RzLabel50;
-    QComboBox* RzComboBox13;
+    QWidget* parametersPage;
+    QGroupBox* screenGroup;
+    QLabel* cardTypeLabel;
+    QComboBox* cardTypeCombo;
     QToolButton* cardTypeInfo;
-    QLabel* RzLabel5;
-    QSpinBox* kw;
-    QLabel* RzLabel1;
-    QSpinBox* kh;
-    QLabel* RzLabel2;
-    QComboBox* cl;
-    QComboBox* RzComboBox4;
-    QLabel* RzLabel10;
-    QComboBox* RzComboBox7;
-    QCheckBox* RzCheckBox2;
-    QToolButton* RzBitBtn25;
-    QCheckBox* RzCheckBox3;
-    QToolButton* RzBitBtn24;
-    QCheckBox* RzCheckBox12;
-    QToolButton* RzBitBtn26;
-    QLabel* cardver;
-    QLabel* RzLabel62;
-    QPushButton* RzBitBtn9;
-    QPushButton* RzBitBtn7;
-    QGroupBox* RzGroupBox9;
-    QLabel* RzLabel52;
-    QSpinBox* RzSpinEdit1;
-    QLabel* RzLabel53;
-    QSpinBox* RzSpinEdit2;
-    QLabel* RzLabel54;
-    QSpinBox* RzSpinEdit3;
-    QLabel* RzLabel56;
-    QSpinBox* RzSpinEdit4;
-    QLabel* RzLabel55;
-    QSpinBox* RzSpinEdit5;
-    QLabel* RzLabel61;
-    QPushButton* RzBitBtn19;
-    QPushButton* RzBitBtn20;
+    QLabel* widthLabel;
+    QSpinBox* widthSpin;
+    QLabel* heightLabel;
+    QSpinBox* heightSpin;
+    QLabel* colourLabel;
+    QComboBox* colourCombo;
+    QComboBox* oeCombo;
+    QLabel* scanLabel;
+    QComboBox* scanCombo;
+    QCheckBox* inversionCheck;
+    QToolButton* inversionInfo;
+    QCheckBox* mirrorCheck;
+    QToolButton* mirrorInfo;
+    QCheckBox* decoderCheck;
+    QToolButton* decoderInfo;
+    QLabel* firmwareVersionLabel;
+    QLabel* modelNote;
+    QPushButton* readScreenButton;
+    QPushButton* sendScreenButton;
+    QGroupBox* speedGroup;
+    QLabel* displaySpeedLabel;
+    QSpinBox* displaySpeedSpin;
+    QLabel* holdTimeLabel;
+    QSpinBox* holdTimeSpin;
+    QLabel* exitSpeedLabel;
+    QSpinBox* exitSpeedSpin;
+    QLabel* borderSpeedLabel;
+    QSpinBox* borderSpeedSpin;
+    QLabel* lineSpeedLabel;
+    QSpinBox* lineSpeedSpin;
+    QLabel* speedNote;
+    QPushButton* readSpeedsButton;
+    QPushButton* sendSpeedsButton;
     // Commands page.
-    QWidget* TabSheet3;
-    QPushButton* 重启;
-    QPushButton* RzBitBtn5;
-    QPushButton* RzBitBtn4;
-    QPushButton* RzBitBtn1;
-    QPushButton* RzBitBtn15;
-    QPushButton* RzBitBtn28;
-    QGroupBox* RzGroupBox4;
-    QPushButton* RzBitBtn17;
-    QPushButton* RzBitBtn18;
-    QLabel* RzLabel6;
-    QLabel* RzLabel57;
-    QLabel* RzLabel51;
-    QProgressBar* RzProgressStatus1;
-    QLabel* RzLabel8;    // elapsed time of the download
-    QLabel* updatelabel; // how the last download ended
-    QTimer* Timer1;      // 1 s tick of the elapsed time
+    QWidget* commandsPage;
+    QPushButton* restartButton;
+    QPushButton* screenOffButton;
+    QPushButton* screenOnButton;
+    QPushButton* writeFontLibraryButton;
+    QPushButton* upgradeFirmwareButton;
+    QPushButton* clearProgramsButton;
+    QGroupBox* outputTestGroup;
+    QPushButton* outputsHighButton;
+    QPushButton* outputsLowButton;
+    QLabel* outputTestNote;
+    QLabel* selfTestNote;
+    QLabel* fileSizeLabel;
+    QProgressBar* downloadProgress;
+    QLabel* elapsedLabel;    // elapsed time of the download
+    QLabel* downloadOutcomeLabel; // how the last download ended
+    QTimer* elapsedTicker;      // 1 s tick of the elapsed time
     // Below the pages.
-    QLabel* RzLabel3;
-    QPushButton* RzBitBtn10;
+    QLabel* blueButtonNote;
+    QPushButton* closeButton;
 
 signals:
     // The main window's reply pane is to be emptied: a command that the card confirms with

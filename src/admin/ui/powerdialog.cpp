@@ -33,26 +33,26 @@ constexpr TextEntry kPowerEntries[] = {
 };
 const WindowTexts kPowerTexts{"Tautodownf", kPowerEntries};
 
-Tautodownf::Tautodownf(ProjectStore* store, Link* link, int language, QWidget* parent)
+PowerScheduleDialog::PowerScheduleDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
 {
     setObjectName(QStringLiteral("Tautodownf"));
-    RzRadioButton1 = named<QRadioButton>(this, "RzRadioButton1");
-    RzRadioButton2 = named<QRadioButton>(this, "RzRadioButton2");
+    noAutoPowerOffRadio = named<QRadioButton>(this, "RzRadioButton1");
+    autoPowerOffRadio = named<QRadioButton>(this, "RzRadioButton2");
 
-    RzPanel4 = named<QFrame>(this, "RzPanel4");
-    RzPanel4->setFrameShape(QFrame::StyledPanel);
-    RzCheckBox6 = named<QCheckBox>(RzPanel4, "RzCheckBox6");
-    RzLabel35 = named<QLabel>(RzPanel4, "RzLabel35");
-    RzDateTimePicker5 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker5"));
-    RzLabel38 = named<QLabel>(RzPanel4, "RzLabel38");
-    RzDateTimePicker6 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker6"));
-    RzCheckBox5 = named<QCheckBox>(RzPanel4, "RzCheckBox5");
-    RzLabel37 = named<QLabel>(RzPanel4, "RzLabel37");
-    RzDateTimePicker7 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker7"));
-    RzLabel39 = named<QLabel>(RzPanel4, "RzLabel39");
-    RzDateTimePicker8 = TimeOfDay(RzPanel4, QStringLiteral("RzDateTimePicker8"));
-    auto* groups = new QGridLayout(RzPanel4);
+    groupsPanel = named<QFrame>(this, "RzPanel4");
+    groupsPanel->setFrameShape(QFrame::StyledPanel);
+    group1Check = named<QCheckBox>(groupsPanel, "RzCheckBox6");
+    group1OnLabel = named<QLabel>(groupsPanel, "RzLabel35");
+    group1OnEdit = TimeOfDay(groupsPanel, QStringLiteral("RzDateTimePicker5"));
+    group1OffLabel = named<QLabel>(groupsPanel, "RzLabel38");
+    group1OffEdit = TimeOfDay(groupsPanel, QStringLiteral("RzDateTimePicker6"));
+    group2Check = named<QCheckBox>(groupsPanel, "RzCheckBox5");
+    group2OnLabel = named<QLabel>(groupsPanel, "RzLabel37");
+    group2OnEdit = TimeOfDay(groupsPanel, QStringLiteral("RzDateTimePicker7"));
+    group2OffLabel = named<QLabel>(groupsPanel, "RzLabel39");
+    group2OffEdit = TimeOfDay(groupsPanel, QStringLiteral("RzDateTimePicker8"));
+    auto* groups = new QGridLayout(groupsPanel);
     const auto group = [groups](int row, QCheckBox* box, QLabel* onLabel, QTimeEdit* on, QLabel* offLabel,
                                 QTimeEdit* off) {
         groups->addWidget(box, row, 0);
@@ -61,48 +61,48 @@ Tautodownf::Tautodownf(ProjectStore* store, Link* link, int language, QWidget* p
         groups->addWidget(offLabel, row, 3);
         groups->addWidget(off, row, 4);
     };
-    group(0, RzCheckBox6, RzLabel35, RzDateTimePicker5, RzLabel38, RzDateTimePicker6);
-    group(1, RzCheckBox5, RzLabel37, RzDateTimePicker7, RzLabel39, RzDateTimePicker8);
+    group(0, group1Check, group1OnLabel, group1OnEdit, group1OffLabel, group1OffEdit);
+    group(1, group2Check, group2OnLabel, group2OnEdit, group2OffLabel, group2OffEdit);
     groups->setColumnStretch(2, 1);
     groups->setColumnStretch(4, 1);
 
-    RzLabel40 = named<QLabel>(this, "RzLabel40");
-    RzLabel40->setTextFormat(Qt::PlainText);
-    RzBitBtn13 = named<QPushButton>(this, "RzBitBtn13");
+    checkIntervalNote = named<QLabel>(this, "RzLabel40");
+    checkIntervalNote->setTextFormat(Qt::PlainText);
+    sendButton = named<QPushButton>(this, "RzBitBtn13");
     // Return finishes a typed time; it must never send the schedule.
-    RzBitBtn13->setAutoDefault(false);
+    sendButton->setAutoDefault(false);
 
     auto* modes = new QHBoxLayout;
-    modes->addWidget(RzRadioButton1);
-    modes->addWidget(RzRadioButton2);
+    modes->addWidget(noAutoPowerOffRadio);
+    modes->addWidget(autoPowerOffRadio);
     modes->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn13);
+    buttons->addWidget(sendButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
-    layout->addWidget(RzPanel4);
-    layout->addWidget(RzLabel40);
+    layout->addWidget(groupsPanel);
+    layout->addWidget(checkIntervalNote);
     layout->addLayout(buttons);
 
     // In the original design the two group boxes stay ticked and disabled; here the operator
     // takes a group out of use (or back) with its box.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(RzRadioButton1),
-                               static_cast<QAbstractButton*>(RzRadioButton2), static_cast<QAbstractButton*>(RzCheckBox6),
-                               static_cast<QAbstractButton*>(RzCheckBox5)})
-        connect(b, &QAbstractButton::toggled, this, &Tautodownf::updateEnabling);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(noAutoPowerOffRadio),
+                               static_cast<QAbstractButton*>(autoPowerOffRadio), static_cast<QAbstractButton*>(group1Check),
+                               static_cast<QAbstractButton*>(group2Check)})
+        connect(b, &QAbstractButton::toggled, this, &PowerScheduleDialog::updateEnabling);
 
-    SendButton::bind(RzBitBtn13, m_link->dispatcher(), 'O');
-    connect(RzBitBtn13, &QPushButton::clicked, this, &Tautodownf::RzBitBtn13Click);
+    SendButton::bind(sendButton, m_link->dispatcher(), 'O');
+    connect(sendButton, &QPushButton::clicked, this, &PowerScheduleDialog::sendClicked);
 
     showSchedule(DefaultPowerSchedule());
     ApplyTableTexts(this, kPowerTexts, m_store, language);
     setLanguage(language);
 }
 
-Tautodownf::~Tautodownf() = default;
+PowerScheduleDialog::~PowerScheduleDialog() = default;
 
-void Tautodownf::setLanguage(int language)
+void PowerScheduleDialog::setLanguage(int language)
 {
     m_language = language;
     // The caption names the card; before any card it is the language table's.
@@ -110,68 +110,68 @@ void Tautodownf::setLanguage(int language)
         setWindowTitle(UiText("power.caption", language).arg(m_cardName));
 }
 
-void Tautodownf::updateEnabling()
+void PowerScheduleDialog::updateEnabling()
 {
-    RzPanel4->setEnabled(RzRadioButton2->isChecked());
-    for (QWidget* w : {static_cast<QWidget*>(RzLabel35), static_cast<QWidget*>(RzDateTimePicker5),
-                       static_cast<QWidget*>(RzLabel38), static_cast<QWidget*>(RzDateTimePicker6)})
-        w->setEnabled(RzCheckBox6->isChecked());
-    for (QWidget* w : {static_cast<QWidget*>(RzLabel37), static_cast<QWidget*>(RzDateTimePicker7),
-                       static_cast<QWidget*>(RzLabel39), static_cast<QWidget*>(RzDateTimePicker8)})
-        w->setEnabled(RzCheckBox5->isChecked());
+    groupsPanel->setEnabled(autoPowerOffRadio->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(group1OnLabel), static_cast<QWidget*>(group1OnEdit),
+                       static_cast<QWidget*>(group1OffLabel), static_cast<QWidget*>(group1OffEdit)})
+        w->setEnabled(group1Check->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(group2OnLabel), static_cast<QWidget*>(group2OnEdit),
+                       static_cast<QWidget*>(group2OffLabel), static_cast<QWidget*>(group2OffEdit)})
+        w->setEnabled(group2Check->isChecked());
 }
 
-void Tautodownf::openFor(int cardId, const QString& cardName)
+void PowerScheduleDialog::openFor(int cardId, const QString& cardName)
 {
-    Tag = cardId;
+    currentCardId = cardId;
     m_cardName = cardName;
     setLanguage(m_language);
     load();
     open();
 }
 
-bool Tautodownf::load()
+bool PowerScheduleDialog::load()
 {
-    const std::optional<CardRow> row = m_store ? m_store->cardById(Tag) : std::nullopt;
+    const std::optional<CardRow> row = m_store ? m_store->cardById(currentCardId) : std::nullopt;
     if (!row)
         return false;
     showSchedule(PowerScheduleOf(*row));
     return true;
 }
 
-void Tautodownf::showSchedule(const cmd::PowerPayload& s)
+void PowerScheduleDialog::showSchedule(const cmd::PowerPayload& s)
 {
-    (s.automatic ? RzRadioButton2 : RzRadioButton1)->setChecked(true);
-    RzCheckBox6->setChecked(s.first.used);
-    RzDateTimePicker5->setTime(s.first.on);
-    RzDateTimePicker6->setTime(s.first.off);
-    RzCheckBox5->setChecked(s.second.used);
-    RzDateTimePicker7->setTime(s.second.on);
-    RzDateTimePicker8->setTime(s.second.off);
+    (s.automatic ? autoPowerOffRadio : noAutoPowerOffRadio)->setChecked(true);
+    group1Check->setChecked(s.first.used);
+    group1OnEdit->setTime(s.first.on);
+    group1OffEdit->setTime(s.first.off);
+    group2Check->setChecked(s.second.used);
+    group2OnEdit->setTime(s.second.on);
+    group2OffEdit->setTime(s.second.off);
     updateEnabling();
 }
 
-cmd::PowerPayload Tautodownf::currentSchedule() const
+cmd::PowerPayload PowerScheduleDialog::currentSchedule() const
 {
     // The pickers show hours and minutes; that is what counts.
     const auto minute = [](const QTimeEdit* t) { return QTime(t->time().hour(), t->time().minute()); };
     cmd::PowerPayload s;
-    s.automatic = RzRadioButton2->isChecked();
-    s.first = {RzCheckBox6->isChecked(), minute(RzDateTimePicker5), minute(RzDateTimePicker6)};
-    s.second = {RzCheckBox5->isChecked(), minute(RzDateTimePicker7), minute(RzDateTimePicker8)};
+    s.automatic = autoPowerOffRadio->isChecked();
+    s.first = {group1Check->isChecked(), minute(group1OnEdit), minute(group1OffEdit)};
+    s.second = {group2Check->isChecked(), minute(group2OnEdit), minute(group2OffEdit)};
     return s;
 }
 
-void Tautodownf::done(int result)
+void PowerScheduleDialog::done(int result)
 {
     // Whatever way the dialog closes, what it shows is the card's schedule now, sent or not. The
     // store's answer changes nothing here: the dialog is closing either way.
-    if (Tag >= 0 && m_store)
-        (void)m_store->updatePowerSchedule(Tag, StoredPowerSchedule(currentSchedule()));
+    if (currentCardId >= 0 && m_store)
+        (void)m_store->updatePowerSchedule(currentCardId, StoredPowerSchedule(currentSchedule()));
     QDialog::done(result);
 }
 
-void Tautodownf::RzBitBtn13Click()
+void PowerScheduleDialog::sendClicked()
 {
     // Checked before the button turns blue: a schedule that never left must not look like a card
     // that did not answer.
@@ -181,7 +181,7 @@ void Tautodownf::RzBitBtn13Click()
         Messages::information(this, PowerRefusalText(refusal, m_language));
         return;
     }
-    CommandJob* job = m_commands.run(RzBitBtn13, *command, 'O');
+    CommandJob* job = m_commands.run(sendButton, *command, 'O');
     emit replyPaneCleared();
     m_commands.start(job);
 }

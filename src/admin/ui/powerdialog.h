@@ -24,12 +24,12 @@ class ProjectStore;
 // "发送" checks the schedule, then sends it as a job on the link's runner: the button turns sky
 // blue, the card's reply turns it white, and a card that does not answer leaves it blue and is
 // named to the operator once. Object name "Tautodownf".
-class Tautodownf : public QDialog
+class PowerScheduleDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tautodownf(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
-    ~Tautodownf() override;
+    PowerScheduleDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
+    ~PowerScheduleDialog() override;
 
     // The main window's power command for the card of the selected node: presets currentCardId and
     // the caption, loads the card's row and shows the dialog modally without blocking the caller.
@@ -46,12 +46,12 @@ public:
     // How long "发送" waits for the card's reply.
     void setReplyLimitMs(int ms) { m_replyLimitMs = ms; }
 
-    int Tag = -1; // the id of the card being edited
+    int currentCardId = -1; // the id of the card being edited
 
     void done(int result) override;
 
     // 发送, public so that tests can drive it as the button does.
-    void RzBitBtn13Click();
+    void sendClicked();
 
     // Controls by object name (the language table and the tests find them so):
     //   RzRadioButton1     noAutoPowerOffRadio
@@ -69,21 +69,21 @@ public:
     //   RzDateTimePicker8  group2OffEdit
     //   RzLabel40          checkIntervalNote
     //   RzBitBtn13         sendButton
-    QRadioButton* RzRadioButton1; // 不自动关机
-    QRadioButton* RzRadioButton2; // 自动关机
-    QFrame* RzPanel4;             // the two groups, usable only with 自动关机
-    QCheckBox* RzCheckBox6;       // 第一组
-    QLabel* RzLabel35;            // 开机 (group 1)
-    QTimeEdit* RzDateTimePicker5;
-    QLabel* RzLabel38; // 关机 (group 1)
-    QTimeEdit* RzDateTimePicker6;
-    QCheckBox* RzCheckBox5; // 第二组
-    QLabel* RzLabel37;      // 开机 (group 2)
-    QTimeEdit* RzDateTimePicker7;
-    QLabel* RzLabel39; // 关机 (group 2)
-    QTimeEdit* RzDateTimePicker8;
-    QLabel* RzLabel40; // the note on the card's one-minute check
-    QPushButton* RzBitBtn13;
+    QRadioButton* noAutoPowerOffRadio; // 不自动关机
+    QRadioButton* autoPowerOffRadio; // 自动关机
+    QFrame* groupsPanel;             // the two groups, usable only with 自动关机
+    QCheckBox* group1Check;       // 第一组
+    QLabel* group1OnLabel;            // 开机 (group 1)
+    QTimeEdit* group1OnEdit;
+    QLabel* group1OffLabel; // 关机 (group 1)
+    QTimeEdit* group1OffEdit;
+    QCheckBox* group2Check; // 第二组
+    QLabel* group2OnLabel;      // 开机 (group 2)
+    QTimeEdit* group2OnEdit;
+    QLabel* group2OffLabel; // 关机 (group 2)
+    QTimeEdit* group2OffEdit;
+    QLabel* checkIntervalNote; // the note on the card's one-minute check
+    QPushButton* sendButton;
 
 signals:
     // The main window's reply pane is to be emptied: 'O' went out and the card confirms it with

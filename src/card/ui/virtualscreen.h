@@ -17,11 +17,11 @@ class VirtualCard;
 
 // The window "虚拟显示屏": the virtual card's LED picture, live, every LED drawn as a round dot.
 // Object name "TVirtualScreen".
-class TVirtualScreen : public QWidget
+class VirtualScreenWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TVirtualScreen(VirtualCard* card, QWidget* parent = nullptr);
+    explicit VirtualScreenWindow(VirtualCard* card, QWidget* parent = nullptr);
     // The window's title and menu in `language`.
     void setLanguage(int language);
 
@@ -30,8 +30,8 @@ public:
 
     // The window's menu (right button): "载入U盘文件…" reads an export file into the card, as a
     // card reads one from a stick at power-up.
-    QAction* loadExport;
-    void loadExportClick();
+    QAction* loadExportAction;
+    void chooseExportFile();
     // Reads the export file `path` into the card; false, with the operator told why, when the
     // file cannot be read or is no export file (the card is then left as it was).
     bool loadExportFile(const QString& path);

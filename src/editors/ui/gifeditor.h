@@ -21,18 +21,18 @@ class PictureView;
 // The GIF window: loads an animated GIF, lists its frames, writes each as a JPEG file into the
 // working folder "temp" and shows the frame chosen. It stores no program.
 // Object name "Tegifform".
-class Tegifform : public QWidget
+class GifFramesWindow : public QWidget
 {
     Q_OBJECT
     // Read by the main window, which knows no editor class, when a card with open windows is deleted.
     Q_PROPERTY(bool modified READ isModified)
 public:
-    Tegifform(EditorHost* host, int language, QWidget* parent = nullptr);
+    GifFramesWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     void OpenNew(int cardId, const QString& cardName);
 
     // The window's tag: -1, as the program is always new; it starts the frame files' names.
-    int Tag() const { return m_tag; }
+    int programId() const { return m_tag; }
     bool isModified() const { return m_modified; }
     int cardId() const { return m_cardId; }
     // The card was deleted: the window closes without asking.
@@ -90,21 +90,21 @@ public:
     //   RzBitBtn10      saveButton
     //   RzButton1       previewButton
     //   RzBitBtn14      sendButton
-    PictureView* Image1 = nullptr;
-    QLabel* ftotal = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr; // hidden
-    QSpinBox* pstop = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QComboBox* sborder = nullptr;
-    QComboBox* s2side = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
-    QPushButton* RzBitBtn11 = nullptr; // 加载GIF
-    QPushButton* RzBitBtn10 = nullptr; // 保存节目, no program is stored
-    QPushButton* RzButton1 = nullptr;  // 预览, nothing to preview yet
-    QPushButton* RzBitBtn14 = nullptr; // 发送, nothing to send yet
+    PictureView* frameView = nullptr;
+    QLabel* frameCountLabel = nullptr;
+    QListWidget* frameList = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr; // hidden
+    QSpinBox* pageStaySpin = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QComboBox* borderList = nullptr;
+    QComboBox* sideDecorationList = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* loadGifButton = nullptr; // 加载GIF
+    QPushButton* saveButton = nullptr; // 保存节目, no program is stored
+    QPushButton* previewButton = nullptr;  // 预览, nothing to preview yet
+    QPushButton* sendButton = nullptr; // 发送, nothing to send yet
 };
 
 } // namespace qv

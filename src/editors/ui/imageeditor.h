@@ -20,17 +20,17 @@ class PictureView;
 // The image program editor: one still picture shown on one page of the card, a child window of the
 // main window's MDI area. Closing it never asks; what was not saved is dropped.
 // Object name "Teimagef".
-class Teimagef : public QWidget
+class ImageProgramWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Teimagef(EditorHost* host, int language, QWidget* parent = nullptr);
+    ImageProgramWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     void OpenNew(int cardId, const QString& cardName);
     void LoadProgram(int programId);
 
     // The program's id in `items`, -1 until the first save (the window's tag).
-    int Tag() const { return m_programId; }
+    int programId() const { return m_programId; }
     int cardId() const { return m_cardId; }
     // The picture as it is kept (transparency on black) and the format it is stored in.
     QImage picture() const { return m_picture; }
@@ -100,22 +100,22 @@ public:
     //   RzButton1       previewButton
     //   RzBitBtn10      saveButton
     //   RzBitBtn14      sendButton
-    PictureView* Image1 = nullptr;
-    QComboBox* mode2 = nullptr;
-    QComboBox* lmode2 = nullptr;
-    QSpinBox* pstop = nullptr;
-    QComboBox* sp2 = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QSpinBox* valarea = nullptr;     // threshold
-    QComboBox* RzComboBox8 = nullptr; // 方式: how the picture is fitted
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr;
-    QLabel* filetype = nullptr;
-    QPushButton* RzBitBtn6 = nullptr;  // 加载图片
-    QPushButton* RzButton1 = nullptr;  // 预览
-    QPushButton* RzBitBtn10 = nullptr; // 保存节目
-    QPushButton* RzBitBtn14 = nullptr; // 发送
+    PictureView* pictureView = nullptr;
+    QComboBox* entryEffectList = nullptr;
+    QComboBox* exitEffectList = nullptr;
+    QSpinBox* pageStaySpin = nullptr;
+    QComboBox* speedList = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QSpinBox* thresholdSpin = nullptr;     // threshold
+    QComboBox* fitList = nullptr; // 方式: how the picture is fitted
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr;
+    QLabel* fileTypeLabel = nullptr;
+    QPushButton* loadButton = nullptr;  // 加载图片
+    QPushButton* previewButton = nullptr;  // 预览
+    QPushButton* saveButton = nullptr; // 保存节目
+    QPushButton* sendButton = nullptr; // 发送
 };
 
 } // namespace qv

@@ -18,20 +18,20 @@ struct TextProgramValues;
 
 // The text program editor: a child window of the main window's MDI area, one per program.
 // Object name "TMDIChild".
-class TMDIChild : public QWidget
+class TextProgramWindow : public QWidget
 {
     Q_OBJECT
     // Read by the main window, which knows no editor class, when a card with open windows is deleted.
     Q_PROPERTY(bool modified READ isModified)
 public:
-    TMDIChild(EditorHost* host, int language, QWidget* parent = nullptr);
+    TextProgramWindow(EditorHost* host, int language, QWidget* parent = nullptr);
 
     // Mode 0: a new program for the card. Mode 1: the stored program `programId`.
     void OpenNew(int cardId, const QString& cardName);
     void LoadProgram(int programId);
 
     // The program's id in `items`, -1 until the first save (the window's tag).
-    int Tag() const { return m_programId; }
+    int programId() const { return m_programId; }
     int cardId() const { return m_cardId; }
     bool isModified() const { return m_modified; }
     // The program was given the number `item` elsewhere: shown, and kept for the next save.
@@ -122,26 +122,26 @@ public:
     //   RzBitBtn14      sendButton
     //   RzBitBtn1       previewButton
     //   RzBitBtn3       informationButton
-    QTextEdit* rve = nullptr;
-    QComboBox* mode2 = nullptr;
-    QComboBox* lmode2 = nullptr;
-    QComboBox* around = nullptr;
-    QComboBox* s2side = nullptr;
-    QComboBox* colorsel = nullptr;
-    QComboBox* ftsel = nullptr;
-    QSpinBox* sp2 = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QSpinBox* pstop = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
-    QLabel* itno = nullptr;
-    QLabel* ncard = nullptr;
-    QPushButton* RzBitBtn8 = nullptr;  // 加载
-    QPushButton* RzBitBtn9 = nullptr;  // 另存为
-    QPushButton* RzBitBtn10 = nullptr; // 保存
-    QPushButton* RzBitBtn14 = nullptr; // 发送
-    QPushButton* RzBitBtn1 = nullptr;  // 预览
-    QPushButton* RzBitBtn3 = nullptr;  // Information, hidden
+    QTextEdit* textEdit = nullptr;
+    QComboBox* entryEffectList = nullptr;
+    QComboBox* exitEffectList = nullptr;
+    QComboBox* borderList = nullptr;
+    QComboBox* sideDecorationList = nullptr;
+    QComboBox* colourList = nullptr;
+    QComboBox* fontList = nullptr;
+    QSpinBox* speedSpin = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QSpinBox* pageStaySpin = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLabel* numberLabel = nullptr;
+    QLabel* cardNameLabel = nullptr;
+    QPushButton* loadButton = nullptr;  // 加载
+    QPushButton* saveAsButton = nullptr;  // 另存为
+    QPushButton* saveButton = nullptr; // 保存
+    QPushButton* sendButton = nullptr; // 发送
+    QPushButton* previewButton = nullptr;  // 预览
+    QPushButton* informationButton = nullptr;  // Information, hidden
 };
 
 } // namespace qv

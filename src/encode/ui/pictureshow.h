@@ -39,7 +39,7 @@ public:
     QImage picture() const { return m_picture; }
     // Starts the transition from what is in view to the picture (restarts a running one from
     // the frame in view). An immediate transition completes on the next turn of the event loop.
-    void execute();
+    void startTransition();
     // Halts a running transition where it is, without reporting completion.
     void stop();
     bool isBusy() const { return m_timer.isActive(); }

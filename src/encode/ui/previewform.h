@@ -23,7 +23,7 @@ class PictureShow;
 // stay time, round and round as the card plays it (encode/playrule.h). One window lives as long as
 // the main window; callers replace its pages and settings and show it.
 // Object name "Tpreviewf".
-class Tpreviewf : public QWidget
+class PreviewWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
     using LedConverter = std::function<QImage(const QImage&)>;
 
     // `parent` is the main window: the preview stays on top of it and is centred on it when shown.
-    explicit Tpreviewf(QWidget* parent = nullptr);
+    explicit PreviewWindow(QWidget* parent = nullptr);
     // The window's texts in `language`.
     void setLanguage(int language);
 
@@ -73,16 +73,16 @@ public:
     //   RzNumericEdit1  pageSpin
     //   RzLabel1        noteLabel
     //   LedSwitch       ledSwitch
-    PictureShow* PicShow1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;     // "重播"
-    QPushButton* RzBitBtn1 = nullptr;   // "暂停"
-    QSpinBox* RzNumericEdit1 = nullptr; // page number, from 0
-    QLabel* RzLabel1 = nullptr;         // the note
-    QCheckBox* LedSwitch = nullptr;     // "LED"
+    PictureShow* pictureShow = nullptr;
+    QPushButton* replayButton = nullptr;     // "重播"
+    QPushButton* pauseButton = nullptr;   // "暂停"
+    QSpinBox* pageSpin = nullptr; // page number, from 0
+    QLabel* noteLabel = nullptr;         // the note
+    QCheckBox* ledSwitch = nullptr;     // "LED"
 
 public slots:
-    void BitBtn1Click();   // replay
-    void RzBitBtn1Click(); // pause
+    void replayClicked();   // replay
+    void pauseClicked(); // pause
 
 signals:
     // Page `index` begins to come in.
@@ -97,10 +97,10 @@ protected:
 
 private:
     void apply(const PreviewStep& step);
-    void PicShow1Finished();
-    void Timer1Timer();
-    void RzNumericEdit1Change(int n);
-    void LedSwitchClick(bool on);
+    void transitionFinished();
+    void pauseElapsed();
+    void pageNumberEntered(int n);
+    void ledSwitchToggled(bool on);
     // The picture at the largest whole number of screen pixels a LED that the window's room
     // allows, at least one.
     void placePicture();

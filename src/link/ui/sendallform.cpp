@@ -27,16 +27,16 @@ namespace {
 constexpr int kPlainTipRole = Qt::UserRole + 1;
 } // namespace
 
-Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int language, QWidget* parent)
+SendProgramsDialog::SendProgramsDialog(ProjectStore* store, TransferService* transfers, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_transfers(transfers), m_language(language)
 {
     setObjectName(QStringLiteral("Tsendallf"));
     auto* layout = new QVBoxLayout(this);
-    RzCheckTree1 = new QTreeWidget(this);
-    RzCheckTree1->setObjectName(QStringLiteral("RzCheckTree1"));
-    RzCheckTree1->setHeaderHidden(true);
-    RzCheckTree1->setRootIsDecorated(false);
-    layout->addWidget(RzCheckTree1);
+    programTree = new QTreeWidget(this);
+    programTree->setObjectName(QStringLiteral("RzCheckTree1"));
+    programTree->setHeaderHidden(true);
+    programTree->setRootIsDecorated(false);
+    layout->addWidget(programTree);
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name) {
@@ -46,10 +46,10 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
         buttons->addWidget(b);
         return b;
     };
-    RzBitBtn2 = button("RzBitBtn2");
-    RzBitBtn3 = button("RzBitBtn3");
+    selectAllButton = button("RzBitBtn2");
+    selectNoneButton = button("RzBitBtn3");
     changedButton = button("changedButton");
-    RzBitBtn4 = button("RzBitBtn4");
+    sendButton = button("RzBitBtn4");
     layout->addLayout(buttons);
 
     progress = new QProgressBar(this);
@@ -61,45 +61,45 @@ Tsendallf::Tsendallf(ProjectStore* store, TransferService* transfers, int langua
     estimate->setObjectName(QStringLiteral("estimate"));
     layout->addWidget(estimate);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { progress->setValue(m_progress); });
-    Timer1->start();
+    progressTimer = new QTimer(this);
+    progressTimer->setObjectName(QStringLiteral("Timer1"));
+    progressTimer->setInterval(100);
+    connect(progressTimer, &QTimer::timeout, this, [this] { progress->setValue(m_progress); });
+    progressTimer->start();
 
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { setChecked(true); });
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this] { setChecked(false); });
-    connect(changedButton, &QPushButton::clicked, this, &Tsendallf::checkChanged);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Tsendallf::RzBitBtn4Click);
+    connect(selectAllButton, &QPushButton::clicked, this, [this] { setChecked(true); });
+    connect(selectNoneButton, &QPushButton::clicked, this, [this] { setChecked(false); });
+    connect(changedButton, &QPushButton::clicked, this, &SendProgramsDialog::checkChanged);
+    connect(sendButton, &QPushButton::clicked, this, &SendProgramsDialog::sendClicked);
     resize(360, 400);
     setLanguage(language);
 }
 
-void Tsendallf::setLanguage(int language)
+void SendProgramsDialog::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("sendall.title", language));
-    RzBitBtn2->setText(UiText("sendall.all", language));
-    RzBitBtn3->setText(UiText("sendall.none", language));
-    RzBitBtn4->setText(UiText("sendall.send", language));
+    selectAllButton->setText(UiText("sendall.all", language));
+    selectNoneButton->setText(UiText("sendall.none", language));
+    sendButton->setText(UiText("sendall.send", language));
     changedButton->setText(UiText("sendall.changed", language));
     changedButton->setToolTip(UiText("sendall.changedTip", language));
 }
 
-bool Tsendallf::Fill(int cardId, const QString& framesWord)
+bool SendProgramsDialog::Fill(int cardId, const QString& framesWord)
 {
     const QList<ProgramRow> programs = m_store->programsOfCard(cardId);
     if (programs.isEmpty())
         return false;
     m_cardId = cardId;
-    RzCheckTree1->clear();
+    programTree->clear();
     const auto card = m_store->cardGeometry(cardId);
     const QList<SentBlock> held = m_store->sentBlocks(cardId);
     for (const ProgramRow& p : programs) {
         // The caption the card tree shows: screens for a text program, and the start of its text.
         const ProgramCaptionParts shown = ShownProgram(p, card ? card->width : 0, card ? card->height : 0);
         auto* node = new QTreeWidgetItem(
-            RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
+            programTree, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
         // Marked as the card tree marks it.
         const QString tip = ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text);
         MarkSentState(node, tip,
@@ -115,20 +115,20 @@ bool Tsendallf::Fill(int cardId, const QString& framesWord)
     return true;
 }
 
-void Tsendallf::setChecked(bool checked)
+void SendProgramsDialog::setChecked(bool checked)
 {
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i)
-        RzCheckTree1->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i)
+        programTree->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void Tsendallf::checkChanged()
+void SendProgramsDialog::checkChanged()
 {
     const QList<SentBlock> held = m_store->sentBlocks(m_cardId);
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = programTree->topLevelItem(i);
         StoredProgram program;
         const bool differs = ReadStoredProgram(*m_store, node->data(0, Qt::UserRole).toInt(), &program).ok() &&
-                             program.row.card == m_cardId && [&] {
+                             program.row.cardId == m_cardId && [&] {
                                  const SentState state = ProgramSentState(program, held);
                                  return state == SentState::Changed || state == SentState::NeverSent;
                              }();
@@ -136,11 +136,11 @@ void Tsendallf::checkChanged()
     }
 }
 
-void Tsendallf::remark()
+void SendProgramsDialog::remark()
 {
     const QList<SentBlock> held = m_store->sentBlocks(m_cardId);
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = programTree->topLevelItem(i);
         StoredProgram program;
         const SentState state = ReadStoredProgram(*m_store, node->data(0, Qt::UserRole).toInt(), &program).ok()
                                     ? ProgramSentState(program, held)
@@ -149,16 +149,16 @@ void Tsendallf::remark()
     }
 }
 
-void Tsendallf::RzBitBtn4Click()
+void SendProgramsDialog::sendClicked()
 {
     if (m_sendCheck && !m_sendCheck(m_cardId))
         return;
     m_transfers->status().reset();
     emit statusReset();
-    RzCheckTree1->setEnabled(false);
-    RzBitBtn4->setEnabled(false);
+    programTree->setEnabled(false);
+    sendButton->setEnabled(false);
     // The transfer's dialog mode blanks the screen, pauses, sends and switches the screen on.
-    SendRVFThread* job = m_transfers->sendStream(checkedStream(), SendRVFThread::Dialog, 0, m_cardId);
+    ProgramTransferJob* job = m_transfers->sendStream(checkedStream(), ProgramTransferJob::Dialog, 0, m_cardId);
     if (!job) {
         // The screen could not be blanked, so nothing can reach the card: say so now instead of
         // timing out.
@@ -170,12 +170,12 @@ void Tsendallf::RzBitBtn4Click()
     progress->setValue(0);
     m_bytesLeft = job->wireBytes();
     showEstimate();
-    connect(job, &SendRVFThread::progress, this, [this, job](int, int, qint64 done, int percent) {
+    connect(job, &ProgramTransferJob::progress, this, [this, job](int, int, qint64 done, int percent) {
         m_progress = percent;
         m_bytesLeft = job->wireBytes() - done;
         showEstimate();
     });
-    connect(job, &SendRVFThread::finished, this, [this, job](bool ok) {
+    connect(job, &ProgramTransferJob::finished, this, [this, job](bool ok) {
         m_bytesLeft = -1;
         estimate->clear();
         // The records of what the card acknowledged are in the store by now (the service writes
@@ -185,19 +185,19 @@ void Tsendallf::RzBitBtn4Click()
     });
 }
 
-void Tsendallf::enableControls()
+void SendProgramsDialog::enableControls()
 {
-    RzBitBtn4->setEnabled(true);
-    RzCheckTree1->setEnabled(true);
+    sendButton->setEnabled(true);
+    programTree->setEnabled(true);
 }
 
-OutgoingStream Tsendallf::checkedStream()
+OutgoingStream SendProgramsDialog::checkedStream()
 {
     m_parts.clear();
     m_refused.clear();
     OutgoingStream stream;
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+    for (int i = 0; i < programTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = programTree->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
         const int id = node->data(0, Qt::UserRole).toInt();
@@ -214,7 +214,7 @@ OutgoingStream Tsendallf::checkedStream()
     return stream;
 }
 
-QString Tsendallf::describeFailure(const SendRVFThread& job) const
+QString SendProgramsDialog::describeFailure(const ProgramTransferJob& job) const
 {
     // Which program, and which of its blocks, the transfer stopped at.
     QString program;
@@ -229,22 +229,22 @@ QString Tsendallf::describeFailure(const SendRVFThread& job) const
     }
     const QString where = UiText("sendall.where", m_language).arg(program).arg(block).arg(blocks).arg(job.failedSlot());
     switch (job.failure()) {
-    case SendRVFThread::Failure::NoAck:
+    case ProgramTransferJob::Failure::NoAck:
         return UiText("sendall.noAck", m_language).arg(where);
-    case SendRVFThread::Failure::WriteFailed:
+    case ProgramTransferJob::Failure::WriteFailed:
         return UiText("sendall.writeFailed", m_language).arg(where);
-    case SendRVFThread::Failure::NotStarted:
+    case ProgramTransferJob::Failure::NotStarted:
         // Its port was gone before its turn came.
         return UiText("sendall.portClosed", m_language);
-    case SendRVFThread::Failure::PortLost:
-    case SendRVFThread::Failure::Cancelled:
-    case SendRVFThread::Failure::None:
+    case ProgramTransferJob::Failure::PortLost:
+    case ProgramTransferJob::Failure::Cancelled:
+    case ProgramTransferJob::Failure::None:
         break;
     }
     return UiText("sendall.portLost", m_language).arg(where);
 }
 
-void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
+void SendProgramsDialog::reportEnd(const ProgramTransferJob& job, bool ok)
 {
     QStringList lines;
     if (ok)
@@ -259,7 +259,7 @@ void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
         lines << UiText("sendall.notSent", m_language) << m_refused;
     const QString text = lines.join(u'\n');
     // This message says that the port was lost; the communication dialog need not say it again.
-    if (job.failure() == SendRVFThread::Failure::PortLost && m_transfers->link())
+    if (job.failure() == ProgramTransferJob::Failure::PortLost && m_transfers->link())
         m_transfers->link()->markLossTold();
     const bool good = ok && job.screenRestored() && m_refused.isEmpty();
     // Said once the transfer's end has reached everything that follows it (a lost port's pane is
@@ -273,7 +273,7 @@ void Tsendallf::reportEnd(const SendRVFThread& job, bool ok)
     });
 }
 
-void Tsendallf::showEstimate()
+void SendProgramsDialog::showEstimate()
 {
     const double seconds = m_transfers->wireSeconds(m_bytesLeft);
     if (m_bytesLeft <= 0 || seconds < 0) {

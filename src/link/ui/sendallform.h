@@ -15,22 +15,22 @@ class QTreeWidget;
 namespace qv {
 
 class ProjectStore;
-class SendRVFThread;
+class ProgramTransferJob;
 class TransferService;
 
 // "发送节目": checks a card's programs and sends the chosen ones with the screen blanked. Object
 // name "Tsendallf".
-class Tsendallf : public QDialog
+class SendProgramsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    Tsendallf(ProjectStore* store, TransferService* transfers, int language, QWidget* parent = nullptr);
+    SendProgramsDialog(ProjectStore* store, TransferService* transfers, int language, QWidget* parent = nullptr);
 
     // Lists the card's programs, all checked. False (and nothing listed) when it has none.
     bool Fill(int cardId, const QString& framesWord);
     int cardId() const { return m_cardId; }
     // Starts the send as the button does.
-    void RzBitBtn4Click();
+    void sendClicked();
 
     // The dialog's texts and its messages in `language`.
     void setLanguage(int language);
@@ -44,16 +44,16 @@ public:
     //   RzBitBtn3     selectNoneButton
     //   RzBitBtn4     sendButton
     //   Timer1        progressTimer
-    QTreeWidget* RzCheckTree1 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr; // 全选
-    QPushButton* RzBitBtn3 = nullptr; // 全不选
-    QPushButton* RzBitBtn4 = nullptr; // 发   送
+    QTreeWidget* programTree = nullptr;
+    QPushButton* selectAllButton = nullptr; // 全选
+    QPushButton* selectNoneButton = nullptr; // 全不选
+    QPushButton* sendButton = nullptr; // 发   送
     // Ticks exactly the programs that are not what the card last acknowledged (changed since they
     // were sent, or never sent); the operator can still change the ticks.
     QPushButton* changedButton = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* estimate = nullptr; // time left, from the rate and the bytes still to go
-    QTimer* Timer1 = nullptr;
+    QTimer* progressTimer = nullptr;
 
 signals:
     // The three status panes are cleared and the counts zeroed.
@@ -74,8 +74,8 @@ private:
     OutgoingStream checkedStream();
     void showEstimate();
     void enableControls();
-    void reportEnd(const SendRVFThread& job, bool ok);
-    QString describeFailure(const SendRVFThread& job) const;
+    void reportEnd(const ProgramTransferJob& job, bool ok);
+    QString describeFailure(const ProgramTransferJob& job) const;
 
     QList<Part> m_parts;
     QStringList m_refused; // programs the builders refused, with the reason

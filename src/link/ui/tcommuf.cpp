@@ -54,90 +54,90 @@ constexpr TextEntry kCommunicationEntries[] = {
 };
 const WindowTexts kCommunicationTexts{"Tcommuf", kCommunicationEntries};
 
-Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
+CommunicationDialog::CommunicationDialog(ProjectStore* store, Link* link, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_portErrorText(QStringLiteral("打开端口错误!")),
       m_probePorts([] { return HardwarePorts(); })
 {
     setObjectName(QStringLiteral("Tcommuf"));
     setWindowTitle(QStringLiteral("通讯设置"));
 
-    RzLabel1 = named(new QLabel(QStringLiteral("本机存在的串口"), this), "RzLabel1");
-    RzTabbedListBox1 = named(new QListWidget(this), "RzTabbedListBox1");
+    portsLabel = named(new QLabel(QStringLiteral("本机存在的串口"), this), "RzLabel1");
+    portList = named(new QListWidget(this), "RzTabbedListBox1");
 
-    RzGroupBox1 = named(new QGroupBox(QStringLiteral("端口"), this), "RzGroupBox1");
-    RzLabel4 = named(new QLabel(QStringLiteral("串口"), RzGroupBox1), "RzLabel4");
-    comsel = named(new QComboBox(RzGroupBox1), "comsel");
+    portGroup = named(new QGroupBox(QStringLiteral("端口"), this), "RzGroupBox1");
+    portLabel = named(new QLabel(QStringLiteral("串口"), portGroup), "RzLabel4");
+    portCombo = named(new QComboBox(portGroup), "comsel");
     // A typed device path or tcp://host:port becomes an entry of its own.
-    comsel->setEditable(true);
-    comsel->setInsertPolicy(QComboBox::InsertAtBottom);
+    portCombo->setEditable(true);
+    portCombo->setInsertPolicy(QComboBox::InsertAtBottom);
     // The completer would report the same Return a second time, reopening the port twice.
-    comsel->setCompleter(nullptr);
+    portCombo->setCompleter(nullptr);
     // Return on the port already chosen changes no entry; it still means "open it again".
-    comsel->installEventFilter(this);
-    comsel->lineEdit()->installEventFilter(this);
+    portCombo->installEventFilter(this);
+    portCombo->lineEdit()->installEventFilter(this);
     listPorts();
-    auto* portRow = new QHBoxLayout(RzGroupBox1);
-    portRow->addWidget(RzLabel4);
-    portRow->addWidget(comsel, 1);
+    auto* portRow = new QHBoxLayout(portGroup);
+    portRow->addWidget(portLabel);
+    portRow->addWidget(portCombo, 1);
 
-    RzGroupBox2 = named(new QGroupBox(QStringLiteral("速率"), this), "RzGroupBox2");
-    RzLabel6 = named(new QLabel(QStringLiteral("波特率"), RzGroupBox2), "RzLabel6");
-    RzComboBox3 = named(new QComboBox(RzGroupBox2), "RzComboBox3");
+    rateGroup = named(new QGroupBox(QStringLiteral("速率"), this), "RzGroupBox2");
+    rateLabel = named(new QLabel(QStringLiteral("波特率"), rateGroup), "RzLabel6");
+    rateCombo = named(new QComboBox(rateGroup), "RzComboBox3");
     for (int code : OfferedRateCodes())
-        RzComboBox3->addItem(RateText(code), code);
+        rateCombo->addItem(RateText(code), code);
     selectRateCode('6');
-    RzBitBtn3 = named(new QPushButton(QStringLiteral("发送"), RzGroupBox2), "RzBitBtn3");
-    auto* rateRow = new QHBoxLayout(RzGroupBox2);
-    rateRow->addWidget(RzLabel6);
-    rateRow->addWidget(RzComboBox3, 1);
-    rateRow->addWidget(RzBitBtn3);
+    sendRateButton = named(new QPushButton(QStringLiteral("发送"), rateGroup), "RzBitBtn3");
+    auto* rateRow = new QHBoxLayout(rateGroup);
+    rateRow->addWidget(rateLabel);
+    rateRow->addWidget(rateCombo, 1);
+    rateRow->addWidget(sendRateButton);
 
-    RzLabel2 =
+    rateNoteLabel =
         named(new QLabel(QStringLiteral("注:波特率出厂为57600\r请在选择波特率后点击发送按钮!\r速率越低,传送距离越远,"
                                         "速度越慢\r升级固件时只能使用57600才能升级")
                              .replace(u'\r', u'\n'),
                          this),
               "RzLabel2");
-    RzBitBtn4 = named(new QPushButton(this), "RzBitBtn4");
-    RzBitBtn4->setStyleSheet(QStringLiteral("color: red;"));
-    RzLabel3 = named(new QLabel(this), "RzLabel3");
-    RzBitBtn1 = named(new QPushButton(QStringLiteral("确定"), this), "RzBitBtn1");
-    RzBitBtn2 = named(new QPushButton(QStringLiteral("取消"), this), "RzBitBtn2");
+    probeButton = named(new QPushButton(this), "RzBitBtn4");
+    probeButton->setStyleSheet(QStringLiteral("color: red;"));
+    probeResultLabel = named(new QLabel(this), "RzLabel3");
+    okButton = named(new QPushButton(QStringLiteral("确定"), this), "RzBitBtn1");
+    cancelButton = named(new QPushButton(QStringLiteral("取消"), this), "RzBitBtn2");
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(RzLabel1, 0, 0);
-    grid->addWidget(RzTabbedListBox1, 1, 0, 4, 1);
-    grid->addWidget(RzGroupBox1, 0, 1, 2, 2);
-    grid->addWidget(RzGroupBox2, 2, 1, 1, 2);
-    grid->addWidget(RzLabel2, 3, 1, 1, 2);
-    grid->addWidget(RzBitBtn4, 5, 0);
-    grid->addWidget(RzLabel3, 6, 0, 1, 3);
-    grid->addWidget(RzBitBtn1, 5, 1);
-    grid->addWidget(RzBitBtn2, 5, 2);
+    grid->addWidget(portsLabel, 0, 0);
+    grid->addWidget(portList, 1, 0, 4, 1);
+    grid->addWidget(portGroup, 0, 1, 2, 2);
+    grid->addWidget(rateGroup, 2, 1, 1, 2);
+    grid->addWidget(rateNoteLabel, 3, 1, 1, 2);
+    grid->addWidget(probeButton, 5, 0);
+    grid->addWidget(probeResultLabel, 6, 0, 1, 3);
+    grid->addWidget(okButton, 5, 1);
+    grid->addWidget(cancelButton, 5, 2);
 
     // Return confirms a typed port; it must never also press "发送" (changing the card's rate).
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn3, RzBitBtn4})
+    for (QPushButton* b : {okButton, cancelButton, sendRateButton, probeButton})
         b->setAutoDefault(false);
 
-    SendButton::bind(RzBitBtn3, m_link->dispatcher(), 'Q');
+    SendButton::bind(sendRateButton, m_link->dispatcher(), 'Q');
     // A pick from the list, or a typed port confirmed with Return (which adds it as an entry).
     // Return reaches the editor twice; only the first one changes the entry.
-    connect(comsel, &QComboBox::currentIndexChanged, this, [this] {
+    connect(portCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_selecting)
-            comselChange();
+            portChanged();
     });
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tcommuf::RzBitBtn3Click);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Tcommuf::RzBitBtn4Click);
+    connect(sendRateButton, &QPushButton::clicked, this, &CommunicationDialog::sendRateClicked);
+    connect(probeButton, &QPushButton::clicked, this, &CommunicationDialog::probeClicked);
     // A port of the list is chosen with a click, or with Return (or a double-click) on it.
-    connect(RzTabbedListBox1, &QListWidget::itemClicked, this,
+    connect(portList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { choosePort(item->data(kPortRole).toString()); });
-    connect(RzTabbedListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    connect(portList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         // A click already chose it; the double-click's activation must not open it a second time.
         if (item->data(kPortRole).toString() != m_link->portName() || !m_link->isOpen())
             choosePort(item->data(kPortRole).toString());
     });
-    connect(RzBitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // One message per lost port; the operator reopens it from here. It comes once everything that
     // follows the port has heard of the loss (the port pane is red by then), and not at all when a
     // window whose work the loss ended has told it already, or the port is open again.
@@ -152,58 +152,58 @@ Tcommuf::Tcommuf(ProjectStore* store, Link* link, QWidget* parent)
     setLanguage(m_language);
 }
 
-void Tcommuf::setLanguage(int language)
+void CommunicationDialog::setLanguage(int language)
 {
     m_language = language;
     // The rows of the language table reach the other controls; these texts are the dialog's own.
-    RzBitBtn4->setText(UiText("comm.probe", language));
-    RzLabel3->setText(m_result ? m_result(language) : UiText("comm.result", language));
+    probeButton->setText(UiText("comm.probe", language));
+    probeResultLabel->setText(m_result ? m_result(language) : UiText("comm.result", language));
     // The virtual card is listed by its name in the operator's language; the entry keeps the name
     // the store and the link know it by.
     const QScopedValueRollback<bool> quiet(m_selecting, true);
-    for (int i = 0; i < comsel->count(); ++i)
-        if (const QString port = comsel->itemData(i, kPortRole).toString(); IsVirtualPort(port))
-            comsel->setItemText(i, PortDisplayName(port, language));
-    for (int i = 0; i < RzTabbedListBox1->count(); ++i) {
-        QListWidgetItem* item = RzTabbedListBox1->item(i);
+    for (int i = 0; i < portCombo->count(); ++i)
+        if (const QString port = portCombo->itemData(i, kPortRole).toString(); IsVirtualPort(port))
+            portCombo->setItemText(i, PortDisplayName(port, language));
+    for (int i = 0; i < portList->count(); ++i) {
+        QListWidgetItem* item = portList->item(i);
         const QString port = item->data(kPortRole).toString();
         if (IsVirtualPort(port))
             item->setText(PortInfoText({PortDisplayName(port, language), item->toolTip()}));
     }
 }
 
-Tcommuf::~Tcommuf() = default;
+CommunicationDialog::~CommunicationDialog() = default;
 
-void Tcommuf::listPorts()
+void CommunicationDialog::listPorts()
 {
     // Only what is there: the ports present (adapters with their names first), then the virtual
     // card. Anything else the operator types, and it stays as an entry of its own.
     QList<PortInfo> present = HardwarePortInfos();
     if (GetVirtualCardFactory())
         present.append({kVirtualCardPort, {}});
-    RzTabbedListBox1->clear();
+    portList->clear();
     const QScopedValueRollback<bool> quiet(m_selecting, true);
     for (const PortInfo& info : present) {
         auto* item = new QListWidgetItem(PortInfoText({PortDisplayName(info.port, m_language), info.description}),
-                                         RzTabbedListBox1);
+                                         portList);
         item->setData(kPortRole, info.port);
         item->setToolTip(info.description);
-        comsel->setItemData(entryOf(info.port), info.description, Qt::ToolTipRole);
+        portCombo->setItemData(entryOf(info.port), info.description, Qt::ToolTipRole);
     }
 }
 
-int Tcommuf::entryOf(const QString& port)
+int CommunicationDialog::entryOf(const QString& port)
 {
-    for (int i = 0; i < comsel->count(); ++i) {
-        const QString known = comsel->itemData(i, kPortRole).toString();
-        if (known.isEmpty() ? comsel->itemText(i) == port : known == port)
+    for (int i = 0; i < portCombo->count(); ++i) {
+        const QString known = portCombo->itemData(i, kPortRole).toString();
+        if (known.isEmpty() ? portCombo->itemText(i) == port : known == port)
             return i;
     }
-    comsel->addItem(PortDisplayName(port, m_language), port);
-    return comsel->count() - 1;
+    portCombo->addItem(PortDisplayName(port, m_language), port);
+    return portCombo->count() - 1;
 }
 
-void Tcommuf::load()
+void CommunicationDialog::load()
 {
     // Adapters come and go while the application runs: offer what is present now.
     listPorts();
@@ -213,92 +213,92 @@ void Tcommuf::load()
     const QString port = m_link->portName().isEmpty() ? PortOfSettings(m_loaded) : m_link->portName();
     if (port.isEmpty()) {
         const QScopedValueRollback<bool> quiet(m_selecting, true);
-        comsel->setCurrentIndex(-1);
-        comsel->clearEditText();
+        portCombo->setCurrentIndex(-1);
+        portCombo->clearEditText();
     } else {
         selectPort(port);
     }
     selectRateCode(m_loaded.rateCode);
 }
 
-void Tcommuf::choosePort(const QString& port)
+void CommunicationDialog::choosePort(const QString& port)
 {
     selectPort(port);
-    comselChange();
+    portChanged();
 }
 
-bool Tcommuf::eventFilter(QObject* watched, QEvent* event)
+bool CommunicationDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // The keyboard reaches the box itself (its editor is its focus proxy), which hands the key to
     // the editor directly; a key sent to the editor goes up to the box when the editor ignores it.
     // Both are watched, and a Return acted on here goes no further, so one key reopens once.
-    if ((watched == comsel || watched == comsel->lineEdit()) && event->type() == QEvent::KeyPress) {
+    if ((watched == portCombo || watched == portCombo->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return QDialog::eventFilter(watched, event);
         // The editor ignores Return, so a key it had first comes up to the box afterwards: by then
         // it may have added the typed port as a new entry and opened it.
-        if (watched == comsel && std::exchange(m_keySeenByEditor, nullptr) == event)
+        if (watched == portCombo && std::exchange(m_keySeenByEditor, nullptr) == event)
             return QDialog::eventFilter(watched, event);
-        const QString typed = comsel->lineEdit()->text().trimmed();
+        const QString typed = portCombo->lineEdit()->text().trimmed();
         // The entry will not change, so nothing else reopens the port: do it here, whatever state
         // the port is in (lost, closed, or open on a card that was replaced).
-        if (!typed.isEmpty() && typed == comsel->itemText(comsel->currentIndex())) {
-            comselChange();
+        if (!typed.isEmpty() && typed == portCombo->itemText(portCombo->currentIndex())) {
+            portChanged();
             return true;
         }
-        if (watched == comsel->lineEdit())
+        if (watched == portCombo->lineEdit())
             m_keySeenByEditor = event;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void Tcommuf::showSettings()
+void CommunicationDialog::showSettings()
 {
     load();
     open();
     // The port field takes the keys: Return at once reopens the port shown, which is what an
     // operator does after a card or an adapter came back.
-    comsel->setFocus(Qt::OtherFocusReason);
-    comsel->lineEdit()->selectAll();
+    portCombo->setFocus(Qt::OtherFocusReason);
+    portCombo->lineEdit()->selectAll();
 }
 
-void Tcommuf::findCard()
+void CommunicationDialog::findCard()
 {
     showSettings();
-    RzBitBtn4Click();
+    probeClicked();
 }
 
-void Tcommuf::selectPort(const QString& port)
+void CommunicationDialog::selectPort(const QString& port)
 {
     const QScopedValueRollback<bool> quiet(m_selecting, true);
-    comsel->setCurrentIndex(entryOf(port));
+    portCombo->setCurrentIndex(entryOf(port));
 }
 
-void Tcommuf::selectRateCode(int code)
+void CommunicationDialog::selectRateCode(int code)
 {
-    const int at = RzComboBox3->findData(code);
+    const int at = rateCombo->findData(code);
     if (at >= 0)
-        RzComboBox3->setCurrentIndex(at);
+        rateCombo->setCurrentIndex(at);
 }
 
-QString Tcommuf::selectedPort() const
+QString CommunicationDialog::selectedPort() const
 {
-    const QString typed = comsel->currentText().trimmed();
+    const QString typed = portCombo->currentText().trimmed();
     // An entry shows the port's name in the operator's language; the port is what it keeps.
-    const int at = comsel->findText(typed);
-    if (const QString port = at >= 0 ? comsel->itemData(at, kPortRole).toString() : QString(); !port.isEmpty())
+    const int at = portCombo->findText(typed);
+    if (const QString port = at >= 0 ? portCombo->itemData(at, kPortRole).toString() : QString(); !port.isEmpty())
         return port;
     // A typed name of the virtual card is stored as the name the store has always kept.
     return IsVirtualPort(typed) ? kVirtualCardPort : typed;
 }
 
-int Tcommuf::selectedRateCode() const
+int CommunicationDialog::selectedRateCode() const
 {
-    return RzComboBox3->currentData().toInt();
+    return rateCombo->currentData().toInt();
 }
 
-CommSettings Tcommuf::currentSettings() const
+CommSettings CommunicationDialog::currentSettings() const
 {
     CommSettings s = m_loaded;
     const QString port = selectedPort();
@@ -325,7 +325,7 @@ CommSettings Tcommuf::currentSettings() const
     return s;
 }
 
-void Tcommuf::reopen(const QString& port, int baud, const QString& failureText)
+void CommunicationDialog::reopen(const QString& port, int baud, const QString& failureText)
 {
     QString error;
     if (!m_link->openPort(port, baud, &error)) {
@@ -335,22 +335,22 @@ void Tcommuf::reopen(const QString& port, int baud, const QString& failureText)
     }
     CommSettings shown = currentSettings();
     shown.rateCode = CodeForRate(baud);
-    m_link->setComcap([shown](int language) { return ComcapText(shown, language); });
+    m_link->setPortCaption([shown](int language) { return PortCaptionText(shown, language); });
 }
 
-void Tcommuf::comselChange()
+void CommunicationDialog::portChanged()
 {
     // The card keeps talking at the rate in use; a new rate reaches it only with "发送".
     const int baud = m_link->baudRate() > 0 ? m_link->baudRate() : RateForCode(selectedRateCode());
     reopen(selectedPort(), baud, m_portErrorText);
 }
 
-void Tcommuf::RzBitBtn3Click()
+void CommunicationDialog::sendRateClicked()
 {
     const int code = selectedRateCode();
     if (!code)
         return;
-    SendButton::markSent(RzBitBtn3);
+    SendButton::markSent(sendRateButton);
     m_link->send(cmd::ChangeRate(char(code)));
     const QString port = selectedPort();
     QTimer::singleShot(kRateSwitchDelayMs, this, [this, port, code] {
@@ -358,38 +358,38 @@ void Tcommuf::RzBitBtn3Click()
     });
 }
 
-void Tcommuf::showResult(LocalText result)
+void CommunicationDialog::showResult(LocalText result)
 {
     m_result = std::move(result);
-    RzLabel3->setText(m_result(m_language));
+    probeResultLabel->setText(m_result(m_language));
 }
 
-void Tcommuf::RzBitBtn4Click()
+void CommunicationDialog::probeClicked()
 {
     showResult([](int) { return QString(); });
     m_restored = nullptr;
-    RzBitBtn4->setEnabled(false);
+    probeButton->setEnabled(false);
     m_link->replyState().CardAnswered = false;
     if (m_link->ProbeRunning) {
-        RzBitBtn4->setEnabled(true);
+        probeButton->setEnabled(true);
         return;
     }
     delete m_probe;
-    m_probe = new TestCOMThread(m_link, m_probePorts(), this);
-    connect(m_probe, &TestCOMThread::found, this, [this](const QString& port, int code) {
-        RzLabel3->setStyleSheet(QStringLiteral("color: blue;"));
+    m_probe = new CardSearchJob(m_link, m_probePorts(), this);
+    connect(m_probe, &CardSearchJob::found, this, [this](const QString& port, int code) {
+        probeResultLabel->setStyleSheet(QStringLiteral("color: blue;"));
         showResult([port, code](int language) {
             return UiText("comm.found", language).arg(PortDisplayName(port, language), RateText(code));
         });
         selectPort(port);
         selectRateCode(code);
-        m_link->setComcap([port, code](int language) {
+        m_link->setPortCaption([port, code](int language) {
             return UiText("comm.foundPane", language).arg(PortDisplayName(port, language), RateText(code));
         });
-        RzBitBtn4->setEnabled(true);
+        probeButton->setEnabled(true);
         emit probeFinished(true);
     });
-    connect(m_probe, &TestCOMThread::restored, this, [this](const QString& port, int baud, bool reopened) {
+    connect(m_probe, &CardSearchJob::restored, this, [this](const QString& port, int baud, bool reopened) {
         if (port.isEmpty())
             m_restored = nullptr;
         else if (reopened)
@@ -401,27 +401,27 @@ void Tcommuf::RzBitBtn4Click()
                 return UiText("comm.notRestored", language).arg(PortDisplayName(port, language));
             };
     });
-    connect(m_probe, &TestCOMThread::notFound, this, [this] {
-        RzLabel3->setStyleSheet(QStringLiteral("color: red;"));
+    connect(m_probe, &CardSearchJob::notFound, this, [this] {
+        probeResultLabel->setStyleSheet(QStringLiteral("color: red;"));
         showResult([restored = m_restored](int language) {
             const QString text = UiText("comm.notFound", language);
             return restored ? text + u'\n' + restored(language) : text;
         });
-        RzBitBtn4->setEnabled(true);
+        probeButton->setEnabled(true);
         emit probeFinished(false);
     });
     // After whatever the link is busy with; it refuses while another probe runs.
     if (!m_link->jobs()->run(m_probe))
-        RzBitBtn4->setEnabled(true);
+        probeButton->setEnabled(true);
 }
 
-void Tcommuf::done(int result)
+void CommunicationDialog::done(int result)
 {
     m_store->setCommSettings(currentSettings());
     QDialog::done(result);
 }
 
-StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
+StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, CommunicationDialog* dialog,
                                  const QStringList& present, const QStringList& adapters)
 {
     const CommSettings settings = store->commSettings();
@@ -435,7 +435,7 @@ StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* stor
     case StartupOutcome::OpenedAdapter:
     case StartupOutcome::OpenedOnlyPort:
         // The pane names the port really in use, never the stored one that is missing.
-        link->setComcap([port = r.port, code = settings.rateCode](int language) {
+        link->setPortCaption([port = r.port, code = settings.rateCode](int language) {
             return QStringLiteral("%1, %2").arg(PortDisplayName(port, language), RateText(code));
         });
         break;
@@ -443,7 +443,7 @@ StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* stor
     case StartupOutcome::SeveralPorts:
         // Closed on the stored port: the probe tries it first, and typing it again reopens it.
         link->closeOn(stored, baud);
-        link->setComcap([stored, error = r.error, absent = !PortExists(stored)](int language) {
+        link->setPortCaption([stored, error = r.error, absent = !PortExists(stored)](int language) {
             return PortNotOpenText(language, stored, error, absent);
         });
         break;

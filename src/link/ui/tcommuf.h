@@ -18,20 +18,20 @@ namespace qv {
 
 class Link;
 class ProjectStore;
-class TestCOMThread;
+class CardSearchJob;
 
 // The communication dialog ("通讯设置"): the port and rate of the link, the card's rate change
 // ('Q' then reopen) and the port probe. Created once at start-up; every opening reloads it from
 // the store, every closing ("确定", "取消" or the close box) saves what it shows. Object name
 // "Tcommuf".
-class Tcommuf : public QDialog
+class CommunicationDialog : public QDialog
 {
     Q_OBJECT
     // Kept by the language table (row 40) like every kept text.
     Q_PROPERTY(QString PortErrorText READ portErrorText WRITE setPortErrorText)
 public:
-    Tcommuf(ProjectStore* store, Link* link, QWidget* parent = nullptr);
-    ~Tcommuf() override;
+    CommunicationDialog(ProjectStore* store, Link* link, QWidget* parent = nullptr);
+    ~CommunicationDialog() override;
 
     // "通讯设置" in the settings menu: reload from the store and show (modal, without blocking the caller).
     void showSettings();
@@ -55,9 +55,9 @@ public:
     void setProbePorts(std::function<QStringList()> lister) { m_probePorts = std::move(lister); }
 
     // Handlers, public so the main window's toolbar and tests can trigger them.
-    void comselChange();
-    void RzBitBtn3Click();
-    void RzBitBtn4Click();
+    void portChanged();
+    void sendRateClicked();
+    void probeClicked();
 
     // Controls by object name (the language table and the tests find them so):
     //   RzLabel1          portsLabel
@@ -74,20 +74,20 @@ public:
     //   RzBitBtn2         cancelButton
     //   RzBitBtn4         probeButton
     //   RzLabel3          probeResultLabel
-    QLabel* RzLabel1;
-    QListWidget* RzTabbedListBox1;
-    QGroupBox* RzGroupBox1;
-    QLabel* RzLabel4;
-    QComboBox* comsel;
-    QGroupBox* RzGroupBox2;
-    QLabel* RzLabel6;
-    QComboBox* RzComboBox3;
-    QPushButton* RzBitBtn3;
-    QLabel* RzLabel2;
-    QPushButton* RzBitBtn1;
-    QPushButton* RzBitBtn2;
-    QPushButton* RzBitBtn4;
-    QLabel* RzLabel3;
+    QLabel* portsLabel;
+    QListWidget* portList;
+    QGroupBox* portGroup;
+    QLabel* portLabel;
+    QComboBox* portCombo;
+    QGroupBox* rateGroup;
+    QLabel* rateLabel;
+    QComboBox* rateCombo;
+    QPushButton* sendRateButton;
+    QLabel* rateNoteLabel;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
+    QPushButton* probeButton;
+    QLabel* probeResultLabel;
 
     void done(int result) override;
 
@@ -115,7 +115,7 @@ private:
     QString m_portErrorText;
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
-    TestCOMThread* m_probe = nullptr;
+    CardSearchJob* m_probe = nullptr;
     LocalText m_result;                        // what probeResultLabel shows of the last probe; unset before the first
     LocalText m_restored;                      // where the last probe that found nothing left the link
     bool m_selecting = false;                  // the dialog itself is choosing an entry
@@ -126,7 +126,7 @@ private:
 // when the stored port opens or the only port present does; "未找到串口" when no port exists;
 // "请选择串口" and the dialog when several exist. With no port chosen yet (a new store) the first
 // USB adapter of `adapters` is opened, or nothing: the port pane then asks for a port.
-StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, Tcommuf* dialog,
+StartupOutcome OpenPortAtStartup(QWidget* parent, Link* link, ProjectStore* store, CommunicationDialog* dialog,
                                  const QStringList& present = HardwarePorts(),
                                  const QStringList& adapters = UsbAdapterPorts());
 

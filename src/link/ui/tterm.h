@@ -18,7 +18,7 @@ class UpdateThrottle;
 // received in "输入", while "启用" is ticked. Created once, shown without blocking. Lines reach
 // the two lists a few times a second, the newest kLinesPerUpdate at a time, and each list keeps the
 // newest kMaxLines. Object name "Tterm".
-class Tterm : public QDialog
+class TerminalWindow : public QDialog
 {
     Q_OBJECT
 public:
@@ -28,7 +28,7 @@ public:
     // that laying them out never holds up the window.
     static constexpr int kLinesPerUpdate = 500;
 
-    explicit Tterm(Link* link, QWidget* parent = nullptr);
+    explicit TerminalWindow(Link* link, QWidget* parent = nullptr);
     // The window's texts in `language` (the traced lines are the card's bytes in any language).
     void setLanguage(int language);
 
@@ -43,16 +43,16 @@ public:
     //   RzCheckBox2  inputTimeCheck
     //   RzCheckBox3  inputHexCheck
     //   RzBitBtn2    clearInputButton
-    QCheckBox* started;
-    QCheckBox* RzCheckBox1; // 十六进制 (output)
-    QLabel* RzLabel1;       // 输出
-    QPlainTextEdit* RzMemo1;
-    QPushButton* RzBitBtn1; // 清除 (output)
-    QLabel* RzLabel2;       // 输入
-    QPlainTextEdit* RzMemo2;
-    QCheckBox* RzCheckBox2; // 显示时间 (input)
-    QCheckBox* RzCheckBox3; // 十六进制 (input)
-    QPushButton* RzBitBtn2; // 清除 (input)
+    QCheckBox* enabledCheck;
+    QCheckBox* outputHexCheck; // 十六进制 (output)
+    QLabel* outputLabel;       // 输出
+    QPlainTextEdit* outputView;
+    QPushButton* clearOutputButton; // 清除 (output)
+    QLabel* inputLabel;       // 输入
+    QPlainTextEdit* inputView;
+    QCheckBox* inputTimeCheck; // 显示时间 (input)
+    QCheckBox* inputHexCheck; // 十六进制 (input)
+    QPushButton* clearInputButton; // 清除 (input)
 
 private:
     // Lines on their way into one list: the newest wait, older ones are only counted as left out.
