@@ -112,13 +112,13 @@ int storeLongProgram(const QString& path, int w, int h)
 {
     auto store = qv::ProjectStore::Open(path, nullptr);
     qv::NewCard card;
-    card.card = QStringLiteral("bench");
+    card.name = QStringLiteral("bench");
     card.width = w;
     card.height = h;
     const int cardId = store->addCard(card);
     qv::ProgramRow row;
     row.name = QStringLiteral("RTF");
-    row.card = cardId;
+    row.cardId = cardId;
     row.type = qv::RichTextProgram;
     row.filetype = qv::PagesFile;
     row.threshold = 30;

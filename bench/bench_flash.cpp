@@ -83,7 +83,7 @@ Run downloadOnce(const QByteArray& file)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(pty), qPrintable(error));
         return run;
     }
-    qv::DotMtxthread job(&link, file);
+    qv::FontLibraryDownloadJob job(&link, file);
     QEventLoop loop;
     QObject::connect(&job, &qv::CardJob::finished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;

@@ -166,7 +166,7 @@ void appRun(const char* flood, int seconds, bool traceWindow)
     QTemporaryDir dir;
     auto store = qv::ProjectStore::Open(dir.filePath(QStringLiteral("set.qvd")), nullptr);
     store->setCommSettings({0, '7', card.url});
-    auto window = std::make_unique<qv::TMainForm>(store.get());
+    auto window = std::make_unique<qv::MainWindow>(store.get());
     auto* services = new qv::AppServices(*window);
     window->show();
     QElapsedTimer opening;
@@ -178,8 +178,8 @@ void appRun(const char* flood, int seconds, bool traceWindow)
         return;
     }
     if (traceWindow) {
-        services->term()->started->setChecked(true);
-        services->term()->show();
+        services->terminal()->enabledCheck->setChecked(true);
+        services->terminal()->show();
     }
     qint64 received = 0;
     QObject::connect(services->link()->transport(), &qv::Transport::bytesArrived, window.get(),

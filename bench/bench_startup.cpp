@@ -54,12 +54,12 @@ int runChild(int argc, char** argv)
                                         qv::StoreFile::Check::InBackground);
     if (!store)
         return 2;
-    qv::TMainForm window(store.get());
+    qv::MainWindow window(store.get());
     new qv::AppServices(window);
     window.show();
     QApplication::processEvents();
     window.repaint();
-    std::printf("shown %d %lld\n", int(window.mtree->topLevelItemCount()), peakResidentKb());
+    std::printf("shown %d %lld\n", int(window.cardTree->topLevelItemCount()), peakResidentKb());
     std::fflush(stdout);
     // Tearing down a large tree is not start-up.
     std::_Exit(0);

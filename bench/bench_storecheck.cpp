@@ -43,7 +43,7 @@ QString makeStore(const QTemporaryDir& dir, int cards)
     QSqlDatabase::database(QSqlDatabase::connectionNames().constLast()).transaction();
     for (int c = 0; c < cards; ++c) {
         qv::NewCard card;
-        card.card = QStringLiteral("屏%1").arg(c);
+        card.name = QStringLiteral("屏%1").arg(c);
         card.width = 128;
         card.height = 32;
         const int id = store->addCard(card);
@@ -51,7 +51,7 @@ QString makeStore(const QTemporaryDir& dir, int cards)
             qv::ProgramRow row = base;
             row.name = QStringLiteral("节目%1").arg(p);
             row.item = p;
-            row.card = id;
+            row.cardId = id;
             row.content = bodies.at((c * kProgramsPerCard + p) % bodies.size());
             store->insertProgram(row, qv::ProgramColumns::Text);
         }

@@ -75,12 +75,12 @@ Run sendOnce(const qv::OutgoingStream& stream, const QStringList& cardOptions, q
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    qv::SendRVFThread* job = transfers.sendStream(stream, qv::SendRVFThread::Single, 0, cardId);
+    qv::ProgramTransferJob* job = transfers.sendStream(stream, qv::ProgramTransferJob::Single, 0, cardId);
     run.wireBytes = job->wireBytes() + qint64(kBlocks) * kAckFrameBytes;
     QList<double> marks;
-    QObject::connect(job, &qv::SendRVFThread::progress, &loop,
+    QObject::connect(job, &qv::ProgramTransferJob::progress, &loop,
                      [&](int, int, qint64, int) { marks.append(double(clock.nsecsElapsed()) / 1e6); });
-    QObject::connect(job, &qv::SendRVFThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(job, &qv::ProgramTransferJob::finished, &loop, &QEventLoop::quit);
     loop.exec();
     run.totalMs = double(clock.nsecsElapsed()) / 1e6;
     run.ok = transfers.status().okCount;
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     const QString storePath = dir.filePath(QStringLiteral("set.qvd"));
     auto store = qv::ProjectStore::Open(storePath, nullptr);
     qv::NewCard newCard;
-    newCard.card = QStringLiteral("bench");
+    newCard.name = QStringLiteral("bench");
     newCard.width = 64;
     newCard.height = 16;
     const int cardId = store->addCard(newCard);

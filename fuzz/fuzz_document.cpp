@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qv::ProgramRow row;
     row.id = 1;
     row.name = QStringLiteral("fuzz");
-    row.card = 1;
+    row.cardId = 1;
     row.item = 3;
     row.filetype = kind & 0x03;
     row.type = row.filetype == qv::TextFile ? qv::TextProgram
@@ -70,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     row.marginRight = (margins >> 2) & 3;
     row.marginTop = (margins >> 4) & 3;
     row.marginBottom = (margins >> 6) & 3;
-    row.dmode = '0';
-    row.fmode = '1';
+    row.entryEffect = '0';
+    row.exitEffect = '1';
     row.font = '0';
     row.speed = 5;
-    row.laststop = 5;
+    row.lastPageStay = 5;
     row.repeat = 1;
-    row.pagestop = 1;
+    row.pageStay = 1;
     row.content = in.rest();
     if (kind & 0x08)
         Reseal(row.content);

@@ -113,22 +113,22 @@ private:
 
 // The font library: 'r' asks the card for its block size (at most 5 s), which the firmware
 // upgrade then uses too; 'R' blocks.
-class DotMtxthread : public FlashDownload
+class FontLibraryDownloadJob : public FlashDownload
 {
     Q_OBJECT
 public:
-    DotMtxthread(Link* link, QByteArray file, QObject* parent = nullptr)
+    FontLibraryDownloadJob(Link* link, QByteArray file, QObject* parent = nullptr)
         : FlashDownload(FlashKind::Font, link, std::move(file), parent)
     {}
 };
 
 // The firmware image: 'S' (at most 2 s for the card to get ready), then 's' blocks of the size the
 // last font download was given, or kDefaultFlashBlockSize.
-class Flashthread : public FlashDownload
+class FirmwareDownloadJob : public FlashDownload
 {
     Q_OBJECT
 public:
-    Flashthread(Link* link, QByteArray file, QObject* parent = nullptr)
+    FirmwareDownloadJob(Link* link, QByteArray file, QObject* parent = nullptr)
         : FlashDownload(FlashKind::Firmware, link, std::move(file), parent)
     {}
 };

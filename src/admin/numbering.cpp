@@ -16,13 +16,13 @@ RenumberVerdict CheckRenumber(ProjectStore& store, int programId, int newItem)
         return RenumberVerdict::Unchanged;
     if (newItem < 0 || newItem + frames - 1 > kHighestProgramNumber)
         return RenumberVerdict::OutOfRange;
-    if (!store.programsAtSlot(program->card, newItem).isEmpty())
+    if (!store.programsAtSlot(program->cardId, newItem).isEmpty())
         return RenumberVerdict::Taken;
     // The neighbours on either side, the program's own old range left out.
-    const QList<SlotEntry> before = store.slotsBefore(program->card, newItem, oldItem);
+    const QList<SlotEntry> before = store.slotsBefore(program->cardId, newItem, oldItem);
     if (!before.isEmpty() && newItem < before.last().item + before.last().frame)
         return RenumberVerdict::OverlapsPrevious;
-    const QList<SlotEntry> after = store.slotsAfterExcept(program->card, newItem, oldItem);
+    const QList<SlotEntry> after = store.slotsAfterExcept(program->cardId, newItem, oldItem);
     if (!after.isEmpty() && after.first().item < newItem + frames)
         return RenumberVerdict::DoesNotFit;
     return RenumberVerdict::Accepted;

@@ -34,7 +34,7 @@ int TruncateHeight(int height)
 ScreenParams ScreenParamsOf(const CardRow& row)
 {
     ScreenParams p;
-    p.ctype = row.ctype;
+    p.controllerModel = row.controllerModel;
     p.width = row.width;
     p.height = row.height;
     p.oe = row.oe;
@@ -43,11 +43,11 @@ ScreenParams ScreenParamsOf(const CardRow& row)
     p.mirror = row.mirror;
     p.turnover = row.turnover;
     p.use138 = row.use138;
-    p.dspeed = row.dspeed;
-    p.dtime = row.dtime;
-    p.lspeed = row.lspeed;
-    p.bdspeed1 = row.bdspeed1;
-    p.bdspeed2 = row.bdspeed2;
+    p.displaySpeedLevel = row.displaySpeedLevel;
+    p.stayTimeLevel = row.stayTimeLevel;
+    p.exitSpeedLevel = row.exitSpeedLevel;
+    p.rotatingBorderSpeed = row.rotatingBorderSpeed;
+    p.lineBorderSpeed = row.lineBorderSpeed;
     return p;
 }
 
@@ -68,7 +68,7 @@ cmd::ScreenParamsPayload ScreenPayloadOf(const ScreenParams& p)
 
 std::array<int, 5> SpeedLevelsOf(const ScreenParams& p)
 {
-    std::array<int, 5> levels{p.dspeed, p.dtime, p.lspeed, p.bdspeed1, p.bdspeed2};
+    std::array<int, 5> levels{p.displaySpeedLevel, p.stayTimeLevel, p.exitSpeedLevel, p.rotatingBorderSpeed, p.lineBorderSpeed};
     for (size_t i = 0; i < levels.size(); ++i)
         if (levels[i] < kMinSpeedLevel || levels[i] > kMaxSpeedLevel)
             levels[i] = kDefaultSpeedLevels[i];
@@ -77,11 +77,11 @@ std::array<int, 5> SpeedLevelsOf(const ScreenParams& p)
 
 void SetSpeedLevels(ScreenParams& p, const std::array<int, 5>& l)
 {
-    p.dspeed = l[0];
-    p.dtime = l[1];
-    p.lspeed = l[2];
-    p.bdspeed1 = l[3];
-    p.bdspeed2 = l[4];
+    p.displaySpeedLevel = l[0];
+    p.stayTimeLevel = l[1];
+    p.exitSpeedLevel = l[2];
+    p.rotatingBorderSpeed = l[3];
+    p.lineBorderSpeed = l[4];
 }
 
 std::optional<ScreenParams> ApplyScreenReadBack(ScreenParams p, const ScreenParamsReply& r)

@@ -127,15 +127,15 @@ namespace {
 template <typename Editor> QWidget* OpenEditor(EditorHost* host, MainWindow& main, const EditorOpenArgs& args)
 {
     auto* editor = new Editor(host, main.language());
-    editor->ncard->setText(args.cardName);
-    editor->ncard->setProperty("Tag", args.cardId);
-    editor->itno->setProperty("Tag", args.programId);
+    editor->cardNameLabel->setText(args.cardName);
+    editor->cardNameLabel->setProperty("Tag", args.cardId);
+    editor->numberLabel->setProperty("Tag", args.programId);
     if (args.mode == 1)
         editor->LoadProgram(args.programId);
     else
         editor->OpenNew(args.cardId, args.cardName);
     QObject::connect(editor, &Editor::captionChanged, editor,
-                     [editor](const QString&) { editor->setProperty("Tag", editor->Tag()); });
+                     [editor](const QString&) { editor->setProperty("Tag", editor->programId()); });
     QObject::connect(&main, &MainWindow::languageChanged, editor, &Editor::setLanguage);
     return editor;
 }
@@ -277,26 +277,27 @@ bool AppServices::eventFilter(QObject* watched, QEvent* event)
 void AppServices::wireLink()
 {
     connect(&m_main, &MainWindow::firstShowing, this, &AppServices::openPortAtStart);
-    QLabel* comcap = m_main.portPane;
+    QLabel* portPane = m_main.portPane;
     // The pane's colour tells the port's state: green only once a card has answered on it, dark
     // yellow while it is open but no card has answered (a UART opens whether or not anything is
     // connected), grey closed (never opened, or closed by a failed open), red lost while in use.
     // A double-click leads to reconnecting.
-    auto paint = [this, comcap](const QString& state) {
-        comcap->setProperty("portState", state);
-        comcap->setStyleSheet(state == u"answered" ? QStringLiteral("color: darkgreen;")
-                              : state == u"open"   ? QStringLiteral("color: #8a6d00;")
-                              : state == u"lost"   ? QStringLiteral("color: white; background: red;")
-                                                   : QStringLiteral("color: gray;"));
+    auto paint = [this, portPane](const QString& state) {
+        portPane->setProperty("portState", state);
+        portPane->setStyleSheet(state == u"answered" ? QStringLiteral("color: darkgreen;")
+                                : state == u"open"   ? QStringLiteral("color: #8a6d00;")
+                                : state == u"lost"   ? QStringLiteral("color: white; background: red;")
+                                                     : QStringLiteral("color: gray;"));
         const QString text = m_link->portCaption();
-        comcap->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
+        portPane->setText(state == u"open" ? UiText("port.noAnswerYet", m_link->language()).arg(text) : text);
     };
     paint(QStringLiteral("closed"));
-    connect(m_link, &Link::portCaptionChanged, comcap, [comcap, paint] { paint(comcap->property("portState").toString()); });
-    connect(m_link, &Link::portOpened, comcap, [paint] { paint(QStringLiteral("open")); });
-    connect(m_link, &Link::firstAnswer, comcap, [paint] { paint(QStringLiteral("answered")); });
-    connect(m_link, &Link::portClosed, comcap, [paint] { paint(QStringLiteral("closed")); });
-    connect(m_link, &Link::portFailed, comcap, [this, paint](const QString& port, const QString& reason) {
+    connect(m_link, &Link::portCaptionChanged, portPane,
+            [portPane, paint] { paint(portPane->property("portState").toString()); });
+    connect(m_link, &Link::portOpened, portPane, [paint] { paint(QStringLiteral("open")); });
+    connect(m_link, &Link::firstAnswer, portPane, [paint] { paint(QStringLiteral("answered")); });
+    connect(m_link, &Link::portClosed, portPane, [paint] { paint(QStringLiteral("closed")); });
+    connect(m_link, &Link::portFailed, portPane, [this, paint](const QString& port, const QString& reason) {
         paint(QStringLiteral("lost"));
         m_link->setPortCaption([port, reason](int language) { return PortLostText(language, port, reason); });
         // A reply shown there came from a card the application can no longer reach.

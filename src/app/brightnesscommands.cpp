@@ -11,21 +11,21 @@ namespace qv {
 
 void WireBrightness(AppServices& services)
 {
-    TMainForm& main = services.main();
-    auto* light = new Tlightsetf(main.store(), services.link(), main.language(), &main);
+    MainWindow& main = services.main();
+    auto* light = new BrightnessDialog(main.store(), services.link(), main.language(), &main);
     main.adoptForm(light);
-    QObject::connect(&main, &TMainForm::languageChanged, light, &Tlightsetf::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, light, &BrightnessDialog::setLanguage);
     // Sending empties the reply pane that the card's confirmation fills again.
-    QObject::connect(light, &Tlightsetf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+    QObject::connect(light, &BrightnessDialog::replyPaneCleared, main.replyPane, &QLabel::clear);
 
     // The setting is the card's, not a tree node's: the command needs no selection.
-    if (QAction* reminder = main.command(QStringLiteral("Reminder"))) {
-        QObject::connect(reminder, &QAction::triggered, light, [light] {
+    if (QAction* brightnessCommand = main.command(QStringLiteral("Reminder"))) {
+        QObject::connect(brightnessCommand, &QAction::triggered, light, [light] {
             light->show();
             light->raise();
             light->activateWindow();
         });
-        reminder->setEnabled(true);
+        brightnessCommand->setEnabled(true);
     }
 }
 

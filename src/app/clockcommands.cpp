@@ -14,14 +14,14 @@ namespace qv {
 
 void WireClock(AppServices& services)
 {
-    TMainForm& main = services.main();
-    auto* time = new TTimeF(main.store(), services.link(), main.language(), &main);
+    MainWindow& main = services.main();
+    auto* time = new ClockDialog(main.store(), services.link(), main.language(), &main);
     main.adoptForm(time);
     // The table's texts reach a dialog adopted after the first showing at once; its own follow.
     time->setLanguage(main.language());
-    QObject::connect(&main, &TMainForm::languageChanged, time, &TTimeF::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, time, &ClockDialog::setLanguage);
     // Its sending buttons empty the reply pane that the card's confirmation fills again.
-    QObject::connect(time, &TTimeF::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+    QObject::connect(time, &ClockDialog::replyPaneCleared, main.replyPane, &QLabel::clear);
 
     if (!time->catalogueRead()) {
         // The dialog is made at start-up, before anything is open to lose: the application ends
@@ -32,13 +32,13 @@ void WireClock(AppServices& services)
         return;
     }
 
-    if (QAction* dateView = main.command(QStringLiteral("DateView"))) {
-        QObject::connect(dateView, &QAction::triggered, time, [time] {
+    if (QAction* clockCommand = main.command(QStringLiteral("DateView"))) {
+        QObject::connect(clockCommand, &QAction::triggered, time, [time] {
             time->show();
             time->raise();
             time->activateWindow();
         });
-        dateView->setEnabled(true);
+        clockCommand->setEnabled(true);
     }
 }
 

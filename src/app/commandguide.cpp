@@ -11,11 +11,11 @@
 
 namespace qv {
 
-CommandGuide::CommandGuide(TMainForm& main) : QObject(&main), m_main(main)
+CommandGuide::CommandGuide(MainWindow& main) : QObject(&main), m_main(main)
 {
-    connect(main.mtree, &QTreeWidget::itemSelectionChanged, this, &CommandGuide::refreshAll);
-    connect(main.mtree, &QTreeWidget::currentItemChanged, this, &CommandGuide::refreshAll);
-    connect(&main, &TMainForm::languageChanged, this, &CommandGuide::refreshAll);
+    connect(main.cardTree, &QTreeWidget::itemSelectionChanged, this, &CommandGuide::refreshAll);
+    connect(main.cardTree, &QTreeWidget::currentItemChanged, this, &CommandGuide::refreshAll);
+    connect(&main, &MainWindow::languageChanged, this, &CommandGuide::refreshAll);
 }
 
 void CommandGuide::guide(QAction* command, Needs needs, Absence absence)
@@ -57,7 +57,7 @@ void CommandGuide::refreshAll()
 
 bool CommandGuide::hasCard() const
 {
-    return m_main.mtree && m_main.selectedCardNode();
+    return m_main.cardTree && m_main.selectedCardNode();
 }
 
 QStringList CommandGuide::reasons(QAction* command, int language) const
@@ -101,7 +101,7 @@ void CommandGuide::refresh(QAction* command)
     // tooltip holds only the reasons.
     const QStringList why = reasons(command, m_main.language());
     QString tip;
-    if (m_main.RzToolbar1 && m_main.RzToolbar1->actions().contains(command)) {
+    if (m_main.mainToolBar && m_main.mainToolBar->actions().contains(command)) {
         tip = WithoutMnemonic(command->text());
         if (!command->shortcut().isEmpty())
             tip += QStringLiteral(" (") + command->shortcut().toString(QKeySequence::NativeText) + u')';

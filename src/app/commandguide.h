@@ -9,7 +9,7 @@ class QAction;
 
 namespace qv {
 
-class TMainForm;
+class MainWindow;
 
 // Keeps the main window's commands telling the operator what they need. A command's tooltip
 // names its shortcut and, while the command is unavailable, why; a command that acts on the
@@ -32,7 +32,7 @@ public:
         VirtualPortOnly, // offered while the virtual card is the open port
     };
 
-    explicit CommandGuide(TMainForm& main);
+    explicit CommandGuide(MainWindow& main);
 
     void guide(QAction* command, Needs needs = NoNeed, Absence absence = Absence::NotYet);
     void keepMnemonic(QAction* command, QChar key);
@@ -54,7 +54,7 @@ private:
     static bool isWorking(QAction* command, const Entry& e);
     bool hasCard() const;
 
-    TMainForm& m_main;
+    MainWindow& m_main;
     QHash<QAction*, Entry> m_entries;
     bool m_applying = false;
 };

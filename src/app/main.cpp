@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
     if (qv::FileProblem problem; !grabFile.isEmpty() && !qv::CheckOutputFile(grabFile, &problem))
         return refuseGrab(problem, language);
 
-    qv::TMainForm window(store.get());
+    qv::MainWindow window(store.get());
     new qv::AppServices(window);
     window.show();
     if (!grabFile.isEmpty()) {

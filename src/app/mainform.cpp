@@ -3,7 +3,6 @@
 #include "appforms.h"
 #include "namingdialogs.h"
 #include "settingsdialogs.h"
-#include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "ui/messages.h"
 #include "ui/qttranslation.h"
@@ -78,7 +77,7 @@ constexpr int kInitialPanelWidth = 260;
 
 MainWindow::MainWindow(ProjectStore* store, QWidget* parent) : QMainWindow(parent), m_store(store)
 {
-    setObjectName(MainFormName());
+    setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("quorvex"));
     // A read that meets a damaged page (building the tree, opening a program, a save) is told once;
     // the store takes no more writes from then on. Shown from the event loop, never from inside

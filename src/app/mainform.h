@@ -51,7 +51,7 @@ using EditorFactory = std::function<QWidget*(MainWindow& main, const EditorOpenA
 
 // The application window: card tree on the left, editor windows in the MDI area, every command
 // in the toolbar and menus. Commands of windows not built yet exist as disabled actions that the
-// window's owner finds with command() and enables when it connects them.
+// window's owner finds with command() and enables when it connects them. Object name "TMainForm".
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -132,6 +132,31 @@ public:
     void ShowHintBubble(const QString& text, int left, int top);
 
     // ---- controls
+    // Controls by object name (the language table and the tests find them so):
+    //   RzSizePanel1    sidePanel
+    //   mtree           cardTree
+    //   RzToolbar1      mainToolBar
+    //   PopupMenu1      cardMenu
+    //   PopupMenu2      groupMenu
+    //   PopupMenu3      programMenu
+    //   RzPanel1        hintBubble
+    //   RzPanel1Text    hintBubbleText
+    //   Timer1          hintBubbleTimer
+    //   RzStatusPane1   receivedPane
+    //   comcap          portPane
+    //   RzStatusPane2   replyPane
+    //   sendprogress    sendProgressPane
+    //   sucstates       okCountPane
+    //   loosstates      lostCountPane
+    //   RzClockStatus1  clockPane
+    //   RzPanel10       cardDetailsPanel
+    // and the dialogs it owns, by form name:
+    //   TNcardform      newCardDialog
+    //   Tngpform        newGroupDialog
+    //   Thintform       renameDialog
+    //   Tpasswdf        accessCodeDialog
+    //   Tsetform        settingsDialog
+    //   TAboutBox       aboutDialog
     QWidget* sidePanel = nullptr; // side panel holding the tree
     QTreeWidget* cardTree = nullptr;
     QToolBar* mainToolBar = nullptr;

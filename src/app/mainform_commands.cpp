@@ -14,7 +14,7 @@
 
 namespace qv {
 
-QAction* TMainForm::newAction(const QString& name, const QString& text, bool working)
+QAction* MainWindow::newAction(const QString& name, const QString& text, bool working)
 {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
@@ -23,12 +23,12 @@ QAction* TMainForm::newAction(const QString& name, const QString& text, bool wor
     return a;
 }
 
-QAction* TMainForm::command(const QString& objectName) const
+QAction* MainWindow::command(const QString& objectName) const
 {
     return findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
 }
 
-void TMainForm::createActions()
+void MainWindow::createActions()
 {
     // Our own drawings, never the platform's theme: the commands look the same on every desktop.
     const auto icon = [](const char* name) {
@@ -118,8 +118,8 @@ void TMainForm::createActions()
     on("BtnExit", [this] { close(); });
     on("FileExitItem", [this] { close(); });
     on("N3", [this] {
-        setform->show();
-        setform->raise();
+        settingsDialog->show();
+        settingsDialog->raise();
     });
     on("WindowCascadeItem", [this] { m_mdi->cascadeSubWindows(); });
     on("WindowTileItem", [this] { tileMdi(Qt::Horizontal); });
@@ -148,7 +148,7 @@ void TMainForm::createActions()
     connect(m_languageGroup, &QActionGroup::triggered, this, [this](QAction* a) { ChangeLanguage(a->data().toInt()); });
 }
 
-void TMainForm::createMenus()
+void MainWindow::createMenus()
 {
     const auto menu = [](QWidget* parent, const char* name, const QString& title) {
         auto* m = new QMenu(title, parent);
@@ -184,15 +184,15 @@ void TMainForm::createMenus()
     for (QMenu* m : {file, settings, window, language, help})
         bar->addMenu(m);
 
-    PopupMenu1 = menu(this, "PopupMenu1", {});
-    add(PopupMenu1, {"N15", "N17", "N14", "", "N18", "删除消息", "", "U2"});
-    PopupMenu2 = menu(this, "PopupMenu2", {});
-    add(PopupMenu2, {"N22"});
-    PopupMenu3 = menu(this, "PopupMenu3", {});
-    add(PopupMenu3, {"N26", "N27", "N28", "", "N6", "N7", "", "N8"});
+    cardMenu = menu(this, "PopupMenu1", {});
+    add(cardMenu, {"N15", "N17", "N14", "", "N18", "删除消息", "", "U2"});
+    groupMenu = menu(this, "PopupMenu2", {});
+    add(groupMenu, {"N22"});
+    programMenu = menu(this, "PopupMenu3", {});
+    add(programMenu, {"N26", "N27", "N28", "", "N6", "N7", "", "N8"});
 }
 
-void TMainForm::guideCommands()
+void MainWindow::guideCommands()
 {
     m_guide = new CommandGuide(*this);
     // What the commands of later windows will need: a card to act on, the access code first.
@@ -253,22 +253,22 @@ void TMainForm::guideCommands()
         menu->setToolTipsVisible(true);
 }
 
-void TMainForm::createToolbar()
+void MainWindow::createToolbar()
 {
-    RzToolbar1 = addToolBar(QString());
-    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
-    RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    RzToolbar1->setMovable(false);
-    RzToolbar1->setIconSize(QSize(24, 24));
+    mainToolBar = addToolBar(QString());
+    mainToolBar->setObjectName(QStringLiteral("RzToolbar1"));
+    mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    mainToolBar->setMovable(false);
+    mainToolBar->setIconSize(QSize(24, 24));
     const char* order[] = {
         "BtnFinish", "BtnClose", "",           "BtnNew",       "BtnViewIcons", "DateView", "BtnInsertImage",
         "BtnGif1",   "",         "BtnMessage", "BtnUtilities", "BtnSearch",    "Warning",  "BtnInternet",
         "Reminder",  "Error",    "",           "BtnExit"};
     for (const char* n : order) {
         if (!*n)
-            RzToolbar1->addSeparator();
+            mainToolBar->addSeparator();
         else
-            RzToolbar1->addAction(command(QString::fromUtf8(n)));
+            mainToolBar->addAction(command(QString::fromUtf8(n)));
     }
     for (const char* hidden : {"BtnClose", "BtnInsertImage", "BtnGif1", "BtnMessage", "BtnSearch"})
         command(QString::fromUtf8(hidden))->setVisible(false);

@@ -1,86 +1,97 @@
 // Applying the language table to the main window and every window it owns.
-#include "store/languagetable.h"
 #include "mainform.h"
-#include "ui/messages.h"
-#include "namingdialogs.h"
-#include "store/projectstore.h"
-#include "ui/qttranslation.h"
-#include "settingsdialogs.h"
-#include "store/uitext.h"
 
-#include <QAbstractButton>
+#include "admin/ui/tabletexts.h"
+#include "apptexts.h"
+#include "link/ui/linktexts.h"
+#include "namingdialogs.h"
+#include "settingsdialogs.h"
+#include "store/languagetable.h"
+#include "store/projectstore.h"
+#include "store/uitext.h"
+#include "ui/messages.h"
+#include "ui/qttranslation.h"
+
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QTextEdit>
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcLanguage, "qv.app.language", QtWarningMsg)
 
 namespace qv {
 
-namespace {
+// The rows of the language table the main window shows, tied to its commands by object name; the
+// kept texts are the words other windows and the tree take from it.
+constexpr TextEntry kMainWindowEntries[] = {
+    texts::control(1, "BtnFinish"),
+    texts::control(2, "BtnNew"),
+    texts::control(3, "BtnViewIcons"),
+    texts::control(4, "BtnUtilities"),
+    texts::control(5, "Warning"),
+    texts::control(6, "DateView"),
+    texts::control(7, "Reminder"),
+    texts::control(8, "Error"),
+    texts::control(9, "BtnExit"),
+    texts::control(10, "File1"),
+    texts::control(11, "FileExitItem"),
+    texts::control(12, "N2"),
+    texts::control(13, "N3"),
+    texts::control(14, "串口通讯设置"),
+    texts::control(15, "N1"),
+    texts::control(16, "N10"),
+    texts::control(17, "N11"),
+    texts::control(18, "N12"),
+    texts::control(19, "N13"),
+    texts::control(20, "Window1"),
+    texts::control(21, "WindowCascadeItem"),
+    texts::control(22, "WindowTileItem"),
+    texts::control(23, "WindowTileItem2"),
+    texts::control(24, "WindowMinimizeItem"),
+    texts::control(25, "N16"),
+    texts::control(26, "N29"),
+    texts::control(27, "N31"),
+    texts::control(28, "English1"),
+    texts::control(29, "Help1"),
+    texts::control(30, "HelpAboutItem"),
+    texts::control(36, "N26"),
+    texts::kept(114, "TextProgramWord"),
+    texts::kept(115, "TransferOkText"),
+    texts::kept(116, "TransferFailText"),
+    texts::kept(117, "FramesWord"),
+    texts::kept(118, "PageWord"),
+    texts::kept(119, "PageOrdinalWord"),
+    texts::control(120, "N15"),
+    texts::control(121, "N17"),
+    texts::control(121, "N27"),
+    texts::control(122, "N14"),
+    texts::control(123, "N18"),
+    texts::control(124, "删除消息"),
+    texts::control(125, "N28"),
+    texts::control(126, "N6"),
+    texts::control(127, "N7"),
+    texts::control(128, "N8"),
+    texts::kept(175, "ClockLabel"),
+    texts::kept(176, "ReplyText"),
+    texts::kept(177, "WeekdayLabel"),
+};
+const WindowTexts kMainWindowTexts{"TMainForm", kMainWindowEntries};
 
-// Controls of a window, without descending into the other windows it owns (dialogs, editors),
-// whose controls may carry the same names.
-QObject* findLocal(QObject* root, const QString& name)
+std::span<const WindowTexts* const> LanguageWindows()
 {
-    const auto foreign = [](QObject* o) {
-        auto* w = qobject_cast<QWidget*>(o);
-        return w && ((w->isWindow() && !qobject_cast<QMenu*>(w)) || qobject_cast<QMdiSubWindow*>(w));
+    static const WindowTexts* const windows[] = {
+        &kMainWindowTexts, &kAboutTexts,  &kCommunicationTexts, &kScreenParameterTexts, &kClockTexts,
+        &kBrightnessTexts, &kAlarmTexts,  &kPowerTexts,         &kNewCardTexts,         &kDeletionTexts,
+        &kAccessCodeTexts, &kRenameTexts, &kNumberingTexts,
     };
-    const QObjectList& children = root->children();
-    for (QObject* c : children)
-        if (!foreign(c) && c->objectName() == name)
-            return c;
-    for (QObject* c : children)
-        if (!foreign(c))
-            if (QObject* found = findLocal(c, name))
-                return found;
-    return nullptr;
+    return windows;
 }
 
-QTabWidget* owningTabs(QWidget* page)
-{
-    for (QWidget* p = page->parentWidget(); p; p = p->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(p))
-            return tabs->indexOf(page) >= 0 ? tabs : nullptr;
-    return nullptr;
-}
-
-void setControlText(QObject* o, const QString& text)
-{
-    if (auto* a = qobject_cast<QAction*>(o))
-        a->setText(text);
-    else if (auto* m = qobject_cast<QMenu*>(o))
-        m->setTitle(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(o))
-        b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(o))
-        l->setText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(o))
-        g->setTitle(text);
-    else if (auto* e = qobject_cast<QLineEdit*>(o))
-        e->setText(text);
-    else if (auto* t = qobject_cast<QTextEdit*>(o))
-        t->setPlainText(text);
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(o))
-        p->setPlainText(text);
-    else if (auto* w = qobject_cast<QWidget*>(o); w && owningTabs(w))
-        owningTabs(w)->setTabText(owningTabs(w)->indexOf(w), text);
-    else if (!o->setProperty("text", text))
-        qCDebug(lcLanguage) << "no text to set on" << o->objectName();
-}
+namespace {
 
 int numberOfColumn(const QString& column)
 {
@@ -92,20 +103,20 @@ int numberOfColumn(const QString& column)
 
 } // namespace
 
-QObject* TMainForm::findTarget(const QString& formName, const QString& control) const
+QObject* MainWindow::findTarget(const QString& formName, const QString& control) const
 {
-    QWidget* f = formName == MainFormName() ? const_cast<TMainForm*>(this) : form(formName);
+    QWidget* f = formName == objectName() ? const_cast<MainWindow*>(this) : form(formName);
     if (!f || control.isEmpty())
         return f;
-    return findLocal(f, control);
+    return FindWindowControl(f, control);
 }
 
-void TMainForm::ApplyLanguage(const QString& column)
+void MainWindow::ApplyLanguage(const QString& column)
 {
     applyLanguage(column, QString());
 }
 
-void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
+void MainWindow::applyLanguage(const QString& column, const QString& onlyForm)
 {
     const int number = numberOfColumn(column);
     if (number == 0)
@@ -115,45 +126,20 @@ void TMainForm::applyLanguage(const QString& column, const QString& onlyForm)
     if (texts.size() < kMainTextRows)
         qCWarning(lcLanguage) << "the language table has" << texts.size() << "of" << kMainTextRows << "rows";
 
-    for (const LanguageStep& step : PlanLanguage(texts)) {
-        if (!onlyForm.isEmpty() && step.form != onlyForm)
+    for (const WindowTexts* table : LanguageWindows()) {
+        const QString name = QString::fromUtf8(table->window);
+        if (!onlyForm.isEmpty() && name != onlyForm)
             continue;
-        if (step.kind == LanguageStep::SetKept && step.form == MainFormName()) {
-            m_kept.insert(step.control, step.text);
-            continue;
-        }
-        const bool onForm = step.kind == LanguageStep::SetCaption || step.kind == LanguageStep::SetKept;
-        QObject* target = findTarget(step.form, onForm ? QString() : step.control);
-        if (!target)
-            continue; // a window not built (yet) takes no text
-        switch (step.kind) {
-        case LanguageStep::SetText:
-            setControlText(target, step.text);
-            break;
-        case LanguageStep::SetCaption:
-            if (auto* w = qobject_cast<QWidget*>(target))
-                w->setWindowTitle(step.text);
-            break;
-        case LanguageStep::SetKept:
-            target->setProperty(step.control.toUtf8().constData(), step.text);
-            break;
-        case LanguageStep::ClearList:
-            if (auto* c = qobject_cast<QComboBox*>(target))
-                c->clear();
-            break;
-        case LanguageStep::AddItem:
-            if (auto* c = qobject_cast<QComboBox*>(target))
-                c->addItem(step.text, step.value);
-            break;
-        case LanguageStep::SelectItem:
-            if (auto* c = qobject_cast<QComboBox*>(target))
-                c->setCurrentIndex(step.index);
-            break;
-        }
+        if (table == &kMainWindowTexts) {
+            ApplyWindowTexts(this, *table, texts,
+                             [this](const QString& kept, const QString& text) { m_kept.insert(kept, text); });
+        } else if (auto* f = qobject_cast<QWidget*>(findTarget(name, {}))) {
+            ApplyWindowTexts(f, *table, texts);
+        } // a window not built (yet) takes no text
     }
 }
 
-void TMainForm::applyCodeTexts()
+void MainWindow::applyCodeTexts()
 {
     // Commands the language table has no row for.
     static const struct
@@ -169,27 +155,27 @@ void TMainForm::applyCodeTexts()
     };
     for (const auto& c : commands)
         command(QString::fromLatin1(c.action))->setText(UiText(c.key, m_language));
-    comcap->setToolTip(UiText("main.portPaneTip", m_language));
+    portPane->setToolTip(UiText("main.portPaneTip", m_language));
     // The dialogs' own texts, beside the rows of the table.
-    Ncardform->setLanguage(m_language);
-    ngpform->setLanguage(m_language);
-    hintform->setLanguage(m_language);
-    setform->setLanguage(m_language);
-    passwdf->setLanguage(m_language);
-    AboutBox->setLanguage(m_language);
+    newCardDialog->setLanguage(m_language);
+    newGroupDialog->setLanguage(m_language);
+    renameDialog->setLanguage(m_language);
+    settingsDialog->setLanguage(m_language);
+    accessCodeDialog->setLanguage(m_language);
+    aboutDialog->setLanguage(m_language);
     // Qt's own buttons and menus (OK, Cancel, Yes, No, the editors' window menus).
     UseQtTranslation(m_language);
     for (QMdiSubWindow* frame : m_mdi->subWindowList())
         TranslateWindowMenu(frame);
 }
 
-void TMainForm::setLanguageTicks()
+void MainWindow::setLanguageTicks()
 {
     for (QAction* a : m_languageGroup->actions())
         a->setChecked(a->data().toInt() == m_language);
 }
 
-void TMainForm::ChangeLanguage(int number)
+void MainWindow::ChangeLanguage(int number)
 {
     const QString column = LanguageColumn(number);
     if (column.isEmpty())
@@ -199,10 +185,10 @@ void TMainForm::ChangeLanguage(int number)
     ApplyLanguage(column);
     applyCodeTexts();
     // A hint still showing speaks the old language; it goes rather than stay wrong.
-    Timer1->stop();
-    RzPanel1->hide();
+    hintBubbleTimer->stop();
+    hintBubble->hide();
     const QString message = UiText("language.changed", number);
-    RzStatusPane1->setText(message);
+    receivedPane->setText(message);
     Messages::information(this, message);
     // A failed update only means the next start uses the old language.
     if (!m_store->setLanguage(number))

@@ -26,8 +26,8 @@ namespace {
 QTreeWidgetItem* makeNode(const QString& caption, int kind, int id)
 {
     auto* node = new QTreeWidgetItem(QStringList(caption));
-    node->setData(0, TMainForm::kKindRole, kind);
-    node->setData(0, TMainForm::kIdRole, id);
+    node->setData(0, MainWindow::kKindRole, kind);
+    node->setData(0, MainWindow::kIdRole, id);
     return node;
 }
 
@@ -61,7 +61,7 @@ void showPagesLater(QTreeWidgetItem* node, const ProgramBrief& p)
 
 } // namespace
 
-void TMainForm::fillPageNodes(QTreeWidgetItem* node)
+void MainWindow::fillPageNodes(QTreeWidgetItem* node)
 {
     auto* program = dynamic_cast<ProgramTreeNode*>(node);
     if (!program || node->childCount() > 0)
@@ -69,19 +69,19 @@ void TMainForm::fillPageNodes(QTreeWidgetItem* node)
     addPageNodes(node, program->brief(), std::make_shared<const PageWords>(PageWords{PageOrdinalWord(), PageWord()}));
 }
 
-int TMainForm::nodeId(const QTreeWidgetItem* node)
+int MainWindow::nodeId(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, kIdRole).toInt() : -1;
 }
 
-int TMainForm::nodeKind(const QTreeWidgetItem* node)
+int MainWindow::nodeKind(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, kKindRole).toInt() : 0;
 }
 
-void TMainForm::BuildTree()
+void MainWindow::BuildTree()
 {
-    mtree->clear();
+    cardTree->clear();
     const QString errorBefore = m_store->lastError();
     // One read each for the cards, their programs and what they hold, however many cards there
     // are; no program's document is read here (see ProgramTreeNode).
@@ -92,7 +92,7 @@ void TMainForm::BuildTree()
     cards.reserve(rows.size());
     const QString frames = FramesWord();
     for (const CardRow& card : rows) {
-        QTreeWidgetItem* cardNode = makeNode(card.card, CardNode, card.id);
+        QTreeWidgetItem* cardNode = makeNode(card.name, CardNode, card.id);
         const auto label =
             std::make_shared<const ProgramLabelContext>(ProgramLabelContext{m_store, card.width, card.height, frames});
         const auto mark =
@@ -109,7 +109,7 @@ void TMainForm::BuildTree()
         cardNode->addChildren(nodes);
         cards.append(cardNode);
     }
-    mtree->addTopLevelItems(cards);
+    cardTree->addTopLevelItems(cards);
     for (QTreeWidgetItem* card : cards)
         card->setExpanded(true);
     // The store reports a failed read as an empty answer; its error text tells the two apart.
@@ -118,18 +118,18 @@ void TMainForm::BuildTree()
         Messages::information(this, UiText("main.readFailed", m_language));
 }
 
-QTreeWidgetItem* TMainForm::FindCardNode(int cardId) const
+QTreeWidgetItem* MainWindow::FindCardNode(int cardId) const
 {
-    for (int i = 0; i < mtree->topLevelItemCount(); ++i)
-        if (nodeId(mtree->topLevelItem(i)) == cardId)
-            return mtree->topLevelItem(i);
+    for (int i = 0; i < cardTree->topLevelItemCount(); ++i)
+        if (nodeId(cardTree->topLevelItem(i)) == cardId)
+            return cardTree->topLevelItem(i);
     return nullptr;
 }
 
-QTreeWidgetItem* TMainForm::FindProgramNode(int programId) const
+QTreeWidgetItem* MainWindow::FindProgramNode(int programId) const
 {
-    for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* card = mtree->topLevelItem(i);
+    for (int i = 0; i < cardTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* card = cardTree->topLevelItem(i);
         for (int j = 0; j < card->childCount(); ++j) {
             QTreeWidgetItem* node = card->child(j);
             if (nodeKind(node) == ProgramNode && nodeId(node) == programId)
@@ -139,14 +139,14 @@ QTreeWidgetItem* TMainForm::FindProgramNode(int programId) const
     return nullptr;
 }
 
-std::shared_ptr<const ProgramLabelContext> TMainForm::programLabels(int cardId) const
+std::shared_ptr<const ProgramLabelContext> MainWindow::programLabels(int cardId) const
 {
     const auto card = m_store->cardGeometry(cardId);
     return std::make_shared<const ProgramLabelContext>(
         ProgramLabelContext{m_store, card ? card->width : 0, card ? card->height : 0, FramesWord()});
 }
 
-QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QString& name, int item, int frame,
+QTreeWidgetItem* MainWindow::showProgramNode(int cardId, int programId, const QString& name, int item, int frame,
                                             int filetype)
 {
     const ProgramBrief brief{programId, name, frame, item, filetype};
@@ -176,15 +176,15 @@ QTreeWidgetItem* TMainForm::showProgramNode(int cardId, int programId, const QSt
     return node;
 }
 
-void TMainForm::refreshSentMarks(int cardId)
+void MainWindow::refreshSentMarks(int cardId)
 {
     // A refresh of every card reads every card's records and programs once, not once per card.
     const bool everyCard = cardId < 0;
     const QHash<int, QList<SentBlock>> allHeld = everyCard ? m_store->sentBlocks() : QHash<int, QList<SentBlock>>();
     const QHash<int, QList<ProgramBrief>> allPrograms =
         everyCard ? m_store->programsForTree() : QHash<int, QList<ProgramBrief>>();
-    for (int i = 0; i < mtree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* card = mtree->topLevelItem(i);
+    for (int i = 0; i < cardTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* card = cardTree->topLevelItem(i);
         const int id = nodeId(card);
         if (!everyCard && id != cardId)
             continue;
@@ -202,12 +202,12 @@ void TMainForm::refreshSentMarks(int cardId)
                     programNode->remark(*p, mark);
         }
     }
-    mtree->viewport()->update();
+    cardTree->viewport()->update();
 }
 
-QTreeWidgetItem* TMainForm::selectedCardNode() const
+QTreeWidgetItem* MainWindow::selectedCardNode() const
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (!node || !node->isSelected())
         return nullptr;
     while (node->parent())
@@ -215,32 +215,32 @@ QTreeWidgetItem* TMainForm::selectedCardNode() const
     return node;
 }
 
-int TMainForm::selectedCardId() const
+int MainWindow::selectedCardId() const
 {
     return nodeId(selectedCardNode());
 }
 
-int TMainForm::selectedProgramId() const
+int MainWindow::selectedProgramId() const
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     return node && node->isSelected() && nodeKind(node) == ProgramNode ? nodeId(node) : -1;
 }
 
-void TMainForm::treeContextMenu(const QPoint& pos)
+void MainWindow::treeContextMenu(const QPoint& pos)
 {
-    QTreeWidgetItem* node = mtree->itemAt(pos);
+    QTreeWidgetItem* node = cardTree->itemAt(pos);
     if (!node)
         return;
-    mtree->setCurrentItem(node);
-    const QPoint at = mtree->viewport()->mapToGlobal(pos);
+    cardTree->setCurrentItem(node);
+    const QPoint at = cardTree->viewport()->mapToGlobal(pos);
     // Pages and groups have no menu: nothing behind a group answers a program command.
     if (nodeKind(node) == CardNode)
-        PopupMenu1->popup(at);
+        cardMenu->popup(at);
     else if (nodeKind(node) == ProgramNode)
-        PopupMenu3->popup(at);
+        programMenu->popup(at);
 }
 
-void TMainForm::treeClicked(QTreeWidgetItem* node)
+void MainWindow::treeClicked(QTreeWidgetItem* node)
 {
     if (nodeKind(node) != CardNode)
         return;
@@ -248,22 +248,22 @@ void TMainForm::treeClicked(QTreeWidgetItem* node)
     if (!card)
         return;
     const auto set = [this](const char* name, const QString& text) {
-        RzPanel10->findChild<QLabel*>(QString::fromUtf8(name))->setText(text);
+        cardDetailsPanel->findChild<QLabel*>(QString::fromUtf8(name))->setText(text);
     };
-    set("cname", card->card);
+    set("cname", card->name);
     set("cwidth", QString::number(card->width));
     set("cheight", QString::number(card->height));
     set("coe", UiText(card->oe == 0 ? "main.oeLow" : "main.oeHigh", m_language));
     set("ccolor", UiText(card->color == 0 ? "main.singleColour" : "main.dualColour", m_language));
 }
 
-void TMainForm::treeDoubleClicked(QTreeWidgetItem* node)
+void MainWindow::treeDoubleClicked(QTreeWidgetItem* node)
 {
     if (nodeKind(node) == ProgramNode)
         openProgram(node);
 }
 
-void TMainForm::openProgram(QTreeWidgetItem* node)
+void MainWindow::openProgram(QTreeWidgetItem* node)
 {
     const int id = nodeId(node);
     const int type = m_store->programType(id);
@@ -302,7 +302,7 @@ void TMainForm::openProgram(QTreeWidgetItem* node)
     }
 }
 
-void TMainForm::newProgram(EditorKind kind, const QString& suffix)
+void MainWindow::newProgram(EditorKind kind, const QString& suffix)
 {
     QTreeWidgetItem* card = selectedCardNode();
     if (!card) {
@@ -318,60 +318,60 @@ void TMainForm::newProgram(EditorKind kind, const QString& suffix)
     OpenEditor(kind, args);
 }
 
-void TMainForm::addCard()
+void MainWindow::addCard()
 {
-    TNcardform* dialog = Ncardform;
+    NewCardDialog* dialog = newCardDialog;
     // A new card starts with the geometry of the most recent one; the name stays as last typed
     // unless a card has it by now.
     if (const std::optional<CardRow> last = m_store->lastCard()) {
-        dialog->pwidth->setValue(last->width);
-        dialog->pheight->setValue(last->height);
-        dialog->poe->setCurrentIndex(last->oe);
-        dialog->pcolor->setCurrentIndex(last->color);
-        dialog->RzCheckBox3->setChecked(last->turnover);
+        dialog->widthSpin->setValue(last->width);
+        dialog->heightSpin->setValue(last->height);
+        dialog->oeCombo->setCurrentIndex(last->oe);
+        dialog->colorCombo->setCurrentIndex(last->color);
+        dialog->mirrorCheck->setChecked(last->turnover);
     }
     dialog->PrepareNewCard(m_language);
     if (dialog->exec() != QDialog::Accepted)
         return;
     NewCard card;
-    card.card = dialog->Edit1->text();
-    card.width = dialog->pwidth->value();
-    card.height = dialog->pheight->value();
-    card.oe = std::max(0, dialog->poe->currentIndex());
-    card.color = std::max(0, dialog->pcolor->currentIndex());
-    card.showtime = dialog->RzCheckBox1->isChecked();
-    card.addr = dialog->paddr->value();
-    card.turnover = dialog->RzCheckBox3->isChecked();
+    card.name = dialog->nameEdit->text();
+    card.width = dialog->widthSpin->value();
+    card.height = dialog->heightSpin->value();
+    card.oe = std::max(0, dialog->oeCombo->currentIndex());
+    card.color = std::max(0, dialog->colorCombo->currentIndex());
+    card.showtime = dialog->invertCheck->isChecked();
+    card.address = dialog->addressSpin->value();
+    card.turnover = dialog->mirrorCheck->isChecked();
     const int id = m_store->addCard(card);
     if (id < 0) {
         Messages::information(this, UiText("main.addFailed", m_language));
         return;
     }
-    QTreeWidgetItem* node = makeNode(card.card, CardNode, id);
-    mtree->addTopLevelItem(node);
+    QTreeWidgetItem* node = makeNode(card.name, CardNode, id);
+    cardTree->addTopLevelItem(node);
     revealNode(node);
 }
 
-void TMainForm::revealNode(QTreeWidgetItem* node)
+void MainWindow::revealNode(QTreeWidgetItem* node)
 {
-    mtree->clearSelection();
-    mtree->setCurrentItem(node);
+    cardTree->clearSelection();
+    cardTree->setCurrentItem(node);
     node->setSelected(true);
-    mtree->scrollToItem(node);
+    cardTree->scrollToItem(node);
 }
 
-void TMainForm::addGroup()
+void MainWindow::addGroup()
 {
-    QTreeWidgetItem* card = mtree->currentItem();
+    QTreeWidgetItem* card = cardTree->currentItem();
     if (!card || !card->isSelected() || nodeKind(card) != CardNode) {
         ShowHintBubble(UiText("main.selectCard", m_language), 80, 50);
         return;
     }
-    ngpform->setCardId(nodeId(card));
-    ngpform->setLanguage(language());
-    if (ngpform->exec() != QDialog::Accepted)
+    newGroupDialog->setCardId(nodeId(card));
+    newGroupDialog->setLanguage(language());
+    if (newGroupDialog->exec() != QDialog::Accepted)
         return;
-    const QString name = ngpform->Edit1->text();
+    const QString name = newGroupDialog->nameEdit->text();
     const int id = m_store->addGroup(nodeId(card), name);
     if (id < 0) {
         Messages::information(this, UiText("main.addFailed", m_language));
@@ -380,61 +380,61 @@ void TMainForm::addGroup()
     card->addChild(makeNode(name, GroupNode, id));
 }
 
-void TMainForm::renameCard()
+void MainWindow::renameCard()
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (nodeKind(node) != CardNode)
         return;
-    hintform->RzEdit1->setText(node->text(0));
-    hintform->setLanguage(language());
-    if (hintform->exec() != QDialog::Accepted)
+    renameDialog->nameEdit->setText(node->text(0));
+    renameDialog->setLanguage(language());
+    if (renameDialog->exec() != QDialog::Accepted)
         return;
-    const QString name = hintform->RzEdit1->text();
+    const QString name = renameDialog->nameEdit->text();
     if (m_store->renameCard(nodeId(node), name))
         node->setText(0, name);
 }
 
-void TMainForm::renameProgram()
+void MainWindow::renameProgram()
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (nodeKind(node) != ProgramNode)
         return;
     const std::optional<ProgramRow> program = m_store->program(nodeId(node));
     if (!program)
         return;
-    hintform->RzEdit1->setText(program->name);
-    hintform->setLanguage(language());
-    if (hintform->exec() != QDialog::Accepted)
+    renameDialog->nameEdit->setText(program->name);
+    renameDialog->setLanguage(language());
+    if (renameDialog->exec() != QDialog::Accepted)
         return;
-    const QString name = hintform->RzEdit1->text();
+    const QString name = renameDialog->nameEdit->text();
     if (m_store->renameProgram(program->id, name)) {
         auto* programNode = dynamic_cast<ProgramTreeNode*>(node);
         if (!programNode)
             return;
         programNode->relabel({program->id, name, program->frame, program->item, program->filetype},
-                             programLabels(program->card));
+                             programLabels(program->cardId));
         programNode->announce();
     }
 }
 
-void TMainForm::renameGroup()
+void MainWindow::renameGroup()
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (nodeKind(node) != GroupNode)
         return;
-    hintform->RzEdit1->setText(node->text(0));
-    hintform->setLanguage(language());
-    if (hintform->exec() != QDialog::Accepted)
+    renameDialog->nameEdit->setText(node->text(0));
+    renameDialog->setLanguage(language());
+    if (renameDialog->exec() != QDialog::Accepted)
         return;
-    const QString name = hintform->RzEdit1->text();
+    const QString name = renameDialog->nameEdit->text();
     if (m_store->renameGroup(nodeId(node), name))
         node->setText(0, name);
 }
 
-void TMainForm::moveProgram(int delta)
+void MainWindow::moveProgram(int delta)
 {
     // The order lives in the tree only; the next build shows slot order again.
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (nodeKind(node) != ProgramNode)
         return;
     QTreeWidgetItem* card = node->parent();
@@ -446,12 +446,12 @@ void TMainForm::moveProgram(int delta)
     card->takeChild(at);
     card->insertChild(to, node);
     node->setExpanded(expanded);
-    mtree->setCurrentItem(node);
+    cardTree->setCurrentItem(node);
 }
 
-void TMainForm::deleteCard()
+void MainWindow::deleteCard()
 {
-    QTreeWidgetItem* node = mtree->currentItem();
+    QTreeWidgetItem* node = cardTree->currentItem();
     if (nodeKind(node) != CardNode)
         return;
     if (m_store->cardCount() <= 1) {

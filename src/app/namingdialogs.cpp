@@ -1,5 +1,7 @@
 #include "namingdialogs.h"
 
+#include "apptexts.h"
+
 #include "store/cardsize.h"
 #include "ui/messages.h"
 #include "ui/named.h"
@@ -67,79 +69,132 @@ QHBoxLayout* buttonRow(QPushButton* ok, QPushButton* cancel)
 
 } // namespace
 
-TNcardform::TNcardform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kNewCardEntries[] = {
+    texts::control(44, "RzLabel5"),
+    texts::control(45, "RzLabel1"),
+    texts::control(46, "RzLabel2"),
+    texts::control(47, "RzLabel10"),
+    texts::control(51, "RzCheckBox3"),
+    texts::title(76),
+    texts::control(77, "na"),
+    texts::control(78, "Edit1"),
+    texts::control(79, "RzCheckBox1"),
+    texts::control(80, "RzLabel10"),
+    texts::control(81, "BitBtn1"),
+    texts::control(82, "BitBtn2"),
+    texts::clearList(144, "poe"),
+    texts::item(144, "poe", "0"),
+    texts::item(145, "poe", "1"),
+    texts::select(145, "poe", 0),
+    texts::clearList(146, "pcolor"),
+    texts::item(146, "pcolor", "0"),
+    texts::item(147, "pcolor", "1"),
+    texts::clearList(148, "RzComboBox7"),
+    texts::item(148, "RzComboBox7", "0"),
+    texts::item(149, "RzComboBox7", "1"),
+    texts::item(150, "RzComboBox7", "2"),
+    texts::item(151, "RzComboBox7", "3"),
+    texts::item(152, "RzComboBox7", "4"),
+    texts::item(153, "RzComboBox7", "5"),
+    texts::item(154, "RzComboBox7", "6"),
+    texts::item(155, "RzComboBox7", "7"),
+    texts::item(156, "RzComboBox7", "8"),
+    texts::item(157, "RzComboBox7", "9"),
+    texts::item(158, "RzComboBox7", "a"),
+    texts::item(159, "RzComboBox7", "b"),
+    texts::item(160, "RzComboBox7", "c"),
+    texts::item(161, "RzComboBox7", "d"),
+    texts::item(162, "RzComboBox7", "e"),
+    texts::item(163, "RzComboBox7", "f"),
+    texts::item(164, "RzComboBox7", "g"),
+    texts::item(165, "RzComboBox7", "h"),
+    texts::item(166, "RzComboBox7", "i"),
+    texts::item(167, "RzComboBox7", "j"),
+    texts::item(168, "RzComboBox7", "k"),
+    texts::item(169, "RzComboBox7", "l"),
+    texts::item(170, "RzComboBox7", "m"),
+    texts::item(171, "RzComboBox7", "n"),
+    texts::item(172, "RzComboBox7", "o"),
+    texts::item(173, "RzComboBox7", "q"),
+    texts::item(174, "RzComboBox7", "r"),
+    texts::select(174, "RzComboBox7", 0),
+};
+const WindowTexts kNewCardTexts{"TNcardform", kNewCardEntries};
+
+NewCardDialog::NewCardDialog(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("TNcardform"));
     setWindowTitle(QStringLiteral("新建屏(节目组)"));
 
-    na = label(this, "na", QStringLiteral("控制卡名称"));
-    Edit1 = named<QLineEdit>(this, "Edit1");
-    Edit1->setText(QStringLiteral("新卡1"));
-    RzLabel5 = label(this, "RzLabel5", QStringLiteral("宽度"));
-    pwidth = sizeSpinner(this, "pwidth", kCardWidthRule, 128);
-    RzLabel1 = label(this, "RzLabel1", QStringLiteral("高度"));
-    pheight = sizeSpinner(this, "pheight", kCardHeightRule, 48);
-    RzLabel2 = label(this, "RzLabel2", QStringLiteral("色彩"));
-    pcolor = named<QComboBox>(this, "pcolor");
-    pcolor->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
-    pcolor->addItem(QStringLiteral("双色"), QStringLiteral("1"));
-    RzLabel3 = label(this, "RzLabel3", QStringLiteral("OE"));
-    poe = named<QComboBox>(this, "poe");
-    poe->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
-    poe->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
-    RzLabel4 = label(this, "RzLabel4", QStringLiteral("地址"));
-    RzLabel4->hide();
-    paddr = spinner(this, "paddr", 0, 254, 1, 0);
-    paddr->setEnabled(false);
+    nameLabel = label(this, "na", QStringLiteral("控制卡名称"));
+    nameEdit = named<QLineEdit>(this, "Edit1");
+    nameEdit->setText(QStringLiteral("新卡1"));
+    widthLabel = label(this, "RzLabel5", QStringLiteral("宽度"));
+    widthSpin = sizeSpinner(this, "pwidth", kCardWidthRule, 128);
+    heightLabel = label(this, "RzLabel1", QStringLiteral("高度"));
+    heightSpin = sizeSpinner(this, "pheight", kCardHeightRule, 48);
+    colorLabel = label(this, "RzLabel2", QStringLiteral("色彩"));
+    colorCombo = named<QComboBox>(this, "pcolor");
+    colorCombo->addItem(QStringLiteral("单红色"), QStringLiteral("0"));
+    colorCombo->addItem(QStringLiteral("双色"), QStringLiteral("1"));
+    oeLabel = label(this, "RzLabel3", QStringLiteral("OE"));
+    oeCombo = named<QComboBox>(this, "poe");
+    oeCombo->addItem(QStringLiteral("OE低有效"), QStringLiteral("0"));
+    oeCombo->addItem(QStringLiteral("OE高有效"), QStringLiteral("1"));
+    addressLabel = label(this, "RzLabel4", QStringLiteral("地址"));
+    addressLabel->hide();
+    addressSpin = spinner(this, "paddr", 0, 254, 1, 0);
+    addressSpin->setEnabled(false);
     // No frame and no export carries a card address: an unlabelled, greyed number would only
     // puzzle the operator. The card row still gets its 0.
-    paddr->hide();
-    RzLabel10 = label(this, "RzLabel10", QStringLiteral("扫描"));
-    RzComboBox7 = named<QComboBox>(this, "RzComboBox7");
-    RzComboBox7->addItem(QStringLiteral("1/16常规室内"), QStringLiteral("0"));
-    RzCheckBox3 = named<QCheckBox>(this, "RzCheckBox3");
-    RzCheckBox3->setText(QStringLiteral("数据镜像"));
-    RzCheckBox1 = named<QCheckBox>(this, "RzCheckBox1");
-    RzCheckBox1->setText(QStringLiteral("数据反向"));
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("确定"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("取消"));
+    addressSpin->hide();
+    scanLabel = label(this, "RzLabel10", QStringLiteral("扫描"));
+    scanCombo = named<QComboBox>(this, "RzComboBox7");
+    scanCombo->addItem(QStringLiteral("1/16常规室内"), QStringLiteral("0"));
+    mirrorCheck = named<QCheckBox>(this, "RzCheckBox3");
+    mirrorCheck->setText(QStringLiteral("数据镜像"));
+    invertCheck = named<QCheckBox>(this, "RzCheckBox1");
+    invertCheck->setText(QStringLiteral("数据反向"));
+    okButton = button(this, "BitBtn1", QStringLiteral("确定"));
+    okButton->setDefault(true);
+    cancelButton = button(this, "BitBtn2", QStringLiteral("取消"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(na, 0, 0);
-    grid->addWidget(Edit1, 0, 1, 1, 3);
-    grid->addWidget(RzLabel5, 1, 0);
-    grid->addWidget(pwidth, 1, 1);
-    grid->addWidget(RzLabel1, 1, 2);
-    grid->addWidget(pheight, 1, 3);
-    grid->addWidget(RzLabel2, 2, 0);
-    grid->addWidget(pcolor, 2, 1);
-    grid->addWidget(RzLabel3, 2, 2);
-    grid->addWidget(poe, 2, 3);
-    grid->addWidget(RzLabel10, 3, 0);
-    grid->addWidget(RzComboBox7, 3, 1, 1, 3);
-    grid->addWidget(RzLabel4, 4, 0);
-    grid->addWidget(paddr, 4, 1);
-    grid->addWidget(RzCheckBox3, 5, 0, 1, 2);
-    grid->addWidget(RzCheckBox1, 5, 2, 1, 2);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(nameEdit, 0, 1, 1, 3);
+    grid->addWidget(widthLabel, 1, 0);
+    grid->addWidget(widthSpin, 1, 1);
+    grid->addWidget(heightLabel, 1, 2);
+    grid->addWidget(heightSpin, 1, 3);
+    grid->addWidget(colorLabel, 2, 0);
+    grid->addWidget(colorCombo, 2, 1);
+    grid->addWidget(oeLabel, 2, 2);
+    grid->addWidget(oeCombo, 2, 3);
+    grid->addWidget(scanLabel, 3, 0);
+    grid->addWidget(scanCombo, 3, 1, 1, 3);
+    grid->addWidget(addressLabel, 4, 0);
+    grid->addWidget(addressSpin, 4, 1);
+    grid->addWidget(mirrorCheck, 5, 0, 1, 2);
+    grid->addWidget(invertCheck, 5, 2, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    layout->addLayout(buttonRow(okButton, cancelButton));
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TNcardform::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &NewCardDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TNcardform::setLanguage(int language)
+void NewCardDialog::setLanguage(int language)
 {
     m_language = language;
-    RzLabel4->setText(UiText("card.address", language));
+    addressLabel->setText(UiText("card.address", language));
 }
 
-void TNcardform::PrepareNewCard(int language)
+void NewCardDialog::PrepareNewCard(int language)
 {
     m_language = language;
-    const QString kept = Edit1->text();
+    const QString kept = nameEdit->text();
     if (!kept.trimmed().isEmpty() && m_store->cardNameExists(kept) == std::optional<bool>(false))
         return;
     // One more candidate than there are cards is always enough to find a free one.
@@ -150,28 +205,28 @@ void TNcardform::PrepareNewCard(int language)
         if (!taken)
             return; // the store cannot tell: leave the field as it is, OK will check again
         if (!*taken) {
-            Edit1->setText(name);
+            nameEdit->setText(name);
             return;
         }
     }
 }
 
-void TNcardform::BitBtn1Click()
+void NewCardDialog::okClicked()
 {
     // A card without a name cannot be told apart in the tree, the send dialog or the CLI's list.
-    const QString name = Edit1->text();
+    const QString name = nameEdit->text();
     if (const NameFault fault = CheckName(name); fault != NameFault::None) {
         Messages::information(this, NameFaultText(fault, m_language));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     // A size the fields were given without being edited (the preset of an older card) still has
     // to be one a card can drive.
     const QString refusal =
-        CardSizeRefusal(pwidth->value(), pheight->value(), m_language, RzLabel5->text(), RzLabel1->text());
+        CardSizeRefusal(widthSpin->value(), heightSpin->value(), m_language, widthLabel->text(), heightLabel->text());
     if (!refusal.isEmpty()) {
         Messages::information(this, refusal);
-        (SizeAllowed(kCardWidthRule, pwidth->value()) ? pheight : pwidth)->setFocus();
+        (SizeAllowed(kCardWidthRule, widthSpin->value()) ? heightSpin : widthSpin)->setFocus();
         return;
     }
     // Otherwise the name is compared as typed: a trailing blank makes another name.
@@ -180,51 +235,51 @@ void TNcardform::BitBtn1Click()
         return; // the store could not say: stay open, there is nothing the operator can change
     if (*taken) {
         Messages::information(this, CardExistsText(name, m_language));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     accept();
 }
 
-Tngpform::Tngpform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+NewGroupDialog::NewGroupDialog(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tngpform"));
-    na = named<QLabel>(this, "na");
-    Edit1 = named<QLineEdit>(this, "Edit1");
-    OKBtn = named<QPushButton>(this, "OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = named<QPushButton>(this, "CancelBtn");
+    nameLabel = named<QLabel>(this, "na");
+    nameEdit = named<QLineEdit>(this, "Edit1");
+    okButton = named<QPushButton>(this, "OKBtn");
+    okButton->setDefault(true);
+    cancelButton = named<QPushButton>(this, "CancelBtn");
     setLanguage(1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(na);
-    layout->addWidget(Edit1);
-    layout->addLayout(buttonRow(OKBtn, CancelBtn));
+    layout->addWidget(nameLabel);
+    layout->addWidget(nameEdit);
+    layout->addLayout(buttonRow(okButton, cancelButton));
 
-    connect(OKBtn, &QPushButton::clicked, this, &Tngpform::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &NewGroupDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tngpform::setLanguage(int language)
+void NewGroupDialog::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("group.title", language));
-    na->setText(UiText("group.nameLabel", language));
+    nameLabel->setText(UiText("group.nameLabel", language));
     // The field keeps what was typed last, but a default name belongs to the language it was in.
-    if (Edit1->text().isEmpty() || IsUiTextForm("group.defaultName", Edit1->text()))
-        Edit1->setText(UiText("group.defaultName", language));
-    OKBtn->setText(UiText("dialog.ok", language));
-    CancelBtn->setText(UiText("dialog.cancel", language));
+    if (nameEdit->text().isEmpty() || IsUiTextForm("group.defaultName", nameEdit->text()))
+        nameEdit->setText(UiText("group.defaultName", language));
+    okButton->setText(UiText("dialog.ok", language));
+    cancelButton->setText(UiText("dialog.cancel", language));
 }
 
-void Tngpform::OKBtnClick()
+void NewGroupDialog::okClicked()
 {
-    const QString name = Edit1->text();
+    const QString name = nameEdit->text();
     // An empty group name is the dialog's own business below; a name that is not one readable
     // line is refused here.
     if (const NameFault fault = CheckName(name); fault != NameFault::None && fault != NameFault::Empty) {
         Messages::information(this, NameFaultText(fault, m_language));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     const std::optional<bool> taken = m_store->groupNameExists(m_cardId, name);
@@ -232,47 +287,54 @@ void Tngpform::OKBtnClick()
         return;
     if (*taken) {
         Messages::information(this, GroupExistsText(name, m_language));
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     accept();
 }
 
-Thintform::Thintform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kRenameEntries[] = {
+    texts::title(121),
+    texts::control(143, "RzLabel1"),
+};
+const WindowTexts kRenameTexts{"Thintform", kRenameEntries};
+
+RenameDialog::RenameDialog(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Thintform"));
     setWindowTitle(QStringLiteral("重命名"));
-    RzLabel1 = label(this, "RzLabel1", QStringLiteral("新名称："));
-    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
-    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1");
-    RzBitBtn1->setDefault(true);
-    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2");
+    nameLabel = label(this, "RzLabel1", QStringLiteral("新名称："));
+    nameEdit = named<QLineEdit>(this, "RzEdit1");
+    okButton = named<QPushButton>(this, "RzBitBtn1");
+    okButton->setDefault(true);
+    cancelButton = named<QPushButton>(this, "RzBitBtn2");
     setLanguage(1);
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(RzLabel1);
-    row->addWidget(RzEdit1, 1);
+    row->addWidget(nameLabel);
+    row->addWidget(nameEdit, 1);
     layout->addLayout(row);
-    layout->addLayout(buttonRow(RzBitBtn1, RzBitBtn2));
+    layout->addLayout(buttonRow(okButton, cancelButton));
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Thintform::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &RenameDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Thintform::setLanguage(int language)
+void RenameDialog::setLanguage(int language)
 {
     m_language = language;
-    RzBitBtn1->setText(UiText("dialog.ok", language));
-    RzBitBtn2->setText(UiText("dialog.cancel", language));
+    okButton->setText(UiText("dialog.ok", language));
+    cancelButton->setText(UiText("dialog.cancel", language));
 }
 
-void Thintform::RzBitBtn1Click()
+void RenameDialog::okClicked()
 {
-    const QString name = RzEdit1->text();
+    const QString name = nameEdit->text();
     if (const NameFault fault = CheckName(name); fault != NameFault::None) {
         Messages::information(this, NameFaultText(fault, m_language));
-        RzEdit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     // Whatever gets the name, it may not be a card's: programs and groups included.
@@ -281,7 +343,7 @@ void Thintform::RzBitBtn1Click()
         return;
     if (*taken) {
         Messages::information(this, CardExistsText(name, m_language));
-        RzEdit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
     accept();

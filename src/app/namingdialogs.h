@@ -16,7 +16,7 @@ namespace qv {
 class ProjectStore;
 
 // New-card dialog: name and geometry of a card. OK refuses an empty name, a size no card can drive
-// and a name another card already has.
+// and a name another card already has. Object name "TNcardform".
 class NewCardDialog : public QDialog
 {
     Q_OBJECT
@@ -30,32 +30,51 @@ public:
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
-    QLabel* na = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* RzLabel5 = nullptr; // width
-    QSpinBox* pwidth = nullptr;
-    QLabel* RzLabel1 = nullptr; // height
-    QSpinBox* pheight = nullptr;
-    QLabel* RzLabel2 = nullptr; // colour
-    QComboBox* pcolor = nullptr;
-    QLabel* RzLabel3 = nullptr; // OE
-    QComboBox* poe = nullptr;
-    QLabel* RzLabel4 = nullptr;  // address, hidden
-    QSpinBox* paddr = nullptr;   // hidden: nothing sends or reads a card address, it is stored as 0
-    QLabel* RzLabel10 = nullptr; // scan type
-    QComboBox* RzComboBox7 = nullptr;
-    QCheckBox* RzCheckBox3 = nullptr; // mirror
-    QCheckBox* RzCheckBox1 = nullptr; // invert
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   na           nameLabel
+    //   Edit1        nameEdit
+    //   RzLabel5     widthLabel
+    //   pwidth       widthSpin
+    //   RzLabel1     heightLabel
+    //   pheight      heightSpin
+    //   RzLabel2     colorLabel
+    //   pcolor       colorCombo
+    //   RzLabel3     oeLabel
+    //   poe          oeCombo
+    //   RzLabel4     addressLabel
+    //   paddr        addressSpin
+    //   RzLabel10    scanLabel
+    //   RzComboBox7  scanCombo
+    //   RzCheckBox3  mirrorCheck
+    //   RzCheckBox1  invertCheck
+    //   BitBtn1      okButton
+    //   BitBtn2      cancelButton
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLabel* widthLabel = nullptr; // width
+    QSpinBox* widthSpin = nullptr;
+    QLabel* heightLabel = nullptr; // height
+    QSpinBox* heightSpin = nullptr;
+    QLabel* colorLabel = nullptr; // colour
+    QComboBox* colorCombo = nullptr;
+    QLabel* oeLabel = nullptr; // OE
+    QComboBox* oeCombo = nullptr;
+    QLabel* addressLabel = nullptr;  // address, hidden
+    QSpinBox* addressSpin = nullptr;   // hidden: nothing sends or reads a card address, it is stored as 0
+    QLabel* scanLabel = nullptr; // scan type
+    QComboBox* scanCombo = nullptr;
+    QCheckBox* mirrorCheck = nullptr; // mirror
+    QCheckBox* invertCheck = nullptr; // invert
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void BitBtn1Click();
+    void okClicked();
     ProjectStore* m_store;
     int m_language = 1;
 };
 
-// New-group dialog: a group name unique within its card.
+// New-group dialog: a group name unique within its card. Object name "Tngpform".
 class NewGroupDialog : public QDialog
 {
     Q_OBJECT
@@ -68,19 +87,25 @@ public:
     // takes the new language's.
     void setLanguage(int language);
 
-    QLabel* na = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   na         nameLabel
+    //   Edit1      nameEdit
+    //   OKBtn      okButton
+    //   CancelBtn  cancelButton
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void OKBtnClick();
+    void okClicked();
     ProjectStore* m_store;
     int m_cardId = -1;
     int m_language = 1;
 };
 
 // Rename dialog for cards, programs and groups. Every new name is compared with the card names.
+// Object name "Thintform".
 class RenameDialog : public QDialog
 {
     Q_OBJECT
@@ -89,13 +114,18 @@ public:
     // The dialog's texts that the language table does not carry, and its messages, in `language`.
     void setLanguage(int language);
 
-    QLabel* RzLabel1 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1   nameLabel
+    //   RzEdit1    nameEdit
+    //   RzBitBtn1  okButton
+    //   RzBitBtn2  cancelButton
+    QLabel* nameLabel = nullptr;
     QLineEdit* nameEdit = nullptr;
-    QPushButton* RzBitBtn1 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
-    void RzBitBtn1Click();
+    void okClicked();
     ProjectStore* m_store;
     int m_language = 1;
 };

@@ -14,39 +14,39 @@ namespace qv {
 namespace {
 
 // The card of the selected node (itself, or the card a program or page node belongs to).
-QTreeWidgetItem* SelectedCard(const TMainForm& main)
+QTreeWidgetItem* SelectedCard(const MainWindow& main)
 {
     QTreeWidgetItem* node = main.selectedCardNode();
-    return node && TMainForm::nodeKind(node) == TMainForm::CardNode ? node : nullptr;
+    return node && MainWindow::nodeKind(node) == MainWindow::CardNode ? node : nullptr;
 }
 
 } // namespace
 
 void WirePowerAndAlarm(AppServices& services)
 {
-    TMainForm& main = services.main();
-    auto* power = new Tautodownf(main.store(), services.link(), main.language(), &main);
+    MainWindow& main = services.main();
+    auto* power = new PowerScheduleDialog(main.store(), services.link(), main.language(), &main);
     main.adoptForm(power);
-    auto* alarm = new TAlarmf(main.store(), services.link(), main.language(), &main);
+    auto* alarm = new AlarmTextDialog(main.store(), services.link(), main.language(), &main);
     main.adoptForm(alarm);
-    QObject::connect(&main, &TMainForm::languageChanged, power, &Tautodownf::setLanguage);
-    QObject::connect(&main, &TMainForm::languageChanged, alarm, &TAlarmf::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, power, &PowerScheduleDialog::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, alarm, &AlarmTextDialog::setLanguage);
     // "发送" empties the reply pane that the card's confirmation fills again.
-    QObject::connect(power, &Tautodownf::replyPaneCleared, main.RzStatusPane2, &QLabel::clear);
+    QObject::connect(power, &PowerScheduleDialog::replyPaneCleared, main.replyPane, &QLabel::clear);
 
-    if (QAction* error = main.command(QStringLiteral("Error"))) {
-        QObject::connect(error, &QAction::triggered, power, [&main, power] {
+    if (QAction* powerScheduleCommand = main.command(QStringLiteral("Error"))) {
+        QObject::connect(powerScheduleCommand, &QAction::triggered, power, [&main, power] {
             if (QTreeWidgetItem* card = SelectedCard(main))
-                power->openFor(TMainForm::nodeId(card), card->text(0));
+                power->openFor(MainWindow::nodeId(card), card->text(0));
         });
-        error->setEnabled(true);
+        powerScheduleCommand->setEnabled(true);
     }
-    if (QAction* warning = main.command(QStringLiteral("Warning"))) {
-        QObject::connect(warning, &QAction::triggered, alarm, [&main, alarm] {
+    if (QAction* alarmTextCommand = main.command(QStringLiteral("Warning"))) {
+        QObject::connect(alarmTextCommand, &QAction::triggered, alarm, [&main, alarm] {
             if (main.AskAccessCode())
                 alarm->openDialog();
         });
-        warning->setEnabled(true);
+        alarmTextCommand->setEnabled(true);
     }
 }
 

@@ -36,17 +36,17 @@ QVariant ProgramTreeNode::data(int column, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return label().caption;
-    case TMainForm::kPlainToolTipRole:
+    case MainWindow::kPlainToolTipRole:
         return label().tip;
     case Qt::ToolTipRole:
         return WithSentMark(label().tip, state(), m_markContext ? m_markContext->language : 0);
     case Qt::DecorationRole:
         return SentMarkIcon(state());
-    case TMainForm::kSentStateRole:
+    case MainWindow::kSentStateRole:
         return int(state());
-    case TMainForm::kKindRole:
-        return int(TMainForm::ProgramNode);
-    case TMainForm::kIdRole:
+    case MainWindow::kKindRole:
+        return int(MainWindow::ProgramNode);
+    case MainWindow::kIdRole:
         return m_program.id;
     default:
         return QTreeWidgetItem::data(column, role);
@@ -90,9 +90,9 @@ QVariant PageTreeNode::data(int column, int role) const
     if (column == 0 && role == Qt::DisplayRole)
         return PageNodeCaption(m_page, m_item, m_words ? m_words->ordinal : QString(),
                                m_words ? m_words->page : QString());
-    if (column == 0 && role == TMainForm::kKindRole)
-        return int(TMainForm::PageNode);
-    if (column == 0 && role == TMainForm::kIdRole)
+    if (column == 0 && role == MainWindow::kKindRole)
+        return int(MainWindow::PageNode);
+    if (column == 0 && role == MainWindow::kIdRole)
         return -1;
     return QTreeWidgetItem::data(column, role);
 }

@@ -19,33 +19,33 @@ namespace {
 
 // The program a command on the selected node acts on: the program itself, or the program a page
 // node belongs to.
-int SelectedProgram(const TMainForm& main)
+int SelectedProgram(const MainWindow& main)
 {
-    QTreeWidgetItem* node = main.mtree->currentItem();
+    QTreeWidgetItem* node = main.cardTree->currentItem();
     if (!node || !node->isSelected())
         return -1;
-    if (TMainForm::nodeKind(node) == TMainForm::PageNode)
+    if (MainWindow::nodeKind(node) == MainWindow::PageNode)
         node = node->parent();
-    return TMainForm::nodeKind(node) == TMainForm::ProgramNode ? TMainForm::nodeId(node) : -1;
+    return MainWindow::nodeKind(node) == MainWindow::ProgramNode ? MainWindow::nodeId(node) : -1;
 }
 
 void ShowNumberInEditor(QWidget* editor, int item)
 {
-    if (auto* text = qobject_cast<TMDIChild*>(editor))
+    if (auto* text = qobject_cast<TextProgramWindow*>(editor))
         text->showNumber(item);
-    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+    else if (auto* rich = qobject_cast<RichProgramWindow*>(editor))
         rich->showNumber(item);
-    else if (auto* image = qobject_cast<Teimagef*>(editor))
+    else if (auto* image = qobject_cast<ImageProgramWindow*>(editor))
         image->showNumber(item);
 }
 
 void CloseEditorOfDeleted(QWidget* editor)
 {
-    if (auto* text = qobject_cast<TMDIChild*>(editor))
+    if (auto* text = qobject_cast<TextProgramWindow*>(editor))
         text->programDeleted();
-    else if (auto* rich = qobject_cast<Trtfform*>(editor))
+    else if (auto* rich = qobject_cast<RichProgramWindow*>(editor))
         rich->programDeleted();
-    else if (auto* image = qobject_cast<Teimagef*>(editor))
+    else if (auto* image = qobject_cast<ImageProgramWindow*>(editor))
         image->programDeleted();
     else
         editor->close();
@@ -62,55 +62,55 @@ void Present(QDialog* dialog)
 
 void WireProgramSlots(AppServices& services)
 {
-    TMainForm& main = services.main();
+    MainWindow& main = services.main();
     ProjectStore* store = main.store();
-    auto* setid = new Tsetidf(store, services.link(), main.language(), &main);
-    main.adoptForm(setid);
-    auto* delmsg = new Tdelmsgf(store, services.link(), main.language(), &main);
-    main.adoptForm(delmsg);
-    QObject::connect(&main, &TMainForm::languageChanged, setid, &Tsetidf::setLanguage);
-    QObject::connect(&main, &TMainForm::languageChanged, delmsg, &Tdelmsgf::setLanguage);
+    auto* numberDialog = new ProgramNumberDialog(store, services.link(), main.language(), &main);
+    main.adoptForm(numberDialog);
+    auto* deleteDialog = new ProgramDeletionDialog(store, services.link(), main.language(), &main);
+    main.adoptForm(deleteDialog);
+    QObject::connect(&main, &MainWindow::languageChanged, numberDialog, &ProgramNumberDialog::setLanguage);
+    QObject::connect(&main, &MainWindow::languageChanged, deleteDialog, &ProgramDeletionDialog::setLanguage);
 
-    QObject::connect(setid, &Tsetidf::renumbered, &main, [&main, store](int programId) {
+    QObject::connect(numberDialog, &ProgramNumberDialog::renumbered, &main, [&main, store](int programId) {
         const std::optional<ProgramRow> row = store->program(programId);
         if (!row)
             return;
         // The caption and the page nodes in the words of the current language.
-        main.showProgramNode(row->card, programId, row->name, row->item, row->frame, row->filetype);
+        main.showProgramNode(row->cardId, programId, row->name, row->item, row->frame, row->filetype);
         if (QWidget* editor = main.FindEditorWindow(programId))
             ShowNumberInEditor(editor, row->item);
     });
     // A deletion from the card makes the store forget those slots, whatever the card answered.
-    QObject::connect(setid, &Tsetidf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(delmsg, &Tdelmsgf::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
-    QObject::connect(delmsg, &Tdelmsgf::removedFromProject, &main, [&main](int programId) {
+    QObject::connect(numberDialog, &ProgramNumberDialog::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &ProgramDeletionDialog::deletionFinished, &main, [&main] { main.refreshSentMarks(); });
+    QObject::connect(deleteDialog, &ProgramDeletionDialog::removedFromProject, &main, [&main](int programId) {
         delete main.FindProgramNode(programId);
         if (QWidget* editor = main.FindEditorWindow(programId))
             CloseEditorOfDeleted(editor);
     });
 
-    if (QAction* n28 = main.command(QStringLiteral("N28"))) {
-        QObject::connect(n28, &QAction::triggered, setid, [&main, setid] {
+    if (QAction* setNumberCommand = main.command(QStringLiteral("N28"))) {
+        QObject::connect(setNumberCommand, &QAction::triggered, numberDialog, [&main, numberDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)
                 return;
-            if (!setid->Fill(programId)) {
+            if (!numberDialog->Fill(programId)) {
                 Messages::information(&main, UiText("number.missing", main.language()));
                 return;
             }
-            Present(setid);
+            Present(numberDialog);
         });
-        n28->setEnabled(true);
+        setNumberCommand->setEnabled(true);
     }
-    if (QAction* n8 = main.command(QStringLiteral("N8"))) {
-        QObject::connect(n8, &QAction::triggered, delmsg, [&main, delmsg] {
+    if (QAction* deleteProgramCommand = main.command(QStringLiteral("N8"))) {
+        QObject::connect(deleteProgramCommand, &QAction::triggered, deleteDialog, [&main, deleteDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)
                 return;
-            delmsg->setProgram(programId);
-            Present(delmsg);
+            deleteDialog->setProgram(programId);
+            Present(deleteDialog);
         });
-        n8->setEnabled(true);
+        deleteProgramCommand->setEnabled(true);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "settingsdialogs.h"
 
+#include "apptexts.h"
+
 #include "store/accesscode.h"
 #include "store/languagetable.h"
 #include "ui/messages.h"
@@ -31,42 +33,51 @@ QString accessCodeSetting()
 
 } // namespace
 
-Tpasswdf::Tpasswdf(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAccessCodeEntries[] = {
+    texts::control(81, "RzBitBtn1"),
+    texts::control(82, "RzBitBtn2"),
+    texts::control(83, "RzLabel1"),
+    texts::kept(84, "WrongCodeText"),
+};
+const WindowTexts kAccessCodeTexts{"Tpasswdf", kAccessCodeEntries};
+
+AccessCodeDialog::AccessCodeDialog(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tpasswdf"));
     setLanguage(1);
-    RzLabel1 = named<QLabel>(this, "RzLabel1", QStringLiteral("密码"));
-    RzEdit1 = named<QLineEdit>(this, "RzEdit1");
-    RzEdit1->setEchoMode(QLineEdit::Password);
-    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1", QStringLiteral("确定"));
-    RzBitBtn1->setDefault(true);
-    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2", QStringLiteral("取消"));
+    codeLabel = named<QLabel>(this, "RzLabel1", QStringLiteral("密码"));
+    codeEdit = named<QLineEdit>(this, "RzEdit1");
+    codeEdit->setEchoMode(QLineEdit::Password);
+    okButton = named<QPushButton>(this, "RzBitBtn1", QStringLiteral("确定"));
+    okButton->setDefault(true);
+    cancelButton = named<QPushButton>(this, "RzBitBtn2", QStringLiteral("取消"));
 
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(RzLabel1);
-    row->addWidget(RzEdit1, 1);
+    row->addWidget(codeLabel);
+    row->addWidget(codeEdit, 1);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Tpasswdf::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &AccessCodeDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void Tpasswdf::setLanguage(int language)
+void AccessCodeDialog::setLanguage(int language)
 {
     setWindowTitle(UiText("password.title", language));
 }
 
-void Tpasswdf::RzBitBtn1Click()
+void AccessCodeDialog::okClicked()
 {
     // A store without the setting accepts no code at all rather than a built-in one.
     const std::optional<QVariant> code = m_store->setting(accessCodeSetting());
-    if (code && AccessCodeMatches(code->toString(), RzEdit1->text())) {
+    if (code && AccessCodeMatches(code->toString(), codeEdit->text())) {
         Tag = 1;
         accept();
         return;
@@ -77,70 +88,70 @@ void Tpasswdf::RzBitBtn1Click()
     Messages::information(this, message);
 }
 
-Tsetform::Tsetform(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
+SoftwareSettingsDialog::SoftwareSettingsDialog(ProjectStore* store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("Tsetform"));
-    RzPageControl1 = named<QTabWidget>(this, "RzPageControl1");
-    TabSheet1 = named<QWidget>(RzPageControl1, "TabSheet1");
-    RzPageControl1->addTab(TabSheet1, QString());
+    pageTabs = named<QTabWidget>(this, "RzPageControl1");
+    generalPage = named<QWidget>(pageTabs, "TabSheet1");
+    pageTabs->addTab(generalPage, QString());
 
-    RzCheckBox1 = named<QCheckBox>(TabSheet1, "RzCheckBox1");
-    RzBitBtn1 = named<QPushButton>(TabSheet1, "RzBitBtn1", QStringLiteral("?"));
-    showht = named<QCheckBox>(TabSheet1, "showht");
-    showht->setChecked(true);
-    RzCheckBox2 = named<QCheckBox>(TabSheet1, "RzCheckBox2");
-    RzCheckBox2->setChecked(true);
-    RzBitBtn3 = named<QPushButton>(TabSheet1, "RzBitBtn3");
-    RzBitBtn3->setStyleSheet(QStringLiteral("color: red;"));
-    RzBitBtn4 = named<QPushButton>(TabSheet1, "RzBitBtn4", QStringLiteral("?"));
-    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2");
+    autoNumberCheck = named<QCheckBox>(generalPage, "RzCheckBox1");
+    autoNumberHelpButton = named<QPushButton>(generalPage, "RzBitBtn1", QStringLiteral("?"));
+    showHintsCheck = named<QCheckBox>(generalPage, "showht");
+    showHintsCheck->setChecked(true);
+    rtfScreenSizeCheck = named<QCheckBox>(generalPage, "RzCheckBox2");
+    rtfScreenSizeCheck->setChecked(true);
+    compactButton = named<QPushButton>(generalPage, "RzBitBtn3");
+    compactButton->setStyleSheet(QStringLiteral("color: red;"));
+    compactHelpButton = named<QPushButton>(generalPage, "RzBitBtn4", QStringLiteral("?"));
+    okButton = named<QPushButton>(this, "RzBitBtn2");
     setLanguage(1);
 
-    for (QPushButton* help : {RzBitBtn1, RzBitBtn4})
+    for (QPushButton* help : {autoNumberHelpButton, compactHelpButton})
         help->setFixedWidth(28);
-    auto* page = new QVBoxLayout(TabSheet1);
+    auto* page = new QVBoxLayout(generalPage);
     auto* first = new QHBoxLayout;
-    first->addWidget(RzCheckBox1);
-    first->addWidget(RzBitBtn1);
+    first->addWidget(autoNumberCheck);
+    first->addWidget(autoNumberHelpButton);
     first->addStretch();
     page->addLayout(first);
-    page->addWidget(showht);
-    page->addWidget(RzCheckBox2);
+    page->addWidget(showHintsCheck);
+    page->addWidget(rtfScreenSizeCheck);
     auto* compact = new QHBoxLayout;
-    compact->addWidget(RzBitBtn3);
-    compact->addWidget(RzBitBtn4);
+    compact->addWidget(compactButton);
+    compact->addWidget(compactHelpButton);
     compact->addStretch();
     page->addLayout(compact);
     page->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(RzPageControl1);
+    layout->addWidget(pageTabs);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn2);
+    buttons->addWidget(okButton);
     layout->addLayout(buttons);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this,
+    connect(autoNumberHelpButton, &QPushButton::clicked, this,
             [this] { Messages::information(this, UiText("settings.autoNumberHint", m_language)); });
-    connect(RzBitBtn4, &QPushButton::clicked, this,
+    connect(compactHelpButton, &QPushButton::clicked, this,
             [this] { Messages::information(this, UiText("settings.compactHint", m_language)); });
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tsetform::RzBitBtn3Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(compactButton, &QPushButton::clicked, this, &SoftwareSettingsDialog::compactClicked);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void Tsetform::setLanguage(int language)
+void SoftwareSettingsDialog::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("settings.title", language));
-    RzPageControl1->setTabText(RzPageControl1->indexOf(TabSheet1), UiText("settings.page", language));
-    RzCheckBox1->setText(UiText("settings.autoNumber", language));
-    showht->setText(UiText("settings.showHints", language));
-    RzCheckBox2->setText(UiText("settings.rtfSize", language));
-    RzBitBtn3->setText(UiText("settings.compact", language));
-    RzBitBtn2->setText(UiText("settings.ok", language));
+    pageTabs->setTabText(pageTabs->indexOf(generalPage), UiText("settings.page", language));
+    autoNumberCheck->setText(UiText("settings.autoNumber", language));
+    showHintsCheck->setText(UiText("settings.showHints", language));
+    rtfScreenSizeCheck->setText(UiText("settings.rtfSize", language));
+    compactButton->setText(UiText("settings.compact", language));
+    okButton->setText(UiText("settings.ok", language));
 }
 
-void Tsetform::RzBitBtn3Click()
+void SoftwareSettingsDialog::compactClicked()
 {
     // The store is rewritten into a copy that replaces it only when complete, so a failure leaves
     // the project as it was. Like the command always did, it tells the operator nothing.
@@ -150,35 +161,41 @@ void Tsetform::RzBitBtn3Click()
     emit compacted(ok);
 }
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAboutEntries[] = {
+    texts::title(30),
+};
+const WindowTexts kAboutTexts{"TAboutBox", kAboutEntries};
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TAboutBox"));
     setWindowTitle(QStringLiteral("关于..."));
-    ProductName = named<QLabel>(this, "ProductName", QStringLiteral("quorvex"));
-    QFont big = ProductName->font();
+    productNameLabel = named<QLabel>(this, "ProductName", QStringLiteral("quorvex"));
+    QFont big = productNameLabel->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
-    ProductName->setFont(big);
-    Version = named<QLabel>(this, "Version");
-    OKButton = named<QPushButton>(this, "OKButton");
-    OKButton->setDefault(true);
+    productNameLabel->setFont(big);
+    versionLabel = named<QLabel>(this, "Version");
+    okButton = named<QPushButton>(this, "OKButton");
+    okButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ProductName, 0, Qt::AlignHCenter);
-    layout->addWidget(Version, 0, Qt::AlignHCenter);
+    layout->addWidget(productNameLabel, 0, Qt::AlignHCenter);
+    layout->addWidget(versionLabel, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(okButton, 0, Qt::AlignHCenter);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     setLanguage(1);
 }
 
-void TAboutBox::setLanguage(int language)
+void AboutDialog::setLanguage(int language)
 {
-    Version->setText(UiText("about.version", language).arg(QStringLiteral(QUORVEX_VERSION)));
-    OKButton->setText(UiText("dialog.ok", language));
+    versionLabel->setText(UiText("about.version", language).arg(QStringLiteral(QUORVEX_VERSION)));
+    okButton->setText(UiText("dialog.ok", language));
 }
 
-void TAboutBox::changeEvent(QEvent* event)
+void AboutDialog::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() != QEvent::WindowTitleChange && event->type() != QEvent::FontChange)

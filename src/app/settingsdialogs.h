@@ -13,6 +13,7 @@ namespace qv {
 class ProjectStore;
 
 // Access-code dialog. The caller sets Tag to -1, shows it modally and goes on only when Tag is 1.
+// Object name "Tpasswdf".
 class AccessCodeDialog : public QDialog
 {
     Q_OBJECT
@@ -23,20 +24,25 @@ public:
     // The title in `language`; the other texts come from the language table.
     void setLanguage(int language);
 
-    QLabel* RzLabel1 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1   codeLabel
+    //   RzEdit1    codeEdit
+    //   RzBitBtn1  okButton
+    //   RzBitBtn2  cancelButton
+    QLabel* codeLabel = nullptr;
     QLineEdit* codeEdit = nullptr;
-    QPushButton* RzBitBtn1 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
     int Tag = -1;
     // Shown for a wrong code; set by the language.
     QString WrongCodeText;
 
 private:
-    void RzBitBtn1Click();
+    void okClicked();
     ProjectStore* m_store;
 };
 
-// Software settings: three options nothing reads, and the store compaction.
+// Software settings: three options nothing reads, and the store compaction. Object name "Tsetform".
 class SoftwareSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -45,27 +51,37 @@ public:
     // Every text of the dialog in `language` (the language table has none of them).
     void setLanguage(int language);
 
-    QTabWidget* RzPageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QCheckBox* RzCheckBox1 = nullptr;
-    QPushButton* RzBitBtn1 = nullptr;
-    QCheckBox* showht = nullptr;
-    QCheckBox* RzCheckBox2 = nullptr;
-    QPushButton* RzBitBtn3 = nullptr;
-    QPushButton* RzBitBtn4 = nullptr;
-    QPushButton* RzBitBtn2 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   RzPageControl1  pageTabs
+    //   TabSheet1       generalPage
+    //   RzCheckBox1     autoNumberCheck
+    //   RzBitBtn1       autoNumberHelpButton
+    //   showht          showHintsCheck
+    //   RzCheckBox2     rtfScreenSizeCheck
+    //   RzBitBtn3       compactButton
+    //   RzBitBtn4       compactHelpButton
+    //   RzBitBtn2       okButton
+    QTabWidget* pageTabs = nullptr;
+    QWidget* generalPage = nullptr;
+    QCheckBox* autoNumberCheck = nullptr;
+    QPushButton* autoNumberHelpButton = nullptr;
+    QCheckBox* showHintsCheck = nullptr;
+    QCheckBox* rtfScreenSizeCheck = nullptr;
+    QPushButton* compactButton = nullptr;
+    QPushButton* compactHelpButton = nullptr;
+    QPushButton* okButton = nullptr;
 
 signals:
     // After a compaction attempt; the store is whole either way.
     void compacted(bool ok);
 
 private:
-    void RzBitBtn3Click();
+    void compactClicked();
     ProjectStore* m_store;
     int m_language = 1;
 };
 
-// About box: the application's name and version.
+// About box: the application's name and version. Object name "TAboutBox".
 class AboutDialog : public QDialog
 {
     Q_OBJECT
@@ -74,9 +90,13 @@ public:
     // The version line and the button in `language`; the title comes from the language table.
     void setLanguage(int language);
 
-    QLabel* ProductName = nullptr;
-    QLabel* Version = nullptr;
-    QPushButton* OKButton = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   ProductName  productNameLabel
+    //   Version      versionLabel
+    //   OKButton     okButton
+    QLabel* productNameLabel = nullptr;
+    QLabel* versionLabel = nullptr;
+    QPushButton* okButton = nullptr;
 
 protected:
     // The box is far narrower than its contents would make it on their own: it stays as wide as its

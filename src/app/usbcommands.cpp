@@ -11,13 +11,13 @@ namespace qv {
 
 void WireUsbExport(AppServices& services)
 {
-    TMainForm& main = services.main();
-    auto* wizard = new Tudiskf(main.store(), main.language(), &main);
+    MainWindow& main = services.main();
+    auto* wizard = new UsbExportWizard(main.store(), main.language(), &main);
     wizard->setWindowFlag(Qt::Window);
     main.adoptForm(wizard);
-    QObject::connect(&main, &TMainForm::languageChanged, wizard, [&main, wizard](int language) {
+    QObject::connect(&main, &MainWindow::languageChanged, wizard, [&main, wizard](int language) {
         wizard->setLanguage(language);
-        if (wizard->Tag >= 0)
+        if (wizard->currentCardId >= 0)
             wizard->listPrograms(main.FramesWord());
     });
     for (const char* name : {"U1", "U2"}) {
@@ -27,8 +27,8 @@ void WireUsbExport(AppServices& services)
         QObject::connect(a, &QAction::triggered, wizard, [&main, wizard] {
             // A program or page node stands for its card.
             QTreeWidgetItem* node = main.selectedCardNode();
-            if (node && TMainForm::nodeKind(node) == TMainForm::CardNode)
-                wizard->openFor(TMainForm::nodeId(node), main.FramesWord());
+            if (node && MainWindow::nodeKind(node) == MainWindow::CardNode)
+                wizard->openFor(MainWindow::nodeId(node), main.FramesWord());
         });
         a->setEnabled(true);
     }

@@ -120,7 +120,7 @@ int programAddText(Context& ctx)
         ctx.args.value(QStringLiteral("name"), words.size() > 113 ? words.at(113) : QStringLiteral("文本节目"));
     if (const NameFault fault = CheckName(values.name); fault != NameFault::None)
         return ctx.fail(ExitRefused, NameFaultText(fault, lang));
-    if (!commonOptions(ctx, &values.color, &values.speed, &values.laststop, &values.repeat, &status))
+    if (!commonOptions(ctx, &values.color, &values.speed, &values.lastPageStay, &values.repeat, &status))
         return status;
     int font = 0;
     if (!rangeOption(ctx, QStringLiteral("font"), 0, 1, &font, &status))
@@ -129,8 +129,8 @@ int programAddText(Context& ctx)
     const auto entries = store->effects(QStringLiteral("显示方式"), lang);
     const auto exits = without(store->effects(QStringLiteral("退出方式"), lang), {QStringLiteral("\\")});
     const auto borders = store->effects(QStringLiteral("边框"), lang);
-    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &values.dmode, &status) ||
-        !effectCode(ctx, QStringLiteral("exit"), exits, 1, &values.fmode, &status) ||
+    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &values.entryEffect, &status) ||
+        !effectCode(ctx, QStringLiteral("exit"), exits, 1, &values.exitEffect, &status) ||
         !effectCode(ctx, QStringLiteral("border"), borders, 0, &values.border, &status))
         return status;
 
@@ -186,7 +186,7 @@ int programAddRich(Context& ctx)
         return ctx.fail(ExitUsage, QStringLiteral("option --html is required"));
 
     ProgramRow row;
-    row.card = card->id;
+    row.cardId = card->id;
     row.type = RichTextProgram;
     row.filetype = PagesFile;
     row.name = ctx.args.value(QStringLiteral("name"), QStringLiteral("RTF"));
@@ -194,8 +194,8 @@ int programAddRich(Context& ctx)
         return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
     row.valign = 1;
     row.threshold = 30;
-    row.pagestop = 1;
-    if (!commonOptions(ctx, &row.color, &row.speed, &row.laststop, &row.repeat, &status) ||
+    row.pageStay = 1;
+    if (!commonOptions(ctx, &row.color, &row.speed, &row.lastPageStay, &row.repeat, &status) ||
         !rangeOption(ctx, QStringLiteral("align"), 0, 2, &row.valign, &status) ||
         !rangeOption(ctx, QStringLiteral("threshold"), 10, 250, &row.threshold, &status))
         return status;
@@ -204,14 +204,14 @@ int programAddRich(Context& ctx)
     const int lang = ctx.language();
     const auto entries = without(store->effects(QStringLiteral("显示方式"), lang),
                                  {QStringLiteral("r"), QStringLiteral("s"), QStringLiteral("z"), QStringLiteral("\\")});
-    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &row.dmode, &status) ||
-        !effectCode(ctx, QStringLiteral("exit"), store->effects(QStringLiteral("退出方式"), lang), 1, &row.fmode,
+    if (!effectCode(ctx, QStringLiteral("entry"), entries, 0, &row.entryEffect, &status) ||
+        !effectCode(ctx, QStringLiteral("exit"), store->effects(QStringLiteral("退出方式"), lang), 1, &row.exitEffect,
                     &status) ||
         !effectCode(ctx, QStringLiteral("border"), store->effects(QStringLiteral("边框"), lang), 0, &row.border,
                     &status))
         return status;
     // The editor ticks single-line processing exactly when 连续左移 ('f') is chosen.
-    row.singleLine = ctx.args.has(QStringLiteral("single-line")) || row.dmode == 'f';
+    row.singleLine = ctx.args.has(QStringLiteral("single-line")) || row.entryEffect == 'f';
 
     QTextDocument doc;
     const HtmlImport import = ImportHtmlFile(ctx.args.value(QStringLiteral("html")), &doc);

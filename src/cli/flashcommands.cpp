@@ -38,9 +38,9 @@ int download(Context& ctx, FlashKind kind)
 
     std::unique_ptr<FlashDownload> job;
     if (kind == FlashKind::Font)
-        job = std::make_unique<DotMtxthread>(link.get(), std::move(file));
+        job = std::make_unique<FontLibraryDownloadJob>(link.get(), std::move(file));
     else
-        job = std::make_unique<Flashthread>(link.get(), std::move(file));
+        job = std::make_unique<FirmwareDownloadJob>(link.get(), std::move(file));
     QObject::connect(job.get(), &CardJob::progress, job.get(), [&](int done, int total, qint64, int percent) {
         ctx.err << QStringLiteral("%1: block %2/%3  %4%").arg(name).arg(done).arg(total).arg(percent) << Qt::endl;
     });

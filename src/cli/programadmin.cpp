@@ -64,7 +64,7 @@ int programDelete(Context& ctx)
         std::unique_ptr<Link> link = OpenCardLink(ctx, &status);
         if (!link)
             return status;
-        store->clearSentBlocks(program->card, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
+        store->clearSentBlocks(program->cardId, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
         std::unique_ptr<CommandJob> deletion(NewDeletionJob(link.get(), SlotRangeOf(*program), kDeletionWaitMs));
         // Without the card's word the project keeps the program, so project and card still agree.
         if (!RunCardJob(*link, *deletion))

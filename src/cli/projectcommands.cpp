@@ -26,7 +26,7 @@ int cardAdd(Context& ctx)
     QString error;
     if (!ctx.args.has(QStringLiteral("name")))
         return ctx.fail(ExitUsage, QStringLiteral("option --name is required"));
-    card.card = ctx.args.value(QStringLiteral("name"));
+    card.name = ctx.args.value(QStringLiteral("name"));
     if (!ctx.args.intValue(QStringLiteral("width"), &card.width, &error) ||
         !ctx.args.intValue(QStringLiteral("height"), &card.height, &error))
         return ctx.fail(ExitUsage, error);
@@ -51,10 +51,10 @@ int cardAdd(Context& ctx)
     if (card.color < 0 || card.color > 1 || card.oe < 0 || card.oe > 1)
         return ctx.fail(ExitUsage, QStringLiteral("--colour and --oe take 0 or 1"));
 
-    if (const NameFault fault = CheckName(card.card); fault != NameFault::None)
+    if (const NameFault fault = CheckName(card.name); fault != NameFault::None)
         return ctx.fail(ExitRefused, NameFaultText(fault, ctx.language()));
-    if (store->cardByName(card.card))
-        return ctx.fail(ExitRefused, CardExistsText(card.card, ctx.language()));
+    if (store->cardByName(card.name))
+        return ctx.fail(ExitRefused, CardExistsText(card.name, ctx.language()));
     const int id = store->addCard(card);
     if (id < 0)
         return ctx.fail(ExitStore,
@@ -69,7 +69,7 @@ int cardList(Context& ctx)
     if (!store)
         return ExitStore;
     for (const CardRow& c : store->cards())
-        ctx.row({QString::number(c.id), c.card, QString::number(c.width), QString::number(c.height),
+        ctx.row({QString::number(c.id), c.name, QString::number(c.width), QString::number(c.height),
                  QString::number(c.color), QString::number(c.oe)});
     return ExitOk;
 }

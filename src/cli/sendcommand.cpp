@@ -21,19 +21,19 @@ struct TransferOutcome
 };
 
 // Runs one transfer to its end, reporting progress on stderr.
-TransferOutcome runTransfer(Context& ctx, TransferService& transfers, SendRVFThread* job, const QString& what)
+TransferOutcome runTransfer(Context& ctx, TransferService& transfers, ProgramTransferJob* job, const QString& what)
 {
     TransferOutcome outcome;
     if (!job)
         return outcome;
-    QObject::connect(job, &SendRVFThread::progress, job, [&](int done, int count, qint64 bytes, int percent) {
+    QObject::connect(job, &ProgramTransferJob::progress, job, [&](int done, int count, qint64 bytes, int percent) {
         QString line = QStringLiteral("%1: block %2/%3  %4%").arg(what).arg(done).arg(count).arg(percent);
         const double left = transfers.wireSeconds(job->wireBytes() - bytes);
         if (left > 0.5)
             line += QStringLiteral("  about %1 s left").arg(qRound(left));
         ctx.err << line << Qt::endl;
     });
-    QObject::connect(job, &SendRVFThread::finished, job, [&](bool result, const QString& text) {
+    QObject::connect(job, &ProgramTransferJob::finished, job, [&](bool result, const QString& text) {
         outcome.screenRestored = job->screenRestored();
         if (!result)
             ctx.err << QStringLiteral("%1: %2").arg(what, text) << Qt::endl;
@@ -131,8 +131,8 @@ int sendCommand(Context& ctx)
             return status;
         QList<int> cards;
         for (int id : programs)
-            if (const auto program = store->program(id); program && !cards.contains(program->card))
-                cards << program->card;
+            if (const auto program = store->program(id); program && !cards.contains(program->cardId))
+                cards << program->cardId;
         if (const int checked = CheckCardPanels(ctx, *link, cards, force); checked != ExitOk)
             return checked;
         TransferService transfers(store);
@@ -140,7 +140,7 @@ int sendCommand(Context& ctx)
         transfers.attach(*link);
         for (int id : programs) {
             QString refused;
-            SendRVFThread* job = transfers.sendProgram(id, &refused);
+            ProgramTransferJob* job = transfers.sendProgram(id, &refused);
             if (!job) {
                 refusedAny = true;
                 ctx.err << QStringLiteral("program %1: %2")

@@ -148,7 +148,7 @@ int pagesCommand(Context& ctx)
         result.error = StreamResult::WrongKind;
         return ctx.fail(ExitRefused, DescribeStreamError(result, ctx.language()));
     }
-    const auto card = ReadCardGeometry(*store, row->card);
+    const auto card = ReadCardGeometry(*store, row->cardId);
     if (!card) {
         result.error = StreamResult::NoCard;
         return ctx.fail(ExitRefused, DescribeStreamError(result, ctx.language()));

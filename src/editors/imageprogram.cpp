@@ -119,16 +119,16 @@ ProgramRow ImageProgramRow(int cardId, int slot, const ImageProgramValues& v)
 {
     ProgramRow row;
     row.name = QStringLiteral("BMP");
-    row.card = cardId;
+    row.cardId = cardId;
     row.item = slot;
     row.type = ImageProgram;
     row.filetype = v.filetype == BmpFile ? BmpFile : JpegFile;
     row.frame = 1;
-    row.dmode = v.dmode;
-    row.fmode = v.fmode;
-    row.pagestop = v.pagestop;
+    row.entryEffect = v.entryEffect;
+    row.exitEffect = v.exitEffect;
+    row.pageStay = v.pageStay;
     row.speed = v.speed;
-    row.laststop = v.laststop;
+    row.lastPageStay = v.lastPageStay;
     row.repeat = v.repeat;
     row.threshold = v.threshold;
     row.valign = int(v.fit);

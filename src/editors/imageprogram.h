@@ -63,11 +63,11 @@ QChar ImageExitEffectCode(int index);
 // What the image editor's controls hold, ready for the `items` row.
 struct ImageProgramValues
 {
-    int dmode = 1;    // entry list index: "立即显示"
-    int fmode = 1;    // exit list index: "直接退出"
-    int pagestop = 1;
+    int entryEffect = 1;    // entry list index: "立即显示"
+    int exitEffect = 1;    // exit list index: "直接退出"
+    int pageStay = 1;
     int speed = 0;    // speed list index: "1(快)"
-    int laststop = 1;
+    int lastPageStay = 1;
     int repeat = 5;
     int threshold = 30;
     PictureFit fit = PictureFit::Stretch;

@@ -56,20 +56,20 @@ ProgramRow RichProgramRow(int cardId, int slot, int pages, const RichProgramValu
 {
     ProgramRow row;
     row.name = v.name;
-    row.card = cardId;
+    row.cardId = cardId;
     row.item = slot;
     row.type = RichTextProgram;
     row.filetype = PagesFile;
     row.frame = pages;
     row.color = v.color;
-    row.dmode = v.dmode;
-    row.fmode = v.fmode;
+    row.entryEffect = v.entryEffect;
+    row.exitEffect = v.exitEffect;
     row.border = v.border;
     row.sides = 0;
-    row.smode = v.smode;
-    row.pagestop = v.pagestop;
+    row.stayMode = v.stayMode;
+    row.pageStay = v.pageStay;
     row.speed = v.speed;
-    row.laststop = v.laststop;
+    row.lastPageStay = v.lastPageStay;
     row.repeat = v.repeat;
     row.content = v.content;
     row.marginLeft = v.marginLeft;

@@ -17,13 +17,13 @@ struct RichProgramValues
 {
     QString name;
     int color = 0;     // 0 red, 1 green, 2 yellow: the colour list at the time of saving
-    int dmode = '0';   // entry effect code
-    int fmode = '1';   // exit effect code
+    int entryEffect = '0';   // entry effect code
+    int exitEffect = '1';   // exit effect code
     int border = '0';  // border code
-    int smode = 0;     // 0 fixed, 1 blinking, 2 inverse blinking
-    int pagestop = 1;
+    int stayMode = 0;     // 0 fixed, 1 blinking, 2 inverse blinking
+    int pageStay = 1;
     int speed = 5;
-    int laststop = 5;
+    int lastPageStay = 5;
     int repeat = 1;
     int marginLeft = 0;
     int marginRight = 0;

@@ -21,21 +21,21 @@ ProgramRow TextProgramRow(int cardId, int slot, const TextProgramValues& v)
 {
     ProgramRow row;
     row.name = v.name;
-    row.card = cardId;
+    row.cardId = cardId;
     row.item = slot;
     row.type = TextProgram;
     row.filetype = TextFile;
     row.frame = 1; // the card draws a text program itself: one slot, whatever its length
     row.color = v.color;
-    row.dmode = v.dmode;
-    row.fmode = v.fmode;
+    row.entryEffect = v.entryEffect;
+    row.exitEffect = v.exitEffect;
     row.border = v.border;
     row.sides = v.sides;
     row.font = v.font;
     row.speed = v.speed;
-    row.laststop = v.laststop;
+    row.lastPageStay = v.lastPageStay;
     row.repeat = v.repeat;
-    row.pagestop = v.pagestop;
+    row.pageStay = v.pageStay;
     row.content = v.content;
     return row;
 }

@@ -16,15 +16,15 @@ struct TextProgramValues
 {
     QString name;
     int color = 0;    // 0 red, 1 green, 2 yellow
-    int dmode = '0';  // entry effect code
-    int fmode = '1';  // exit effect code
+    int entryEffect = '0';  // entry effect code
+    int exitEffect = '1';  // exit effect code
     int border = '0'; // border code
     int sides = '0';  // side decoration code
     int font = '0';   // '0' 16-dot, '1' 32-dot
     int speed = 5;
-    int laststop = 5;
+    int lastPageStay = 5;
     int repeat = 1;
-    int pagestop = 1;
+    int pageStay = 1;
     QByteArray content; // the document
 };
 

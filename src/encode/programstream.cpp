@@ -31,12 +31,12 @@ void writeHead(const ProgramRow& row, char font, char kind, uchar* b)
     b[kFrameLetterAt] = kProgramLetter;
     b[kBlockReserved1At] = 1;
     b[kBlockReserved2At] = 1;
-    b[kBlockEntryEffectAt] = uchar(row.dmode);
-    b[kBlockExitEffectAt] = uchar(row.fmode);
+    b[kBlockEntryEffectAt] = uchar(row.entryEffect);
+    b[kBlockExitEffectAt] = uchar(row.exitEffect);
     b[kBlockFontAt] = uchar(font);
     b[kBlockColourAt] = uchar('0' + row.color + 1);
     b[kBlockSpeedAt] = uchar(row.speed);
-    b[kBlockStayAt] = uchar(row.laststop);
+    b[kBlockStayAt] = uchar(row.lastPageStay);
     b[kBlockRepeatAt] = uchar(row.repeat);
     b[kBlockBorderAt] = uchar(row.border);
     b[kBlockKindAt] = uchar(kind);
@@ -270,7 +270,7 @@ StreamResult ReadStoredProgram(ProjectStore& store, int programId, StoredProgram
     // Callers pick the builder by type or by filetype; whichever way picks pages finds the card.
     if (program->row.type == RichTextProgram || program->row.type == ImageProgram ||
         program->row.filetype == PagesFile) {
-        if (const auto card = ReadCardGeometry(store, program->row.card))
+        if (const auto card = ReadCardGeometry(store, program->row.cardId))
             program->card = *card;
     }
     return result;
@@ -439,8 +439,8 @@ StreamResult BuildImageStream(const ProgramRow& row, const CardGeometryCode& car
     }
     // The row keeps the editor's list indexes; the card takes effect codes and speeds from 1.
     ProgramRow onCard = row;
-    onCard.dmode = ImageEntryEffectCode(row.dmode).unicode();
-    onCard.fmode = ImageExitEffectCode(row.fmode).unicode();
+    onCard.entryEffect = ImageEntryEffectCode(row.entryEffect).unicode();
+    onCard.exitEffect = ImageExitEffectCode(row.exitEffect).unicode();
     onCard.speed = qBound(0, row.speed, kImageSpeeds - 1) + 1;
     onCard.border = '0';
     onCard.color = 0;

@@ -42,10 +42,10 @@ QByteArray ProgramSourceKey(const ProgramRow& r, const CardGeometryCode& card)
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
-    out << kSourceKeyVersion << qint32(r.card) << qint32(r.item) << qint32(r.frame) << qint32(r.type)
-        << qint32(r.filetype) << qint32(r.color) << qint32(r.dmode) << qint32(r.fmode) << qint32(r.smode)
-        << qint32(r.border) << qint32(r.sides) << qint32(r.font) << qint32(r.pagestop) << qint32(r.speed)
-        << qint32(r.laststop) << qint32(r.repeat) << r.content << qint32(r.marginLeft) << qint32(r.marginRight)
+    out << kSourceKeyVersion << qint32(r.cardId) << qint32(r.item) << qint32(r.frame) << qint32(r.type)
+        << qint32(r.filetype) << qint32(r.color) << qint32(r.entryEffect) << qint32(r.exitEffect) << qint32(r.stayMode)
+        << qint32(r.border) << qint32(r.sides) << qint32(r.font) << qint32(r.pageStay) << qint32(r.speed)
+        << qint32(r.lastPageStay) << qint32(r.repeat) << r.content << qint32(r.marginLeft) << qint32(r.marginRight)
         << qint32(r.marginTop) << qint32(r.marginBottom) << qint32(r.valign) << qint32(r.threshold) << r.singleLine;
     // A text program is drawn by the card itself; page and picture programs are drawn to the card's
     // size. (Picture keys recorded before this counted no size: they match nothing, and the blocks
@@ -104,7 +104,7 @@ SentState ProgramSentState(ProjectStore& store, int programId)
     StoredProgram program;
     if (!ReadStoredProgram(store, programId, &program).ok())
         return SentState::NothingToSend;
-    return ProgramSentState(program, store.sentBlocks(program.row.card));
+    return ProgramSentState(program, store.sentBlocks(program.row.cardId));
 }
 
 SentState ProgramSentState(ProjectStore& store, const ProgramBrief& brief, const QList<SentBlock>& held)

@@ -233,21 +233,21 @@ void Link::clearReceivedTrace()
     emit receivedTraceChanged(m_trace);
 }
 
-void Link::setComcap(LocalText text)
+void Link::setPortCaption(LocalText text)
 {
-    m_comcap = std::move(text);
-    emit comcapChanged(comcap());
+    m_portCaption = std::move(text);
+    emit portCaptionChanged(portCaption());
 }
 
-void Link::setComcap(const QString& text)
+void Link::setPortCaption(const QString& text)
 {
-    setComcap([text](int) { return text; });
+    setPortCaption([text](int) { return text; });
 }
 
 void Link::setLanguage(int language)
 {
     m_language = language;
-    emit comcapChanged(comcap());
+    emit portCaptionChanged(portCaption());
 }
 
 } // namespace qv

@@ -96,11 +96,11 @@ public:
 
     // The text of the `comcap` pane: port and rate, in the link's language. The link keeps how to
     // say it, so a change of language says it again (comcapChanged).
-    QString portCaption() const { return m_comcap ? m_comcap(m_language) : QString(); }
-    LocalText comcapText() const { return m_comcap; }
+    QString portCaption() const { return m_portCaption ? m_portCaption(m_language) : QString(); }
+    LocalText portCaptionText() const { return m_portCaption; }
     void setPortCaption(LocalText text);
     // A text that is the same in every language (a port name and its rate).
-    void setComcap(const QString& text);
+    void setPortCaption(const QString& text);
     int language() const { return m_language; }
     void setLanguage(int language);
 
@@ -153,7 +153,7 @@ private:
     bool m_answered = false;
     bool m_lossTold = false;
     QString m_trace;
-    LocalText m_comcap;
+    LocalText m_portCaption;
     int m_language = 1;
 };
 

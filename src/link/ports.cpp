@@ -99,7 +99,7 @@ int PortNumberFromName(const QString& name)
     return ok ? n : 1;
 }
 
-QString ComcapText(const CommSettings& s, int language)
+QString PortCaptionText(const CommSettings& s, int language)
 {
     if (PortLabel(s).isEmpty())
         return UiText("port.choose", language);
@@ -189,7 +189,7 @@ StartupResult OpenFromSettings(Link& link, const CommSettings& settings, const Q
                                const QStringList& adapters)
 {
     StartupResult r;
-    link.setComcap([settings](int language) { return ComcapText(settings, language); });
+    link.setPortCaption([settings](int language) { return PortCaptionText(settings, language); });
     r.port = PortOfSettings(settings);
     const int baud = RateForCode(settings.rateCode);
     if (r.port.isEmpty()) {

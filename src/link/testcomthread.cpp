@@ -10,24 +10,24 @@ Q_LOGGING_CATEGORY(lcProbe, "qv.link.probe", QtWarningMsg)
 
 namespace qv {
 
-TestCOMThread::TestCOMThread(Link* link, const QStringList& ports, QObject* parent)
+CardSearchJob::CardSearchJob(Link* link, const QStringList& ports, QObject* parent)
     : CardJob(parent), m_link(link), m_ports(ports)
 {
-    connect(m_link->dispatcher(), &ReplyDispatcher::cardAnswered, this, &TestCOMThread::onAnswered);
+    connect(m_link->dispatcher(), &ReplyDispatcher::cardAnswered, this, &CardSearchJob::onAnswered);
 }
 
-TestCOMThread::~TestCOMThread()
+CardSearchJob::~CardSearchJob()
 {
     if (isRunning())
         m_link->ProbeRunning = false;
 }
 
-bool TestCOMThread::begin()
+bool CardSearchJob::begin()
 {
     if (m_link->ProbeRunning)
         return refuse(QStringLiteral("another probe is running on this link"));
     m_link->ProbeRunning = true;
-    m_before = {m_link->portName(), m_link->baudRate(), m_link->isOpen(), m_link->comcapText()};
+    m_before = {m_link->portName(), m_link->baudRate(), m_link->isOpen(), m_link->portCaptionText()};
     m_attempts.clear();
     m_next = 0;
     const QList<int>& codes = OfferedRateCodes();
@@ -54,17 +54,17 @@ bool TestCOMThread::begin()
     return true;
 }
 
-void TestCOMThread::cancelled()
+void CardSearchJob::cancelled()
 {
     conclude(false);
 }
 
-void TestCOMThread::lostPort()
+void CardSearchJob::lostPort()
 {
     // The attempt's own time limit moves on to the next port or rate.
 }
 
-void TestCOMThread::tryNext()
+void CardSearchJob::tryNext()
 {
     while (m_next < m_attempts.size()) {
         const Attempt& a = m_attempts.at(m_next);
@@ -85,7 +85,7 @@ void TestCOMThread::tryNext()
     conclude(false);
 }
 
-void TestCOMThread::onAnswered()
+void CardSearchJob::onAnswered()
 {
     if (!isRunning() || !isAwaiting())
         return;
@@ -93,13 +93,13 @@ void TestCOMThread::onAnswered()
     conclude(true);
 }
 
-void TestCOMThread::timedOut()
+void CardSearchJob::timedOut()
 {
     ++m_next;
     tryNext();
 }
 
-void TestCOMThread::restore()
+void CardSearchJob::restore()
 {
     if (m_before.port.isEmpty()) {
         // There was no port before: none is left open either.
@@ -114,11 +114,11 @@ void TestCOMThread::restore()
         reopened = m_link->openPort(m_before.port, m_before.baud);
     else
         m_link->closeOn(m_before.port, m_before.baud);
-    m_link->setComcap(m_before.comcap);
+    m_link->setPortCaption(m_before.portCaption);
     emit restored(m_before.port, m_before.baud, reopened);
 }
 
-void TestCOMThread::conclude(bool success)
+void CardSearchJob::conclude(bool success)
 {
     m_link->ProbeRunning = false;
     if (success) {

@@ -61,7 +61,7 @@ private:
         QString port;
         int baud = 0;
         bool open = false;
-        LocalText comcap;
+        LocalText portCaption;
     };
 
     Link* m_link;

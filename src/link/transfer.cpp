@@ -16,7 +16,7 @@ quint8 slotOf(const QByteArray& stream, int block)
 }
 } // namespace
 
-SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write,
+ProgramTransferJob::ProgramTransferJob(QByteArray stream, Mode mode, int itemId, TransferStatus* status, WriteBlock write,
                              SendScreen screen, QObject* parent)
     : CardJob(parent), m_stream(std::move(stream)), m_mode(mode), m_itemId(itemId), m_status(status),
       m_write(std::move(write)), m_screen(std::move(screen))
@@ -27,21 +27,21 @@ SendRVFThread::SendRVFThread(QByteArray stream, Mode mode, int itemId, TransferS
         m_wireTotal += frameOf(i).size();
 }
 
-QByteArray SendRVFThread::frameOf(int block) const
+QByteArray ProgramTransferJob::frameOf(int block) const
 {
     // A length beyond the block would read the next block's bytes; the block is the limit. The
     // record of what the card holds digests the same bytes.
     return BlockFrame(m_stream, block);
 }
 
-int SendRVFThread::blockTimeoutMs(int frameBytes) const
+int ProgramTransferJob::blockTimeoutMs(int frameBytes) const
 {
     if (baud <= 0)
         return ackTimeoutMs;
     return ackTimeoutMs + int((qint64(frameBytes) * 10 * 1000 + baud - 1) / baud);
 }
 
-bool SendRVFThread::begin()
+bool ProgramTransferJob::begin()
 {
     // The stream is let go at the end; there is nothing to send a second time.
     if (m_begun)
@@ -59,7 +59,7 @@ bool SendRVFThread::begin()
     return true;
 }
 
-void SendRVFThread::firstBlock()
+void ProgramTransferJob::firstBlock()
 {
     m_next = 0;
     if (m_blocks == 0) {
@@ -70,7 +70,7 @@ void SendRVFThread::firstBlock()
     writeNext();
 }
 
-void SendRVFThread::succeed()
+void ProgramTransferJob::succeed()
 {
     if (m_mode != Dialog) {
         m_stream.clear();
@@ -80,7 +80,7 @@ void SendRVFThread::succeed()
     pause(finalPauseMs, [this] { endWithScreenOn(); });
 }
 
-void SendRVFThread::endWithScreenOn()
+void ProgramTransferJob::endWithScreenOn()
 {
     m_screenRestored = m_screen('1');
     m_stream.clear();
@@ -90,7 +90,7 @@ void SendRVFThread::endWithScreenOn()
                                         .arg(m_blocks));
 }
 
-void SendRVFThread::writeNext()
+void ProgramTransferJob::writeNext()
 {
     const QByteArray frame = frameOf(m_next);
     m_awaitedSlot = slotOf(m_stream, m_next);
@@ -102,7 +102,7 @@ void SendRVFThread::writeNext()
     await(blockTimeoutMs(int(frame.size())));
 }
 
-void SendRVFThread::acknowledge(quint16 slot)
+void ProgramTransferJob::acknowledge(quint16 slot)
 {
     if (!isRunning() || m_awaitedSlot < 0 || slot != m_awaitedSlot)
         return;
@@ -119,7 +119,7 @@ void SendRVFThread::acknowledge(quint16 slot)
         succeed();
 }
 
-void SendRVFThread::timedOut()
+void ProgramTransferJob::timedOut()
 {
     qCInfo(lcTransfer) << "no acknowledgement for slot" << m_awaitedSlot;
     // Registered before the end is reported, so whatever starts next already knows.
@@ -127,7 +127,7 @@ void SendRVFThread::timedOut()
     fail(Failure::NoAck);
 }
 
-void SendRVFThread::lostPort()
+void ProgramTransferJob::lostPort()
 {
     // A block awaiting its acknowledgement will never get it. In a pause the next frame is
     // written now, and the closed port refuses it as it would have after the pause.
@@ -137,19 +137,19 @@ void SendRVFThread::lostPort()
         cutPauseShort();
 }
 
-void SendRVFThread::cancelled()
+void ProgramTransferJob::cancelled()
 {
     fail(Failure::Cancelled);
 }
 
-void SendRVFThread::endedUnstarted()
+void ProgramTransferJob::endedUnstarted()
 {
     m_failure = Failure::NotStarted;
     m_screenRestored = true;
     m_stream.clear();
 }
 
-void SendRVFThread::fail(Failure why)
+void ProgramTransferJob::fail(Failure why)
 {
     m_failure = why;
     m_failedBlock = m_next;
@@ -164,7 +164,7 @@ void SendRVFThread::fail(Failure why)
     finish(false, text);
 }
 
-QString SendRVFThread::failureText() const
+QString ProgramTransferJob::failureText() const
 {
     switch (m_failure) {
     case Failure::NoAck:

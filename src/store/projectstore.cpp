@@ -143,14 +143,14 @@ int ProjectStore::addCard(const NewCard& c)
                                    "\"showtime\", \"waittime\", \"addr\", \"turnover\", \"use138\") "
                                    "VALUES(:ca, :w, :h, :o, :c, :s, :wt, :a, :trv, :u138)")))
         return -1;
-    q.bindValue(QStringLiteral(":ca"), text(c.card));
+    q.bindValue(QStringLiteral(":ca"), text(c.name));
     q.bindValue(QStringLiteral(":w"), c.width);
     q.bindValue(QStringLiteral(":h"), c.height);
     q.bindValue(QStringLiteral(":o"), c.oe);
     q.bindValue(QStringLiteral(":c"), c.color);
     q.bindValue(QStringLiteral(":s"), c.showtime ? 1 : 0);
     q.bindValue(QStringLiteral(":wt"), 0);
-    q.bindValue(QStringLiteral(":a"), c.addr);
+    q.bindValue(QStringLiteral(":a"), c.address);
     q.bindValue(QStringLiteral(":trv"), c.turnover ? 1 : 0);
     q.bindValue(QStringLiteral(":u138"), 1);
     if (!exec(q))
@@ -177,7 +177,7 @@ bool ProjectStore::updateScreenParams(int id, const ScreenParams& p)
                                    "\"bdspeed1\" = :bdsp1, \"bdspeed2\" = :bdsp2, \"use138\" = :us1 "
                                    "WHERE \"id\" = :cardid")))
         return false;
-    q.bindValue(QStringLiteral(":ctp"), p.ctype);
+    q.bindValue(QStringLiteral(":ctp"), p.controllerModel);
     q.bindValue(QStringLiteral(":wit"), p.width);
     q.bindValue(QStringLiteral(":hit"), p.height);
     q.bindValue(QStringLiteral(":oes"), p.oe);
@@ -185,11 +185,11 @@ bool ProjectStore::updateScreenParams(int id, const ScreenParams& p)
     q.bindValue(QStringLiteral(":smd"), p.scanmode);
     q.bindValue(QStringLiteral(":mir"), p.mirror ? 1 : 0);
     q.bindValue(QStringLiteral(":trv"), p.turnover ? 1 : 0);
-    q.bindValue(QStringLiteral(":dsp"), p.dspeed);
-    q.bindValue(QStringLiteral(":dtm"), p.dtime);
-    q.bindValue(QStringLiteral(":lsp"), p.lspeed);
-    q.bindValue(QStringLiteral(":bdsp1"), p.bdspeed1);
-    q.bindValue(QStringLiteral(":bdsp2"), p.bdspeed2);
+    q.bindValue(QStringLiteral(":dsp"), p.displaySpeedLevel);
+    q.bindValue(QStringLiteral(":dtm"), p.stayTimeLevel);
+    q.bindValue(QStringLiteral(":lsp"), p.exitSpeedLevel);
+    q.bindValue(QStringLiteral(":bdsp1"), p.rotatingBorderSpeed);
+    q.bindValue(QStringLiteral(":bdsp2"), p.lineBorderSpeed);
     q.bindValue(QStringLiteral(":us1"), p.use138 ? 1 : 0);
     q.bindValue(QStringLiteral(":cardid"), id);
     return exec(q);

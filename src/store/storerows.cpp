@@ -57,24 +57,24 @@ CardRow readCard(const QSqlQuery& q)
     auto s = [&] { return q.value(at[k++]).toString(); };
     CardRow c;
     c.id = i();
-    c.card = s();
+    c.name = s();
     c.width = i();
     c.height = i();
     c.oe = i();
     c.color = i();
     c.showtime = b();
     c.waittime = i();
-    c.addr = i();
+    c.address = i();
     c.turnover = b();
     c.use138 = b();
-    c.ctype = i();
+    c.controllerModel = i();
     c.scanmode = i();
     c.mirror = b();
-    c.dspeed = i();
-    c.dtime = i();
-    c.lspeed = i();
-    c.bdspeed1 = i();
-    c.bdspeed2 = i();
+    c.displaySpeedLevel = i();
+    c.stayTimeLevel = i();
+    c.exitSpeedLevel = i();
+    c.rotatingBorderSpeed = i();
+    c.lineBorderSpeed = i();
     c.powerMode = i();
     c.firstEnabled = b();
     c.firstOn = s();
@@ -98,21 +98,21 @@ ProgramRow readProgram(const QSqlQuery& q)
     ProgramRow p;
     p.id = i();
     p.name = q.value(at[k++]).toString();
-    p.card = i();
+    p.cardId = i();
     p.item = i();
     p.frame = i();
     p.type = i();
     p.filetype = i();
     p.color = i();
-    p.dmode = i();
-    p.fmode = i();
-    p.smode = i();
+    p.entryEffect = i();
+    p.exitEffect = i();
+    p.stayMode = i();
     p.border = i();
     p.sides = i();
     p.font = i();
-    p.pagestop = i();
+    p.pageStay = i();
     p.speed = i();
-    p.laststop = i();
+    p.lastPageStay = i();
     p.repeat = i();
     p.content = q.value(at[k++]).toByteArray();
     p.marginLeft = i();
@@ -174,16 +174,16 @@ static QVariant programValue(const ProgramRow& p, const QString& param)
 {
     static const QHash<QString, QVariant (*)(const ProgramRow&)> get = {
         {QStringLiteral("name"), [](const ProgramRow& r) { return text(r.name); }},
-        {QStringLiteral("card"), [](const ProgramRow& r) { return QVariant(r.card); }},
+        {QStringLiteral("card"), [](const ProgramRow& r) { return QVariant(r.cardId); }},
         {QStringLiteral("item"), [](const ProgramRow& r) { return QVariant(r.item); }},
         {QStringLiteral("type"), [](const ProgramRow& r) { return QVariant(r.type); }},
         {QStringLiteral("color"), [](const ProgramRow& r) { return QVariant(r.color); }},
-        {QStringLiteral("dmode"), [](const ProgramRow& r) { return QVariant(r.dmode); }},
-        {QStringLiteral("fmode"), [](const ProgramRow& r) { return QVariant(r.fmode); }},
-        {QStringLiteral("smode"), [](const ProgramRow& r) { return QVariant(r.smode); }},
-        {QStringLiteral("pagestop"), [](const ProgramRow& r) { return QVariant(r.pagestop); }},
+        {QStringLiteral("dmode"), [](const ProgramRow& r) { return QVariant(r.entryEffect); }},
+        {QStringLiteral("fmode"), [](const ProgramRow& r) { return QVariant(r.exitEffect); }},
+        {QStringLiteral("smode"), [](const ProgramRow& r) { return QVariant(r.stayMode); }},
+        {QStringLiteral("pagestop"), [](const ProgramRow& r) { return QVariant(r.pageStay); }},
         {QStringLiteral("speed"), [](const ProgramRow& r) { return QVariant(r.speed); }},
-        {QStringLiteral("laststop"), [](const ProgramRow& r) { return QVariant(r.laststop); }},
+        {QStringLiteral("laststop"), [](const ProgramRow& r) { return QVariant(r.lastPageStay); }},
         {QStringLiteral("content"), [](const ProgramRow& r) { return QVariant(r.content); }},
         {QStringLiteral("rpt"), [](const ProgramRow& r) { return QVariant(r.repeat); }},
         {QStringLiteral("filetype"), [](const ProgramRow& r) { return QVariant(r.filetype); }},

@@ -16,7 +16,7 @@ struct CardRow
     int color = 0;  // 0 single colour, 1 two colours
     bool showtime = false;
     int waittime = 0;
-    int addr = 0;
+    int address = 0;
     bool turnover = false;
     bool use138 = false;
     int controllerModel = 0;
@@ -46,7 +46,7 @@ struct NewCard
     int oe = 0;
     int color = 0;
     bool showtime = false;
-    int addr = 0;
+    int address = 0;
     bool turnover = false;
 };
 
@@ -103,7 +103,7 @@ struct ProgramRow
     int color = 0;
     int entryEffect = 0;
     int exitEffect = 0;
-    int smode = 0;
+    int stayMode = 0;
     int border = 0;     // 边框
     int sides = 0;      // 两边装饰
     int font = 0;       // 字体

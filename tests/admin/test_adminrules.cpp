@@ -21,18 +21,18 @@ namespace {
 ScreenParams storedParams()
 {
     ScreenParams p;
-    p.ctype = 3;
+    p.controllerModel = 3;
     p.width = 128;
     p.height = 32;
     p.oe = 1;
     p.color = 0;
     p.scanmode = 5;
     p.use138 = true;
-    p.dspeed = 7;
-    p.dtime = 8;
-    p.lspeed = 9;
-    p.bdspeed1 = 10;
-    p.bdspeed2 = 11;
+    p.displaySpeedLevel = 7;
+    p.stayTimeLevel = 8;
+    p.exitSpeedLevel = 9;
+    p.rotatingBorderSpeed = 10;
+    p.lineBorderSpeed = 11;
     return p;
 }
 
@@ -170,7 +170,7 @@ void TestAdminRules::screenReadBack()
     QCOMPARE(after->mirror, true);
     QCOMPARE(after->use138, false);
     // The card type and the speed levels come from the store or the 'm' reply, never from 'g'.
-    QCOMPARE(after->ctype, before.ctype);
+    QCOMPARE(after->controllerModel, before.controllerModel);
     QCOMPARE(SpeedLevelsOf(*after), SpeedLevelsOf(before));
 }
 

@@ -42,7 +42,7 @@ struct Bench
     qvtest::StoreFixture f;
     VirtualCard card;
     Link link;
-    std::unique_ptr<TTimeF> dialog;
+    std::unique_ptr<ClockDialog> dialog;
     QList<QByteArray> sent;
     QDateTime now = kNow;
 
@@ -62,7 +62,7 @@ struct Bench
             link.setTransport(std::move(transport), 115200);
         }
         QObject::connect(&link, &Link::frameSent, &link, [this](const QByteArray& frame) { sent << frame; });
-        dialog = std::make_unique<TTimeF>(f.store.get(), &link, language);
+        dialog = std::make_unique<ClockDialog>(f.store.get(), &link, language);
         if (fixedClock) {
             card.setTimeSource([this] { return now; });
             dialog->setComputerClock([this] { return now; });
@@ -182,31 +182,31 @@ void TestClockDialog::timeSetThenReadShowsTheDayAndNoDrift()
 {
     QFETCH(int, language);
     Bench b(language);
-    TTimeF& d = *b.dialog;
-    QSignalSpy cleared(&d, &TTimeF::replyPaneCleared);
+    ClockDialog& d = *b.dialog;
+    QSignalSpy cleared(&d, &ClockDialog::replyPaneCleared);
 
-    d.RzBitBtn3->click();
+    d.sendTimeButton->click();
     QCOMPARE(cleared.size(), 1);
-    QVERIFY(SendButton::isSent(d.RzBitBtn3));
+    QVERIFY(SendButton::isSent(d.sendTimeButton));
     // 'H': 2024 - 2000, March, the 5th, 14:07:09, Tuesday (the card's 3), then 1.
     QTRY_COMPARE(b.lastFrame(), QByteArray("48"
                                            "1803050e07090301"));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn3));
+    QTRY_VERIFY(!SendButton::isSent(d.sendTimeButton));
     QCOMPARE(b.card.now(), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
     QCOMPARE(b.card.weekday(), 3);
 
     // Some time later the card is read: it ran on with the computer.
     b.now = b.now.addSecs(3600 * 24 * 5 + 61); // Sunday 10 March, 14:08:10.5
-    d.RzBitBtn2->click();
+    d.readTimeButton->click();
     QCOMPARE(cleared.size(), 2);
-    QVERIFY(SendButton::isSent(d.RzBitBtn2));
+    QVERIFY(SendButton::isSent(d.readTimeButton));
     QTRY_COMPARE(b.lastFrame(), QByteArray("68"
                                            "ff"));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn2));
+    QTRY_VERIFY(!SendButton::isSent(d.readTimeButton));
     const QStringList shown = {QStringLiteral("控制卡时间： 2024-3-10  14:8:10 星期日"),
                                QStringLiteral("控制卡時間： 2024-3-10  14:8:10 星期日"),
                                QStringLiteral("Card Time: 2024-3-10  14:8:10 Weekday: Sun")};
-    QTRY_COMPARE(d.RzLabel3->text(), shown.at(language - 1));
+    QTRY_COMPARE(d.cardClockLabel->text(), shown.at(language - 1));
     QCOMPARE(d.drift(), std::optional<qint64>(0));
     QCOMPARE(d.clockDrift->text(), ClockDriftText(0, language));
     QVERIFY(Messages::takeShown().isEmpty());
@@ -216,15 +216,15 @@ void TestClockDialog::todayReadsAsTodayOnTheComputerClock()
 {
     QFETCH(int, language);
     Bench b(language, nullptr, false);
-    TTimeF& d = *b.dialog;
+    ClockDialog& d = *b.dialog;
     // A card that was told another day first.
     b.card.setClock(QDateTime::currentDateTime().addDays(-3).addSecs(-3600), 2);
     const QDate today = QDate::currentDate();
-    d.RzBitBtn3->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn3));
-    d.RzBitBtn2->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn2));
-    QTRY_VERIFY(!d.RzLabel3->text().isEmpty());
+    d.sendTimeButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.sendTimeButton));
+    d.readTimeButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.readTimeButton));
+    QTRY_VERIFY(!d.cardClockLabel->text().isEmpty());
     // Qt counts Monday 1 to Sunday 7; the names start at Sunday.
     const char* const english[] = {"Sun", "Mon", "Tues", "Wed", "Thu", "Fri", "Sat"};
     const QString days = QStringLiteral("日一二三四五六");
@@ -232,8 +232,8 @@ void TestClockDialog::todayReadsAsTodayOnTheComputerClock()
     const QString weekday = language == 3 ? QString(QStringLiteral("Weekday: ") + QLatin1String(english[day]))
                                           : QString(QStringLiteral("星期") + days.at(day));
     const QString date = QStringLiteral(" %1-%2-%3  ").arg(today.year()).arg(today.month()).arg(today.day());
-    QVERIFY2(d.RzLabel3->text().contains(date), qPrintable(d.RzLabel3->text()));
-    QVERIFY2(d.RzLabel3->text().endsWith(u' ' + weekday), qPrintable(d.RzLabel3->text()));
+    QVERIFY2(d.cardClockLabel->text().contains(date), qPrintable(d.cardClockLabel->text()));
+    QVERIFY2(d.cardClockLabel->text().endsWith(u' ' + weekday), qPrintable(d.cardClockLabel->text()));
     // Set a moment ago from this computer: off by no more than the second a reading can miss.
     QVERIFY(d.drift());
     QVERIFY2(std::abs(*d.drift()) <= 1, qPrintable(d.clockDrift->text()));
@@ -260,17 +260,17 @@ void TestClockDialog::aDriftingCardIsSeenAtOnce()
     QFETCH(QString, told);
     QFETCH(bool, red);
     Bench b(language);
-    TTimeF& d = *b.dialog;
+    ClockDialog& d = *b.dialog;
     b.card.setClock(kNow.addSecs(offset), 3);
-    d.RzBitBtn2->click();
+    d.readTimeButton->click();
     QTRY_COMPARE(d.clockDrift->text(), told);
     QCOMPARE(d.drift(), std::optional<qint64>(offset));
     QCOMPARE(d.clockDrift->styleSheet().contains(QStringLiteral("red")), red);
 
     // Set from the computer, it is right again.
-    d.RzBitBtn3->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn3));
-    d.RzBitBtn2->click();
+    d.sendTimeButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.sendTimeButton));
+    d.readTimeButton->click();
     QTRY_COMPARE(d.drift(), std::optional<qint64>(0));
     QCOMPARE(d.clockDrift->text(), ClockDriftText(0, language));
     QVERIFY(!d.clockDrift->styleSheet().contains(QStringLiteral("red")));
@@ -280,55 +280,55 @@ void TestClockDialog::panelOpensWithTheDefaultsAndTheClockEffects()
 {
     QFETCH(int, language);
     Bench b(language);
-    TTimeF& d = *b.dialog;
+    ClockDialog& d = *b.dialog;
     QVERIFY(d.catalogueRead());
     QCOMPARE(d.windowTitle(), b.f.store->texts(MainTextWindow(), language).value(84));
     // Shown, on two lines, the first entry effect, the second exit, the first border, red, 5, 3, 1.
     QCOMPARE(describe(d.currentDisplay()), QStringLiteral("1 2 0 1 1 5 3 1 0"));
-    QCOMPARE(d.RzComboBox2->currentIndex(), 0);
-    QCOMPARE(d.RzComboBox1->currentIndex(), 1);
-    QCOMPARE(d.RzComboBox1->count(), 2);
-    QCOMPARE(d.RzComboBox2->count(), 2);
-    QVERIFY(d.RzComboBox1->isEnabled());
-    QVERIFY(d.RzBitBtn8->isHidden());
+    QCOMPARE(d.clockShownCombo->currentIndex(), 0);
+    QCOMPARE(d.formatCombo->currentIndex(), 1);
+    QCOMPARE(d.formatCombo->count(), 2);
+    QCOMPARE(d.clockShownCombo->count(), 2);
+    QVERIFY(d.formatCombo->isEnabled());
+    QVERIFY(d.readDisplayButton->isHidden());
 
     // The lists the catalogue gives, named in the dialog's language.
     const ClockEffectLists lists = ReadClockEffects(*b.f.store, language);
-    QCOMPARE(d.mode2->count(), int(lists.entries.size()));
-    QCOMPARE(d.mode2->itemText(2), lists.entries.at(2).name);
+    QCOMPARE(d.entryEffectCombo->count(), int(lists.entries.size()));
+    QCOMPARE(d.entryEffectCombo->itemText(2), lists.entries.at(2).name);
     for (const char* gone : {"r", "s", "z", "\\"})
-        QVERIFY(!codesOf(d.mode2).contains(QString::fromLatin1(gone)));
-    QCOMPARE(d.lmode2->count(), int(lists.exits.size()));
-    QCOMPARE(d.around->count(), int(lists.borders.size()));
-    QCOMPARE(d.colorsel->count(), 3);
-    QCOMPARE(d.colorsel->itemText(2), UiText("editor.yellow", language));
-    QCOMPARE(d.sp2->minimum(), 1);
-    QCOMPARE(d.sp2->maximum(), 9);
-    QCOMPARE(d.RzNumericEdit1->minimum(), 0);
-    QCOMPARE(d.RzNumericEdit1->maximum(), 9);
-    QCOMPARE(d.rp2->minimum(), 1);
-    QCOMPARE(d.rp2->maximum(), 9);
+        QVERIFY(!codesOf(d.entryEffectCombo).contains(QString::fromLatin1(gone)));
+    QCOMPARE(d.exitEffectCombo->count(), int(lists.exits.size()));
+    QCOMPARE(d.borderCombo->count(), int(lists.borders.size()));
+    QCOMPARE(d.colourCombo->count(), 3);
+    QCOMPARE(d.colourCombo->itemText(2), UiText("editor.yellow", language));
+    QCOMPARE(d.speedSpin->minimum(), 1);
+    QCOMPARE(d.speedSpin->maximum(), 9);
+    QCOMPARE(d.holdSpin->minimum(), 0);
+    QCOMPARE(d.holdSpin->maximum(), 9);
+    QCOMPARE(d.repeatSpin->minimum(), 1);
+    QCOMPARE(d.repeatSpin->maximum(), 9);
 }
 
 void TestClockDialog::displaySentThenReadBack()
 {
     Bench b(3);
-    TTimeF& d = *b.dialog;
-    QSignalSpy cleared(&d, &TTimeF::replyPaneCleared);
-    pick(d.RzComboBox1, QStringLiteral("1"));
-    pick(d.mode2, QStringLiteral("f"));
-    pick(d.lmode2, QStringLiteral("\\"));
-    pick(d.around, QStringLiteral("b"));
-    d.colorsel->setFocus();
-    QTest::keyClick(d.colorsel, Qt::Key_Down);
-    QTest::keyClick(d.colorsel, Qt::Key_Down);
-    typeNumber(d.sp2, 9);
-    typeNumber(d.RzNumericEdit1, 0);
-    typeNumber(d.rp2, 4);
+    ClockDialog& d = *b.dialog;
+    QSignalSpy cleared(&d, &ClockDialog::replyPaneCleared);
+    pick(d.formatCombo, QStringLiteral("1"));
+    pick(d.entryEffectCombo, QStringLiteral("f"));
+    pick(d.exitEffectCombo, QStringLiteral("\\"));
+    pick(d.borderCombo, QStringLiteral("b"));
+    d.colourCombo->setFocus();
+    QTest::keyClick(d.colourCombo, Qt::Key_Down);
+    QTest::keyClick(d.colourCombo, Qt::Key_Down);
+    typeNumber(d.speedSpin, 9);
+    typeNumber(d.holdSpin, 0);
+    typeNumber(d.repeatSpin, 4);
 
-    d.RzBitBtn6->click();
+    d.sendDisplayButton->click();
     QCOMPARE(cleared.size(), 1);
-    QVERIFY(SendButton::isSent(d.RzBitBtn6));
+    QVERIFY(SendButton::isSent(d.sendDisplayButton));
     // Single line, 'f', '\', '1', yellow, speed 9, stay 0, repeat 4, border 'b', four zeros.
     QTRY_COMPARE(b.lastFrame(), QByteArray("49"
                                            "31"
@@ -341,19 +341,19 @@ void TestClockDialog::displaySentThenReadBack()
                                            "34"
                                            "62"
                                            "00000000"));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn6));
+    QTRY_VERIFY(!SendButton::isSent(d.sendDisplayButton));
     QCOMPARE(describe(b.card.clockDisplay()), QStringLiteral("1 f \\ 3 9 0 4 b"));
 
     // Switched off, the settings go dark; what goes out says '0' whatever the format shows.
-    d.RzComboBox2->setFocus();
-    QTest::keyClick(d.RzComboBox2, Qt::Key_Down);
-    QCOMPARE(d.RzComboBox2->currentIndex(), 1);
-    QVERIFY(!d.RzComboBox1->isEnabled());
-    QVERIFY(!d.mode2->isEnabled());
-    QVERIFY(!d.sp2->isEnabled());
-    QVERIFY(d.RzComboBox2->isEnabled());
-    QVERIFY(d.RzBitBtn6->isEnabled());
-    d.RzBitBtn6->click();
+    d.clockShownCombo->setFocus();
+    QTest::keyClick(d.clockShownCombo, Qt::Key_Down);
+    QCOMPARE(d.clockShownCombo->currentIndex(), 1);
+    QVERIFY(!d.formatCombo->isEnabled());
+    QVERIFY(!d.entryEffectCombo->isEnabled());
+    QVERIFY(!d.speedSpin->isEnabled());
+    QVERIFY(d.clockShownCombo->isEnabled());
+    QVERIFY(d.sendDisplayButton->isEnabled());
+    d.sendDisplayButton->click();
     QTRY_COMPARE(b.lastFrame(), QByteArray("49"
                                            "30"
                                            "66"
@@ -365,22 +365,22 @@ void TestClockDialog::displaySentThenReadBack()
                                            "34"
                                            "62"
                                            "00000000"));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn6));
+    QTRY_VERIFY(!SendButton::isSent(d.sendDisplayButton));
     QCOMPARE(describe(b.card.clockDisplay()), QStringLiteral("0 f \\ 3 9 0 4 b"));
 
     // The hidden 读取 fills the panel from the card: back to the defaults first, then read.
     d.showDisplay(DefaultClockDisplay(ReadClockEffects(*b.f.store, 3)));
-    QVERIFY(d.RzComboBox1->isEnabled());
-    d.RzBitBtn8->click();
-    QVERIFY(SendButton::isSent(d.RzBitBtn8));
+    QVERIFY(d.formatCombo->isEnabled());
+    d.readDisplayButton->click();
+    QVERIFY(SendButton::isSent(d.readDisplayButton));
     QTRY_COMPARE(b.lastFrame(), QByteArray("69"
                                            "ff"));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn8));
+    QTRY_VERIFY(!SendButton::isSent(d.readDisplayButton));
     // Off: the format list keeps what it showed (two lines), ready for the day it is switched on.
     QTRY_COMPARE(describe(d.currentDisplay()), QStringLiteral("0 2 f \\ 3 9 0 4 b"));
-    QCOMPARE(d.RzComboBox2->currentIndex(), 1);
-    QVERIFY(!d.RzComboBox1->isEnabled());
-    QCOMPARE(d.colorsel->currentText(), QStringLiteral("Yellow"));
+    QCOMPARE(d.clockShownCombo->currentIndex(), 1);
+    QVERIFY(!d.formatCombo->isEnabled());
+    QCOMPARE(d.colourCombo->currentText(), QStringLiteral("Yellow"));
     QCOMPARE(cleared.size(), 2); // reading leaves the reply pane alone
 
     // A card showing a one-line clock in green reads back as such.
@@ -394,9 +394,9 @@ void TestClockDialog::displaySentThenReadBack()
     green.repeat = 9;
     green.border = '5';
     b.cardShows(green);
-    d.RzBitBtn8->click();
+    d.readDisplayButton->click();
     QTRY_COMPARE(describe(d.currentDisplay()), describe(green));
-    QVERIFY(d.RzComboBox1->isEnabled());
+    QVERIFY(d.formatCombo->isEnabled());
     QVERIFY(Messages::takeShown().isEmpty());
 }
 
@@ -420,9 +420,9 @@ void TestClockDialog::unshowableDisplayReadBackChangesNothing()
         return frame.at(8) == 'i' ? qvtest::Reply('i', data) : QByteArray();
     };
     Bench b(1, &peer);
-    TTimeF& d = *b.dialog;
+    ClockDialog& d = *b.dialog;
     const QString before = describe(d.currentDisplay());
-    d.RzBitBtn8->click();
+    d.readDisplayButton->click();
     if (QTest::currentDataTag() == QByteArray("showable (control)")) {
         QTRY_COMPARE(describe(d.currentDisplay()), QStringLiteral("1 1 f \\ 1 9 0 4 b"));
         QVERIFY(Messages::takeShown().isEmpty());
@@ -448,7 +448,7 @@ void TestClockDialog::silentCardLeavesTheButtonBlue()
     PtyPeer peer; // never answers
     QVERIFY(peer.ok());
     Bench b(2, &peer);
-    TTimeF& d = *b.dialog;
+    ClockDialog& d = *b.dialog;
     const int limit = 500;
     d.setReplyLimitMs(limit);
     auto* pressed = d.findChild<QPushButton*>(button);
@@ -462,7 +462,7 @@ void TestClockDialog::silentCardLeavesTheButtonBlue()
     QCOMPARE(peer.frames.first().at(8), letter);
     QCOMPARE(awaitMessages(), QStringList{UiText("admin.noAnswer", 2)});
     QVERIFY(SendButton::isSent(pressed));
-    QCOMPARE(d.RzLabel3->text(), QString());
+    QCOMPARE(d.cardClockLabel->text(), QString());
     QCOMPARE(d.clockDrift->text(), QString());
     // Told once.
     QTest::qWait(limit);
@@ -479,13 +479,13 @@ void TestClockDialog::openedFromTheToolbarAndFollowsTheLanguage()
     comm.device = kVirtualCardPort;
     comm.rateCode = '7';
     app.store().setCommSettings(comm);
-    app.main = std::make_unique<TMainForm>(app.f.store.get());
+    app.main = std::make_unique<MainWindow>(app.f.store.get());
     auto* services = new AppServices(*app.main);
     app.main->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.main.get()));
     QVERIFY(services->link()->isOpen());
     Messages::takeShown();
-    TMainForm& w = *app.main;
+    MainWindow& w = *app.main;
     QAction* dateView = w.command(QStringLiteral("DateView"));
     QVERIFY(dateView->isEnabled());
     QVERIFY(!dateView->toolTip().contains(UiText("guide.notYet", 1)));
@@ -493,30 +493,30 @@ void TestClockDialog::openedFromTheToolbarAndFollowsTheLanguage()
     // No card needs to be selected and no code is asked: the dialog comes up beside the main
     // window, which stays usable.
     dateView->trigger();
-    auto* d = w.form<TTimeF>(QStringLiteral("TTimeF"));
+    auto* d = w.form<ClockDialog>(QStringLiteral("TTimeF"));
     QVERIFY(d);
     QVERIFY(d->isVisible());
     QVERIFY(!d->isModal());
     QVERIFY(!QApplication::activeModalWidget());
 
     // The card's reply fills the reply pane the sending button emptied.
-    w.RzStatusPane2->setText(QStringLiteral("x"));
-    d->RzBitBtn3->click();
-    QCOMPARE(w.RzStatusPane2->text(), QString());
-    QTRY_VERIFY(!SendButton::isSent(d->RzBitBtn3));
-    QTRY_COMPARE(w.RzStatusPane2->text(), w.keptText(QStringLiteral("ReplyText")));
-    d->RzBitBtn2->click();
-    QTRY_VERIFY(d->RzLabel3->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
+    w.replyPane->setText(QStringLiteral("x"));
+    d->sendTimeButton->click();
+    QCOMPARE(w.replyPane->text(), QString());
+    QTRY_VERIFY(!SendButton::isSent(d->sendTimeButton));
+    QTRY_COMPARE(w.replyPane->text(), w.keptText(QStringLiteral("ReplyText")));
+    d->readTimeButton->click();
+    QTRY_VERIFY(d->cardClockLabel->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
 
     // The operator's choices; the clock switched off last, which darkens the others.
-    pick(d->RzComboBox1, QStringLiteral("1"));
-    pick(d->mode2, QStringLiteral("9"));
-    pick(d->lmode2, QStringLiteral("a"));
-    pick(d->around, QStringLiteral("4"));
-    d->colorsel->setFocus();
-    QTest::keyClick(d->colorsel, Qt::Key_Down);
-    typeNumber(d->sp2, 7);
-    pick(d->RzComboBox2, QStringLiteral("2"));
+    pick(d->formatCombo, QStringLiteral("1"));
+    pick(d->entryEffectCombo, QStringLiteral("9"));
+    pick(d->exitEffectCombo, QStringLiteral("a"));
+    pick(d->borderCombo, QStringLiteral("4"));
+    d->colourCombo->setFocus();
+    QTest::keyClick(d->colourCombo, Qt::Key_Down);
+    typeNumber(d->speedSpin, 7);
+    pick(d->clockShownCombo, QStringLiteral("2"));
     const QString chosen = describe(d->currentDisplay());
     QCOMPARE(chosen, QStringLiteral("0 1 9 a 2 7 3 1 4"));
 
@@ -525,15 +525,15 @@ void TestClockDialog::openedFromTheToolbarAndFollowsTheLanguage()
         QCOMPARE(w.language(), language);
         // Every choice kept, now named in the new language.
         QCOMPARE(describe(d->currentDisplay()), chosen);
-        QVERIFY(!d->RzComboBox1->isEnabled());
+        QVERIFY(!d->formatCombo->isEnabled());
         const ClockEffectLists lists = ReadClockEffects(app.store(), language);
-        QCOMPARE(d->mode2->currentText(), lists.entries.at(d->mode2->currentIndex()).name);
-        QCOMPARE(d->colorsel->currentText(), UiText("editor.green", language));
-        QCOMPARE(d->RzComboBox2->currentText(), app.store().texts(MainTextWindow(), language).value(180));
+        QCOMPARE(d->entryEffectCombo->currentText(), lists.entries.at(d->entryEffectCombo->currentIndex()).name);
+        QCOMPARE(d->colourCombo->currentText(), UiText("editor.green", language));
+        QCOMPARE(d->clockShownCombo->currentText(), app.store().texts(MainTextWindow(), language).value(180));
         QCOMPARE(d->windowTitle(), app.store().texts(MainTextWindow(), language).value(84));
         // The reading is said again in the new language.
-        QVERIFY2(d->RzLabel3->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '),
-                 qPrintable(d->RzLabel3->text()));
+        QVERIFY2(d->cardClockLabel->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '),
+                 qPrintable(d->cardClockLabel->text()));
         QVERIFY(d->clockDrift->text().startsWith(UiText("clock.drift", language).section(u'%', 0, 0)));
     }
 }

@@ -38,14 +38,14 @@ void TestClockStartup::anUnreadableCatalogueEndsTheApplication()
     QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
     Messages::setSilent(true);
     Messages::takeShown();
-    app.main = std::make_unique<TMainForm>(app.f.store.get());
+    app.main = std::make_unique<MainWindow>(app.f.store.get());
     new AppServices(*app.main);
     QCOMPARE(Messages::takeShown(), QStringList{UiText("clock.catalogueUnreadable", 3)});
-    auto* dialog = app.main->form<TTimeF>(QStringLiteral("TTimeF"));
+    auto* dialog = app.main->form<ClockDialog>(QStringLiteral("TTimeF"));
     QVERIFY(dialog);
     QVERIFY(!dialog->catalogueRead());
     // Nothing to send the clock display with, nothing to open it from.
-    QVERIFY(!dialog->RzBitBtn6->isEnabled());
+    QVERIFY(!dialog->sendDisplayButton->isEnabled());
     QVERIFY(!app.main->command(QStringLiteral("DateView"))->isEnabled());
 
     // The application's loop, once it runs, ends with a failure.

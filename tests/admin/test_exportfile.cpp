@@ -23,7 +23,7 @@ qv::CardRow card(int width = 64, int height = 16, int colour = 0)
 {
     qv::CardRow c;
     c.id = 1;
-    c.card = QStringLiteral("A");
+    c.name = QStringLiteral("A");
     c.width = width;
     c.height = height;
     c.color = colour;
@@ -32,11 +32,11 @@ qv::CardRow card(int width = 64, int height = 16, int colour = 0)
     c.turnover = true;
     c.mirror = false;
     c.use138 = false;
-    c.dspeed = 3;
-    c.dtime = 4;
-    c.lspeed = 5;
-    c.bdspeed1 = 6;
-    c.bdspeed2 = 7;
+    c.displaySpeedLevel = 3;
+    c.stayTimeLevel = 4;
+    c.exitSpeedLevel = 5;
+    c.rotatingBorderSpeed = 6;
+    c.lineBorderSpeed = 7;
     return c;
 }
 
@@ -44,7 +44,7 @@ qv::ProgramRow textProgram(const QString& name, int slot, const QString& text)
 {
     qv::ProgramRow p = qvtest::textProgramRow(name, slot, text);
     p.id = slot + 100;
-    p.card = 1;
+    p.cardId = 1;
     return p;
 }
 
@@ -52,7 +52,7 @@ qv::ProgramRow pageProgram(const QString& name, int slot, int pages)
 {
     qv::ProgramRow p = qvtest::pageProgramRow(name, slot, documentOf(QStringList(pages, QStringLiteral("欢迎光临"))));
     p.id = slot + 100;
-    p.card = 1;
+    p.cardId = 1;
     p.frame = pages;
     return p;
 }
@@ -219,7 +219,7 @@ void TestExportFile::sections()
     if (change == 0)
         c.use138 = true;
     if (change == 11)
-        c.dspeed = c.dtime = c.lspeed = c.bdspeed1 = c.bdspeed2 = 0;
+        c.displaySpeedLevel = c.stayTimeLevel = c.exitSpeedLevel = c.rotatingBorderSpeed = c.lineBorderSpeed = 0;
     qv::ExportSections s = ::opening(c);
     switch (change) {
     case 1:

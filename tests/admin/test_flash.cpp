@@ -50,9 +50,9 @@ struct Rig
     {
         std::unique_ptr<FlashDownload> j;
         if (kind == FlashKind::Font)
-            j = std::make_unique<DotMtxthread>(&link, std::move(file));
+            j = std::make_unique<FontLibraryDownloadJob>(&link, std::move(file));
         else
-            j = std::make_unique<Flashthread>(&link, std::move(file));
+            j = std::make_unique<FirmwareDownloadJob>(&link, std::move(file));
         j->startLimitMs = 200;
         j->blockLimitMs = 200;
         return j;

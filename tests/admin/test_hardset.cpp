@@ -48,7 +48,7 @@ struct Bench
     qvtest::StoreFixture f;
     VirtualCard card;
     Link link;
-    std::unique_ptr<Thardsetf> dialog;
+    std::unique_ptr<ScreenParametersDialog> dialog;
     int cardId = -1;
     QList<QByteArray> sent;
 
@@ -70,7 +70,7 @@ struct Bench
             qFatal("pty peer did not open");
         }
         QObject::connect(&link, &Link::frameSent, &link, [this](const QByteArray& frame) { sent << frame; });
-        dialog = std::make_unique<Thardsetf>(f.store.get(), &link, language);
+        dialog = std::make_unique<ScreenParametersDialog>(f.store.get(), &link, language);
         dialog->openFor(cardId, QStringLiteral("站台"));
     }
     ~Bench() { dialog.reset(); }
@@ -109,7 +109,7 @@ QStringList awaitMessages(int ms = 5000)
 
 bool sameParams(const ScreenParams& a, const ScreenParams& b)
 {
-    return a.ctype == b.ctype && a.width == b.width && a.height == b.height && a.oe == b.oe && a.color == b.color &&
+    return a.controllerModel == b.controllerModel && a.width == b.width && a.height == b.height && a.oe == b.oe && a.color == b.color &&
            a.scanmode == b.scanmode && a.mirror == b.mirror && a.turnover == b.turnover && a.use138 == b.use138 &&
            SpeedLevelsOf(a) == SpeedLevelsOf(b);
 }
@@ -118,7 +118,7 @@ bool sameParams(const ScreenParams& a, const ScreenParams& b)
 ScreenParams sample()
 {
     ScreenParams p;
-    p.ctype = 2; // a model the hidden list does not offer: kept as stored
+    p.controllerModel = 2; // a model the hidden list does not offer: kept as stored
     p.width = 320;
     p.height = 64;
     p.oe = 0;
@@ -189,16 +189,16 @@ void TestHardset::geometryGoesOutInEighths()
     QFETCH(int, shownWidth);
     QFETCH(int, shownHeight);
     Bench b;
-    QSignalSpy cleared(b.dialog.get(), &Thardsetf::replyPaneCleared);
-    typeNumber(b.dialog->kw, width);
-    typeNumber(b.dialog->kh, height);
+    QSignalSpy cleared(b.dialog.get(), &ScreenParametersDialog::replyPaneCleared);
+    typeNumber(b.dialog->widthSpin, width);
+    typeNumber(b.dialog->heightSpin, height);
     // Leaving the field cuts the number down to its step.
-    QCOMPARE(b.dialog->kw->value(), shownWidth);
-    QCOMPARE(b.dialog->kh->value(), shownHeight);
+    QCOMPARE(b.dialog->widthSpin->value(), shownWidth);
+    QCOMPARE(b.dialog->heightSpin->value(), shownHeight);
 
-    b.dialog->RzBitBtn7->click();
+    b.dialog->sendScreenButton->click();
     QCOMPARE(cleared.size(), 1);
-    QVERIFY(SendButton::isSent(b.dialog->RzBitBtn7));
+    QVERIFY(SendButton::isSent(b.dialog->sendScreenButton));
     QCOMPARE(b.lastLetter(), 'G');
     const QByteArray payload = QByteArray::fromHex(b.lastPayload());
     QCOMPARE(payload.size(), 10);
@@ -209,7 +209,7 @@ void TestHardset::geometryGoesOutInEighths()
     QCOMPARE(payload.mid(2).toHex(), QByteArray("3030303030"
                                                 "0a00"
                                                 "30"));
-    QTRY_VERIFY(!SendButton::isSent(b.dialog->RzBitBtn7));
+    QTRY_VERIFY(!SendButton::isSent(b.dialog->sendScreenButton));
     QCOMPARE(b.card.screen().width(), shownWidth);
     QCOMPARE(b.card.screen().height(), shownHeight);
 }
@@ -221,20 +221,20 @@ void TestHardset::sendThenReadBackFillsTheDialog()
     VirtualCardOptions options = b.card.options();
     options.firmware = {1, 2, 3};
     b.card.setOptions(options);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     const QString label = b.store().texts(MainTextWindow(), language).value(52); // row 53
-    QCOMPARE(d.cardver->text().trimmed(), label);
+    QCOMPARE(d.firmwareVersionLabel->text().trimmed(), label);
 
     ScreenParams shown = sample();
     d.showParams(shown);
-    QCOMPARE(d.RzComboBox7->currentData().toString(), QStringLiteral("q"));
-    d.RzBitBtn7->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn7));
+    QCOMPARE(d.scanCombo->currentData().toString(), QStringLiteral("q"));
+    d.sendScreenButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.sendScreenButton));
     QCOMPARE(char(b.card.screen().scan), 'q');
 
     // Everything the card keeps is changed in the dialog, and so are the card type and the levels.
     ScreenParams other;
-    other.ctype = 0;
+    other.controllerModel = 0;
     other.width = 64;
     other.height = 16;
     other.oe = 1;
@@ -243,30 +243,30 @@ void TestHardset::sendThenReadBackFillsTheDialog()
     other.use138 = true;
     SetSpeedLevels(other, {2, 3, 4, 5, 6});
     d.showParams(other);
-    d.RzBitBtn9->click();
-    QVERIFY(SendButton::isSent(d.RzBitBtn9));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
-    QTRY_COMPARE(d.cardver->text(), label + QStringLiteral(" 01.02.03"));
+    d.readScreenButton->click();
+    QVERIFY(SendButton::isSent(d.readScreenButton));
+    QTRY_VERIFY(!SendButton::isSent(d.readScreenButton));
+    QTRY_COMPARE(d.firmwareVersionLabel->text(), label + QStringLiteral(" 01.02.03"));
     // The card's values are back; the card type and the levels are the dialog's, not the card's.
     ScreenParams expected = shown;
-    expected.ctype = other.ctype;
+    expected.controllerModel = other.controllerModel;
     SetSpeedLevels(expected, SpeedLevelsOf(other));
     QVERIFY(sameParams(d.currentParams(), expected));
-    QCOMPARE(d.RzComboBox7->currentIndex(), 25);
-    QCOMPARE(d.RzComboBox7->currentData().toString(), QStringLiteral("q"));
+    QCOMPARE(d.scanCombo->currentIndex(), 25);
+    QCOMPARE(d.scanCombo->currentData().toString(), QStringLiteral("q"));
     QVERIFY(Messages::takeShown().isEmpty());
 
     // The levels come from their own read-back: the card's, which it was never told.
-    d.RzBitBtn19->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn19));
+    d.readSpeedsButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.readSpeedsButton));
     QTRY_COMPARE(SpeedLevelsOf(d.currentParams()), b.card.speedLevels());
     QCOMPARE(d.currentParams().scanmode, 25);
 
     // What the dialog shows reaches the card's row when it closes, the read-backs included.
-    d.RzBitBtn10->click();
+    d.closeButton->click();
     QVERIFY(!d.isVisible());
     expected = shown;
-    expected.ctype = other.ctype;
+    expected.controllerModel = other.controllerModel;
     SetSpeedLevels(expected, b.card.speedLevels());
     QVERIFY(sameParams(b.stored(), expected));
 }
@@ -307,15 +307,15 @@ void TestHardset::unshowableReadBackChangesNothing()
         return frame.at(8) == 'g' ? Reply('g', data) : QByteArray();
     };
     Bench b(1, Bench::Port::Pty, &peer);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     d.showParams(sample());
     const ScreenParams before = d.currentParams();
-    const QString version = d.cardver->text();
+    const QString version = d.firmwareVersionLabel->text();
 
-    d.RzBitBtn9->click();
+    d.readScreenButton->click();
     const bool readable = QTest::currentDataTag() == QByteArray("readable (control)");
     if (readable) {
-        QTRY_COMPARE(d.cardver->text(), version + QStringLiteral("01.02.03"));
+        QTRY_COMPARE(d.firmwareVersionLabel->text(), version + QStringLiteral("01.02.03"));
         QCOMPARE(d.currentParams().width, 384);
         QCOMPARE(d.currentParams().scanmode, 25);
         QVERIFY(Messages::takeShown().isEmpty());
@@ -323,7 +323,7 @@ void TestHardset::unshowableReadBackChangesNothing()
     }
     QCOMPARE(awaitMessages(), QStringList{QStringLiteral("请先设置再读取")});
     QVERIFY(sameParams(d.currentParams(), before));
-    QCOMPARE(d.cardver->text(), version);
+    QCOMPARE(d.firmwareVersionLabel->text(), version);
 }
 
 void TestHardset::lateReadBackIsNotShown()
@@ -331,8 +331,8 @@ void TestHardset::lateReadBackIsNotShown()
     PtyPeer peer; // answers only when told
     QVERIFY(peer.ok());
     Bench b(1, Bench::Port::Pty, &peer);
-    Thardsetf& d = *b.dialog;
-    d.RzBitBtn9->click();
+    ScreenParametersDialog& d = *b.dialog;
+    d.readScreenButton->click();
     QTRY_COMPARE(peer.frames.size(), 1);
     d.reject();
     // 384 x 64 arrives after the dialog was closed: neither shown nor stored.
@@ -340,10 +340,10 @@ void TestHardset::lateReadBackIsNotShown()
                                               "0a00"
                                               "31"
                                               "010203")));
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    QTRY_VERIFY(!SendButton::isSent(d.readScreenButton));
     QTest::qWait(20);
     QVERIFY(Messages::takeShown().isEmpty());
-    QCOMPARE(d.kw->value(), 128);
+    QCOMPARE(d.widthSpin->value(), 128);
     const ScreenParams kept = b.stored();
     QCOMPARE(kept.width, 128);
     QCOMPARE(kept.height, 32);
@@ -365,31 +365,31 @@ void TestHardset::noAnswerLeavesTheButtonBlue()
     PtyPeer peer; // never answers
     QVERIFY(peer.ok());
     Bench b(3, how == 1 ? Bench::Port::None : Bench::Port::Pty, &peer);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     const int limit = 600;
     d.setReplyLimitMs(limit);
 
     // The click comes back at once: nothing waits inside it.
     QElapsedTimer clock;
     clock.start();
-    d.RzBitBtn7->click();
+    d.sendScreenButton->click();
     QVERIFY2(clock.elapsed() < limit / 2, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+    QVERIFY(SendButton::isSent(d.sendScreenButton));
     QVERIFY(Messages::takeShown().isEmpty());
     if (how == 2) {
         QTRY_COMPARE(peer.frames.size(), 1);
         peer.hangUp();
     }
     // The window goes on working while the card is awaited.
-    typeNumber(d.kw, 256);
-    QCOMPARE(d.kw->value(), 256);
+    typeNumber(d.widthSpin, 256);
+    QCOMPARE(d.widthSpin->value(), 256);
     const QString noAnswer = UiText("admin.noAnswer", 3);
     QCOMPARE(awaitMessages(), QStringList{noAnswer});
-    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+    QVERIFY(SendButton::isSent(d.sendScreenButton));
     // Told once per command.
     QTest::qWait(limit);
     QVERIFY(Messages::takeShown().isEmpty());
-    QVERIFY(SendButton::isSent(d.RzBitBtn7));
+    QVERIFY(SendButton::isSent(d.sendScreenButton));
 }
 
 void TestHardset::everyCommandButton_data()
@@ -420,9 +420,9 @@ void TestHardset::everyCommandButton()
     QFETCH(bool, clearsPane);
     QFETCH(int, answer);
     Bench b;
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     d.showParams(sample());
-    QSignalSpy cleared(&d, &Thardsetf::replyPaneCleared);
+    QSignalSpy cleared(&d, &ScreenParametersDialog::replyPaneCleared);
     QSignalSpy replies(&b.link, &Link::frameReceived);
     if (answer)
         Messages::setNextAnswer(QMessageBox::StandardButton(answer));
@@ -460,7 +460,7 @@ void TestHardset::everyClosingStoresEveryValue()
 {
     QFETCH(int, how);
     Bench b;
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     // The row as added is what the dialog opens with; levels never given show the card's own.
     ScreenParams added = b.stored();
@@ -469,11 +469,11 @@ void TestHardset::everyClosingStoresEveryValue()
     const ScreenParams edited = sample();
     d.showParams(edited);
     // A width typed between steps and not left yet still goes in whole steps.
-    d.kw->selectAll();
-    QTest::keyClicks(d.kw, QStringLiteral("330"));
+    d.widthSpin->selectAll();
+    QTest::keyClicks(d.widthSpin, QStringLiteral("330"));
     switch (how) {
     case 0:
-        d.RzBitBtn10->click();
+        d.closeButton->click();
         break;
     case 1:
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -512,29 +512,29 @@ struct App : qvtest::MainFixture
         comm.device = kVirtualCardPort;
         store().setCommSettings(comm);
         Messages::setSilent(true);
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
             qWarning("main window not exposed");
         Messages::takeShown();
     }
-    Thardsetf* dialog() { return services->hardset(); }
+    ScreenParametersDialog* dialog() { return services->screenParametersDialog(); }
     // Answers the access-code dialog the next command brings up: each code in turn, then Cancel
     // unless the last one was accepted.
     void answerCode(QStringList codes)
     {
         qvtest::onNextModal([this, codes](QDialog* d) {
             ++asked;
-            auto* pass = qobject_cast<Tpasswdf*>(d);
+            auto* pass = qobject_cast<AccessCodeDialog*>(d);
             QVERIFY(pass);
             for (const QString& code : codes) {
-                pass->RzEdit1->setText(code);
-                pass->RzBitBtn1->click();
+                pass->codeEdit->setText(code);
+                pass->okButton->click();
                 if (!pass->isVisible())
                     return;
             }
-            pass->RzBitBtn2->click();
+            pass->cancelButton->click();
         });
     }
 };
@@ -544,7 +544,7 @@ struct App : qvtest::MainFixture
 void TestHardset::accessCodeGuardsEveryOpening()
 {
     App app;
-    Thardsetf* d = app.dialog();
+    ScreenParametersDialog* d = app.dialog();
     QVERIFY(d);
     QCOMPARE(app.main->form(QStringLiteral("Thardsetf")), d);
     app.select(app.main->FindCardNode(app.card));
@@ -555,7 +555,7 @@ void TestHardset::accessCodeGuardsEveryOpening()
     app.answerCode({QStringLiteral("574 ")});
     app.trigger("BtnUtilities");
     QCOMPARE(app.asked, 1);
-    QCOMPARE(Messages::takeShown(), QStringList{app.main->passwdf->WrongCodeText});
+    QCOMPARE(Messages::takeShown(), QStringList{app.main->accessCodeDialog->WrongCodeText});
     QVERIFY(!d->isVisible());
 
     // A wrong try, then the code: it opens, for the selected card.
@@ -563,19 +563,19 @@ void TestHardset::accessCodeGuardsEveryOpening()
     app.trigger("N1");
     QCOMPARE(app.asked, 2);
     QVERIFY(d->isVisible());
-    QCOMPARE(d->Tag, app.card);
+    QCOMPARE(d->currentCardId, app.card);
     QCOMPARE(d->windowTitle(), QStringLiteral("控制卡设置 -- 站台"));
-    QCOMPARE(d->kw->value(), 64);
-    QCOMPARE(d->kh->value(), 16);
+    QCOMPARE(d->widthSpin->value(), 64);
+    QCOMPARE(d->heightSpin->value(), 16);
 
     // Its sending buttons empty the main window's reply pane, which the card's reply fills again.
-    app.main->RzStatusPane2->setText(QStringLiteral("x"));
-    d->RzBitBtn5->click();
-    QVERIFY(app.main->RzStatusPane2->text().isEmpty());
-    QTRY_COMPARE(app.main->RzStatusPane2->text(), app.main->ReplyText());
-    d->RzBitBtn4->click();
-    QTRY_VERIFY(!SendButton::isSent(d->RzBitBtn4));
-    d->RzBitBtn10->click();
+    app.main->replyPane->setText(QStringLiteral("x"));
+    d->screenOffButton->click();
+    QVERIFY(app.main->replyPane->text().isEmpty());
+    QTRY_COMPARE(app.main->replyPane->text(), app.main->ReplyText());
+    d->screenOnButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d->screenOnButton));
+    d->closeButton->click();
     QVERIFY(!d->isVisible());
 
     // Every opening asks again.
@@ -595,19 +595,19 @@ void TestHardset::accessCodeGuardsEveryOpening()
 void TestHardset::openedForTheCardOfAnySelectedNode()
 {
     App app;
-    Thardsetf* d = app.dialog();
+    ScreenParametersDialog* d = app.dialog();
     QTreeWidgetItem* cardNode = app.main->FindCardNode(app.card);
     QTreeWidgetItem* programNode = app.main->FindProgramNode(app.program);
     QVERIFY(programNode);
     programNode->setExpanded(true);
     QVERIFY(programNode->childCount() == 2);
     for (QTreeWidgetItem* node : {programNode, programNode->child(1)}) {
-        d->Tag = -1;
+        d->currentCardId = -1;
         app.select(node);
         app.answerCode({QStringLiteral("574")});
         app.trigger("BtnUtilities");
         QVERIFY(d->isVisible());
-        QCOMPARE(d->Tag, app.card);
+        QCOMPARE(d->currentCardId, app.card);
         QCOMPARE(d->windowTitle(), QStringLiteral("控制卡设置 -- ") + cardNode->text(0));
         d->accept();
     }
@@ -622,7 +622,7 @@ void TestHardset::openedForTheCardOfAnySelectedNode()
             modal->close();
         }
     });
-    app.services->N14Click();
+    app.services->openScreenParameters();
     QTest::qWait(300);
     QCOMPARE(unexpected, 0);
     QCOMPARE(app.asked, 2);
@@ -641,7 +641,7 @@ void TestHardset::textsInEnglish()
     QFETCH(bool, throughMainWindow);
     std::unique_ptr<App> app;
     std::unique_ptr<Bench> bench;
-    Thardsetf* d = nullptr;
+    ScreenParametersDialog* d = nullptr;
     if (throughMainWindow) {
         app = std::make_unique<App>(1);
         app->select(app->main->FindCardNode(app->card));
@@ -679,24 +679,24 @@ void TestHardset::textsInEnglish()
     };
     for (const auto& b : buttons)
         QCOMPARE(qvtest::child<QAbstractButton>(d, b.name)->text(), QString::fromUtf8(b.text));
-    QCOMPARE(d->RzCheckBox2->text(), QStringLiteral("Invert Data"));
-    QCOMPARE(d->PageControl1->tabText(0), QStringLiteral("Parameters"));
-    QCOMPARE(d->PageControl1->tabText(1), QStringLiteral("Commands"));
+    QCOMPARE(d->inversionCheck->text(), QStringLiteral("Invert Data"));
+    QCOMPARE(d->pageTabs->tabText(0), QStringLiteral("Parameters"));
+    QCOMPARE(d->pageTabs->tabText(1), QStringLiteral("Commands"));
     QCOMPARE(d->windowTitle(), QStringLiteral("Configuration -- 站台"));
-    QCOMPARE(d->cardver->text(), QStringLiteral("Firmware Version: "));
-    QCOMPARE(d->RzLabel3->text(), QStringLiteral("A button that stays blue means the card did not answer"));
-    QVERIFY(d->RzBitBtn1->isEnabled() && d->RzBitBtn15->isEnabled());
+    QCOMPARE(d->firmwareVersionLabel->text(), QStringLiteral("Firmware Version: "));
+    QCOMPARE(d->blueButtonNote->text(), QStringLiteral("A button that stays blue means the card did not answer"));
+    QVERIFY(d->writeFontLibraryButton->isEnabled() && d->upgradeFirmwareButton->isEnabled());
     // Every list entry from the English column, with the code the card knows it by.
-    QCOMPARE(d->RzComboBox7->count(), kScanTypeCount);
-    QCOMPARE(d->RzComboBox7->itemText(25), QStringLiteral("Static 16 Dots 8 Rows Up"));
-    QCOMPARE(d->RzComboBox7->itemData(25).toString(), QStringLiteral("q"));
-    QCOMPARE(d->RzComboBox4->itemText(1), QStringLiteral("OE Active High"));
-    QCOMPARE(d->cl->itemText(1), QStringLiteral("Dual Color"));
+    QCOMPARE(d->scanCombo->count(), kScanTypeCount);
+    QCOMPARE(d->scanCombo->itemText(25), QStringLiteral("Static 16 Dots 8 Rows Up"));
+    QCOMPARE(d->scanCombo->itemData(25).toString(), QStringLiteral("q"));
+    QCOMPARE(d->oeCombo->itemText(1), QStringLiteral("OE Active High"));
+    QCOMPARE(d->colourCombo->itemText(1), QStringLiteral("Dual Color"));
     // The entries shown stay chosen, whatever filled the lists.
-    QCOMPARE(d->cl->currentIndex(), 1);
-    QCOMPARE(d->RzComboBox7->currentIndex(), 25);
+    QCOMPARE(d->colourCombo->currentIndex(), 1);
+    QCOMPARE(d->scanCombo->currentIndex(), 25);
     QVERIFY(sameParams(d->currentParams(), sample()));
-    d->RzBitBtn24->click();
+    d->mirrorInfo->click();
     QCOMPARE(Messages::takeShown(), QStringList{UiText("hard.mirrorInfo", 3)});
     QVERIFY(UiText("hard.mirrorInfo", 3).startsWith(QStringLiteral("Most modules")));
     d->reject();
@@ -745,33 +745,33 @@ void TestHardset::fontDownloadFromTheCommandPage()
 {
     QFETCH(int, language);
     Bench b(language);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     setFontBlock(b.card, 1024);
     QTemporaryDir dir;
     const QString path = flashFile(dir, QStringLiteral("font.BIN"), 2500);
-    d.PageControl1->setCurrentWidget(d.TabSheet3);
+    d.pageTabs->setCurrentWidget(d.commandsPage);
 
     // A file dialog cancelled: nothing happens.
     Messages::setNextFileName(QString());
-    d.RzBitBtn1->click();
+    d.writeFontLibraryButton->click();
     QTest::qWait(20);
     QVERIFY(b.sent.isEmpty());
-    QVERIFY(d.RzBitBtn1->isEnabled());
-    QVERIFY(!d.Timer1->isActive());
+    QVERIFY(d.writeFontLibraryButton->isEnabled());
+    QVERIFY(!d.elapsedTicker->isActive());
 
     Messages::setNextFileName(path);
-    d.RzBitBtn1->click();
+    d.writeFontLibraryButton->click();
     // While it runs neither download can be started again; the size shows in whole kilobytes.
-    QVERIFY(!d.RzBitBtn1->isEnabled() && !d.RzBitBtn15->isEnabled());
-    QVERIFY(d.Timer1->isActive());
-    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", language).arg(3));
-    QVERIFY(d.updatelabel->text().isEmpty());
+    QVERIFY(!d.writeFontLibraryButton->isEnabled() && !d.upgradeFirmwareButton->isEnabled());
+    QVERIFY(d.elapsedTicker->isActive());
+    QCOMPARE(d.fileSizeLabel->text(), UiText("flash.fileSize", language).arg(3));
+    QVERIFY(d.downloadOutcomeLabel->text().isEmpty());
 
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", language));
-    QVERIFY(d.updatelabel->styleSheet().contains(QStringLiteral("green")));
-    QCOMPARE(d.RzProgressStatus1->value(), 100);
-    QVERIFY(!d.Timer1->isActive() && d.RzBitBtn15->isEnabled());
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled());
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", language));
+    QVERIFY(d.downloadOutcomeLabel->styleSheet().contains(QStringLiteral("green")));
+    QCOMPARE(d.downloadProgress->value(), 100);
+    QVERIFY(!d.elapsedTicker->isActive() && d.upgradeFirmwareButton->isEnabled());
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(blockSizes(b.sent, 'R'), (QList<int>{1024, 1024, 452}));
     QCOMPARE(b.card.font().data, contentOf(path));
@@ -779,24 +779,24 @@ void TestHardset::fontDownloadFromTheCommandPage()
     // A change of language words the outcome and the size again.
     const int other = language % 3 + 1;
     d.setLanguage(other);
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", other));
-    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", other).arg(3));
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", other));
+    QCOMPARE(d.fileSizeLabel->text(), UiText("flash.fileSize", other).arg(3));
     // The elapsed time counts the second that has just passed, in minutes and seconds.
     for (int i = 0; i < 65; ++i)
-        d.Timer1Timer();
-    QCOMPARE(d.RzLabel8->text(), UiText("flash.elapsed", other).arg(1).arg(5));
+        d.elapsedSecondPassed();
+    QCOMPARE(d.elapsedLabel->text(), UiText("flash.elapsed", other).arg(1).arg(5));
 }
 
 void TestHardset::firmwareAsksFirstAndKeepsTheRunsBlockSize()
 {
     Bench b;
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     setFontBlock(b.card, 1024);
     QTemporaryDir dir;
     Messages::setNextFileName(flashFile(dir, QStringLiteral("font.BIN"), 2000));
-    d.RzBitBtn1->click();
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    d.writeFontLibraryButton->click();
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled());
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", 1));
 
     // The operator is told which file and how large before the card is rewritten; cancelling
     // sends nothing.
@@ -804,25 +804,25 @@ void TestHardset::firmwareAsksFirstAndKeepsTheRunsBlockSize()
     b.sent.clear();
     Messages::setNextFileName(image);
     Messages::setNextAnswer(QMessageBox::Cancel);
-    d.RzBitBtn15->click();
+    d.upgradeFirmwareButton->click();
     const QStringList asked = Messages::takeShown();
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(QStringLiteral("v2.BIN")) && asked.first().contains(QStringLiteral("3000")),
              qPrintable(asked.first()));
     QTest::qWait(20);
     QVERIFY(b.sent.isEmpty());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", 1));
 
     Messages::setNextFileName(image);
     Messages::setNextAnswer(QMessageBox::Ok);
-    d.RzBitBtn15->click();
+    d.upgradeFirmwareButton->click();
     QCOMPARE(Messages::takeShown().size(), 1);
-    QVERIFY(!d.RzBitBtn1->isEnabled() && !d.RzBitBtn15->isEnabled());
-    QVERIFY(d.updatelabel->text().isEmpty());
+    QVERIFY(!d.writeFontLibraryButton->isEnabled() && !d.upgradeFirmwareButton->isEnabled());
+    QVERIFY(d.downloadOutcomeLabel->text().isEmpty());
     // The size shown is the firmware's (3000 bytes), not the font library's before it (2000).
-    QCOMPARE(d.RzLabel51->text(), UiText("flash.fileSize", 1).arg(3));
-    QTRY_VERIFY(d.RzBitBtn15->isEnabled());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    QCOMPARE(d.fileSizeLabel->text(), UiText("flash.fileSize", 1).arg(3));
+    QTRY_VERIFY(d.upgradeFirmwareButton->isEnabled());
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", 1));
     // The card's font block size holds for the firmware in the same run.
     QCOMPARE(blockSizes(b.sent, 's'), (QList<int>{1024, 1024, 952}));
     QCOMPARE(b.card.firmwareImage().data, contentOf(image));
@@ -848,7 +848,7 @@ void TestHardset::failedDownloadFreesTheButtons()
     QFETCH(int, droppedBlock);
     QFETCH(QString, message);
     Bench b(1, Bench::Port::None);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     setFontBlock(b.card, 1024);
     SetFlashBlockSize(&b.link, 1024);
     auto port = std::make_unique<qvtest::FilteredCard>(&b.card);
@@ -866,26 +866,26 @@ void TestHardset::failedDownloadFreesTheButtons()
     Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), 2500));
     if (firmware)
         Messages::setNextAnswer(QMessageBox::Ok);
-    (firmware ? d.RzBitBtn15 : d.RzBitBtn1)->click();
+    (firmware ? d.upgradeFirmwareButton : d.writeFontLibraryButton)->click();
     QCOMPARE(Messages::takeShown().size(), firmware ? 1 : 0);
-    QVERIFY(!d.RzBitBtn1->isEnabled());
+    QVERIFY(!d.writeFontLibraryButton->isEnabled());
 
     // Whatever failed, both downloads can be started again and the clock stops.
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled() && d.RzBitBtn15->isEnabled());
-    QVERIFY(!d.Timer1->isActive());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.failed", 1));
-    QVERIFY(d.updatelabel->styleSheet().contains(QStringLiteral("red")));
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled() && d.upgradeFirmwareButton->isEnabled());
+    QVERIFY(!d.elapsedTicker->isActive());
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.failed", 1));
+    QVERIFY(d.downloadOutcomeLabel->styleSheet().contains(QStringLiteral("red")));
     QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{UiText(qPrintable(message), 1)});
     if (firmware)
-        QCOMPARE(d.RzProgressStatus1->value(), 0);
+        QCOMPARE(d.downloadProgress->value(), 0);
     else if (droppedBlock > 1)
-        QCOMPARE(d.RzProgressStatus1->value(), (droppedBlock - 1) * 100 / 3);
+        QCOMPARE(d.downloadProgress->value(), (droppedBlock - 1) * 100 / 3);
 }
 
 void TestHardset::hangUpInTheMiddleOfADownload()
 {
     Bench b;
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     VirtualCardOptions options = b.card.options();
     options.fontBlock = 1024;
     options.hangupAfter = 3; // 'r' and two blocks
@@ -894,24 +894,24 @@ void TestHardset::hangUpInTheMiddleOfADownload()
     Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), 5000));
     QElapsedTimer clock;
     clock.start();
-    d.RzBitBtn1->click();
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
+    d.writeFontLibraryButton->click();
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled());
     // Ended by the lost line, long before a block's 30 s.
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(d.updatelabel->text(), UiText("flash.failed", 1));
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.failed", 1));
     QCOMPARE(blockSizes(b.sent, 'R').size(), 2);
 
     // The line comes back: the card answers as before, and a new download goes through whole.
     auto transport = std::make_unique<VirtualCardTransport>(&b.card);
     QVERIFY(transport->open(115200, nullptr));
     b.link.setTransport(std::move(transport), 115200);
-    d.RzBitBtn9->click();
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn9));
+    d.readScreenButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d.readScreenButton));
     const QString path = flashFile(dir, QStringLiteral("g.BIN"), 5000);
     Messages::setNextFileName(path);
-    d.RzBitBtn1->click();
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled());
-    QCOMPARE(d.updatelabel->text(), UiText("flash.succeeded", 1));
+    d.writeFontLibraryButton->click();
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled());
+    QCOMPARE(d.downloadOutcomeLabel->text(), UiText("flash.succeeded", 1));
     QVERIFY(b.card.font().complete);
     QCOMPARE(b.card.font().totalBlocks, 5);
     QCOMPARE(b.card.font().data, contentOf(path));
@@ -939,16 +939,16 @@ void TestHardset::filesNoDownloadTakesAreRefusedBeforeABlock()
     QFETCH(int, size);
     QFETCH(int, language);
     Bench b(language);
-    Thardsetf& d = *b.dialog;
+    ScreenParametersDialog& d = *b.dialog;
     setFontBlock(b.card, 16);
     SetFlashBlockSize(&b.link, 16);
     QTemporaryDir dir;
     Messages::takeShown();
     Messages::setNextFileName(flashFile(dir, QStringLiteral("f.BIN"), size));
     Messages::setNextAnswer(QMessageBox::Ok);
-    (firmware ? d.RzBitBtn15 : d.RzBitBtn1)->click();
+    (firmware ? d.upgradeFirmwareButton : d.writeFontLibraryButton)->click();
     // The font's block size comes from the card: its refusal follows the card's answer.
-    QTRY_VERIFY(d.RzBitBtn1->isEnabled() && d.RzBitBtn15->isEnabled());
+    QTRY_VERIFY(d.writeFontLibraryButton->isEnabled() && d.upgradeFirmwareButton->isEnabled());
     const FlashRefusal refusal = size == 0 ? FlashRefusal::EmptyFile : FlashRefusal::TooManyBlocks;
     const FlashKind kind = firmware ? FlashKind::Firmware : FlashKind::Font;
     const QStringList shown = Messages::takeShown();

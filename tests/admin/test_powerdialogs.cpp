@@ -82,11 +82,11 @@ struct CardBench
 
 struct PowerBench : CardBench
 {
-    std::unique_ptr<Tautodownf> dialog;
+    std::unique_ptr<PowerScheduleDialog> dialog;
     explicit PowerBench(int language = 1, Port port = Port::VirtualCard, PtyPeer* peer = nullptr)
         : CardBench(language, port, peer)
     {
-        dialog = std::make_unique<Tautodownf>(f.store.get(), &link, language);
+        dialog = std::make_unique<PowerScheduleDialog>(f.store.get(), &link, language);
         dialog->openFor(cardId, QStringLiteral("站台"));
     }
     ~PowerBench() { dialog.reset(); }
@@ -95,11 +95,11 @@ struct PowerBench : CardBench
 
 struct AlarmBench : CardBench
 {
-    std::unique_ptr<TAlarmf> dialog;
+    std::unique_ptr<AlarmTextDialog> dialog;
     explicit AlarmBench(int language = 1, Port port = Port::VirtualCard, PtyPeer* peer = nullptr)
         : CardBench(language, port, peer)
     {
-        dialog = std::make_unique<TAlarmf>(f.store.get(), &link, language);
+        dialog = std::make_unique<AlarmTextDialog>(f.store.get(), &link, language);
         dialog->openDialog();
     }
     ~AlarmBench() { dialog.reset(); }
@@ -221,36 +221,36 @@ void TestPowerDialogs::powerSendsWhatItShowsOrRefuses()
     QFETCH(QByteArray, frame);
     QFETCH(QString, message);
     PowerBench b;
-    Tautodownf& d = *b.dialog;
+    PowerScheduleDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     // The operator's way: the mode first, which makes the groups usable, then each group.
-    setTicked(automatic ? d.RzRadioButton2 : d.RzRadioButton1, true);
+    setTicked(automatic ? d.autoPowerOffRadio : d.noAutoPowerOffRadio, true);
     if (automatic) {
-        setTicked(d.RzCheckBox6, firstUsed);
-        setTicked(d.RzCheckBox5, secondUsed);
+        setTicked(d.group1Check, firstUsed);
+        setTicked(d.group2Check, secondUsed);
     }
-    d.RzDateTimePicker5->setTime(firstOn);
-    d.RzDateTimePicker6->setTime(firstOff);
-    d.RzDateTimePicker7->setTime(secondOn);
-    d.RzDateTimePicker8->setTime(secondOff);
-    QSignalSpy cleared(&d, &Tautodownf::replyPaneCleared);
+    d.group1OnEdit->setTime(firstOn);
+    d.group1OffEdit->setTime(firstOff);
+    d.group2OnEdit->setTime(secondOn);
+    d.group2OffEdit->setTime(secondOff);
+    QSignalSpy cleared(&d, &PowerScheduleDialog::replyPaneCleared);
 
-    d.RzBitBtn13->click();
+    d.sendButton->click();
     if (frame.isEmpty()) {
         QCOMPARE(Messages::takeShown(), QStringList{message});
-        QVERIFY(!SendButton::isSent(d.RzBitBtn13));
+        QVERIFY(!SendButton::isSent(d.sendButton));
         QCOMPARE(cleared.size(), 0);
         QTest::qWait(30);
         QVERIFY(b.sent.isEmpty());
         QVERIFY(!b.card.power().automatic);
         return;
     }
-    QVERIFY(SendButton::isSent(d.RzBitBtn13));
+    QVERIFY(SendButton::isSent(d.sendButton));
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(b.sent.size(), 1);
     QCOMPARE(b.lastFrame(), frame);
     // The card's 'O' turns the button white, and the card keeps the schedule.
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn13));
+    QTRY_VERIFY(!SendButton::isSent(d.sendButton));
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(b.card.power().automatic, automatic);
     const QByteArray times = QByteArray::fromHex(frame).mid(2);
@@ -261,36 +261,36 @@ void TestPowerDialogs::powerSendsWhatItShowsOrRefuses()
 void TestPowerDialogs::powerEnablingFollowsTheChoices()
 {
     PowerBench b;
-    Tautodownf& d = *b.dialog;
+    PowerScheduleDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     // A card never given a schedule: no automatic power-off, both groups ticked, their defaults.
-    QVERIFY(d.RzRadioButton1->isChecked());
-    QVERIFY(d.RzCheckBox6->isChecked() && d.RzCheckBox5->isChecked());
-    QCOMPARE(d.RzDateTimePicker5->time(), QTime(8, 0));
-    QCOMPARE(d.RzDateTimePicker6->time(), QTime(12, 0));
-    QCOMPARE(d.RzDateTimePicker7->time(), QTime(14, 0));
-    QCOMPARE(d.RzDateTimePicker8->time(), QTime(22, 0));
-    QCOMPARE(d.RzDateTimePicker5->displayFormat(), QStringLiteral("HH:mm"));
-    QVERIFY(!d.RzPanel4->isEnabled());
+    QVERIFY(d.noAutoPowerOffRadio->isChecked());
+    QVERIFY(d.group1Check->isChecked() && d.group2Check->isChecked());
+    QCOMPARE(d.group1OnEdit->time(), QTime(8, 0));
+    QCOMPARE(d.group1OffEdit->time(), QTime(12, 0));
+    QCOMPARE(d.group2OnEdit->time(), QTime(14, 0));
+    QCOMPARE(d.group2OffEdit->time(), QTime(22, 0));
+    QCOMPARE(d.group1OnEdit->displayFormat(), QStringLiteral("HH:mm"));
+    QVERIFY(!d.groupsPanel->isEnabled());
     // The group boxes do not take a click while the groups are unusable.
-    setTicked(d.RzCheckBox6, false);
-    QVERIFY(d.RzCheckBox6->isChecked());
+    setTicked(d.group1Check, false);
+    QVERIFY(d.group1Check->isChecked());
 
-    setTicked(d.RzRadioButton2, true);
-    QVERIFY(d.RzPanel4->isEnabled());
-    QVERIFY(d.RzCheckBox6->isEnabled() && d.RzCheckBox5->isEnabled());
-    setTicked(d.RzCheckBox6, false);
-    QVERIFY(!d.RzCheckBox6->isChecked());
-    QVERIFY(!d.RzDateTimePicker5->isEnabled() && !d.RzDateTimePicker6->isEnabled());
-    QVERIFY(d.RzDateTimePicker7->isEnabled() && d.RzDateTimePicker8->isEnabled());
-    setTicked(d.RzCheckBox5, false);
-    QVERIFY(!d.RzDateTimePicker7->isEnabled() && !d.RzDateTimePicker8->isEnabled());
-    setTicked(d.RzCheckBox6, true);
-    QVERIFY(d.RzDateTimePicker5->isEnabled() && d.RzDateTimePicker6->isEnabled());
+    setTicked(d.autoPowerOffRadio, true);
+    QVERIFY(d.groupsPanel->isEnabled());
+    QVERIFY(d.group1Check->isEnabled() && d.group2Check->isEnabled());
+    setTicked(d.group1Check, false);
+    QVERIFY(!d.group1Check->isChecked());
+    QVERIFY(!d.group1OnEdit->isEnabled() && !d.group1OffEdit->isEnabled());
+    QVERIFY(d.group2OnEdit->isEnabled() && d.group2OffEdit->isEnabled());
+    setTicked(d.group2Check, false);
+    QVERIFY(!d.group2OnEdit->isEnabled() && !d.group2OffEdit->isEnabled());
+    setTicked(d.group1Check, true);
+    QVERIFY(d.group1OnEdit->isEnabled() && d.group1OffEdit->isEnabled());
 
-    setTicked(d.RzRadioButton1, true);
-    QVERIFY(!d.RzPanel4->isEnabled());
-    QVERIFY(!d.RzRadioButton2->isChecked());
+    setTicked(d.noAutoPowerOffRadio, true);
+    QVERIFY(!d.groupsPanel->isEnabled());
+    QVERIFY(!d.autoPowerOffRadio->isChecked());
 }
 
 void TestPowerDialogs::powerEveryClosingStores_data()
@@ -305,17 +305,17 @@ void TestPowerDialogs::powerEveryClosingStores()
 {
     QFETCH(int, how);
     PowerBench b;
-    Tautodownf& d = *b.dialog;
+    PowerScheduleDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QCOMPARE(b.row().powerMode, 0); // nothing stored before the first closing
-    setTicked(d.RzRadioButton2, true);
-    setTicked(d.RzCheckBox5, false);
+    setTicked(d.autoPowerOffRadio, true);
+    setTicked(d.group2Check, false);
     // A time changed with the keys counts without leaving the picker.
-    d.RzDateTimePicker5->setFocus();
-    d.RzDateTimePicker5->setCurrentSection(QDateTimeEdit::HourSection);
-    QTest::keyClick(d.RzDateTimePicker5, Qt::Key_Down);
-    QTest::keyClick(d.RzDateTimePicker5, Qt::Key_Down);
-    d.RzDateTimePicker8->setTime(QTime(23, 30));
+    d.group1OnEdit->setFocus();
+    d.group1OnEdit->setCurrentSection(QDateTimeEdit::HourSection);
+    QTest::keyClick(d.group1OnEdit, Qt::Key_Down);
+    QTest::keyClick(d.group1OnEdit, Qt::Key_Down);
+    d.group2OffEdit->setTime(QTime(23, 30));
     switch (how) {
     case 0:
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -324,8 +324,8 @@ void TestPowerDialogs::powerEveryClosingStores()
         d.close();
         break;
     case 2:
-        d.RzBitBtn13->click();
-        QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn13));
+        d.sendButton->click();
+        QTRY_VERIFY(!SendButton::isSent(d.sendButton));
         d.close();
         break;
     }
@@ -340,13 +340,13 @@ void TestPowerDialogs::powerEveryClosingStores()
     // Opened again, it shows the row as stored, with the groups usable as they were left.
     d.showSchedule(DefaultPowerSchedule());
     d.openFor(b.cardId, QStringLiteral("站台"));
-    QVERIFY(d.RzRadioButton2->isChecked());
-    QVERIFY(d.RzPanel4->isEnabled());
-    QVERIFY(!d.RzCheckBox5->isChecked());
-    QVERIFY(!d.RzDateTimePicker7->isEnabled());
-    QCOMPARE(d.RzDateTimePicker5->time(), QTime(6, 0));
-    QCOMPARE(d.RzDateTimePicker8->time(), QTime(23, 30));
-    setTicked(d.RzRadioButton1, true);
+    QVERIFY(d.autoPowerOffRadio->isChecked());
+    QVERIFY(d.groupsPanel->isEnabled());
+    QVERIFY(!d.group2Check->isChecked());
+    QVERIFY(!d.group2OnEdit->isEnabled());
+    QCOMPARE(d.group1OnEdit->time(), QTime(6, 0));
+    QCOMPARE(d.group2OffEdit->time(), QTime(23, 30));
+    setTicked(d.noAutoPowerOffRadio, true);
     d.reject();
     QCOMPARE(b.row().powerMode, int('0'));
     QCOMPARE(b.row().firstOn, QStringLiteral("06:00:00"));
@@ -365,23 +365,23 @@ void TestPowerDialogs::powerSilentCardLeavesTheButtonBlue()
     PtyPeer peer; // never answers
     QVERIFY(peer.ok());
     PowerBench b(3, how == 1 ? Port::None : Port::Pty, &peer);
-    Tautodownf& d = *b.dialog;
+    PowerScheduleDialog& d = *b.dialog;
     const int limit = 500;
     d.setReplyLimitMs(limit);
-    setTicked(d.RzRadioButton2, true);
+    setTicked(d.autoPowerOffRadio, true);
     QElapsedTimer clock;
     clock.start();
-    d.RzBitBtn13->click();
+    d.sendButton->click();
     // Nothing waits inside the click.
     QVERIFY2(clock.elapsed() < limit / 2, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(SendButton::isSent(d.RzBitBtn13));
+    QVERIFY(SendButton::isSent(d.sendButton));
     if (how == 0)
         QTRY_COMPARE(peer.frames.size(), 1);
     QCOMPARE(awaitMessages(), QStringList{UiText("admin.noAnswer", 3)});
-    QVERIFY(SendButton::isSent(d.RzBitBtn13));
+    QVERIFY(SendButton::isSent(d.sendButton));
     QTest::qWait(limit);
     QVERIFY(Messages::takeShown().isEmpty());
-    QVERIFY(SendButton::isSent(d.RzBitBtn13));
+    QVERIFY(SendButton::isSent(d.sendButton));
 }
 
 void TestPowerDialogs::alarmTextReachesTheCard_data()
@@ -402,25 +402,25 @@ void TestPowerDialogs::alarmTextReachesTheCard()
     QFETCH(int, stay);
     QFETCH(int, payloadBytes);
     AlarmBench b;
-    TAlarmf& d = *b.dialog;
+    AlarmTextDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    QCOMPARE(d.RzEdit1->text(), QStringLiteral("我被打劫请报警！"));
-    QCOMPARE(d.sp2->value(), 5);
-    QCOMPARE(d.cpb1->value(), 5);
+    QCOMPARE(d.alarmTextEdit->text(), QStringLiteral("我被打劫请报警！"));
+    QCOMPARE(d.speedSpin->value(), 5);
+    QCOMPARE(d.holdSpin->value(), 5);
     QCOMPARE(d.byteCount->text(), QStringLiteral("16/188 字节"));
     if (!text.isNull()) {
-        d.RzEdit1->selectAll();
-        QTest::keyClick(d.RzEdit1, Qt::Key_Delete);
+        d.alarmTextEdit->selectAll();
+        QTest::keyClick(d.alarmTextEdit, Qt::Key_Delete);
         if (!text.isEmpty())
-            commit(d.RzEdit1, text);
-        d.sp2->setValue(speed);
-        d.cpb1->setValue(stay);
+            commit(d.alarmTextEdit, text);
+        d.speedSpin->setValue(speed);
+        d.holdSpin->setValue(stay);
     } else {
-        text = d.RzEdit1->text();
+        text = d.alarmTextEdit->text();
     }
 
-    d.RzBitBtn1->click();
-    QVERIFY(SendButton::isSent(d.RzBitBtn1));
+    d.sendButton->click();
+    QVERIFY(SendButton::isSent(d.sendButton));
     QCOMPARE(b.sent.size(), 1);
     const QByteArray frame = QByteArray::fromHex(b.lastFrame());
     QCOMPARE(frame.at(0), 'B');
@@ -431,7 +431,7 @@ void TestPowerDialogs::alarmTextReachesTheCard()
     QCOMPARE(payload.mid(2, 10), QByteArray(10, char(0x01)));
     QCOMPARE(payload.mid(12), gbk(text));
     // No reply is awaited: the button turns white once the frame has left, and the dialog says so.
-    QTRY_VERIFY(!SendButton::isSent(d.RzBitBtn1));
+    QTRY_VERIFY(!SendButton::isSent(d.sendButton));
     QCOMPARE(d.sendState->text(), UiText("alarm.sent", 1));
     QVERIFY(Messages::takeShown().isEmpty());
     QTRY_VERIFY(b.card.alarm().set);
@@ -443,34 +443,34 @@ void TestPowerDialogs::alarmTextReachesTheCard()
 void TestPowerDialogs::alarmEditTakesNoMoreThanTheCardTakes()
 {
     AlarmBench b;
-    TAlarmf& d = *b.dialog;
+    AlarmTextDialog& d = *b.dialog;
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    d.RzEdit1->clear();
+    d.alarmTextEdit->clear();
     // 94 Chinese characters are 188 bytes: all the card takes.
-    commit(d.RzEdit1, QString(90, QChar(0x8B66)));
+    commit(d.alarmTextEdit, QString(90, QChar(0x8B66)));
     for (int i = 0; i < 4; ++i)
-        commit(d.RzEdit1, QStringLiteral("报"));
-    QCOMPARE(d.RzEdit1->text().size(), 94);
+        commit(d.alarmTextEdit, QStringLiteral("报"));
+    QCOMPARE(d.alarmTextEdit->text().size(), 94);
     QCOMPARE(d.byteCount->text(), QStringLiteral("188/188 字节"));
     // Neither one more Chinese character nor one more letter goes in.
-    commit(d.RzEdit1, QStringLiteral("警"));
-    QTest::keyClick(d.RzEdit1, Qt::Key_A);
-    QCOMPARE(d.RzEdit1->text().size(), 94);
+    commit(d.alarmTextEdit, QStringLiteral("警"));
+    QTest::keyClick(d.alarmTextEdit, Qt::Key_A);
+    QCOMPARE(d.alarmTextEdit->text().size(), 94);
     // A letter fits where a Chinese character was.
-    QTest::keyClick(d.RzEdit1, Qt::Key_Backspace);
-    QTest::keyClicks(d.RzEdit1, QStringLiteral("ab"));
-    QCOMPARE(d.RzEdit1->text(), QString(90, QChar(0x8B66)) + QStringLiteral("报报报ab"));
+    QTest::keyClick(d.alarmTextEdit, Qt::Key_Backspace);
+    QTest::keyClicks(d.alarmTextEdit, QStringLiteral("ab"));
+    QCOMPARE(d.alarmTextEdit->text(), QString(90, QChar(0x8B66)) + QStringLiteral("报报报ab"));
     QCOMPARE(d.byteCount->text(), QStringLiteral("188/188 字节"));
-    QTest::keyClicks(d.RzEdit1, QStringLiteral("c"));
-    QCOMPARE(d.RzEdit1->text().right(2), QStringLiteral("ab"));
+    QTest::keyClicks(d.alarmTextEdit, QStringLiteral("c"));
+    QCOMPARE(d.alarmTextEdit->text().right(2), QStringLiteral("ab"));
     // Counted in bytes, not characters: 188 letters fit, more do not, pasted or not.
-    d.RzEdit1->clear();
-    QTest::keyClicks(d.RzEdit1, QString(188, u'x'));
-    QCOMPARE(d.RzEdit1->text().size(), 188);
-    d.RzEdit1->clear();
-    commit(d.RzEdit1, QString(189, u'x'));
-    QCOMPARE(d.RzEdit1->text(), QString());
-    d.RzBitBtn1->click();
+    d.alarmTextEdit->clear();
+    QTest::keyClicks(d.alarmTextEdit, QString(188, u'x'));
+    QCOMPARE(d.alarmTextEdit->text().size(), 188);
+    d.alarmTextEdit->clear();
+    commit(d.alarmTextEdit, QString(189, u'x'));
+    QCOMPARE(d.alarmTextEdit->text(), QString());
+    d.sendButton->click();
     QTRY_VERIFY(b.card.alarm().set);
     QCOMPARE(b.card.alarm().text, QByteArray());
 }
@@ -478,15 +478,15 @@ void TestPowerDialogs::alarmEditTakesNoMoreThanTheCardTakes()
 void TestPowerDialogs::alarmTooLongIsRefusedBeforeSending()
 {
     AlarmBench b;
-    TAlarmf& d = *b.dialog;
+    AlarmTextDialog& d = *b.dialog;
     // Text the edit did not check (set by a program, as the language table sets its default).
-    d.RzEdit1->setText(QString(95, QChar(0x8B66)));
+    d.alarmTextEdit->setText(QString(95, QChar(0x8B66)));
     QCOMPARE(d.byteCount->text(), QStringLiteral("190/188 字节"));
-    d.RzBitBtn1->click();
+    d.sendButton->click();
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown, QStringList{AlarmTooLongText(190, 1)});
     QVERIFY(shown.first().contains(QStringLiteral("190")) && shown.first().contains(QStringLiteral("188")));
-    QVERIFY(!SendButton::isSent(d.RzBitBtn1));
+    QVERIFY(!SendButton::isSent(d.sendButton));
     QTest::qWait(30);
     QVERIFY(b.sent.isEmpty());
     QVERIFY(!b.card.alarm().set);
@@ -503,15 +503,15 @@ void TestPowerDialogs::alarmLackingCharactersAreNamedFirst()
 {
     QFETCH(int, answer);
     AlarmBench b;
-    TAlarmf& d = *b.dialog;
-    d.RzEdit1->clear();
-    commit(d.RzEdit1, QStringLiteral("救命😀Ω😀"));
+    AlarmTextDialog& d = *b.dialog;
+    d.alarmTextEdit->clear();
+    commit(d.alarmTextEdit, QStringLiteral("救命😀Ω😀"));
     Messages::setNextAnswer(QMessageBox::StandardButton(answer));
-    d.RzBitBtn1->click();
+    d.sendButton->click();
     // The same question the text editor asks before it sends.
     QCOMPARE(Messages::takeShown(), QStringList{UiText("editor.missingGlyphs", 1).arg(QStringLiteral("😀"))});
     if (answer == QMessageBox::Cancel) {
-        QVERIFY(!SendButton::isSent(d.RzBitBtn1));
+        QVERIFY(!SendButton::isSent(d.sendButton));
         QTest::qWait(30);
         QVERIFY(b.sent.isEmpty());
         return;
@@ -523,11 +523,11 @@ void TestPowerDialogs::alarmLackingCharactersAreNamedFirst()
 void TestPowerDialogs::alarmWithoutPortKeepsTheButtonBlue()
 {
     AlarmBench b(3, Port::None, nullptr);
-    TAlarmf& d = *b.dialog;
-    d.RzBitBtn1->click();
-    QVERIFY(SendButton::isSent(d.RzBitBtn1));
+    AlarmTextDialog& d = *b.dialog;
+    d.sendButton->click();
+    QVERIFY(SendButton::isSent(d.sendButton));
     QCOMPARE(awaitMessages(), QStringList{UiText("alarm.notSent", 3)});
-    QVERIFY(SendButton::isSent(d.RzBitBtn1));
+    QVERIFY(SendButton::isSent(d.sendButton));
     QCOMPARE(d.sendState->text(), UiText("alarm.notSent", 3));
     // Opened again, the dialog has nothing to say about the last try.
     d.reject();
@@ -554,30 +554,30 @@ struct App : qvtest::MainFixture
         comm.device = kVirtualCardPort;
         store().setCommSettings(comm);
         Messages::setSilent(true);
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
             qWarning("main window not exposed");
         Messages::takeShown();
     }
-    Tautodownf* power() { return main->form<Tautodownf>(QStringLiteral("Tautodownf")); }
-    TAlarmf* alarm() { return main->form<TAlarmf>(QStringLiteral("TAlarmf")); }
+    PowerScheduleDialog* power() { return main->form<PowerScheduleDialog>(QStringLiteral("Tautodownf")); }
+    AlarmTextDialog* alarm() { return main->form<AlarmTextDialog>(QStringLiteral("TAlarmf")); }
     // Answers the access-code dialog the next command brings up: each code in turn, then Cancel
     // unless the last one was accepted.
     void answerCode(QStringList codes)
     {
         qvtest::onNextModal([this, codes](QDialog* d) {
             ++asked;
-            auto* pass = qobject_cast<Tpasswdf*>(d);
+            auto* pass = qobject_cast<AccessCodeDialog*>(d);
             QVERIFY(pass);
             for (const QString& code : codes) {
-                pass->RzEdit1->setText(code);
-                pass->RzBitBtn1->click();
+                pass->codeEdit->setText(code);
+                pass->okButton->click();
                 if (!pass->isVisible())
                     return;
             }
-            pass->RzBitBtn2->click();
+            pass->cancelButton->click();
         });
     }
 };
@@ -587,7 +587,7 @@ struct App : qvtest::MainFixture
 void TestPowerDialogs::powerOpensForTheSelectedCard()
 {
     App app;
-    Tautodownf* d = app.power();
+    PowerScheduleDialog* d = app.power();
     QVERIFY(d);
     QAction* error = app.main->command(QStringLiteral("Error"));
     // Without a card selected there is nothing to open it for.
@@ -603,16 +603,16 @@ void TestPowerDialogs::powerOpensForTheSelectedCard()
     QVERIFY(error->isEnabled());
     app.trigger("Error");
     QVERIFY(d->isVisible());
-    QCOMPARE(d->Tag, app.card);
+    QCOMPARE(d->currentCardId, app.card);
     QCOMPARE(d->windowTitle(), QStringLiteral("自动关机 站台"));
 
-    setTicked(d->RzRadioButton2, true);
-    setTicked(d->RzCheckBox5, false);
-    app.main->RzStatusPane2->setText(QStringLiteral("x"));
-    d->RzBitBtn13->click();
-    QVERIFY(app.main->RzStatusPane2->text().isEmpty());
-    QTRY_VERIFY(!SendButton::isSent(d->RzBitBtn13));
-    QTRY_COMPARE(app.main->RzStatusPane2->text(), app.main->ReplyText());
+    setTicked(d->autoPowerOffRadio, true);
+    setTicked(d->group2Check, false);
+    app.main->replyPane->setText(QStringLiteral("x"));
+    d->sendButton->click();
+    QVERIFY(app.main->replyPane->text().isEmpty());
+    QTRY_VERIFY(!SendButton::isSent(d->sendButton));
+    QTRY_COMPARE(app.main->replyPane->text(), app.main->ReplyText());
     const CardPowerSchedule& held = SharedVirtualCard()->power();
     QVERIFY(held.automatic);
     QCOMPARE((std::array<int, 8>{held.times[0], held.times[1], held.times[2], held.times[3], held.times[4],
@@ -627,8 +627,8 @@ void TestPowerDialogs::powerOpensForTheSelectedCard()
     app.select(app.main->FindCardNode(app.card));
     app.trigger("Error");
     QVERIFY(d->isVisible());
-    QVERIFY(d->RzRadioButton2->isChecked());
-    QVERIFY(!d->RzCheckBox5->isChecked());
+    QVERIFY(d->autoPowerOffRadio->isChecked());
+    QVERIFY(!d->group2Check->isChecked());
     QCOMPARE(app.asked, 0);
     d->reject();
 }
@@ -636,7 +636,7 @@ void TestPowerDialogs::powerOpensForTheSelectedCard()
 void TestPowerDialogs::accessCodeGuardsTheAlarm()
 {
     App app;
-    TAlarmf* d = app.alarm();
+    AlarmTextDialog* d = app.alarm();
     QVERIFY(d);
     QAction* warning = app.main->command(QStringLiteral("Warning"));
     // The alarm is the vehicle's, not a card node's: no selection needed.
@@ -649,7 +649,7 @@ void TestPowerDialogs::accessCodeGuardsTheAlarm()
     app.answerCode({QStringLiteral("123")});
     app.trigger("Warning");
     QCOMPARE(app.asked, 1);
-    QCOMPARE(Messages::takeShown(), QStringList{app.main->passwdf->WrongCodeText});
+    QCOMPARE(Messages::takeShown(), QStringList{app.main->accessCodeDialog->WrongCodeText});
     QVERIFY(!d->isVisible());
     // Cancel straight away opens nothing either.
     app.answerCode({});
@@ -663,8 +663,8 @@ void TestPowerDialogs::accessCodeGuardsTheAlarm()
     QCOMPARE(app.asked, 3);
     QVERIFY(d->isVisible());
     QCOMPARE(d->windowTitle(), QStringLiteral("报警信息"));
-    d->RzBitBtn1->click();
-    QTRY_VERIFY(!SendButton::isSent(d->RzBitBtn1));
+    d->sendButton->click();
+    QTRY_VERIFY(!SendButton::isSent(d->sendButton));
     QTRY_COMPARE(QStringDecoder("GBK").decode(SharedVirtualCard()->alarm().text), QStringLiteral("我被打劫请报警！"));
     d->accept();
 
@@ -682,32 +682,32 @@ void TestPowerDialogs::textsFollowTheLanguage()
     App app(1);
     app.select(app.main->FindCardNode(app.card));
     app.trigger("Error");
-    Tautodownf* power = app.power();
+    PowerScheduleDialog* power = app.power();
     QVERIFY(power->isVisible());
-    TAlarmf* alarm = app.alarm();
+    AlarmTextDialog* alarm = app.alarm();
     // A text of the operator's survives the change; the default text would not.
-    alarm->RzEdit1->clear();
-    commit(alarm->RzEdit1, QStringLiteral("请报警"));
+    alarm->alarmTextEdit->clear();
+    commit(alarm->alarmTextEdit, QStringLiteral("请报警"));
     if (language != 1) {
         app.switchLanguage(language);
         Messages::takeShown();
     }
     const QStringList rows = app.store().texts(QStringLiteral("主窗口"), language);
-    QCOMPARE(power->RzRadioButton1->text(), rows.value(106));
-    QCOMPARE(power->RzCheckBox6->text(), rows.value(108));
-    QCOMPARE(power->RzLabel38->text(), rows.value(111));
-    QCOMPARE(power->RzLabel39->text(), rows.value(111));
-    QCOMPARE(power->RzBitBtn13->text(), rows.value(35));
+    QCOMPARE(power->noAutoPowerOffRadio->text(), rows.value(106));
+    QCOMPARE(power->group1Check->text(), rows.value(108));
+    QCOMPARE(power->group1OffLabel->text(), rows.value(111));
+    QCOMPARE(power->group2OffLabel->text(), rows.value(111));
+    QCOMPARE(power->sendButton->text(), rows.value(35));
     QCOMPARE(power->windowTitle(), UiText("power.caption", language).arg(QStringLiteral("站台")));
     QCOMPARE(alarm->windowTitle(), rows.value(183));
-    QCOMPARE(alarm->RzLabel2->text(), rows.value(186));
-    QCOMPARE(alarm->RzBitBtn1->text(), rows.value(35));
-    QCOMPARE(alarm->RzEdit1->text(), QStringLiteral("请报警"));
+    QCOMPARE(alarm->alarmNote->text(), rows.value(186));
+    QCOMPARE(alarm->sendButton->text(), rows.value(35));
+    QCOMPARE(alarm->alarmTextEdit->text(), QStringLiteral("请报警"));
     QCOMPARE(alarm->byteCount->text(), UiText("alarm.byteCount", language).arg(6).arg(188));
     if (language == 3) {
-        QCOMPARE(power->RzRadioButton2->text(), QStringLiteral("Auto Power Off"));
+        QCOMPARE(power->autoPowerOffRadio->text(), QStringLiteral("Auto Power Off"));
         QCOMPARE(power->windowTitle(), QStringLiteral("ShutDown 站台"));
-        QCOMPARE(alarm->RzBitBtn1->text(), QStringLiteral("Send"));
+        QCOMPARE(alarm->sendButton->text(), QStringLiteral("Send"));
     }
     power->reject();
 }

@@ -73,7 +73,7 @@ struct Slots : qvtest::MainFixture
     void start()
     {
         Messages::setSilent(true);
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -84,8 +84,8 @@ struct Slots : qvtest::MainFixture
     // Talks to a scripted card on a pseudo-terminal instead.
     void useCard(qvtest::PtyPeer& peer) { QVERIFY(services->link()->openPort(peer.path(), 115200)); }
 
-    Tsetidf* setid() { return main->form<Tsetidf>(QStringLiteral("Tsetidf")); }
-    Tdelmsgf* delmsg() { return main->form<Tdelmsgf>(QStringLiteral("Tdelmsgf")); }
+    ProgramNumberDialog* setid() { return main->form<ProgramNumberDialog>(QStringLiteral("Tsetidf")); }
+    ProgramDeletionDialog* delmsg() { return main->form<ProgramDeletionDialog>(QStringLiteral("Tdelmsgf")); }
     QTreeWidgetItem* node(int programId) { return main->FindProgramNode(programId); }
     // The operator's way: the node selected, the command of its pop-up menu.
     void command(const char* name, QTreeWidgetItem* on)
@@ -96,12 +96,12 @@ struct Slots : qvtest::MainFixture
     // Types a number into the new-number field and presses 确定.
     void renumber(int to)
     {
-        QSpinBox* field = setid()->RzNumericEdit1;
+        QSpinBox* field = setid()->newNumberSpin;
         field->setFocus();
         field->selectAll();
         QTest::keyClicks(field, QString::number(to));
         QCOMPARE(field->value(), to);
-        QTest::mouseClick(setid()->RzBitBtn1, Qt::LeftButton);
+        QTest::mouseClick(setid()->okButton, Qt::LeftButton);
     }
     void typeInto(QTextEdit* edit, const QString& text)
     {
@@ -179,11 +179,11 @@ void TestProgramSlots::renumbering()
     if (QTest::currentTestFailed())
         return;
     s.command("N28", s.node(moved));
-    Tsetidf* dialog = s.setid();
+    ProgramNumberDialog* dialog = s.setid();
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
-    QCOMPARE(dialog->RzLabel3->text(), QString::number(programs.last().x()));
-    QCOMPARE(dialog->RzNumericEdit1->value(), programs.last().x());
+    QCOMPARE(dialog->oldNumberLabel->text(), QString::number(programs.last().x()));
+    QCOMPARE(dialog->newNumberSpin->value(), programs.last().x());
 
     s.renumber(to);
     QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -210,16 +210,16 @@ void TestProgramSlots::renumberingReachesTreeAndEditors()
         return;
     s.doubleClick(s.node(rich));
     s.doubleClick(s.node(text));
-    auto* richEditor = qobject_cast<Trtfform*>(s.main->FindEditorWindow(rich));
-    auto* textEditor = qobject_cast<TMDIChild*>(s.main->FindEditorWindow(text));
+    auto* richEditor = qobject_cast<RichProgramWindow*>(s.main->FindEditorWindow(rich));
+    auto* textEditor = qobject_cast<TextProgramWindow*>(s.main->FindEditorWindow(text));
     QVERIFY(richEditor && textEditor);
-    QCOMPARE(richEditor->itno->text(), QStringLiteral("4"));
+    QCOMPARE(richEditor->numberLabel->text(), QStringLiteral("4"));
 
     // From a page node the command numbers the page's program.
     s.node(rich)->setExpanded(true);
     s.command("N28", s.node(rich)->child(1));
     QVERIFY(s.setid()->isVisible());
-    QCOMPARE(s.setid()->pname->text(), QStringLiteral("新闻"));
+    QCOMPARE(s.setid()->programNameLabel->text(), QStringLiteral("新闻"));
     QCOMPARE(s.setid()->windowTitle(), QStringLiteral("Change Program Number"));
     s.renumber(12);
     QVERIFY(!s.setid()->isVisible());
@@ -234,15 +234,15 @@ void TestProgramSlots::renumberingReachesTreeAndEditors()
         QCOMPARE(page, PageNodeCaption(k, 12, s.main->PageOrdinalWord(), s.main->PageWord()));
         QVERIFY2(page.contains(QString::number(12 + k)) && !page.contains(QStringLiteral("第")), qPrintable(page));
     }
-    QCOMPARE(richEditor->itno->text(), QStringLiteral("12"));
+    QCOMPARE(richEditor->numberLabel->text(), QStringLiteral("12"));
 
     // The open text editor shows its new number and keeps it when it saves.
     s.command("N28", s.node(text));
     s.renumber(30);
-    QCOMPARE(textEditor->itno->text(), QStringLiteral("30"));
-    s.typeInto(textEditor->rve, QStringLiteral("欢迎光临"));
+    QCOMPARE(textEditor->numberLabel->text(), QStringLiteral("30"));
+    s.typeInto(textEditor->textEdit, QStringLiteral("欢迎光临"));
     QVERIFY(textEditor->isModified());
-    textEditor->RzBitBtn10->click();
+    textEditor->saveButton->click();
     QVERIFY(!textEditor->isModified());
     QCOMPARE(s.store().program(text)->item, 30);
     QVERIFY(s.node(text)->text(0).contains(QStringLiteral("[30]")));
@@ -260,9 +260,9 @@ void TestProgramSlots::oldSlotsDeletedFromTheCard()
     if (QTest::currentTestFailed())
         return;
     s.command("N28", s.node(program));
-    QSignalSpy ended(s.setid(), &Tsetidf::deletionFinished);
+    QSignalSpy ended(s.setid(), &ProgramNumberDialog::deletionFinished);
     Messages::setNextAnswer(QMessageBox::Ok);
-    QTest::mouseClick(s.setid()->RzBitBtn3, Qt::LeftButton);
+    QTest::mouseClick(s.setid()->deleteFromCardButton, Qt::LeftButton);
     QVERIFY(ended.wait(3000));
     QCOMPARE(ended.first().at(0).toBool(), true);
     // 'D' with the first and the last slot of the three pages, and nothing else.
@@ -287,12 +287,12 @@ void TestProgramSlots::deletingFromTheCardKeepsTheProject()
         return;
 
     s.command("N8", s.node(program));
-    Tdelmsgf* dialog = s.delmsg();
+    ProgramDeletionDialog* dialog = s.delmsg();
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
-    QSignalSpy ended(dialog, &Tdelmsgf::deletionFinished);
+    QSignalSpy ended(dialog, &ProgramDeletionDialog::deletionFinished);
     Messages::setNextAnswer(QMessageBox::Ok);
-    QTest::mouseClick(dialog->RzBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog->deleteFromCardButton, Qt::LeftButton);
     QVERIFY(ended.wait(3000));
     QCOMPARE(s.sent, QList<QByteArray>{BuildFrame(hex("0C0C"), 'D')});
     QCOMPARE(Messages::takeShown(), QStringList({kAskCard, kDone}));
@@ -311,17 +311,17 @@ void TestProgramSlots::deletingFromTheProjectClosesTheEditor()
     if (QTest::currentTestFailed())
         return;
     s.doubleClick(s.node(program));
-    auto* editor = qobject_cast<TMDIChild*>(s.main->FindEditorWindow(program));
+    auto* editor = qobject_cast<TextProgramWindow*>(s.main->FindEditorWindow(program));
     QVERIFY(editor);
     // Unsaved typing does not hold the window open: its program is gone.
-    s.typeInto(editor->rve, QStringLiteral("改了"));
+    s.typeInto(editor->textEdit, QStringLiteral("改了"));
     QVERIFY(editor->isModified());
-    const QPointer<TMDIChild> watched(editor);
+    const QPointer<TextProgramWindow> watched(editor);
 
     s.command("N8", s.node(program));
     closeStrayModalLater();
     Messages::setNextAnswer(QMessageBox::Ok);
-    QTest::mouseClick(s.delmsg()->RzBitBtn2, Qt::LeftButton);
+    QTest::mouseClick(s.delmsg()->deleteFromProjectButton, Qt::LeftButton);
     QCOMPARE(Messages::takeShown(), QStringList{kAskProject});
     QVERIFY(!s.store().program(program));
     QVERIFY(!s.node(program));
@@ -381,9 +381,9 @@ void TestProgramSlots::bothWaitsForTheCardAndKeepsTheProjectOnTimeout()
     if (QTest::currentTestFailed())
         return;
     s.command("N8", s.node(program));
-    QSignalSpy ended(s.delmsg(), &Tdelmsgf::deletionFinished);
+    QSignalSpy ended(s.delmsg(), &ProgramDeletionDialog::deletionFinished);
     Messages::setNextAnswer(QMessageBox::Ok);
-    QTest::mouseClick(s.delmsg()->RzBitBtn3, Qt::LeftButton);
+    QTest::mouseClick(s.delmsg()->deleteFromBothButton, Qt::LeftButton);
     QTRY_COMPARE(silent.frames.size(), 1);
     QCOMPARE(silent.frames.first(), BuildFrame(hex("0507"), 'D'));
     QVERIFY(ended.wait(kDeletionWaitMs + 2000));
@@ -417,9 +417,9 @@ void TestProgramSlots::anEarlierReplyDoesNotEndTheNextWait()
     QVERIFY(link->replyState().DeletionDone);
 
     s.command("N8", s.node(program));
-    QSignalSpy ended(s.delmsg(), &Tdelmsgf::deletionFinished);
+    QSignalSpy ended(s.delmsg(), &ProgramDeletionDialog::deletionFinished);
     Messages::setNextAnswer(QMessageBox::Ok);
-    QTest::mouseClick(s.delmsg()->RzBitBtn3, Qt::LeftButton);
+    QTest::mouseClick(s.delmsg()->deleteFromBothButton, Qt::LeftButton);
     QTRY_COMPARE(peer.frames.size(), 1);
     // Still waiting for its own answer: the project is untouched.
     QTest::qWait(300);

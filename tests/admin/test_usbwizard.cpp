@@ -49,7 +49,7 @@ struct Bench
     qvtest::StoreFixture f;
     QTemporaryDir stickDir;
     QList<RemovableDrive> drives;
-    std::unique_ptr<Tudiskf> wizard;
+    std::unique_ptr<UsbExportWizard> wizard;
     int cardId = -1;
     int textId = -1;
     int pagesId = -1;
@@ -59,7 +59,7 @@ struct Bench
         Messages::setSilent(true);
         Messages::takeShown();
         NewCard c;
-        c.card = QStringLiteral("站台");
+        c.name = QStringLiteral("站台");
         c.width = 64;
         c.height = 16;
         c.color = colour;
@@ -67,7 +67,7 @@ struct Bench
         textId = addProgram(0, TextProgram, {QStringLiteral("营业时间 9:00-21:00")});
         pagesId = addProgram(5, RichTextProgram, QStringList(3, QStringLiteral("欢迎光临")));
         drives = {{stickDir.path(), QStringLiteral("STICK")}};
-        wizard = std::make_unique<Tudiskf>(f.store.get(), language);
+        wizard = std::make_unique<UsbExportWizard>(f.store.get(), language);
         wizard->setDriveLister([this] { return drives; });
         wizard->setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(8, 30)); });
     }
@@ -75,17 +75,17 @@ struct Bench
     int addProgram(int item, int type, const QStringList& paragraphs)
     {
         ProgramRow p;
-        p.card = cardId;
+        p.cardId = cardId;
         p.name = type == TextProgram ? QStringLiteral("T") : QStringLiteral("P");
         p.item = item;
         p.frame = type == TextProgram ? 1 : 3;
         p.type = type;
         p.filetype = type == TextProgram ? TextFile : PagesFile;
-        p.dmode = '1';
-        p.fmode = '1';
+        p.entryEffect = '1';
+        p.exitEffect = '1';
         p.font = '0';
         p.speed = 5;
-        p.laststop = 3;
+        p.lastPageStay = 3;
         p.repeat = 1;
         p.border = '0';
         p.color = 1;
@@ -99,7 +99,7 @@ struct Bench
     void toPage(int page)
     {
         while (wizard->step() < page)
-            wizard->RzBitBtn2->click();
+            wizard->nextButton->click();
     }
     QString stickFile() const { return QDir(stickDir.path()).filePath(kExportFileName); }
     QByteArray written() const { return readAll(wizard->exportPath()); }
@@ -138,47 +138,47 @@ void TestUsbWizard::opensWithTheCardAndItsProgramsTicked()
     p.scanmode = 5;
     p.use138 = true;
     p.mirror = true;
-    p.dspeed = 3;
-    p.dtime = 4;
-    p.lspeed = 5;
-    p.bdspeed1 = 6;
-    p.bdspeed2 = 7;
+    p.displaySpeedLevel = 3;
+    p.stayTimeLevel = 4;
+    p.exitSpeedLevel = 5;
+    p.rotatingBorderSpeed = 6;
+    p.lineBorderSpeed = 7;
     QVERIFY(b.f.store->updateScreenParams(b.cardId, p));
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
+    UsbExportWizard& w = *b.wizard;
     QVERIFY(w.isVisible());
-    QCOMPARE(w.Tag, b.cardId);
+    QCOMPARE(w.currentCardId, b.cardId);
     QCOMPARE(w.step(), 0);
-    QCOMPARE(QList<int>({w.kw->value(), w.kh->value(), w.cl->currentIndex(), w.RzComboBox4->currentIndex(),
-                         w.RzComboBox7->currentIndex()}),
+    QCOMPARE(QList<int>({w.widthSpin->value(), w.heightSpin->value(), w.colourCombo->currentIndex(), w.oeCombo->currentIndex(),
+                         w.scanCombo->currentIndex()}),
              QList<int>({64, 16, 1, 1, 5}));
-    QCOMPARE(QList<bool>({w.RzCheckBox2->isChecked(), w.RzCheckBox3->isChecked(), w.RzCheckBox12->isChecked()}),
+    QCOMPARE(QList<bool>({w.inversionCheck->isChecked(), w.mirrorCheck->isChecked(), w.decoderCheck->isChecked()}),
              QList<bool>({false, true, true}));
     QCOMPARE(QList<int>({w.speeds[0]->value(), w.speeds[1]->value(), w.speeds[2]->value(), w.speeds[3]->value(),
                          w.speeds[4]->value()}),
              QList<int>({3, 4, 5, 6, 7}));
     // The card's programs in slot order, every one ticked, captioned as the card tree captions them.
-    QCOMPARE(w.RzCheckTree1->topLevelItemCount(), 2);
-    QCOMPARE(w.RzCheckTree1->topLevelItem(0)->data(0, Qt::UserRole).toInt(), b.textId);
-    QCOMPARE(w.RzCheckTree1->topLevelItem(1)->data(0, Qt::UserRole).toInt(), b.pagesId);
-    QVERIFY(w.RzCheckTree1->topLevelItem(1)->text(0).startsWith(QStringLiteral("P[5]")));
+    QCOMPARE(w.programList->topLevelItemCount(), 2);
+    QCOMPARE(w.programList->topLevelItem(0)->data(0, Qt::UserRole).toInt(), b.textId);
+    QCOMPARE(w.programList->topLevelItem(1)->data(0, Qt::UserRole).toInt(), b.pagesId);
+    QVERIFY(w.programList->topLevelItem(1)->text(0).startsWith(QStringLiteral("P[5]")));
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(w.RzCheckTree1->topLevelItem(i)->checkState(0), Qt::Checked);
+        QCOMPARE(w.programList->topLevelItem(i)->checkState(0), Qt::Checked);
     // The drives were looked for.
-    QCOMPARE(w.RzComboBox1->count(), 1);
-    QCOMPARE(w.RzComboBox1->currentText(), QStringLiteral("可移动磁盘 (STICK)"));
+    QCOMPARE(w.driveCombo->count(), 1);
+    QCOMPARE(w.driveCombo->currentText(), QStringLiteral("可移动磁盘 (STICK)"));
 
     // Every opening clears the update boxes and starts again on the first page.
-    for (QCheckBox* box : {w.RzCheckBox1, w.RzCheckBox4, w.RzCheckBox5, w.RzCheckBox8, w.RzCheckBox9})
+    for (QCheckBox* box : {w.updateScreenCheck, w.updateSpeedsCheck, w.updateBrightnessCheck, w.updatePowerCheck, w.updateClockCheck})
         box->setChecked(true);
-    w.RzBitBtn2Click();
+    w.nextClicked();
     QVERIFY(b.open());
     QCOMPARE(w.step(), 0);
-    for (QCheckBox* box : {w.RzCheckBox1, w.RzCheckBox4, w.RzCheckBox5, w.RzCheckBox8, w.RzCheckBox9})
+    for (QCheckBox* box : {w.updateScreenCheck, w.updateSpeedsCheck, w.updateBrightnessCheck, w.updatePowerCheck, w.updateClockCheck})
         QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
     // The card's settings are shown, not edited here: they are changed in their own dialog.
-    QVERIFY(!w.kw->isEnabled() && !w.RzComboBox7->isEnabled() && !w.speeds[0]->isEnabled());
-    QVERIFY(w.RzCheckBox1->isEnabled());
+    QVERIFY(!w.widthSpin->isEnabled() && !w.scanCombo->isEnabled() && !w.speeds[0]->isEnabled());
+    QVERIFY(w.updateScreenCheck->isEnabled());
 
     QVERIFY(!b.wizard->openFor(9999, QString()));
 }
@@ -187,19 +187,19 @@ void TestUsbWizard::stepsThroughFivePages()
 {
     Bench b;
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
-    QCOMPARE(w.PageControl1->count(), 5);
+    UsbExportWizard& w = *b.wizard;
+    QCOMPARE(w.pageTabs->count(), 5);
     for (int step = 0; step < 5; ++step) {
         QCOMPARE(w.step(), step);
-        QCOMPARE(w.PageControl1->currentIndex(), step);
+        QCOMPARE(w.pageTabs->currentIndex(), step);
         for (int page = 0; page < 5; ++page)
-            QCOMPARE(w.PageControl1->isTabEnabled(page), page == step);
-        QCOMPARE(w.RzBitBtn1->isEnabled(), step > 0);
-        QCOMPARE(w.RzBitBtn2->isEnabled(), step < 4);
-        w.RzBitBtn2->click();
+            QCOMPARE(w.pageTabs->isTabEnabled(page), page == step);
+        QCOMPARE(w.previousButton->isEnabled(), step > 0);
+        QCOMPARE(w.nextButton->isEnabled(), step < 4);
+        w.nextButton->click();
     }
     QCOMPARE(w.step(), 4);
-    w.RzBitBtn1->click();
+    w.previousButton->click();
     QCOMPARE(w.step(), 3);
 }
 
@@ -218,7 +218,7 @@ void TestUsbWizard::writesTheFileBesideTheStoreAndOnTheStick()
     Bench b(1, colour);
     QVERIFY(b.open());
     b.toPage(4);
-    b.wizard->RzBitBtn4->click();
+    b.wizard->sendToDriveButton->click();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.copied")}));
 
     const QByteArray file = b.written();
@@ -232,9 +232,9 @@ void TestUsbWizard::writesTheFileBesideTheStoreAndOnTheStick()
         QCOMPARE(int(file.at(flag)), 0);
     // The clock display as delivered: shown in two lines, entry 0, exit 1, border 0 of the lists,
     // red, speed 5, stay 3, repeat 1.
-    const QString entry = b.wizard->mode2->itemData(0).toString();
-    const QString exit = b.wizard->lmode2->itemData(1).toString();
-    const QString border = b.wizard->around->itemData(0).toString();
+    const QString entry = b.wizard->entryEffectCombo->itemData(0).toString();
+    const QString exit = b.wizard->exitEffectCombo->itemData(1).toString();
+    const QString border = b.wizard->borderCombo->itemData(0).toString();
     QCOMPARE(file.mid(91, 9), (QStringLiteral("2") + entry + exit + QStringLiteral("11531") + border).toLatin1());
     // Fixed brightness 232.
     QCOMPARE(file.mid(51, 13), QByteArray("1\xE8").append(QByteArray(11, '\0')));
@@ -244,9 +244,9 @@ void TestUsbWizard::onlyTheTickedProgramsGoIn()
 {
     Bench b;
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
-    w.RzCheckTree1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    w.RzBitBtn4Click();
+    UsbExportWizard& w = *b.wizard;
+    w.programList->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    w.sendToDriveClicked();
     QCOMPARE(quint8(b.written().at(27)), quint8(1));
     QCOMPARE(b.written().size(), kExportHeaderSize + 228);
 
@@ -254,8 +254,8 @@ void TestUsbWizard::onlyTheTickedProgramsGoIn()
     QFile::remove(w.exportPath());
     QFile::remove(b.stickFile());
     Messages::takeShown();
-    w.RzCheckTree1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
-    w.RzBitBtn4Click();
+    w.programList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("export.nothing")}));
     QVERIFY(!QFile::exists(w.exportPath()));
     QVERIFY(!QFile::exists(b.stickFile()));
@@ -270,17 +270,17 @@ void TestUsbWizard::powerTimesAreEditedOnlyWhereTheScheduleUsesThem()
     schedule.second = {false, QTime(13, 0), QTime(18, 0)};
     QVERIFY(b.f.store->updatePowerSchedule(b.cardId, StoredPowerSchedule(schedule)));
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
-    QVERIFY(w.RzRadioButton2->isChecked());
+    UsbExportWizard& w = *b.wizard;
+    QVERIFY(w.autoPowerOffRadio->isChecked());
     b.toPage(2);
-    QVERIFY(!w.RzDateTimePicker5->isEnabled()); // the section is not being taken over
-    w.RzCheckBox8->click();
-    QVERIFY(w.RzDateTimePicker5->isEnabled() && w.RzDateTimePicker6->isEnabled());
-    QVERIFY(!w.RzDateTimePicker7->isEnabled()); // group 2 is not in use
-    QVERIFY(!w.RzRadioButton1->isEnabled());    // the mode is the card's, set in its own dialog
+    QVERIFY(!w.group1OnEdit->isEnabled()); // the section is not being taken over
+    w.updatePowerCheck->click();
+    QVERIFY(w.group1OnEdit->isEnabled() && w.group1OffEdit->isEnabled());
+    QVERIFY(!w.group2OnEdit->isEnabled()); // group 2 is not in use
+    QVERIFY(!w.noAutoPowerOffRadio->isEnabled());    // the mode is the card's, set in its own dialog
 
-    w.RzDateTimePicker6->setTime(QTime(12, 45));
-    w.RzBitBtn4Click();
+    w.group1OffEdit->setTime(QTime(12, 45));
+    w.sendToDriveClicked();
     const QByteArray file = b.written();
     QCOMPARE(int(file.at(70)), 1);
     QCOMPARE(file.mid(71, 9), QByteArray("1").append(QByteArray::fromHex("08000C2D00000000")));
@@ -294,9 +294,9 @@ void TestUsbWizard::aRefusedScheduleWritesNothing()
     schedule.first = {true, QTime(8, 0), QTime(12, 0)};
     QVERIFY(b.f.store->updatePowerSchedule(b.cardId, StoredPowerSchedule(schedule)));
     QVERIFY(b.open());
-    b.wizard->RzCheckBox8->setChecked(true);
-    b.wizard->RzDateTimePicker5->setTime(QTime(13, 0));
-    b.wizard->RzBitBtn4Click();
+    b.wizard->updatePowerCheck->setChecked(true);
+    b.wizard->group1OnEdit->setTime(QTime(13, 0));
+    b.wizard->sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({PowerRefusalText(cmd::PowerRefusal::OffBeforeOn, 1)}));
     QVERIFY(!QFile::exists(b.wizard->exportPath()));
     QVERIFY(!QFile::exists(b.stickFile()));
@@ -306,14 +306,14 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
 {
     Bench b;
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
+    UsbExportWizard& w = *b.wizard;
     b.toPage(4);
 
     // No stick listed: "检测U盘" says so and points to the folder button; nothing is written.
     b.drives.clear();
-    w.RzBitBtn3->click();
+    w.detectButton->click();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.noDriveFound")}));
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.noDrive")}));
     QVERIFY(!QFile::exists(w.exportPath()));
     // Without a stick the file goes into a folder the operator picks, under the card's name for it.
@@ -334,17 +334,17 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
 
     // A file already on the stick: Cancel leaves it, OK replaces it.
     b.drives = {{b.stickDir.path(), QStringLiteral("STICK")}};
-    w.RzBitBtn3->click();
+    w.detectButton->click();
     QFile old(b.stickFile());
     QVERIFY(old.open(QIODevice::WriteOnly) && old.write("older") == 5);
     old.close();
     Messages::setNextAnswer(QMessageBox::Cancel);
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.exists")}));
     QCOMPARE(b.onStick(), QByteArray("older"));
     QCOMPARE(b.written().size(), kExportHeaderSize + 4 * 228);
     Messages::setNextAnswer(QMessageBox::Ok);
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.exists"), b.text("usb.copied")}));
     QCOMPARE(b.onStick(), b.written());
 
@@ -352,7 +352,7 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
     const QByteArray beside = b.written();
     const QString root = b.stickDir.path();
     b.drives.clear();
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(QStringLiteral("STICK")), qPrintable(shown.first()));
@@ -360,7 +360,7 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
     QCOMPARE(b.written().size(), beside.size());
     b.drives = {{root, QStringLiteral("STICK")}};
     QVERIFY(QDir(root).removeRecursively());
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.driveGone").arg(QStringLiteral("STICK"))}));
     QVERIFY(!QFileInfo::exists(root));
 
@@ -368,7 +368,7 @@ void TestUsbWizard::aStickThatIsFullGoneOrUnwritable()
     // however the process runs): the copy fails, the file beside the store stays.
     QVERIFY(QDir().mkpath(QDir(root).filePath(kExportFileName)));
     Messages::setNextAnswer(QMessageBox::Ok);
-    w.RzBitBtn4Click();
+    w.sendToDriveClicked();
     QCOMPARE(Messages::takeShown(), QStringList({b.text("usb.exists"), b.text("usb.copyFailed")}));
     QVERIFY(QFileInfo(b.stickFile()).isDir());
     QCOMPARE(b.written().size(), beside.size());
@@ -378,24 +378,24 @@ void TestUsbWizard::speaksEachLanguage()
 {
     Bench b(1);
     QVERIFY(b.open());
-    Tudiskf& w = *b.wizard;
-    w.RzCheckBox1->setChecked(true);
+    UsbExportWizard& w = *b.wizard;
+    w.updateScreenCheck->setChecked(true);
     for (int language : {3, 2, 1}) {
         w.setLanguage(language);
         QCOMPARE(w.windowTitle(), UiText("usb.caption", language));
-        QCOMPARE(w.PageControl1->tabText(4), UiText("usb.page4", language));
-        QCOMPARE(w.RzBitBtn4->text(), UiText("usb.send", language));
-        QCOMPARE(w.RzComboBox1->currentText(), UiText("usb.driveName", language).arg(QStringLiteral("STICK")));
+        QCOMPARE(w.pageTabs->tabText(4), UiText("usb.page4", language));
+        QCOMPARE(w.sendToDriveButton->text(), UiText("usb.send", language));
+        QCOMPARE(w.driveCombo->currentText(), UiText("usb.driveName", language).arg(QStringLiteral("STICK")));
         // The lists are refilled in the language and keep what they showed.
-        QCOMPARE(w.RzComboBox7->count(), 27);
-        QCOMPARE(w.RzComboBox7->currentIndex(), 0);
-        QCOMPARE(w.RzComboBox3->currentIndex(), -1);
-        QCOMPARE(w.RzComboBox2->currentIndex(), 1);
-        QVERIFY(w.RzCheckBox1->isChecked());
+        QCOMPARE(w.scanCombo->count(), 27);
+        QCOMPARE(w.scanCombo->currentIndex(), 0);
+        QCOMPARE(w.clockShownCombo->currentIndex(), -1);
+        QCOMPARE(w.clockFormatCombo->currentIndex(), 1);
+        QVERIFY(w.updateScreenCheck->isChecked());
     }
     QCOMPARE(w.windowTitle(), QStringLiteral("U盘节目文件生成向导"));
     w.setLanguage(3);
-    QCOMPARE(w.RzComboBox7->itemText(0), QStringLiteral("1/16 Standard Indoor"));
+    QCOMPARE(w.scanCombo->itemText(0), QStringLiteral("1/16 Standard Indoor"));
 }
 
 void TestUsbWizard::aProgramNodeOpensTheWizardForItsCard()
@@ -405,8 +405,8 @@ void TestUsbWizard::aProgramNodeOpensTheWizardForItsCard()
     const int second = qvtest::addCard(fx.store(), QStringLiteral("二号"), 64, 16);
     qvtest::addProgram(fx.store(), first, 0, 1);
     const int program = qvtest::addProgram(fx.store(), second, 3, 1, TextProgram, QStringLiteral("站名"));
-    TMainForm& w = fx.showWithServices();
-    auto* wizard = w.form<Tudiskf>(QStringLiteral("Tudiskf"));
+    MainWindow& w = fx.showWithServices();
+    auto* wizard = w.form<UsbExportWizard>(QStringLiteral("Tudiskf"));
     QVERIFY(wizard && !wizard->isVisible());
     fx.select(w.FindProgramNode(program));
     for (const char* command : {"U1", "U2"}) {
@@ -414,14 +414,14 @@ void TestUsbWizard::aProgramNodeOpensTheWizardForItsCard()
         QVERIFY(w.command(QString::fromUtf8(command))->isEnabled());
         fx.trigger(command);
         QVERIFY(wizard->isVisible());
-        QCOMPARE(wizard->Tag, second);
-        QCOMPARE(wizard->RzCheckTree1->topLevelItemCount(), 1);
-        QCOMPARE(wizard->RzCheckTree1->topLevelItem(0)->data(0, Qt::UserRole).toInt(), program);
+        QCOMPARE(wizard->currentCardId, second);
+        QCOMPARE(wizard->programList->topLevelItemCount(), 1);
+        QCOMPARE(wizard->programList->topLevelItem(0)->data(0, Qt::UserRole).toInt(), program);
     }
     // Nothing selected: nothing opens.
     wizard->hide();
-    w.mtree->clearSelection();
-    w.mtree->setCurrentItem(nullptr);
+    w.cardTree->clearSelection();
+    w.cardTree->setCurrentItem(nullptr);
     fx.trigger("U1");
     QVERIFY(!wizard->isVisible());
 }
@@ -430,8 +430,8 @@ void TestUsbWizard::theVirtualDisplayLoadsWhatTheWizardWrote()
 {
     Bench b(1, 1);
     QVERIFY(b.open());
-    b.wizard->RzCheckBox1->setChecked(true);
-    b.wizard->RzBitBtn4Click();
+    b.wizard->updateScreenCheck->setChecked(true);
+    b.wizard->sendToDriveClicked();
     QVERIFY(QFile::exists(b.stickFile()));
 
     // The same programs over the serial line.
@@ -446,10 +446,10 @@ void TestUsbWizard::theVirtualDisplayLoadsWhatTheWizardWrote()
     }
 
     VirtualCard card;
-    TVirtualScreen screen(&card);
+    VirtualScreenWindow screen(&card);
     Messages::setNextFileName(b.stickFile());
     Messages::takeShown();
-    screen.loadExport->trigger();
+    screen.loadExportAction->trigger();
     QCOMPARE(Messages::takeShown(), QStringList());
     QCOMPARE(card.pages().size(), size_t(4));
     for (const auto& [slot, page] : serial.pages()) {

@@ -144,8 +144,8 @@ void TestBadInput::textEditorLoadKeepsTheOpenText()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     Fixture f(language);
-    auto* e = f.open<TMDIChild>("BtnNew");
-    typeInto(e->rve, QStringLiteral("原文 kept"));
+    auto* e = f.open<TextProgramWindow>("BtnNew");
+    typeInto(e->textEdit, QStringLiteral("原文 kept"));
     QVERIFY(e->Save());
     const QByteArray before = f.digest();
     const bool modified = e->isModified();
@@ -153,12 +153,12 @@ void TestBadInput::textEditorLoadKeepsTheOpenText()
     Messages::takeShown();
 
     Messages::setNextFileName(file);
-    e->RzBitBtn8->click();
+    e->loadButton->click();
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
     message.replace(u'@', QDir::toNativeSeparators(file));
     QVERIFY2(shown.first().startsWith(message), qPrintable(shown.first() + QStringLiteral(" / ") + message));
-    QCOMPARE(e->rve->toPlainText(), QStringLiteral("原文 kept"));
+    QCOMPARE(e->textEdit->toPlainText(), QStringLiteral("原文 kept"));
     QCOMPARE(e->isModified(), modified);
     QCOMPARE(f.digest(), before);
 }
@@ -192,22 +192,22 @@ void TestBadInput::richEditorLoadKeepsTheOpenDocument()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     Fixture f(language);
-    auto* e = f.open<Trtfform>("BtnViewIcons");
-    typeInto(e->rve, QStringLiteral("原文 kept"));
+    auto* e = f.open<RichProgramWindow>("BtnViewIcons");
+    typeInto(e->documentEdit, QStringLiteral("原文 kept"));
     QVERIFY(e->Save());
     const QByteArray before = f.digest();
-    const QByteArray document = SaveDocument(*e->rve->document());
+    const QByteArray document = SaveDocument(*e->documentEdit->document());
     const bool modified = e->isModified();
     const QString file = f.prepare(target, bytes);
     Messages::takeShown();
 
     Messages::setNextFileName(file);
-    e->RzBitBtn3->click();
+    e->loadButton->click();
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
     message.replace(u'@', QDir::toNativeSeparators(file));
     QVERIFY2(shown.first().startsWith(message), qPrintable(shown.first() + QStringLiteral(" / ") + message));
-    QCOMPARE(SaveDocument(*e->rve->document()), document);
+    QCOMPARE(SaveDocument(*e->documentEdit->document()), document);
     QCOMPARE(e->isModified(), modified);
     QCOMPARE(f.digest(), before);
 }
@@ -223,21 +223,21 @@ void TestBadInput::namesAreStoredExactly()
     Fixture f(1);
     // A card through the new-card dialog.
     qvtest::onNextModal([name](QDialog* d) {
-        auto* dialog = qobject_cast<TNcardform*>(d);
+        auto* dialog = qobject_cast<NewCardDialog*>(d);
         QVERIFY(dialog);
-        dialog->Edit1->setText(name);
-        dialog->BitBtn1->click();
+        dialog->nameEdit->setText(name);
+        dialog->okButton->click();
     });
     f.trigger("BtnFinish");
     const std::optional<CardRow> card = f.store().cardByName(name);
     QVERIFY(card);
-    QCOMPARE(card->card, name);
+    QCOMPARE(card->name, name);
     QCOMPARE(f.main->FindCardNode(card->id)->text(0), name);
     // A program named in the text editor.
     f.card = card->id;
-    auto* e = f.open<TMDIChild>("BtnNew");
-    e->RzEdit1->setText(name);
-    typeInto(e->rve, QStringLiteral("x"));
+    auto* e = f.open<TextProgramWindow>("BtnNew");
+    e->nameEdit->setText(name);
+    typeInto(e->textEdit, QStringLiteral("x"));
     QVERIFY(e->Save());
     const QList<ProgramRow> programs = f.store().programsOfCard(card->id);
     QCOMPARE(programs.size(), 1);
@@ -250,7 +250,7 @@ void TestBadInput::namesAreStoredExactly()
 void TestBadInput::aMegabyteOfTextIsSavedWhole()
 {
     Fixture f(3);
-    auto* e = f.open<TMDIChild>("BtnNew");
+    auto* e = f.open<TextProgramWindow>("BtnNew");
     QString text;
     for (int i = 0; text.size() < 900 * 1024; ++i)
         text += QStringLiteral("第%1行 line %1\n").arg(i);
@@ -258,7 +258,7 @@ void TestBadInput::aMegabyteOfTextIsSavedWhole()
     // Limits only against a freeze, not targets.
     QElapsedTimer clock;
     clock.start();
-    e->rve->setPlainText(text);
+    e->textEdit->setPlainText(text);
     Messages::takeShown();
     QVERIFY(e->Save());
     const QStringList shown = Messages::takeShown();

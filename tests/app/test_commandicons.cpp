@@ -110,7 +110,7 @@ void TestCommandIcons::everyCommandShowsTheDrawingOfWhatItDoes()
         drawings.insert(pixels(render(QIcon(IconFolder + u'/' + file), 24)), file);
 
     MainFixture m;
-    TMainForm& w = m.showWithServices();
+    MainWindow& w = m.showWithServices();
     QHash<QString, QString> fileOf;     // command -> drawing
     QHash<QString, QString> deedOfFile; // drawing -> the deed it stands for
     for (QAction* a : w.findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
@@ -143,7 +143,7 @@ void TestCommandIcons::editorWindowsAndAlignmentShowOurDrawings()
 {
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
-    TMainForm& w = m.showWithServices();
+    MainWindow& w = m.showWithServices();
     // Every program window carries the drawing of the command that opens it.
     for (const char* opener : {"BtnNew", "BtnViewIcons", "BtnInsertImage", "BtnGif1"}) {
         m.select(w.FindCardNode(card));

@@ -60,7 +60,7 @@ void TestDamageApp::damageFoundBesideTheWindowIsTold()
     qvtest::MainFixture s(3);
     const int card = qvtest::addCard(s.store(), QStringLiteral("A"));
     qv::ProgramRow big = qvtest::pageProgramRow(QStringLiteral("big"), 0, QByteArray(40000, 'x'));
-    big.card = card;
+    big.cardId = card;
     big.frame = 1;
     QVERIFY(s.store().insertProgram(big, qv::ProgramColumns::RichText) > 0);
     s.f.store.reset();

@@ -37,7 +37,7 @@ struct Session : qvtest::MainFixture
         card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32);
         program = qvtest::addProgram(store(), card, 0, 1);
     }
-    TMainForm& start(int language = 1) { return showWithServices(language); }
+    MainWindow& start(int language = 1) { return showWithServices(language); }
     void clearSelection()
     {
         tree()->clearSelection();
@@ -45,7 +45,7 @@ struct Session : qvtest::MainFixture
     }
 };
 
-QMenu* menu(TMainForm& w, const char* name)
+QMenu* menu(MainWindow& w, const char* name)
 {
     return qvtest::child<QMenu>(&w, name);
 }
@@ -147,7 +147,7 @@ void TestDesktopHabits::menusOpenWithAltInEveryLanguage()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     // Each menu of the bar has a letter of its own, and so has each item within a menu.
     QString letters;
     for (QAction* top : w.menuBar()->actions()) {
@@ -178,7 +178,7 @@ void TestDesktopHabits::menusOpenWithAltInEveryLanguage()
 void TestDesktopHabits::shortcutsAreShownAndWork()
 {
     Session s;
-    TMainForm& w = s.start();
+    MainWindow& w = s.start();
     // The menu shows the key beside the item; the toolbar names it in the tooltip.
     QAction* exit = w.command(QStringLiteral("FileExitItem"));
     const QList<QKeySequence> platformQuit = QKeySequence::keyBindings(QKeySequence::Quit);
@@ -189,9 +189,9 @@ void TestDesktopHabits::shortcutsAreShownAndWork()
 
     s.select(w.FindCardNode(s.card));
     s.trigger("BtnNew");
-    auto* editor = qobject_cast<TMDIChild*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* editor = qobject_cast<TextProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     QVERIFY(
-        editor->RzBitBtn10->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+        editor->saveButton->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
     w.mdiArea()->closeAllSubWindows();
 
     // The quit key closes the main window.
@@ -204,10 +204,10 @@ void TestDesktopHabits::shortcutsAreShownAndWork()
 void TestDesktopHabits::escapeClosesThePreviewAndDialogs()
 {
     Session s;
-    TMainForm& w = s.start();
+    MainWindow& w = s.start();
     int checked = 0;
     for (QWidget* window : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!window->isWindow() || !(qobject_cast<QDialog*>(window) || qobject_cast<Tpreviewf*>(window)))
+        if (!window->isWindow() || !(qobject_cast<QDialog*>(window) || qobject_cast<PreviewWindow*>(window)))
             continue;
         window->show();
         window->activateWindow();
@@ -219,9 +219,9 @@ void TestDesktopHabits::escapeClosesThePreviewAndDialogs()
     }
     QVERIFY(checked >= 10);
     // From a control inside the preview too.
-    auto* preview = w.findChild<Tpreviewf*>();
+    auto* preview = w.findChild<PreviewWindow*>();
     preview->show();
-    QTest::keyClick(preview->RzNumericEdit1, Qt::Key_Escape);
+    QTest::keyClick(preview->pageSpin, Qt::Key_Escape);
     QTRY_VERIFY(!preview->isVisible());
 }
 
@@ -234,7 +234,7 @@ void TestDesktopHabits::disabledCommandsSayWhy()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     const auto pick = [language](const char* zhCN, const char* zhTW, const char* en) {
         return QString::fromUtf8(language == 1 ? zhCN : language == 2 ? zhTW : en);
     };
@@ -274,7 +274,7 @@ void TestDesktopHabits::disabledCommandsSayWhy()
 void TestDesktopHabits::cardCommandsWaitForACard()
 {
     Session s;
-    TMainForm& w = s.start(3);
+    MainWindow& w = s.start(3);
     QAction* usb = w.command(QStringLiteral("U1"));
     QAction* params = w.command(QStringLiteral("BtnUtilities"));
     const QString needsCard = QStringLiteral("Available once a card is selected");
@@ -310,30 +310,30 @@ void TestDesktopHabits::layoutComesBackNextRun()
     LayoutFile file;
     Session s;
     {
-        TMainForm& w = s.start();
+        MainWindow& w = s.start();
         w.resize(760, 540);
         auto* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
         split->setSizes({180, split->width() - 180});
-        Tterm* trace = w.findChild<Tterm*>();
+        TerminalWindow* trace = w.findChild<TerminalWindow*>();
         trace->show();
         trace->resize(610, 455);
         trace->close();
-        w.AboutBox->show();
-        w.AboutBox->resize(420, 230); // still open when the application ends
+        w.aboutDialog->show();
+        w.aboutDialog->resize(420, 230); // still open when the application ends
         QVERIFY(w.close());
     }
     s.main.reset();
 
-    TMainForm& again = s.start();
+    MainWindow& again = s.start();
     QCOMPARE(again.size(), QSize(760, 540));
     QCOMPARE(again.findChild<QSplitter*>(QStringLiteral("MainSplitter"))->sizes().value(0), 180);
-    Tterm* trace = again.findChild<Tterm*>();
+    TerminalWindow* trace = again.findChild<TerminalWindow*>();
     trace->show();
     QCOMPARE(trace->size(), QSize(610, 455));
-    again.AboutBox->show();
-    QCOMPARE(again.AboutBox->size(), QSize(420, 230));
+    again.aboutDialog->show();
+    QCOMPARE(again.aboutDialog->size(), QSize(420, 230));
     trace->close();
-    again.AboutBox->close();
+    again.aboutDialog->close();
 
     // Maximised, it comes back maximised.
     again.showMaximized();
@@ -350,10 +350,10 @@ void TestDesktopHabits::rememberedSizeLargerThanTheScreenIsFitted()
     Session s;
     QRect room;
     {
-        TMainForm& w = s.start();
+        MainWindow& w = s.start();
         room = w.screen()->availableGeometry();
         w.setGeometry(room.left() + 300, room.top() + 200, room.width() + 400, room.height() + 300);
-        Tterm* trace = w.findChild<Tterm*>();
+        TerminalWindow* trace = w.findChild<TerminalWindow*>();
         trace->show();
         trace->resize(room.width() + 200, room.height() + 200);
         trace->close();
@@ -362,13 +362,13 @@ void TestDesktopHabits::rememberedSizeLargerThanTheScreenIsFitted()
     QVERIFY(QSettings(WindowSettings::File(), QSettings::IniFormat).contains(QStringLiteral("MainWindow/geometry")));
     s.main.reset();
 
-    TMainForm& again = s.start();
+    MainWindow& again = s.start();
     QTRY_VERIFY2(room.contains(again.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                   .arg(again.frameGeometry().x())
                                                                   .arg(again.frameGeometry().y())
                                                                   .arg(again.frameGeometry().width())
                                                                   .arg(again.frameGeometry().height())));
-    Tterm* trace = again.findChild<Tterm*>();
+    TerminalWindow* trace = again.findChild<TerminalWindow*>();
     trace->show();
     QVERIFY(trace->width() <= room.width() && trace->height() <= room.height());
     trace->close();
@@ -379,7 +379,7 @@ void TestDesktopHabits::layoutStaysOutOfTheStoreAndNeedsAFile()
     // Without a file nothing is remembered: every run opens at the first size.
     {
         Session s;
-        TMainForm& w = s.start();
+        MainWindow& w = s.start();
         w.resize(700, 500);
         QVERIFY(w.close());
         s.main.reset();
@@ -388,7 +388,7 @@ void TestDesktopHabits::layoutStaysOutOfTheStoreAndNeedsAFile()
     // With one, the layout goes there and nowhere into the store.
     LayoutFile file;
     Session s;
-    TMainForm& w = s.start();
+    MainWindow& w = s.start();
     const QByteArray before = qvtest::fileDigest(s.f.path());
     w.resize(700, 500);
     QVERIFY(w.close());
@@ -400,7 +400,7 @@ void TestDesktopHabits::layoutStaysOutOfTheStoreAndNeedsAFile()
     // A store opened under the settings file's own name is never written as one.
     Session onSettings;
     WindowSettings::SetFile(onSettings.f.path());
-    TMainForm& v = onSettings.start();
+    MainWindow& v = onSettings.start();
     const QByteArray store = qvtest::fileDigest(onSettings.f.path());
     v.resize(700, 500);
     QVERIFY(v.close());

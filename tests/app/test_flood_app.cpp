@@ -36,7 +36,7 @@ struct FloodedWindow : qvtest::MainFixture
 
     bool start(const QString& port)
     {
-        TMainForm& w = show();
+        MainWindow& w = show();
         services = new AppServices(w);
         QString error;
         if (!services->link()->openPort(port, 115200, &error)) {
@@ -106,7 +106,7 @@ void TestFloodApp::garbageKeepsTraceAndPaneBounded()
     QVERIFY(!card.port.isEmpty());
     FloodedWindow s;
     QVERIFY(s.start(card.port));
-    TMainForm& w = *s.main;
+    MainWindow& w = *s.main;
     const int minimumWidth = w.minimumSizeHint().width();
 
     QVERIFY2(s.runUntilReceived(32 * 1024 * 1024), qPrintable(QStringLiteral("%1 bytes").arg(s.received)));
@@ -120,7 +120,7 @@ void TestFloodApp::garbageKeepsTraceAndPaneBounded()
     QVERIFY(trace.endsWith(QString::fromLatin1(s.lastChunk.right(8).toHex('.').toUpper()) + u'.'));
 
     // The pane shows the newest bytes that fit in it, and the window keeps its size.
-    QLabel* pane = w.RzStatusPane1;
+    QLabel* pane = w.receivedPane;
     const auto shownTail = [pane] {
         QString shown = pane->text();
         if (shown.startsWith(QChar(0x2026)))
@@ -138,8 +138,8 @@ void TestFloodApp::framesKeepTraceWindowBounded()
     QVERIFY(!card.port.isEmpty());
     FloodedWindow s;
     QVERIFY(s.start(card.port));
-    Tterm* term = s.services->term();
-    term->started->setChecked(true);
+    TerminalWindow* term = s.services->terminal();
+    term->enabledCheck->setChecked(true);
     term->show();
     QByteArray lastFrame;
     QObject::connect(s.services->link(), &Link::frameReceived, &s.probe,
@@ -153,8 +153,8 @@ void TestFloodApp::framesKeepTraceWindowBounded()
 
     // Stop the flood: the window catches up with the last frame, and keeps a bounded list.
     s.services->link()->close();
-    QTRY_COMPARE(term->RzMemo2->document()->lastBlock().text(), DescribeReply(lastFrame, true));
-    QVERIFY(term->RzMemo2->document()->blockCount() <= Tterm::kMaxLines);
+    QTRY_COMPARE(term->inputView->document()->lastBlock().text(), DescribeReply(lastFrame, true));
+    QVERIFY(term->inputView->document()->blockCount() <= TerminalWindow::kMaxLines);
 }
 
 QTEST_MAIN(TestFloodApp)

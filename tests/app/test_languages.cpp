@@ -60,11 +60,11 @@ struct App : qvtest::MainFixture
     AppServices* services = nullptr;
     int card = -1;
     int news = -1;
-    TMDIChild* saved = nullptr;
-    TMDIChild* fresh = nullptr;
-    Trtfform* rich = nullptr;
-    Teimagef* image = nullptr;
-    Tegifform* gif = nullptr;
+    TextProgramWindow* saved = nullptr;
+    TextProgramWindow* fresh = nullptr;
+    RichProgramWindow* rich = nullptr;
+    ImageProgramWindow* image = nullptr;
+    GifFramesWindow* gif = nullptr;
 
     explicit App(int language) : MainFixture(language)
     {
@@ -78,18 +78,18 @@ struct App : qvtest::MainFixture
         store().setCommSettings(comm);
     }
 
-    TMDIChild* newEditor()
+    TextProgramWindow* newEditor()
     {
         select(main->FindCardNode(card));
         trigger("BtnNew");
-        return qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+        return qobject_cast<TextProgramWindow*>(main->mdiArea()->activeSubWindow()->widget());
     }
 
     void start()
     {
         qv::Messages::setSilent(true);
         qv::Messages::takeShown();
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
@@ -97,42 +97,42 @@ struct App : qvtest::MainFixture
 
         saved = newEditor();
         QVERIFY(saved);
-        saved->rve->setFocus();
+        saved->textEdit->setFocus();
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("欢迎光临 Welcome"));
-        QCoreApplication::sendEvent(saved->rve, &commit);
-        saved->RzEdit1->setText(QStringLiteral("欢迎"));
-        saved->mode2->setCurrentIndex(3);
-        saved->colorsel->setCurrentIndex(2);
-        saved->RzBitBtn14->click(); // saves and sends
-        QTRY_COMPARE(main->sucstates->text(), QStringLiteral("ok: 1"));
-        saved->RzBitBtn1->click(); // the preview
+        QCoreApplication::sendEvent(saved->textEdit, &commit);
+        saved->nameEdit->setText(QStringLiteral("欢迎"));
+        saved->entryEffectList->setCurrentIndex(3);
+        saved->colourList->setCurrentIndex(2);
+        saved->sendButton->click(); // saves and sends
+        QTRY_COMPARE(main->okCountPane->text(), QStringLiteral("ok: 1"));
+        saved->previewButton->click(); // the preview
         fresh = newEditor();
         QVERIFY(fresh && fresh != saved);
         select(main->FindCardNode(card));
         trigger("BtnViewIcons");
-        rich = qobject_cast<Trtfform*>(main->mdiArea()->activeSubWindow()->widget());
+        rich = qobject_cast<RichProgramWindow*>(main->mdiArea()->activeSubWindow()->widget());
         QVERIFY(rich);
-        rich->rve->setFocus();
-        QCoreApplication::sendEvent(rich->rve, &commit);
-        rich->RzBitBtn10->click(); // saved, so that its node and page nodes are in the tree
+        rich->documentEdit->setFocus();
+        QCoreApplication::sendEvent(rich->documentEdit, &commit);
+        rich->saveButton->click(); // saved, so that its node and page nodes are in the tree
         // An image program saved with its settings, and the GIF window.
         select(main->FindCardNode(card));
         trigger("BtnInsertImage");
-        image = qobject_cast<Teimagef*>(main->mdiArea()->activeSubWindow()->widget());
+        image = qobject_cast<ImageProgramWindow*>(main->mdiArea()->activeSubWindow()->widget());
         QVERIFY(image);
-        image->mode2->setCurrentIndex(5);
-        image->RzComboBox8->setCurrentIndex(2);
+        image->entryEffectList->setCurrentIndex(5);
+        image->fitList->setCurrentIndex(2);
         QVERIFY(image->Save());
         select(main->FindCardNode(card));
         trigger("BtnGif1");
-        gif = qobject_cast<Tegifform*>(main->mdiArea()->activeSubWindow()->widget());
+        gif = qobject_cast<GifFramesWindow*>(main->mdiArea()->activeSubWindow()->widget());
         QVERIFY(gif);
 
-        services->sendall()->Fill(card, main->FramesWord());
-        Tcommuf* commu = services->commu();
+        services->sendDialog()->Fill(card, main->FramesWord());
+        CommunicationDialog* commu = services->communicationDialog();
         commu->setProbePorts([] { return QStringList(); });
-        QSignalSpy probed(commu, &Tcommuf::probeFinished);
+        QSignalSpy probed(commu, &CommunicationDialog::probeFinished);
         commu->findCard(); // tries the port in use, the virtual card
         QVERIFY(probed.wait(3000));
         QCOMPARE(probed.first().at(0).toBool(), true);
@@ -145,63 +145,63 @@ struct App : qvtest::MainFixture
         }
         select(main->FindCardNode(card));
         qvtest::onNextModal([](QDialog* d) {
-            auto* pass = qobject_cast<Tpasswdf*>(d);
+            auto* pass = qobject_cast<AccessCodeDialog*>(d);
             QVERIFY(pass);
-            pass->RzEdit1->setText(QStringLiteral("574"));
-            pass->RzBitBtn1->click();
+            pass->codeEdit->setText(QStringLiteral("574"));
+            pass->okButton->click();
         });
         trigger("N1");
-        Thardsetf* hard = services->hardset();
+        ScreenParametersDialog* hard = services->screenParametersDialog();
         QVERIFY(hard->isVisible());
-        hard->RzBitBtn9->click(); // the firmware version joins its label
-        QTRY_VERIFY(hard->cardver->text().contains(u'.'));
+        hard->readScreenButton->click(); // the firmware version joins its label
+        QTRY_VERIFY(hard->firmwareVersionLabel->text().contains(u'.'));
         hard->accept();
         // The clock dialog with the card's clock read.
         trigger("DateView");
-        TTimeF* time = main->form<TTimeF>(QStringLiteral("TTimeF"));
+        ClockDialog* time = main->form<ClockDialog>(QStringLiteral("TTimeF"));
         QVERIFY(time && time->isVisible());
-        time->RzBitBtn2->click();
+        time->readTimeButton->click();
         QTRY_VERIFY(!time->clockDrift->text().isEmpty());
         // The power schedule of the card, and the alarm text after the access code, each sent.
         select(main->FindCardNode(card));
         trigger("Error");
-        auto* power = main->form<Tautodownf>(QStringLiteral("Tautodownf"));
+        auto* power = main->form<PowerScheduleDialog>(QStringLiteral("Tautodownf"));
         QVERIFY(power && power->isVisible());
-        power->RzBitBtn13->click();
-        QTRY_VERIFY(!SendButton::isSent(power->RzBitBtn13));
+        power->sendButton->click();
+        QTRY_VERIFY(!SendButton::isSent(power->sendButton));
         power->accept();
         qvtest::onNextModal([](QDialog* d) {
-            auto* pass = qobject_cast<Tpasswdf*>(d);
+            auto* pass = qobject_cast<AccessCodeDialog*>(d);
             QVERIFY(pass);
-            pass->RzEdit1->setText(QStringLiteral("574"));
-            pass->RzBitBtn1->click();
+            pass->codeEdit->setText(QStringLiteral("574"));
+            pass->okButton->click();
         });
         trigger("Warning");
-        auto* alarm = main->form<TAlarmf>(QStringLiteral("TAlarmf"));
+        auto* alarm = main->form<AlarmTextDialog>(QStringLiteral("TAlarmf"));
         QVERIFY(alarm && alarm->isVisible());
-        alarm->RzBitBtn1->click();
+        alarm->sendButton->click();
         QTRY_VERIFY(!alarm->sendState->text().isEmpty());
         alarm->accept();
         // The USB export wizard on its last page, with a stick listed; stays open.
         select(main->FindCardNode(card));
         trigger("U1");
-        auto* usb = main->form<Tudiskf>(QStringLiteral("Tudiskf"));
+        auto* usb = main->form<UsbExportWizard>(QStringLiteral("Tudiskf"));
         QVERIFY(usb && usb->isVisible());
         usb->setDriveLister([] { return QList<RemovableDrive>{{QStringLiteral("/media/stick"), QStringLiteral("STICK")}}; });
         while (usb->step() < 4)
-            usb->RzBitBtn2->click();
-        usb->RzBitBtn3->click();
-        QCOMPARE(usb->RzComboBox1->count(), 1);
+            usb->nextButton->click();
+        usb->detectButton->click();
+        QCOMPARE(usb->driveCombo->count(), 1);
         // The brightness dialog with its segments in use, stays open.
         trigger("Reminder");
-        auto* light = main->form<Tlightsetf>(QStringLiteral("Tlightsetf"));
+        auto* light = main->form<BrightnessDialog>(QStringLiteral("Tlightsetf"));
         QVERIFY(light && light->isVisible());
-        light->RzRadioButton6->click();
-        light->RzCheckBox14->click();
-        main->mtree->clearSelection();
-        main->mtree->setCurrentItem(nullptr);
+        light->segmentsRadio->click();
+        light->segmentOnCheck2->click();
+        main->cardTree->clearSelection();
+        main->cardTree->setCurrentItem(nullptr);
         trigger("BtnNew"); // no card selected: a hint
-        QVERIFY(main->RzPanel1->isVisible());
+        QVERIFY(main->hintBubble->isVisible());
     }
 
     // Reads every window and lists each text outside `language`'s script.
@@ -274,20 +274,20 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
     app.start();
     if (QTest::currentTestFailed())
         return;
-    TMainForm& w = *app.main;
-    const QString entryCode = app.saved->mode2->currentData().toString();
-    const int savedId = app.saved->Tag();
+    MainWindow& w = *app.main;
+    const QString entryCode = app.saved->entryEffectList->currentData().toString();
+    const int savedId = app.saved->programId();
 
     // The screen parameters keep the version they read, after the label of each language.
-    Thardsetf* hard = app.services->hardset();
-    const QString version = hard->cardver->text().section(u' ', -1);
+    ScreenParametersDialog* hard = app.services->screenParametersDialog();
+    const QString version = hard->firmwareVersionLabel->text().section(u' ', -1);
     QVERIFY(version.contains(u'.'));
 
     for (const auto& [language, item] : {std::pair{2, "N31"}, std::pair{3, "English1"}, std::pair{1, "N29"}}) {
         app.trigger(item);
         QCOMPARE(w.language(), language);
         // The send dialog fills its list each time it opens, with the words of the moment.
-        app.services->sendall()->Fill(app.card, w.FramesWord());
+        app.services->sendDialog()->Fill(app.card, w.FramesWord());
         app.expectAllIn(language, true);
         if (QTest::currentTestFailed())
             return;
@@ -295,36 +295,36 @@ void TestLanguages::aChangeOfLanguageReachesEveryOpenWindow()
         // The editors keep every choice, now named in the new language, and nothing counts as a
         // change of the program.
         const auto entries = app.store().effects(QStringLiteral("显示方式"), language);
-        QCOMPARE(app.saved->mode2->currentData().toString(), entryCode);
-        QCOMPARE(app.saved->mode2->currentText(), entries.at(3).name);
-        QCOMPARE(app.saved->colorsel->currentIndex(), 2);
+        QCOMPARE(app.saved->entryEffectList->currentData().toString(), entryCode);
+        QCOMPARE(app.saved->entryEffectList->currentText(), entries.at(3).name);
+        QCOMPARE(app.saved->colourList->currentIndex(), 2);
         QVERIFY(!app.saved->isModified());
-        QCOMPARE(app.saved->Tag(), savedId);
+        QCOMPARE(app.saved->programId(), savedId);
         QCOMPARE(app.saved->windowTitle(), QStringLiteral("站台-> 欢迎"));
         QCOMPARE(app.saved->SavePrompt(), UiText("editor.savePrompt", language));
         // The program not saved yet takes the new default name.
-        QCOMPARE(app.fresh->RzEdit1->text(), w.TextProgramWord());
+        QCOMPARE(app.fresh->nameEdit->text(), w.TextProgramWord());
         QCOMPARE(app.fresh->windowTitle(), QStringLiteral("站台->") + w.TextProgramWord());
         QVERIFY(!app.fresh->isModified());
         // The rich-text editor's captions and lists follow, and its program stays unchanged.
-        QCOMPARE(app.rich->colorsel->currentText(), UiText("editor.red", language));
-        QCOMPARE(app.rich->hval->currentText(), UiText("rich.center", language));
-        QCOMPARE(app.rich->RzBitBtn10->text(),
+        QCOMPARE(app.rich->colourList->currentText(), UiText("editor.red", language));
+        QCOMPARE(app.rich->verticalAlignList->currentText(), UiText("rich.center", language));
+        QCOMPARE(app.rich->saveButton->text(),
                  app.store().texts(QStringLiteral("RTF"), language, false).value(19));
         QVERIFY(!app.rich->isModified());
         // The image editor's fixed lists are named in the new language and keep their choices.
-        QCOMPARE(app.image->mode2->currentIndex(), 5);
-        QCOMPARE(app.image->mode2->currentText(), UiText("image.entries", language).split(u'|').at(5));
-        QCOMPARE(app.image->RzComboBox8->currentText(), UiText("image.fits", language).split(u'|').at(2));
+        QCOMPARE(app.image->entryEffectList->currentIndex(), 5);
+        QCOMPARE(app.image->entryEffectList->currentText(), UiText("image.entries", language).split(u'|').at(5));
+        QCOMPARE(app.image->fitList->currentText(), UiText("image.fits", language).split(u'|').at(2));
         QCOMPARE(app.image->windowTitle(), QStringLiteral("站台-> BMP"));
-        QCOMPARE(app.gif->RzBitBtn11->text(), UiText("gif.load", language));
-        QCOMPARE(hard->cardver->text(), UiText("hard.firmwareVersion", language).arg(version));
+        QCOMPARE(app.gif->loadGifButton->text(), UiText("gif.load", language));
+        QCOMPARE(hard->firmwareVersionLabel->text(), UiText("hard.firmwareVersion", language).arg(version));
         // The clock dialog says its reading again in the new language.
-        auto* time = w.form<TTimeF>(QStringLiteral("TTimeF"));
-        QVERIFY(time->RzLabel3->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
+        auto* time = w.form<ClockDialog>(QStringLiteral("TTimeF"));
+        QVERIFY(time->cardClockLabel->text().startsWith(w.keptText(QStringLiteral("ClockLabel")) + u' '));
         QVERIFY(time->clockDrift->text().startsWith(UiText("clock.drift", language).section(u'%', 0, 0)));
         // A default name in the group dialog follows too.
-        QCOMPARE(w.ngpform->Edit1->text(), UiText("group.defaultName", language));
+        QCOMPARE(w.newGroupDialog->nameEdit->text(), UiText("group.defaultName", language));
     }
 }
 

@@ -63,7 +63,7 @@ void TestMainForm::treeCaptions()
     QTextDocument hoursText(QStringLiteral("营业时间 9:00-21:00"));
     ProgramRow hoursRow;
     hoursRow.name = QStringLiteral("营业");
-    hoursRow.card = card;
+    hoursRow.cardId = card;
     hoursRow.item = 8;
     hoursRow.frame = 1;
     hoursRow.type = TextProgram;
@@ -71,9 +71,9 @@ void TestMainForm::treeCaptions()
     hoursRow.font = '1';
     hoursRow.content = SaveDocument(hoursText);
     const int hours = m.store().insertProgram(hoursRow, ProgramColumns::Text);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
 
-    QCOMPARE(w.mtree->topLevelItemCount(), 2);
+    QCOMPARE(w.cardTree->topLevelItemCount(), 2);
     QTreeWidgetItem* emptyNode = w.FindCardNode(empty);
     QVERIFY(emptyNode);
     QCOMPARE(emptyNode->text(0), QStringLiteral("空卡"));
@@ -100,7 +100,7 @@ void TestMainForm::treeCaptions()
     QCOMPARE(w.FindProgramNode(hours)->text(0), QStringLiteral("营业[8]3帧 — 营业时间 9:00-21:00"));
     QCOMPARE(w.FindProgramNode(hours)->childCount(), 0);
     QCOMPARE(m.store().program(hours)->frame, 1);
-    QCOMPARE(TMainForm::nodeKind(richNode->child(0)), int(TMainForm::PageNode));
+    QCOMPARE(MainWindow::nodeKind(richNode->child(0)), int(MainWindow::PageNode));
     QVERIFY(!w.FindProgramNode(9999));
     QVERIFY(!w.FindCardNode(9999));
     QCOMPARE(w.width(), 927);
@@ -115,7 +115,7 @@ int addTextProgram(ProjectStore& store, int card, int item, const QString& name,
     QTextDocument document(text);
     ProgramRow row;
     row.name = name;
-    row.card = card;
+    row.cardId = card;
     row.item = item;
     row.frame = 1;
     row.type = TextProgram;
@@ -146,20 +146,20 @@ void TestMainForm::programsOfOneNameToldApart()
     const QString longText = QStringLiteral("今日特价：苹果五元一斤，香蕉三元一斤\n欢迎选购");
     const int a = addTextProgram(m.store(), card, 0, QStringLiteral("文本节目"), longText);
     const int b = addTextProgram(m.store(), card, 1, QStringLiteral("文本节目"), QStringLiteral("Open 9:00-21:00"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QCOMPARE(w.FindProgramNode(a)->text(0), QStringLiteral("文本节目[0]2帧 — 今日特价：苹果五元一…"));
     QCOMPARE(w.FindProgramNode(b)->text(0), QStringLiteral("文本节目[1]1帧 — Open 9:00-21:00"));
     // The tooltip quotes the whole text, in its own lines.
-    QCOMPARE(toolTipOver(w.mtree, w.FindProgramNode(a)),
+    QCOMPARE(toolTipOver(w.cardTree, w.FindProgramNode(a)),
              QStringLiteral("<p style=\"white-space:pre\">文本节目[0]2帧<br>今日特价：苹果五元一斤，香蕉三元一斤<br>"
                             "欢迎选购</p>"));
 
     // A new name keeps the quote.
     m.select(w.FindProgramNode(b));
     qvtest::onNextModal([](QDialog* d) {
-        auto* dialog = qobject_cast<Thintform*>(d);
-        dialog->RzEdit1->setText(QStringLiteral("营业"));
-        dialog->RzBitBtn1->click();
+        auto* dialog = qobject_cast<RenameDialog*>(d);
+        dialog->nameEdit->setText(QStringLiteral("营业"));
+        dialog->okButton->click();
     });
     m.trigger("N27");
     QCOMPARE(w.FindProgramNode(b)->text(0), QStringLiteral("营业[1]1帧 — Open 9:00-21:00"));
@@ -176,18 +176,18 @@ void TestMainForm::cutCaptionsShowWholeInTheirTooltip()
     const QString longName = QStringLiteral("火车站南广场第三号出口上方的大屏幕");
     const int wide = qvtest::addCard(m.store(), longName);
     const int narrow = qvtest::addCard(m.store(), QStringLiteral("门口"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QSplitter* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
     split->setSizes({120, split->width() - 120});
-    QCOMPARE(toolTipOver(w.mtree, w.FindCardNode(wide)), longName);
-    QCOMPARE(toolTipOver(w.mtree, w.FindCardNode(narrow)), QString()); // it fits: nothing to add
+    QCOMPARE(toolTipOver(w.cardTree, w.FindCardNode(wide)), longName);
+    QCOMPARE(toolTipOver(w.cardTree, w.FindCardNode(narrow)), QString()); // it fits: nothing to add
 }
 
 void TestMainForm::laterCommandsAreDisabled()
 {
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     // Windows of later work: present, named, not pretending to work.
     for (const char* name :
          {"DateView", "BtnUtilities", "Warning", "BtnInternet", "Reminder",  "Error",  "U1",           "串口通讯设置",
@@ -218,7 +218,7 @@ void TestMainForm::doubleClickBringsOpenEditorForward()
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
     const int a = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("甲"));
     const int b = qvtest::addProgram(m.store(), card, 2, 1, TextProgram, QStringLiteral("乙"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::FakeEditors editors;
     w.setEditorFactory(EditorKind::Text, editors.factory());
 
@@ -254,7 +254,7 @@ void TestMainForm::newProgramOpensForTheSelectedCard()
     qvtest::addCard(m.store(), QStringLiteral("甲卡"));
     const int card = qvtest::addCard(m.store(), QStringLiteral("乙卡"));
     const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::FakeEditors editors;
     w.setEditorFactory(EditorKind::Text, editors.factory());
     w.setEditorFactory(EditorKind::RichText, editors.factory());
@@ -282,48 +282,48 @@ void TestMainForm::newProgramWithoutSelectionShowsHint()
 {
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::FakeEditors editors;
     w.setEditorFactory(EditorKind::Text, editors.factory());
-    w.mtree->clearSelection();
-    w.mtree->setCurrentItem(nullptr);
+    w.cardTree->clearSelection();
+    w.cardTree->setCurrentItem(nullptr);
     m.trigger("BtnNew");
     QVERIFY(editors.opened.isEmpty());
-    QVERIFY(w.RzPanel1->isVisible());
-    QCOMPARE(w.RzPanel1Text->text(), QStringLiteral("请选择控制卡"));
-    QCOMPARE(w.RzPanel1->pos(), QPoint(120, 50));
-    QVERIFY(w.Timer1->isActive());
-    QCOMPARE(w.Timer1->interval(), 3000);
+    QVERIFY(w.hintBubble->isVisible());
+    QCOMPARE(w.hintBubbleText->text(), QStringLiteral("请选择控制卡"));
+    QCOMPARE(w.hintBubble->pos(), QPoint(120, 50));
+    QVERIFY(w.hintBubbleTimer->isActive());
+    QCOMPARE(w.hintBubbleTimer->interval(), 3000);
     // A click on the bubble hides it at once.
-    QTest::mouseClick(w.RzPanel1, Qt::LeftButton);
-    QVERIFY(!w.RzPanel1->isVisible());
-    QVERIFY(!w.Timer1->isActive());
+    QTest::mouseClick(w.hintBubble, Qt::LeftButton);
+    QVERIFY(!w.hintBubble->isVisible());
+    QVERIFY(!w.hintBubbleTimer->isActive());
 }
 
 void TestMainForm::addCardPresetsFromTheLastCard()
 {
     MainFixture m;
     NewCard last;
-    last.card = QStringLiteral("旧卡");
+    last.name = QStringLiteral("旧卡");
     last.width = 192;
     last.height = 64;
     last.oe = 1;
     last.color = 1;
     last.turnover = true;
     m.store().addCard(last);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
 
     qvtest::onNextModal([](QDialog* d) {
-        auto* dialog = qobject_cast<TNcardform*>(d);
+        auto* dialog = qobject_cast<NewCardDialog*>(d);
         QVERIFY(dialog);
-        QCOMPARE(dialog->pwidth->value(), 192);
-        QCOMPARE(dialog->pheight->value(), 64);
-        QCOMPARE(dialog->poe->currentIndex(), 1);
-        QCOMPARE(dialog->pcolor->currentIndex(), 1);
-        QVERIFY(dialog->RzCheckBox3->isChecked());
-        dialog->Edit1->setText(QStringLiteral("新屏"));
-        dialog->RzCheckBox1->setChecked(true);
-        dialog->BitBtn1->click();
+        QCOMPARE(dialog->widthSpin->value(), 192);
+        QCOMPARE(dialog->heightSpin->value(), 64);
+        QCOMPARE(dialog->oeCombo->currentIndex(), 1);
+        QCOMPARE(dialog->colorCombo->currentIndex(), 1);
+        QVERIFY(dialog->mirrorCheck->isChecked());
+        dialog->nameEdit->setText(QStringLiteral("新屏"));
+        dialog->invertCheck->setChecked(true);
+        dialog->okButton->click();
     });
     m.trigger("BtnFinish");
     const std::optional<CardRow> added = m.store().cardByName(QStringLiteral("新屏"));
@@ -340,13 +340,13 @@ void TestMainForm::addCardPresetsFromTheLastCard()
     QCOMPARE(node->text(0), QStringLiteral("新屏"));
     // What was just made is selected, so the next command acts on it.
     QCOMPARE(w.selectedCardId(), added->id);
-    QCOMPARE(w.mtree->selectedItems(), QList<QTreeWidgetItem*>{node});
+    QCOMPARE(w.cardTree->selectedItems(), QList<QTreeWidgetItem*>{node});
 
     // The name typed last is a card's now: the dialog offers a free one instead of a refusal.
     qvtest::onNextModal([](QDialog* d) {
-        auto* dialog = qobject_cast<TNcardform*>(d);
-        QCOMPARE(dialog->Edit1->text(), QStringLiteral("新卡1"));
-        dialog->BitBtn1->click();
+        auto* dialog = qobject_cast<NewCardDialog*>(d);
+        QCOMPARE(dialog->nameEdit->text(), QStringLiteral("新卡1"));
+        dialog->okButton->click();
     });
     m.trigger("BtnFinish");
     QVERIFY(Messages::takeShown().isEmpty());
@@ -367,16 +367,16 @@ void typeInto(QLineEdit* edit, const QString& text)
 }
 
 // Opens "添加屏", lets `act` work in the dialog and returns the name the dialog offered.
-QString addCardDialog(MainFixture& m, const std::function<void(TNcardform*)>& act)
+QString addCardDialog(MainFixture& m, const std::function<void(NewCardDialog*)>& act)
 {
     QString offered;
     qvtest::onNextModal([&](QDialog* d) {
-        auto* dialog = qobject_cast<TNcardform*>(d);
+        auto* dialog = qobject_cast<NewCardDialog*>(d);
         QVERIFY(dialog);
-        offered = dialog->Edit1->text();
+        offered = dialog->nameEdit->text();
         act(dialog);
         if (dialog->isVisible())
-            dialog->BitBtn2->click();
+            dialog->cancelButton->click();
     });
     m.trigger("BtnFinish");
     return offered;
@@ -400,13 +400,13 @@ void TestMainForm::addCardProposesAFreeName()
     MainFixture m(language);
     qvtest::addCard(m.store(), QStringLiteral("A"));
     m.show();
-    const auto ok = [](TNcardform* d) { d->BitBtn1->click(); };
+    const auto ok = [](NewCardDialog* d) { d->okButton->click(); };
 
     QCOMPARE(addCardDialog(m, ok), stem + u'1');
     QCOMPARE(addCardDialog(m, ok), stem + u'2');
     // A free name the operator typed stays for the next time, even after Cancel.
-    QCOMPARE(addCardDialog(m, [](TNcardform* d) { typeInto(d->Edit1, QStringLiteral("东门")); }), stem + u'3');
-    QCOMPARE(addCardDialog(m, [](TNcardform*) {}), QStringLiteral("东门"));
+    QCOMPARE(addCardDialog(m, [](NewCardDialog* d) { typeInto(d->nameEdit, QStringLiteral("东门")); }), stem + u'3');
+    QCOMPARE(addCardDialog(m, [](NewCardDialog*) {}), QStringLiteral("东门"));
     // Renamed away, a number comes free again and is offered first.
     QVERIFY(m.store().renameCard(m.store().cardByName(stem + u'1')->id, QStringLiteral("东门")));
     QCOMPARE(addCardDialog(m, ok), stem + u'1');
@@ -436,29 +436,29 @@ void TestMainForm::addCardRefusesASizeNoCardHas()
     MainFixture m(language);
     qvtest::addCard(m.store(), QStringLiteral("旧卡"), 100, 20);
     m.show();
-    addCardDialog(m, [&](TNcardform* d) {
+    addCardDialog(m, [&](NewCardDialog* d) {
         d->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), d);
-        QCOMPARE(d->pwidth->value(), 100);
-        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QCOMPARE(d->widthSpin->value(), 100);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         QCOMPARE(Messages::takeShown(), QStringList{refusals.at(0)});
         QVERIFY(d->isVisible());
-        QVERIFY(d->pwidth->hasFocus());
-        QTest::mouseClick(d->Edit1, Qt::LeftButton); // leaving the field puts it on a step
-        QCOMPARE(d->pwidth->value(), 96);
-        QCOMPARE(d->pheight->value(), 20);
+        QVERIFY(d->widthSpin->hasFocus());
+        QTest::mouseClick(d->nameEdit, Qt::LeftButton); // leaving the field puts it on a step
+        QCOMPARE(d->widthSpin->value(), 96);
+        QCOMPARE(d->heightSpin->value(), 20);
 
-        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         QCOMPARE(Messages::takeShown(), QStringList{refusals.at(1)});
-        QVERIFY(d->pheight->hasFocus());
-        QTest::keyClick(d->pheight, Qt::Key_Tab);
-        QCOMPARE(d->pheight->value(), 16);
-        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        QVERIFY(d->heightSpin->hasFocus());
+        QTest::keyClick(d->heightSpin, Qt::Key_Tab);
+        QCOMPARE(d->heightSpin->value(), 16);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         QVERIFY(!d->isVisible());
     });
     QVERIFY(Messages::takeShown().isEmpty());
     const std::optional<CardRow> added = m.store().lastCard();
-    QVERIFY(added && added->card != QStringLiteral("旧卡"));
+    QVERIFY(added && added->name != QStringLiteral("旧卡"));
     QCOMPARE(added->width, 96);
     QCOMPARE(added->height, 16);
 }
@@ -468,20 +468,20 @@ void TestMainForm::addGroupUnderACard()
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
     const int text = qvtest::addProgram(m.store(), card, 1, 1);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     // A program node is not a card: hint at (80, 50).
     m.select(w.FindProgramNode(text));
     m.trigger("BtnClose");
-    QVERIFY(w.RzPanel1->isVisible());
-    QCOMPARE(w.RzPanel1->pos(), QPoint(80, 50));
+    QVERIFY(w.hintBubble->isVisible());
+    QCOMPARE(w.hintBubble->pos(), QPoint(80, 50));
 
     m.select(w.FindCardNode(card));
-    qvtest::onNextModal([](QDialog* d) { qobject_cast<Tngpform*>(d)->OKBtn->click(); });
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<NewGroupDialog*>(d)->okButton->click(); });
     m.trigger("BtnClose");
     QVERIFY(m.store().groupNameExists(card, QStringLiteral("节目组1")).value_or(false));
     QTreeWidgetItem* group = w.FindCardNode(card)->child(1);
     QCOMPARE(group->text(0), QStringLiteral("节目组1"));
-    QCOMPARE(TMainForm::nodeKind(group), int(TMainForm::GroupNode));
+    QCOMPARE(MainWindow::nodeKind(group), int(MainWindow::GroupNode));
     // A group answers no program command.
     m.select(group);
     QCOMPARE(w.selectedProgramId(), -1);
@@ -495,7 +495,7 @@ void TestMainForm::deleteCard()
     MainFixture m;
     const int a = qvtest::addCard(m.store(), QStringLiteral("A"));
     qvtest::addProgram(m.store(), a, 1, 1);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
 
     m.select(w.FindCardNode(a));
     m.trigger("N18");
@@ -524,17 +524,17 @@ void TestMainForm::renameProgramKeepsSuffixAndRefusesCardName()
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
     const int rich = qvtest::addProgram(m.store(), card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     m.select(w.FindProgramNode(rich));
 
     qvtest::onNextModal([](QDialog* d) {
-        auto* dialog = qobject_cast<Thintform*>(d);
-        QCOMPARE(dialog->RzEdit1->text(), QStringLiteral("新闻"));
-        dialog->RzEdit1->setText(QStringLiteral("站台"));
-        dialog->RzBitBtn1->click();
+        auto* dialog = qobject_cast<RenameDialog*>(d);
+        QCOMPARE(dialog->nameEdit->text(), QStringLiteral("新闻"));
+        dialog->nameEdit->setText(QStringLiteral("站台"));
+        dialog->okButton->click();
         QVERIFY(dialog->isVisible());
-        dialog->RzEdit1->setText(QStringLiteral("快讯"));
-        dialog->RzBitBtn1->click();
+        dialog->nameEdit->setText(QStringLiteral("快讯"));
+        dialog->okButton->click();
     });
     m.trigger("N27");
     QCOMPARE(Messages::takeShown(), QStringList{CardExistsText(QStringLiteral("站台"))});
@@ -546,16 +546,16 @@ void TestMainForm::renameProgramKeepsSuffixAndRefusesCardName()
     // A card renamed; cancel changes nothing.
     m.select(w.FindCardNode(card));
     qvtest::onNextModal([](QDialog* d) {
-        auto* dialog = qobject_cast<Thintform*>(d);
-        dialog->RzEdit1->setText(QStringLiteral("站台二"));
-        dialog->RzBitBtn1->click();
+        auto* dialog = qobject_cast<RenameDialog*>(d);
+        dialog->nameEdit->setText(QStringLiteral("站台二"));
+        dialog->okButton->click();
     });
     m.trigger("N17");
     QCOMPARE(w.FindCardNode(card)->text(0), QStringLiteral("站台二"));
-    QCOMPARE(m.store().cardById(card)->card, QStringLiteral("站台二"));
-    qvtest::onNextModal([](QDialog* d) { qobject_cast<Thintform*>(d)->RzBitBtn2->click(); });
+    QCOMPARE(m.store().cardById(card)->name, QStringLiteral("站台二"));
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<RenameDialog*>(d)->cancelButton->click(); });
     m.trigger("N17");
-    QCOMPARE(m.store().cardById(card)->card, QStringLiteral("站台二"));
+    QCOMPARE(m.store().cardById(card)->name, QStringLiteral("站台二"));
 }
 
 void TestMainForm::moveIsTreeOnly()
@@ -564,21 +564,21 @@ void TestMainForm::moveIsTreeOnly()
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
     const int p1 = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("一"));
     const int p2 = qvtest::addProgram(m.store(), card, 2, 1, TextProgram, QStringLiteral("二"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QTreeWidgetItem* cardNode = w.FindCardNode(card);
     m.select(w.FindProgramNode(p2));
     m.trigger("N6");
-    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p2);
+    QCOMPARE(MainWindow::nodeId(cardNode->child(0)), p2);
     m.trigger("N6"); // already first
-    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p2);
+    QCOMPARE(MainWindow::nodeId(cardNode->child(0)), p2);
     m.trigger("N7");
-    QCOMPARE(TMainForm::nodeId(cardNode->child(1)), p2);
+    QCOMPARE(MainWindow::nodeId(cardNode->child(1)), p2);
     m.trigger("N6");
     QCOMPARE(m.store().program(p2)->item, 2);
     w.BuildTree();
     cardNode = w.FindCardNode(card);
-    QCOMPARE(TMainForm::nodeId(cardNode->child(0)), p1);
-    QCOMPARE(TMainForm::nodeId(cardNode->child(1)), p2);
+    QCOMPARE(MainWindow::nodeId(cardNode->child(0)), p1);
+    QCOMPARE(MainWindow::nodeId(cardNode->child(1)), p2);
 }
 
 void TestMainForm::contextMenusByNodeKind()
@@ -586,33 +586,33 @@ void TestMainForm::contextMenusByNodeKind()
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
     const int rich = qvtest::addProgram(m.store(), card, 4, 2, RichTextProgram);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     m.store().addGroup(card, QStringLiteral("组"));
     w.FindCardNode(card)->addChild(new QTreeWidgetItem(QStringList(QStringLiteral("组"))));
-    w.FindCardNode(card)->child(1)->setData(0, TMainForm::kKindRole, int(TMainForm::GroupNode));
+    w.FindCardNode(card)->child(1)->setData(0, MainWindow::kKindRole, int(MainWindow::GroupNode));
 
     const auto rightClick = [&](QTreeWidgetItem* node) {
-        w.mtree->scrollToItem(node);
-        emit w.mtree->customContextMenuRequested(w.mtree->visualItemRect(node).center());
+        w.cardTree->scrollToItem(node);
+        emit w.cardTree->customContextMenuRequested(w.cardTree->visualItemRect(node).center());
     };
     const auto closeMenus = [&] {
-        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+        for (QMenu* menu : {w.cardMenu, w.groupMenu, w.programMenu})
             menu->hide();
     };
     rightClick(w.FindCardNode(card));
-    QVERIFY(w.PopupMenu1->isVisible());
-    QCOMPARE(w.mtree->currentItem(), w.FindCardNode(card));
+    QVERIFY(w.cardMenu->isVisible());
+    QCOMPARE(w.cardTree->currentItem(), w.FindCardNode(card));
     closeMenus();
     rightClick(w.FindProgramNode(rich));
-    QVERIFY(w.PopupMenu3->isVisible());
+    QVERIFY(w.programMenu->isVisible());
     QCOMPARE(w.selectedProgramId(), rich);
     closeMenus();
     // Pages and groups have no menu; the group menu never shows.
     w.FindProgramNode(rich)->setExpanded(true);
     for (QTreeWidgetItem* node : {w.FindProgramNode(rich)->child(0), w.FindCardNode(card)->child(1)}) {
         rightClick(node);
-        QCOMPARE(w.mtree->currentItem(), node);
-        for (QMenu* menu : {w.PopupMenu1, w.PopupMenu2, w.PopupMenu3})
+        QCOMPARE(w.cardTree->currentItem(), node);
+        for (QMenu* menu : {w.cardMenu, w.groupMenu, w.programMenu})
             QVERIFY(!menu->isVisible());
     }
 }
@@ -621,7 +621,7 @@ void TestMainForm::windowMenuArrangesEditors()
 {
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::FakeEditors editors;
     w.setEditorFactory(EditorKind::Text, editors.factory());
     m.select(w.FindCardNode(card));
@@ -666,9 +666,9 @@ void TestMainForm::closingAsksEditorsFirst()
 {
     MainFixture m;
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     StubbornEditor* editor = nullptr;
-    w.setEditorFactory(EditorKind::Text, [&editor](TMainForm&, const EditorOpenArgs&) {
+    w.setEditorFactory(EditorKind::Text, [&editor](MainWindow&, const EditorOpenArgs&) {
         editor = new StubbornEditor;
         return editor;
     });

@@ -20,7 +20,7 @@ using qvtest::MainFixture;
 namespace {
 
 // A stand-in for a window another part builds: only the named controls the language reaches.
-QDialog* standIn(TMainForm& main, const char* form, std::initializer_list<const char*> buttons)
+QDialog* standIn(MainWindow& main, const char* form, std::initializer_list<const char*> buttons)
 {
     auto* dialog = new QDialog;
     dialog->setObjectName(QString::fromUtf8(form));
@@ -74,7 +74,7 @@ void TestMainFormLanguage::englishAtStart()
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
     const int text = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("欢迎"));
     const int rich = qvtest::addProgram(m.store(), card, 4, 2, RichTextProgram, QStringLiteral("新闻"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QCOMPARE(w.language(), 3);
     QVERIFY(w.command(QStringLiteral("English1"))->isChecked());
     QVERIFY(!w.command(QStringLiteral("N29"))->isChecked());
@@ -91,9 +91,9 @@ void TestMainFormLanguage::englishAtStart()
     QCOMPARE(w.FindProgramNode(text)->text(0), QStringLiteral("欢迎[1]1 Frame(s)"));
     w.FindProgramNode(rich)->setExpanded(true);
     QCOMPARE(w.FindProgramNode(rich)->child(1)->text(0), QStringLiteral("Page 2 (5)"));
-    QCOMPARE(w.Ncardform->windowTitle(), QStringLiteral("New Screen (Program Group)"));
-    QCOMPARE(w.Ncardform->Edit1->text(), QStringLiteral("New Card 1"));
-    QCOMPARE(w.AboutBox->windowTitle(), QStringLiteral("About..."));
+    QCOMPARE(w.newCardDialog->windowTitle(), QStringLiteral("New Screen (Program Group)"));
+    QCOMPARE(w.newCardDialog->nameEdit->text(), QStringLiteral("New Card 1"));
+    QCOMPARE(w.aboutDialog->windowTitle(), QStringLiteral("About..."));
 }
 
 void TestMainFormLanguage::changeFromOneToTwo()
@@ -101,30 +101,30 @@ void TestMainFormLanguage::changeFromOneToTwo()
     MainFixture m(1);
     const int card = qvtest::addCard(m.store(), QStringLiteral("站台"));
     const int text = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("欢迎"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QVERIFY(w.command(QStringLiteral("N29"))->isChecked());
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("添加屏"));
-    w.Ncardform->poe->setCurrentIndex(1);
+    w.newCardDialog->oeCombo->setCurrentIndex(1);
 
     w.command(QStringLiteral("N31"))->trigger();
     QCOMPARE(w.language(), 2);
     QVERIFY(w.command(QStringLiteral("N31"))->isChecked());
     QVERIFY(!w.command(QStringLiteral("N29"))->isChecked());
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("介面語言已切換")});
-    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("介面語言已切換"));
+    QCOMPARE(w.receivedPane->text(), QStringLiteral("介面語言已切換"));
     // Toolbar, menus and dialogs switch at once.
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("新增屏"));
     QCOMPARE(captionOf(&w, "File1"), QStringLiteral("檔案(&F)"));
     QCOMPARE(captionOf(&w, "N17"), QStringLiteral("重新命名"));
-    QCOMPARE(w.hintform->windowTitle(), QStringLiteral("重新命名"));
-    QCOMPARE(w.Ncardform->windowTitle(), QStringLiteral("新增屏(節目組)"));
-    QCOMPARE(w.passwdf->RzLabel1->text(), QStringLiteral("密碼"));
-    QCOMPARE(w.passwdf->WrongCodeText, QStringLiteral("密碼錯誤!"));
+    QCOMPARE(w.renameDialog->windowTitle(), QStringLiteral("重新命名"));
+    QCOMPARE(w.newCardDialog->windowTitle(), QStringLiteral("新增屏(節目組)"));
+    QCOMPARE(w.accessCodeDialog->codeLabel->text(), QStringLiteral("密碼"));
+    QCOMPARE(w.accessCodeDialog->WrongCodeText, QStringLiteral("密碼錯誤!"));
     // The OE list holds the two values again and selects the first.
-    QCOMPARE(items(w.Ncardform->poe), (QStringList{"OE低有效=0", "OE高有效=1"}));
-    QCOMPARE(w.Ncardform->poe->currentIndex(), 0);
-    QCOMPARE(w.Ncardform->RzComboBox7->count(), 27);
-    QCOMPARE(w.Ncardform->RzComboBox7->currentIndex(), 0);
+    QCOMPARE(items(w.newCardDialog->oeCombo), (QStringList{"OE低有效=0", "OE高有效=1"}));
+    QCOMPARE(w.newCardDialog->oeCombo->currentIndex(), 0);
+    QCOMPARE(w.newCardDialog->scanCombo->count(), 27);
+    QCOMPARE(w.newCardDialog->scanCombo->currentIndex(), 0);
     // The tree keeps its old words until it is built again.
     QCOMPARE(w.FramesWord(), QStringLiteral("幀"));
     QCOMPARE(w.FindProgramNode(text)->text(0), QStringLiteral("欢迎[1]1帧"));
@@ -141,7 +141,7 @@ void TestMainFormLanguage::rowThirtySixReachesEveryWindow()
 {
     MainFixture m(1);
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     // A window the language does not know about keeps its own control named like a main-window one.
     QDialog* comm = standIn(w, "Tcommuf", {"RzBitBtn3", "BtnFinish"});
     QDialog* hard = standIn(w, "Thardsetf", {"RzBitBtn7", "RzBitBtn20"});
@@ -163,7 +163,7 @@ void TestMainFormLanguage::rowThirtySixReachesEveryWindow()
     QCOMPARE(captionOf(comm, "BtnFinish"), QStringLiteral("-"));
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("Add Screen"));
     // Same control name, other window, other row.
-    QCOMPARE(w.passwdf->RzBitBtn1->text(), QStringLiteral("OK"));
+    QCOMPARE(w.accessCodeDialog->okButton->text(), QStringLiteral("OK"));
     QCOMPARE(comm->property("PortErrorText").toString(), QStringLiteral("Cannot open the port!"));
     QCOMPARE(comm->windowTitle(), QStringLiteral("Communication Settings"));
     QCOMPARE(w.form(QStringLiteral("Tcommuf")), comm);
@@ -178,7 +178,7 @@ void TestMainFormLanguage::listsAndPagesOfOtherWindows()
 {
     MainFixture m(1);
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     auto* time = new QDialog;
     time->setObjectName(QStringLiteral("TTimeF"));
     for (const char* name : {"RzComboBox1", "RzComboBox2"}) {
@@ -214,7 +214,7 @@ void TestMainFormLanguage::unknownLanguageAppliesNothing()
     QVERIFY(m.store().setSetting(QStringLiteral("语言"), 7));
     const int card = qvtest::addCard(m.store(), QStringLiteral("A"));
     const int text = qvtest::addProgram(m.store(), card, 1, 1, TextProgram, QStringLiteral("欢迎"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     for (const char* name : {"N29", "N31", "English1"})
         QVERIFY(!w.command(QString::fromUtf8(name))->isChecked());
     QVERIFY(w.FramesWord().isEmpty());
@@ -236,11 +236,11 @@ void TestMainFormLanguage::shortTableKeepsLaterTexts()
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QCOMPARE(captionOf(&w, "BtnFinish"), QStringLiteral("Add Screen"));
     QCOMPARE(captionOf(&w, "N15"), QStringLiteral("发送所有节目"));
     QVERIFY(w.FramesWord().isEmpty());
-    QCOMPARE(w.Ncardform->poe->count(), 2);
+    QCOMPARE(w.newCardDialog->oeCombo->count(), 2);
 }
 
 QTEST_MAIN(TestMainFormLanguage)

@@ -26,7 +26,7 @@ struct Snapshot
     {
         Snapshot snap;
         for (const CardRow& c : s.cards()) {
-            snap.rows.append({c.card, QString::number(c.width), QString::number(c.id)});
+            snap.rows.append({c.name, QString::number(c.width), QString::number(c.id)});
             for (const ProgramRow& p : s.programsOfCard(c.id))
                 snap.rows.append({p.name, QString::number(p.item), QString::number(p.frame),
                                   QString::fromLatin1(p.content.toHex())});
@@ -42,7 +42,7 @@ void fillAndThin(ProjectStore& s)
     const int b = qvtest::addCard(s, QStringLiteral("乙"));
     for (int i = 0; i < 30; ++i) {
         ProgramRow p;
-        p.card = i % 2 ? a : b;
+        p.cardId = i % 2 ? a : b;
         p.item = i;
         p.frame = 1;
         p.type = TextProgram;
@@ -89,19 +89,19 @@ void TestMainFormSettings::accessCode()
     QFETCH(int, wrongMessages);
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::onNextModal([attempts](QDialog* d) {
-        auto* dialog = qobject_cast<Tpasswdf*>(d);
+        auto* dialog = qobject_cast<AccessCodeDialog*>(d);
         QVERIFY(dialog);
-        QCOMPARE(dialog->RzEdit1->echoMode(), QLineEdit::Password);
-        QVERIFY(dialog->RzEdit1->text().isEmpty());
+        QCOMPARE(dialog->codeEdit->echoMode(), QLineEdit::Password);
+        QVERIFY(dialog->codeEdit->text().isEmpty());
         for (const QString& code : attempts) {
-            dialog->RzEdit1->setText(code);
-            dialog->RzBitBtn1->click();
+            dialog->codeEdit->setText(code);
+            dialog->okButton->click();
         }
         // Still open after a wrong code: the operator gives up.
         if (dialog->isVisible())
-            dialog->RzBitBtn2->click();
+            dialog->cancelButton->click();
     });
     QCOMPARE(w.AskAccessCode(), accepted);
     const QStringList shown = Messages::takeShown();
@@ -109,7 +109,7 @@ void TestMainFormSettings::accessCode()
     for (const QString& s : shown)
         QCOMPARE(s, QStringLiteral("密码错误!"));
     // Every opening asks again.
-    qvtest::onNextModal([](QDialog* d) { qobject_cast<Tpasswdf*>(d)->RzBitBtn2->click(); });
+    qvtest::onNextModal([](QDialog* d) { qobject_cast<AccessCodeDialog*>(d)->cancelButton->click(); });
     QVERIFY(!w.AskAccessCode());
 }
 
@@ -118,14 +118,14 @@ void TestMainFormSettings::accessCodeComesFromTheStore()
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
     QVERIFY(m.store().setSetting(QStringLiteral("访问码"), QStringLiteral("0913")));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     for (const auto& [code, ok] : {std::pair{QStringLiteral("574"), false}, std::pair{QStringLiteral("0913"), true}}) {
         qvtest::onNextModal([code](QDialog* d) {
-            auto* dialog = qobject_cast<Tpasswdf*>(d);
-            dialog->RzEdit1->setText(code);
-            dialog->RzBitBtn1->click();
+            auto* dialog = qobject_cast<AccessCodeDialog*>(d);
+            dialog->codeEdit->setText(code);
+            dialog->okButton->click();
             if (dialog->isVisible())
-                dialog->RzBitBtn2->click();
+                dialog->cancelButton->click();
         });
         QCOMPARE(w.AskAccessCode(), ok);
     }
@@ -135,16 +135,16 @@ void TestMainFormSettings::compactionKeepsEverything()
 {
     MainFixture m;
     fillAndThin(m.store());
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     const Snapshot before = Snapshot::take(m.store());
     // What waits in the write-ahead log goes into the file first, so its size is the whole store's.
     qvtest::rawScalar(m.f.path(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     const qint64 sizeBefore = QFileInfo(m.f.path()).size();
     w.command(QStringLiteral("N3"))->trigger();
-    QVERIFY(w.setform->isVisible());
-    QVERIFY(!w.setform->isModal());
-    QSignalSpy done(w.setform, &Tsetform::compacted);
-    w.setform->RzBitBtn3->click();
+    QVERIFY(w.settingsDialog->isVisible());
+    QVERIFY(!w.settingsDialog->isModal());
+    QSignalSpy done(w.settingsDialog, &SoftwareSettingsDialog::compacted);
+    w.settingsDialog->compactButton->click();
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toBool(), true);
     QCOMPARE(Snapshot::take(m.store()).rows, before.rows);
@@ -153,7 +153,7 @@ void TestMainFormSettings::compactionKeepsEverything()
     // The store still takes writes after the swap.
     QVERIFY(qvtest::addCard(m.store(), QStringLiteral("丙")) > 0);
 
-    w.setform->RzBitBtn4->click();
+    w.settingsDialog->compactHelpButton->click();
     QCOMPARE(
         Messages::takeShown(),
         QStringList{QStringLiteral("当节目很多,而且频繁进行删除、添加时,会使数据库产生碎片,点击此按钮可以清除碎片")});
@@ -163,14 +163,14 @@ void TestMainFormSettings::failedCompactionLosesNothing()
 {
     MainFixture m;
     fillAndThin(m.store());
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     const Snapshot before = Snapshot::take(m.store());
     // No room for the compacted copy (files may not grow past 4 KiB for a moment): the command fails.
-    QSignalSpy done(w.setform, &Tsetform::compacted);
+    QSignalSpy done(w.settingsDialog, &SoftwareSettingsDialog::compacted);
     {
         qvtest::FileSizeLimit full(4096);
         QVERIFY(full.ok());
-        w.setform->RzBitBtn3->click();
+        w.settingsDialog->compactButton->click();
     }
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().first().toBool(), false);
@@ -183,30 +183,30 @@ void TestMainFormSettings::statusPanesClearOnDoubleClick()
 {
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
-    for (QLabel* l : {w.RzStatusPane1, w.RzStatusPane2, w.sucstates, w.loosstates}) {
+    MainWindow& w = m.show();
+    for (QLabel* l : {w.receivedPane, w.replyPane, w.okCountPane, w.lostCountPane}) {
         l->setText(QStringLiteral("x"));
         l->setProperty("Tag", 7);
     }
-    QTest::mouseDClick(w.loosstates, Qt::LeftButton);
-    for (QLabel* l : {w.RzStatusPane2, w.sucstates, w.loosstates}) {
+    QTest::mouseDClick(w.lostCountPane, Qt::LeftButton);
+    for (QLabel* l : {w.replyPane, w.okCountPane, w.lostCountPane}) {
         QVERIFY(l->text().isEmpty());
         QCOMPARE(l->property("Tag").toInt(), 0);
     }
-    QCOMPARE(w.RzStatusPane1->text(), QStringLiteral("x"));
-    QTest::mouseDClick(w.RzStatusPane1, Qt::LeftButton);
-    QVERIFY(w.RzStatusPane1->text().isEmpty());
-    QVERIFY(!w.RzClockStatus1->text().isEmpty());
+    QCOMPARE(w.receivedPane->text(), QStringLiteral("x"));
+    QTest::mouseDClick(w.receivedPane, Qt::LeftButton);
+    QVERIFY(w.receivedPane->text().isEmpty());
+    QVERIFY(!w.clockPane->text().isEmpty());
 }
 
 void TestMainFormSettings::sidePanelFoldsAndIsLimited()
 {
     MainFixture m;
     qvtest::addCard(m.store(), QStringLiteral("A"));
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     auto* split = w.findChild<QSplitter*>(QStringLiteral("MainSplitter"));
     QVERIFY(split);
-    const int before = w.RzSizePanel1->width();
+    const int before = w.sidePanel->width();
     QVERIFY(before > 10);
     QTest::mouseDClick(split->handle(1), Qt::LeftButton);
     QCOMPARE(split->sizes().first(), 10);
@@ -224,13 +224,13 @@ void TestMainFormSettings::aboutBoxAndCardDetails()
 {
     MainFixture m;
     NewCard c;
-    c.card = QStringLiteral("站台");
+    c.name = QStringLiteral("站台");
     c.width = 160;
     c.height = 32;
     c.oe = 1;
     c.color = 0;
     const int card = m.store().addCard(c);
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     qvtest::onNextModal([](QDialog* d) {
         QCOMPARE(d->objectName(), QStringLiteral("TAboutBox"));
         QCOMPARE(qvtest::child<QLabel>(d, "ProductName")->text(), QStringLiteral("quorvex"));
@@ -239,12 +239,12 @@ void TestMainFormSettings::aboutBoxAndCardDetails()
     });
     m.trigger("HelpAboutItem");
 
-    emit w.mtree->itemClicked(w.FindCardNode(card), 0);
-    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "cname")->text(), QStringLiteral("站台"));
-    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "cwidth")->text(), QStringLiteral("160"));
-    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "coe")->text(), QStringLiteral("正有效"));
-    QCOMPARE(qvtest::child<QLabel>(w.RzPanel10, "ccolor")->text(), QStringLiteral("单色"));
-    QVERIFY(!w.RzPanel10->isVisible());
+    emit w.cardTree->itemClicked(w.FindCardNode(card), 0);
+    QCOMPARE(qvtest::child<QLabel>(w.cardDetailsPanel, "cname")->text(), QStringLiteral("站台"));
+    QCOMPARE(qvtest::child<QLabel>(w.cardDetailsPanel, "cwidth")->text(), QStringLiteral("160"));
+    QCOMPARE(qvtest::child<QLabel>(w.cardDetailsPanel, "coe")->text(), QStringLiteral("正有效"));
+    QCOMPARE(qvtest::child<QLabel>(w.cardDetailsPanel, "ccolor")->text(), QStringLiteral("单色"));
+    QVERIFY(!w.cardDetailsPanel->isVisible());
 }
 
 QTEST_MAIN(TestMainFormSettings)

@@ -99,17 +99,17 @@ void TestNamingDialogs::newCard()
     QFETCH(QString, message);
     qvtest::StoreFixture f;
     qvtest::addCard(*f.store, QStringLiteral("站台"));
-    TNcardform dialog(f.store.get());
+    NewCardDialog dialog(f.store.get());
     showActive(dialog);
-    typeInto(dialog.Edit1, name);
-    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    typeInto(dialog.nameEdit, name);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dialog.isVisible(), !message.isEmpty());
     if (message.isEmpty()) {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.Edit1->text(), name);
+        QCOMPARE(dialog.nameEdit->text(), name);
     } else {
-        QVERIFY(dialog.Edit1->hasFocus());
+        QVERIFY(dialog.nameEdit->hasFocus());
     }
 }
 
@@ -142,7 +142,7 @@ void TestNamingDialogs::sizeSnapsToStepsOnLeavingTheField()
     QFETCH(QString, typed);
     QFETCH(int, kept);
     qvtest::StoreFixture f;
-    TNcardform dialog(f.store.get());
+    NewCardDialog dialog(f.store.get());
     showActive(dialog);
     auto* spin = dialog.findChild<QSpinBox*>(field);
     QVERIFY(spin);
@@ -152,7 +152,7 @@ void TestNamingDialogs::sizeSnapsToStepsOnLeavingTheField()
     QTest::keyClick(spin, Qt::Key_Tab);
     QVERIFY(!spin->hasFocus());
     QCOMPARE(spin->value(), kept);
-    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(spin->value(), kept);
@@ -164,22 +164,22 @@ void TestNamingDialogs::newGroupIsUniquePerCard()
     const int a = qvtest::addCard(*f.store, QStringLiteral("A"));
     const int b = qvtest::addCard(*f.store, QStringLiteral("B"));
     QVERIFY(f.store->addGroup(a, QStringLiteral("早班")) > 0);
-    Tngpform dialog(f.store.get());
-    dialog.Edit1->setText(QStringLiteral("早班"));
+    NewGroupDialog dialog(f.store.get());
+    dialog.nameEdit->setText(QStringLiteral("早班"));
     dialog.setCardId(b);
-    QVERIFY(pressOk(dialog, dialog.OKBtn));
+    QVERIFY(pressOk(dialog, dialog.okButton));
     dialog.setCardId(a);
-    QVERIFY(!pressOk(dialog, dialog.OKBtn));
+    QVERIFY(!pressOk(dialog, dialog.okButton));
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("节目组\"早班\" 已经存在,请重新命名")});
     QVERIFY(dialog.isVisible());
     // In the operator's language, and no control characters either.
     dialog.setLanguage(3);
-    dialog.Edit1->setText(QStringLiteral("a\rb"));
-    QVERIFY(!pressOk(dialog, dialog.OKBtn));
+    dialog.nameEdit->setText(QStringLiteral("a\rb"));
+    QVERIFY(!pressOk(dialog, dialog.okButton));
     QCOMPARE(Messages::takeShown(),
              QStringList{QStringLiteral("A name cannot contain tabs, line breaks or other control characters")});
-    dialog.Edit1->setText(QStringLiteral("早班"));
-    QVERIFY(!pressOk(dialog, dialog.OKBtn));
+    dialog.nameEdit->setText(QStringLiteral("早班"));
+    QVERIFY(!pressOk(dialog, dialog.okButton));
     QCOMPARE(Messages::takeShown(),
              QStringList{QStringLiteral("The program group \"早班\" already exists; choose another name")});
 }
@@ -210,12 +210,12 @@ void TestNamingDialogs::rename()
     qvtest::StoreFixture f;
     const int card = qvtest::addCard(*f.store, QStringLiteral("站台"));
     qvtest::addProgram(*f.store, card, 1, 1, TextProgram, QStringLiteral("欢迎"));
-    Thintform dialog(f.store.get());
-    dialog.RzEdit1->setText(name);
-    QCOMPARE(pressOk(dialog, dialog.RzBitBtn1), message.isEmpty());
+    RenameDialog dialog(f.store.get());
+    dialog.nameEdit->setText(name);
+    QCOMPARE(pressOk(dialog, dialog.okButton), message.isEmpty());
     QCOMPARE(Messages::takeShown(), message.isEmpty() ? QStringList() : QStringList{message});
     // Cancel always closes.
-    dialog.RzBitBtn2->click();
+    dialog.cancelButton->click();
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -223,15 +223,15 @@ void TestNamingDialogs::rename()
 void TestNamingDialogs::startingFields()
 {
     qvtest::StoreFixture f;
-    TNcardform card(f.store.get());
-    QCOMPARE(card.Edit1->text(), QStringLiteral("新卡1"));
+    NewCardDialog card(f.store.get());
+    QCOMPARE(card.nameEdit->text(), QStringLiteral("新卡1"));
     QCOMPARE(card.windowTitle(), QStringLiteral("新建屏(节目组)"));
     // The card address is not offered: nothing uses it.
-    QVERIFY(card.paddr->isHidden());
-    QVERIFY(card.RzLabel4->isHidden());
-    QCOMPARE(card.paddr->value(), 0);
-    Tngpform group(f.store.get());
-    QCOMPARE(group.Edit1->text(), QStringLiteral("节目组1"));
+    QVERIFY(card.addressSpin->isHidden());
+    QVERIFY(card.addressLabel->isHidden());
+    QCOMPARE(card.addressSpin->value(), 0);
+    NewGroupDialog group(f.store.get());
+    QCOMPARE(group.nameEdit->text(), QStringLiteral("节目组1"));
     QCOMPARE(group.windowTitle(), QStringLiteral("新控制卡"));
 }
 
@@ -253,16 +253,16 @@ void TestNamingDialogs::storeFailureKeepsDialogsOpenSilently()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
 
-    TNcardform newCard(f.store.get());
-    newCard.Edit1->setText(QStringLiteral("新名"));
-    QVERIFY(!pressOk(newCard, newCard.BitBtn1));
+    NewCardDialog newCard(f.store.get());
+    newCard.nameEdit->setText(QStringLiteral("新名"));
+    QVERIFY(!pressOk(newCard, newCard.okButton));
     QVERIFY(newCard.isVisible());
-    Tngpform group(f.store.get());
+    NewGroupDialog group(f.store.get());
     group.setCardId(card);
-    QVERIFY(!pressOk(group, group.OKBtn));
-    Thintform rename(f.store.get());
-    rename.RzEdit1->setText(QStringLiteral("新名"));
-    QVERIFY(!pressOk(rename, rename.RzBitBtn1));
+    QVERIFY(!pressOk(group, group.okButton));
+    RenameDialog rename(f.store.get());
+    rename.nameEdit->setText(QStringLiteral("新名"));
+    QVERIFY(!pressOk(rename, rename.okButton));
     QVERIFY(Messages::takeShown().isEmpty());
 }
 

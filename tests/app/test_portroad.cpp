@@ -28,9 +28,9 @@ using qvtest::CardProcess;
 
 namespace {
 
-QString paneState(const TMainForm& w)
+QString paneState(const MainWindow& w)
 {
-    return w.comcap->property("portState").toString();
+    return w.portPane->property("portState").toString();
 }
 
 // The card's dump once it has ended: its screen parameters and the slots it holds.
@@ -48,7 +48,7 @@ QJsonObject endCard(CardProcess& card)
 // as the window is first shown).
 AppServices* start(qvtest::MainFixture& m)
 {
-    m.main = std::make_unique<TMainForm>(m.f.store.get());
+    m.main = std::make_unique<MainWindow>(m.f.store.get());
     auto* services = new AppServices(*m.main);
     m.main->show();
     if (!QTest::qWaitForWindowExposed(m.main.get()))
@@ -57,10 +57,10 @@ AppServices* start(qvtest::MainFixture& m)
 }
 
 // Opens the communication dialog the way the operator does: a double-click on the port pane.
-Tcommuf* openPortDialog(TMainForm& w, AppServices* services)
+CommunicationDialog* openPortDialog(MainWindow& w, AppServices* services)
 {
-    QTest::mouseDClick(w.comcap, Qt::LeftButton, {}, w.comcap->rect().center());
-    Tcommuf* dialog = services->commu();
+    QTest::mouseDClick(w.portPane, Qt::LeftButton, {}, w.portPane->rect().center());
+    CommunicationDialog* dialog = services->communicationDialog();
     return dialog->isVisible() ? dialog : nullptr;
 }
 
@@ -97,24 +97,24 @@ void TestPortRoad::lostCardComesBackWithReturnInTheDialog()
     comm.rateCode = '7';
     QVERIFY(m.store().setCommSettings(comm));
     AppServices* services = start(m);
-    TMainForm& w = *m.main;
+    MainWindow& w = *m.main;
     Link* link = services->link();
     QVERIFY(link->isOpen());
 
     // Open is not yet a card: the pane says so until the card answers.
     QCOMPARE(paneState(w), QStringLiteral("open"));
-    QCOMPARE(w.comcap->text(), UiText("port.noAnswerYet", 3).arg(name + QStringLiteral(", 115200")));
+    QCOMPARE(w.portPane->text(), UiText("port.noAnswerYet", 3).arg(name + QStringLiteral(", 115200")));
     m.trigger("N11");
     QTRY_COMPARE(paneState(w), QStringLiteral("answered"));
-    QCOMPARE(w.comcap->text(), name + QStringLiteral(", 115200"));
-    QTRY_COMPARE(w.RzStatusPane2->text(), w.ReplyText());
+    QCOMPARE(w.portPane->text(), name + QStringLiteral(", 115200"));
+    QTRY_COMPARE(w.replyPane->text(), w.ReplyText());
 
     for (int attempt = 1; attempt <= 3; ++attempt) {
         // Pulled out: the pane turns red before the one message about it comes, and the reply
         // shown from the card that is gone goes with it.
         QSignalSpy lost(link, &Link::portFailed);
         if (attempt == 1)
-            QCOMPARE(w.RzStatusPane2->text(), w.ReplyText());
+            QCOMPARE(w.replyPane->text(), w.ReplyText());
         card->kill();
         QVERIFY(lost.wait(3000));
         QCOMPARE(paneState(w), QStringLiteral("lost"));
@@ -124,12 +124,12 @@ void TestPortRoad::lostCardComesBackWithReturnInTheDialog()
         shown += Messages::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("Port ") + name), qPrintable(shown.first()));
-        QVERIFY(w.RzStatusPane2->text() != w.ReplyText());
+        QVERIFY(w.replyPane->text() != w.ReplyText());
 
         // A new card on the same name; the dialog from the pane, and Return.
         card = std::make_unique<CardProcess>(false, QStringList{QStringLiteral("--link"), name});
         QVERIFY(!card->port.isEmpty());
-        Tcommuf* dialog = openPortDialog(w, services);
+        CommunicationDialog* dialog = openPortDialog(w, services);
         QVERIFY(dialog);
         auto* comsel = dialog->findChild<QComboBox*>(QStringLiteral("comsel"));
         QCOMPARE(comsel->currentText(), name);
@@ -145,8 +145,8 @@ void TestPortRoad::lostCardComesBackWithReturnInTheDialog()
 
         // The next send reaches the new card.
         const int okBefore = services->transfers()->status().okCount;
-        qv::TMDIChild* editor = m.newTextEditor(cardId, QStringLiteral("back %1").arg(attempt));
-        editor->RzBitBtn14->click();
+        qv::TextProgramWindow* editor = m.newTextEditor(cardId, QStringLiteral("back %1").arg(attempt));
+        editor->sendButton->click();
         QTRY_COMPARE(services->transfers()->status().okCount, okBefore + 1);
         QCOMPARE(paneState(w), QStringLiteral("answered"));
     }
@@ -170,18 +170,18 @@ void TestPortRoad::newStoreHasNoPortUntilTheOperatorChoosesOne()
     QCOMPARE(m.store().commSettings().port, kNoPortChosen);
     QCOMPARE(m.store().commSettings().device, QString());
     AppServices* services = start(m);
-    TMainForm& w = *m.main;
+    MainWindow& w = *m.main;
     // Nothing is opened for the operator (no COM1 that may lead nowhere), no box stands in the
     // way: the pane asks for a port.
     QVERIFY(!services->link()->isOpen());
     QCOMPARE(paneState(w), QStringLiteral("closed"));
-    QCOMPARE(w.comcap->text(), UiText("port.choose", language));
+    QCOMPARE(w.portPane->text(), UiText("port.choose", language));
     QVERIFY(Messages::takeShown().isEmpty());
 
     // The dialog offers nothing chosen; the port is typed and Return opens it.
     CardProcess card(false, {});
     QVERIFY(!card.port.isEmpty());
-    Tcommuf* dialog = openPortDialog(w, services);
+    CommunicationDialog* dialog = openPortDialog(w, services);
     QVERIFY(dialog);
     auto* comsel = dialog->findChild<QComboBox*>(QStringLiteral("comsel"));
     QCOMPARE(comsel->currentText(), QString());
@@ -189,20 +189,20 @@ void TestPortRoad::newStoreHasNoPortUntilTheOperatorChoosesOne()
     QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
     QVERIFY(services->link()->isOpen());
     QCOMPARE(paneState(w), QStringLiteral("open"));
-    QVERIFY(w.comcap->text().startsWith(card.port));
-    QVERIFY(w.comcap->text().endsWith(UiText("port.noAnswerYet", language).section(QStringLiteral("%1"), 1)));
+    QVERIFY(w.portPane->text().startsWith(card.port));
+    QVERIFY(w.portPane->text().endsWith(UiText("port.noAnswerYet", language).section(QStringLiteral("%1"), 1)));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("RzBitBtn1")), Qt::LeftButton);
     QCOMPARE(m.store().commSettings().device, card.port);
 
     // Green only once the card has answered.
     m.trigger("N12");
     QTRY_COMPARE(paneState(w), QStringLiteral("answered"));
-    QCOMPARE(w.comcap->text(), card.port + QStringLiteral(", 57600"));
+    QCOMPARE(w.portPane->text(), card.port + QStringLiteral(", 57600"));
 
     // Closed without a choice, a new store keeps saying that no port is chosen.
     qvtest::MainFixture fresh(language);
     Link idle;
-    Tcommuf untouched(&fresh.store(), &idle);
+    CommunicationDialog untouched(&fresh.store(), &idle);
     untouched.showSettings();
     untouched.reject();
     QCOMPARE(fresh.store().commSettings().port, kNoPortChosen);
@@ -217,7 +217,7 @@ void TestPortRoad::cardSetUpForAnotherPanelIsCaughtBeforeSending()
     QVERIFY(!card.port.isEmpty());
     qvtest::MainFixture m(1);
     NewCard wide;
-    wide.card = QStringLiteral("站台");
+    wide.name = QStringLiteral("站台");
     wide.width = 128;
     wide.height = 32;
     wide.color = 1;
@@ -226,11 +226,11 @@ void TestPortRoad::cardSetUpForAnotherPanelIsCaughtBeforeSending()
     comm.device = card.port;
     QVERIFY(m.store().setCommSettings(comm));
     AppServices* services = start(m);
-    TMainForm& w = *m.main;
+    MainWindow& w = *m.main;
     services->transfers()->blankPauseMs = 50;
     services->transfers()->finalPauseMs = 50;
     m.newTextEditor(cardId, QStringLiteral("欢迎"))->Save();
-    Tsendallf* dialog = services->sendall();
+    SendProgramsDialog* dialog = services->sendDialog();
 
     const auto expected = [&](int language) -> QString {
         return UiText("panel.mismatch", language)
@@ -243,30 +243,30 @@ void TestPortRoad::cardSetUpForAnotherPanelIsCaughtBeforeSending()
     QSignalSpy ended(services->transfers(), &TransferService::transferFinished);
     QVERIFY(dialog->Fill(cardId, w.FramesWord()));
     Messages::setNextAnswer(QMessageBox::No);
-    dialog->RzBitBtn4->click();
+    dialog->sendButton->click();
     QCOMPARE(Messages::takeShown(), QStringList{expected(1)});
     QTest::qWait(300);
     QCOMPARE(ended.size(), 0);
-    QVERIFY(dialog->RzBitBtn4->isEnabled());
+    QVERIFY(dialog->sendButton->isEnabled());
 
     // Asked again at the next send, in the language now chosen; "Yes": the card gets the
     // project's parameters first, then the programs.
     m.switchLanguage(2);
     Messages::takeShown(); // what the switch itself says
     Messages::setNextAnswer(QMessageBox::Yes);
-    dialog->RzBitBtn4->click();
+    dialog->sendButton->click();
     QCOMPARE(Messages::takeShown().value(0), expected(2));
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.last().at(0).toBool(), true);
     QCOMPARE(services->transfers()->status().okCount, 1);
-    QTRY_VERIFY(dialog->RzBitBtn4->isEnabled());
+    QTRY_VERIFY(dialog->sendButton->isEnabled());
     Messages::takeShown();
 
     // The card's answer is known now and agrees: no more questions.
-    dialog->RzBitBtn4->click();
+    dialog->sendButton->click();
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.last().at(0).toBool(), true);
-    QTRY_VERIFY(dialog->RzBitBtn4->isEnabled());
+    QTRY_VERIFY(dialog->sendButton->isEnabled());
     const QStringList after = Messages::takeShown();
     QCOMPARE(after.size(), 1); // the send's own report
     QVERIFY2(!after.first().contains(UiText("panel.ask", 2).left(4)), qPrintable(after.first()));

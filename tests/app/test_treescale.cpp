@@ -24,7 +24,7 @@ struct Expected
 };
 
 Expected expectedNode(ProjectStore& store, const ProgramRow& row, const CardRow& card, const QList<SentBlock>& held,
-                      const TMainForm& w)
+                      const MainWindow& w)
 {
     const ProgramCaptionParts shown = ShownProgram(row, card.width, card.height);
     StoredProgram stored;
@@ -67,18 +67,18 @@ void TestTreeScale::largeProjectShowsWhatItsRowsSay()
     QVERIFY(store.updateProgram(edited, ProgramColumns::Text));
     QVERIFY(store.setProgramSlot(programs.at(1).id, programs.at(2).item));
     ProgramRow added = qvtest::textProgramRow(QStringLiteral("新节目"), 150, QStringLiteral("新加的"));
-    added.card = sentCard;
+    added.cardId = sentCard;
     QVERIFY(store.insertProgram(added, ProgramColumns::Text) >= 0);
 
-    TMainForm& w = m.show();
+    MainWindow& w = m.show();
     QTreeWidget* tree = m.tree();
     const QList<CardRow> cards = store.cards();
     QCOMPARE(tree->topLevelItemCount(), int(cards.size()));
     QSet<int> states;
     for (int c = 0; c < cards.size(); ++c) {
         QTreeWidgetItem* cardNode = tree->topLevelItem(c);
-        QCOMPARE(cardNode->text(0), cards[c].card);
-        QCOMPARE(TMainForm::nodeId(cardNode), cards[c].id);
+        QCOMPARE(cardNode->text(0), cards[c].name);
+        QCOMPARE(MainWindow::nodeId(cardNode), cards[c].id);
         QVERIFY(cardNode->isExpanded());
         const QList<ProgramRow> rows = store.programsOfCard(cards[c].id);
         const QList<SentBlock> held = store.sentBlocks(cards[c].id);
@@ -87,11 +87,11 @@ void TestTreeScale::largeProjectShowsWhatItsRowsSay()
             QTreeWidgetItem* node = cardNode->child(p);
             const Expected e = expectedNode(store, rows[p], cards[c], held, w);
             const QString where = QStringLiteral("card %1 program %2").arg(c).arg(p);
-            QCOMPARE(TMainForm::nodeKind(node), int(TMainForm::ProgramNode));
-            QCOMPARE(TMainForm::nodeId(node), rows[p].id);
+            QCOMPARE(MainWindow::nodeKind(node), int(MainWindow::ProgramNode));
+            QCOMPARE(MainWindow::nodeId(node), rows[p].id);
             QVERIFY2(node->text(0) == e.caption, qPrintable(where + u' ' + node->text(0) + u'/' + e.caption));
             QVERIFY2(node->toolTip(0) == e.toolTip, qPrintable(where));
-            QCOMPARE(SentState(node->data(0, TMainForm::kSentStateRole).toInt()), e.state);
+            QCOMPARE(SentState(node->data(0, MainWindow::kSentStateRole).toInt()), e.state);
             QCOMPARE(node->icon(0).cacheKey(), SentMarkIcon(e.state).cacheKey());
             // Pages are made when the node is opened up; until then it only shows it has some.
             QVERIFY(!node->isExpanded());
@@ -102,7 +102,7 @@ void TestTreeScale::largeProjectShowsWhatItsRowsSay()
             QCOMPARE(node->childCount(), int(e.pages.size()));
             for (int k = 0; k < e.pages.size(); ++k) {
                 QCOMPARE(node->child(k)->text(0), e.pages[k]);
-                QCOMPARE(TMainForm::nodeKind(node->child(k)), int(TMainForm::PageNode));
+                QCOMPARE(MainWindow::nodeKind(node->child(k)), int(MainWindow::PageNode));
             }
             node->setExpanded(false);
             states.insert(int(e.state));

@@ -45,20 +45,20 @@ struct Session : qvtest::MainFixture
     int card = -1;
     Session() { card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32); }
 
-    TMainForm& start(int language = 1) { return showWithServices(language); }
-    TMDIChild* newEditor()
+    MainWindow& start(int language = 1) { return showWithServices(language); }
+    TextProgramWindow* newEditor()
     {
         select(main->FindCardNode(card));
         trigger("BtnNew");
         QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+        return sub ? qobject_cast<TextProgramWindow*>(sub->widget()) : nullptr;
     }
-    Trtfform* newRichEditor()
+    RichProgramWindow* newRichEditor()
     {
         select(main->FindCardNode(card));
         trigger("BtnViewIcons");
         QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-        return sub ? qobject_cast<Trtfform*>(sub->widget()) : nullptr;
+        return sub ? qobject_cast<RichProgramWindow*>(sub->widget()) : nullptr;
     }
     template <typename Editor> Editor* open(const char* command)
     {
@@ -70,11 +70,11 @@ struct Session : qvtest::MainFixture
 };
 
 // The windows the main window owns that the operator brings up over it.
-QList<QWidget*> ownedWindows(TMainForm& w)
+QList<QWidget*> ownedWindows(MainWindow& w)
 {
     QList<QWidget*> out;
     for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isWindow() && (qobject_cast<QDialog*>(child) || qobject_cast<Tpreviewf*>(child)))
+        if (child->isWindow() && (qobject_cast<QDialog*>(child) || qobject_cast<PreviewWindow*>(child)))
             out.append(child);
     return out;
 }
@@ -186,7 +186,7 @@ void TestWindowFit::dialogsFitTheMainWindow()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     const QSize central = w.centralWidget()->size();
     QCOMPARE(w.size(), QSize(927, 612));
     const QList<QWidget*> windows = ownedWindows(w);
@@ -203,18 +203,18 @@ void TestWindowFit::dialogsFitTheMainWindow()
     }
     // A box as small as the About box is still as wide as its title and the title bar's buttons.
     const QFont bold = [&] {
-        QFont f = w.AboutBox->font();
+        QFont f = w.aboutDialog->font();
         f.setBold(true);
         return f;
     }();
-    const int title = QFontMetrics(bold).horizontalAdvance(w.AboutBox->windowTitle());
-    const int box = w.AboutBox->minimumSizeHint().expandedTo(w.AboutBox->minimumSize()).width();
+    const int title = QFontMetrics(bold).horizontalAdvance(w.aboutDialog->windowTitle());
+    const int box = w.aboutDialog->minimumSizeHint().expandedTo(w.aboutDialog->minimumSize()).width();
     QVERIFY2(box >= title + 4 * 24, qPrintable(QStringLiteral("title %1 px, box %2 px").arg(title).arg(box)));
 }
 
 // The editor opens inside the main window with every control in view and whole, and maximised
 // still shows them whole.
-static void verifyEditorOpensWhole(TMainForm& w, QWidget* e, int controls = 20)
+static void verifyEditorOpensWhole(MainWindow& w, QWidget* e, int controls = 20)
 {
     auto* sub = qobject_cast<QMdiSubWindow*>(e->parentWidget());
     QWidget* area = w.mdiArea()->viewport();
@@ -244,8 +244,8 @@ void TestWindowFit::textEditorShowsEveryControl()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
-    TMDIChild* e = s.newEditor();
+    MainWindow& w = s.start(language);
+    TextProgramWindow* e = s.newEditor();
     QVERIFY(e);
     verifyEditorOpensWhole(w, e);
 }
@@ -254,8 +254,8 @@ void TestWindowFit::richEditorShowsEveryControl()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
-    Trtfform* e = s.newRichEditor();
+    MainWindow& w = s.start(language);
+    RichProgramWindow* e = s.newRichEditor();
     QVERIFY(e);
     verifyEditorOpensWhole(w, e);
 }
@@ -281,7 +281,7 @@ void TestWindowFit::textEditorReflowsAtAnySize()
     QFETCH(int, language);
     Session s;
     s.start(language);
-    TMDIChild* e = s.newEditor();
+    TextProgramWindow* e = s.newEditor();
     QVERIFY(e);
     verifyEditorReflows(e);
 }
@@ -291,7 +291,7 @@ void TestWindowFit::richEditorReflowsAtAnySize()
     QFETCH(int, language);
     Session s;
     s.start(language);
-    Trtfform* e = s.newRichEditor();
+    RichProgramWindow* e = s.newRichEditor();
     QVERIFY(e);
     verifyEditorReflows(e);
 }
@@ -312,8 +312,8 @@ void TestWindowFit::imageWindowsShowEveryControl()
     QFETCH(int, language);
     QFETCH(bool, gif);
     Session s;
-    TMainForm& w = s.start(language);
-    QWidget* e = gif ? static_cast<QWidget*>(s.open<Tegifform>("BtnGif1")) : s.open<Teimagef>("BtnInsertImage");
+    MainWindow& w = s.start(language);
+    QWidget* e = gif ? static_cast<QWidget*>(s.open<GifFramesWindow>("BtnGif1")) : s.open<ImageProgramWindow>("BtnInsertImage");
     QVERIFY(e);
     verifyEditorOpensWhole(w, e, gif ? 16 : 20);
 }
@@ -324,7 +324,7 @@ void TestWindowFit::imageWindowsReflowAtAnySize()
     QFETCH(bool, gif);
     Session s;
     s.start(language);
-    QWidget* e = gif ? static_cast<QWidget*>(s.open<Tegifform>("BtnGif1")) : s.open<Teimagef>("BtnInsertImage");
+    QWidget* e = gif ? static_cast<QWidget*>(s.open<GifFramesWindow>("BtnGif1")) : s.open<ImageProgramWindow>("BtnInsertImage");
     QVERIFY(e);
     verifyEditorReflows(e);
 }
@@ -335,7 +335,7 @@ void TestWindowFit::programDialogsOpenWhole()
     QFETCH(int, language);
     Session s;
     const int program = qvtest::addProgram(s.store(), s.card, 4, 3, RichTextProgram, QStringLiteral("新闻"));
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     for (const char* command : {"N28", "N8"}) {
         s.select(w.FindProgramNode(program));
         s.trigger(command);
@@ -357,16 +357,16 @@ void TestWindowFit::screenParamsOpenWhole()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
-    auto* d = w.form<Thardsetf>(QStringLiteral("Thardsetf"));
+    MainWindow& w = s.start(language);
+    auto* d = w.form<ScreenParametersDialog>(QStringLiteral("Thardsetf"));
     QVERIFY(d);
     d->openFor(s.card, QStringLiteral("站台"));
     QVERIFY(QTest::qWaitForWindowExposed(d));
     verifyFitsMainWindow(w, d);
     if (QTest::currentTestFailed())
         return;
-    for (int page = 0; page < d->PageControl1->count(); ++page) {
-        d->PageControl1->setCurrentIndex(page);
+    for (int page = 0; page < d->pageTabs->count(); ++page) {
+        d->pageTabs->setCurrentIndex(page);
         QTest::qWait(20);
         QVERIFY(controlsOf(d).size() >= 10);
         verifyAllWithin(d, d);
@@ -382,14 +382,14 @@ void TestWindowFit::brightnessOpensWhole()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     s.trigger("Reminder");
-    auto* d = w.form<Tlightsetf>(QStringLiteral("Tlightsetf"));
+    auto* d = w.form<BrightnessDialog>(QStringLiteral("Tlightsetf"));
     QVERIFY(d && d->isVisible());
     QVERIFY(ownedWindows(w).contains(d));
     QVERIFY(QTest::qWaitForWindowExposed(d));
-    d->RzRadioButton6->click();
-    d->RzCheckBox13->click();
+    d->segmentsRadio->click();
+    d->segmentOnCheck1->click();
     QTest::qWait(20);
     verifyFitsMainWindow(w, d);
     if (QTest::currentTestFailed())
@@ -414,9 +414,9 @@ void TestWindowFit::powerAndAlarmOpenWhole()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
-    auto* power = w.form<Tautodownf>(QStringLiteral("Tautodownf"));
-    auto* alarm = w.form<TAlarmf>(QStringLiteral("TAlarmf"));
+    MainWindow& w = s.start(language);
+    auto* power = w.form<PowerScheduleDialog>(QStringLiteral("Tautodownf"));
+    auto* alarm = w.form<AlarmTextDialog>(QStringLiteral("TAlarmf"));
     QVERIFY(power && alarm);
     power->openFor(s.card, QStringLiteral("站台"));
     alarm->openDialog();
@@ -439,9 +439,9 @@ void TestWindowFit::clockOpensWhole()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     s.trigger("DateView");
-    auto* d = w.form<TTimeF>(QStringLiteral("TTimeF"));
+    auto* d = w.form<ClockDialog>(QStringLiteral("TTimeF"));
     QVERIFY(d && d->isVisible());
     QVERIFY(ownedWindows(w).contains(d));
     QVERIFY(QTest::qWaitForWindowExposed(d));
@@ -452,11 +452,11 @@ void TestWindowFit::clockOpensWhole()
     verifyAllWithin(d, d);
     verifyNothingCut(d);
     // The longest reading and drift the dialog says still fit.
-    d->RzLabel3->setText(ClockText(ClockReading{2024, 12, 31, 23, 59, 59, 4}, language,
+    d->cardClockLabel->setText(ClockText(ClockReading{2024, 12, 31, 23, 59, 59, 4}, language,
                                    w.keptText(QStringLiteral("ClockLabel")),
                                    w.keptText(QStringLiteral("WeekdayLabel"))));
     d->clockDrift->setText(ClockDriftText(-(3600 * 23 + 59 * 60), language));
-    d->RzComboBox2->setCurrentIndex(1);
+    d->clockShownCombo->setCurrentIndex(1);
     QTest::qWait(20);
     verifyAllWithin(d, d);
     verifyNothingCut(d);
@@ -469,10 +469,10 @@ void TestWindowFit::usbWizardOpensWhole()
 {
     QFETCH(int, language);
     Session s;
-    TMainForm& w = s.start(language);
+    MainWindow& w = s.start(language);
     s.select(w.FindCardNode(s.card));
     s.trigger("U1");
-    auto* d = w.form<Tudiskf>(QStringLiteral("Tudiskf"));
+    auto* d = w.form<UsbExportWizard>(QStringLiteral("Tudiskf"));
     QVERIFY(d && d->isVisible());
     QVERIFY(ownedWindows(w).contains(d));
     QVERIFY(QTest::qWaitForWindowExposed(d));
@@ -487,7 +487,7 @@ void TestWindowFit::usbWizardOpensWhole()
         verifyNothingCut(d);
         if (QTest::currentTestFailed())
             return;
-        d->RzBitBtn2->click();
+        d->nextButton->click();
     }
     d->close();
 }

@@ -35,11 +35,11 @@ qv::CardRow card(int colour)
     c.color = colour;
     c.oe = 1;
     c.scanmode = 5;
-    c.dspeed = 3;
-    c.dtime = 4;
-    c.lspeed = 5;
-    c.bdspeed1 = 6;
-    c.bdspeed2 = 7;
+    c.displaySpeedLevel = 3;
+    c.stayTimeLevel = 4;
+    c.exitSpeedLevel = 5;
+    c.rotatingBorderSpeed = 6;
+    c.lineBorderSpeed = 7;
     return c;
 }
 

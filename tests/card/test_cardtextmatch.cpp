@@ -42,7 +42,7 @@ QSet<QRgb> litColours(const QList<QImage>& screens)
 int addCard(qv::ProjectStore& store, const QString& name, QSize size, bool twoColour)
 {
     qv::NewCard card;
-    card.card = name;
+    card.name = name;
     card.width = size.width();
     card.height = size.height();
     card.color = twoColour ? 1 : 0;
@@ -123,18 +123,18 @@ void TestCardTextMatch::previewShowsWhatTheCardShows()
     qv::ApplyEditorDefaults(&doc);
     qv::ProgramRow row;
     row.name = QStringLiteral("营业");
-    row.card = cardId;
+    row.cardId = cardId;
     row.item = 3;
     row.frame = 1;
     row.type = qv::TextProgram;
     row.filetype = qv::TextFile;
     row.color = colour;
-    row.dmode = '1';
-    row.fmode = '1';
+    row.entryEffect = '1';
+    row.exitEffect = '1';
     row.border = '1';
     row.font = font;
     row.speed = 5;
-    row.laststop = 5;
+    row.lastPageStay = 5;
     row.repeat = 1;
     row.content = qv::SaveDocument(doc);
     const int id = store.insertProgram(row, qv::ProgramColumns::Text);
@@ -230,15 +230,15 @@ void TestCardTextMatch::pageProgramPreviewShowsWhatTheCardShows()
 
     qv::ProgramRow row;
     row.name = QStringLiteral("检票");
-    row.card = cardId;
+    row.cardId = cardId;
     row.item = 10;
     row.type = qv::RichTextProgram;
     row.filetype = qv::PagesFile;
-    row.dmode = '1';
-    row.fmode = '1';
+    row.entryEffect = '1';
+    row.exitEffect = '1';
     row.border = '0';
     row.speed = 5;
-    row.laststop = 3;
+    row.lastPageStay = 3;
     row.repeat = 1;
     row.valign = valign;
     row.threshold = 30;

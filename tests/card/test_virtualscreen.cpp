@@ -20,7 +20,7 @@ void TestVirtualScreen::showsEachLedAsAVisibleDot()
 {
     qv::VirtualCard card;
     card.feed(frame('G', hex("020230303130300a0030"))); // 16 x 16, single colour
-    qv::TVirtualScreen window(&card);
+    qv::VirtualScreenWindow window(&card);
     window.player()->setRunning(false);
     QCOMPARE(window.objectName(), QStringLiteral("TVirtualScreen"));
     QCOMPARE(window.windowTitle(), QStringLiteral("虚拟显示屏"));

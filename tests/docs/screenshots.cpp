@@ -82,47 +82,47 @@ void shootLanguage(int language, const QString& folder)
     comm.rateCode = '7';
     fx.store().setCommSettings(comm);
     Messages::setSilent(true);
-    fx.main = std::make_unique<TMainForm>(fx.f.store.get());
+    fx.main = std::make_unique<MainWindow>(fx.f.store.get());
     auto* services = new AppServices(*fx.main);
     fx.main->show();
     if (!QTest::qWaitForWindowExposed(fx.main.get()) || !services->link()->isOpen())
         fail(QStringLiteral("the main window or the virtual card did not open"));
-    TMainForm& w = *fx.main;
+    MainWindow& w = *fx.main;
     Shots shots{QDir(folder)};
 
     // The card's screen parameters go to the virtual card first, as the guide tells the operator.
-    Thardsetf* hard = services->hardset();
+    ScreenParametersDialog* hard = services->screenParametersDialog();
     hard->openFor(card, QStringLiteral("站台"));
     shots.take(hard, "screen-parameters");
-    hard->PageControl1->setCurrentIndex(1);
+    hard->pageTabs->setCurrentIndex(1);
     shots.take(hard, "screen-commands");
-    hard->PageControl1->setCurrentIndex(0);
-    hard->RzBitBtn7Click();
+    hard->pageTabs->setCurrentIndex(0);
+    hard->sendScreenClicked();
     settle();
     hard->accept();
 
     // A text program, saved and sent, and its preview.
     fx.select(w.FindCardNode(card));
     fx.trigger("BtnNew");
-    auto* text = qobject_cast<TMDIChild*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* text = qobject_cast<TextProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     if (!text)
         fail(QStringLiteral("no text editor"));
-    type(text->rve, QStringLiteral("欢迎光临 Welcome 营业时间 9:00-21:00"));
-    text->RzBitBtn14->click();
+    type(text->textEdit, QStringLiteral("欢迎光临 Welcome 营业时间 9:00-21:00"));
+    text->sendButton->click();
     QTest::qWait(1500);
     shots.take(w.mdiArea()->activeSubWindow(), "text-editor");
-    text->RzBitBtn1->click();
+    text->previewButton->click();
     shots.take(services->preview(), "preview");
     services->preview()->close();
 
     // A rich-text program.
     fx.select(w.FindCardNode(card));
     fx.trigger("BtnViewIcons");
-    auto* rich = qobject_cast<Trtfform*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* rich = qobject_cast<RichProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     if (!rich)
         fail(QStringLiteral("no rich-text editor"));
-    type(rich->rve, QStringLiteral("Platform 3  G71 08:15"));
-    rich->RzBitBtn10->click();
+    type(rich->documentEdit, QStringLiteral("Platform 3  G71 08:15"));
+    rich->saveButton->click();
     shots.take(w.mdiArea()->activeSubWindow(), "rich-text-editor");
 
     // A picture program, as it opens.
@@ -134,44 +134,44 @@ void shootLanguage(int language, const QString& folder)
     shots.take(w.mdiArea()->activeSubWindow(), "gif-window");
     shots.take(&w, "main-window");
 
-    services->sendall()->Fill(card, w.FramesWord());
-    services->sendall()->show();
-    shots.take(services->sendall(), "send-all");
-    services->sendall()->hide();
-    services->commu()->show();
-    shots.take(services->commu(), "communication");
-    services->commu()->hide();
+    services->sendDialog()->Fill(card, w.FramesWord());
+    services->sendDialog()->show();
+    shots.take(services->sendDialog(), "send-all");
+    services->sendDialog()->hide();
+    services->communicationDialog()->show();
+    shots.take(services->communicationDialog(), "communication");
+    services->communicationDialog()->hide();
 
     fx.trigger("Reminder");
-    shots.take(w.form<Tlightsetf>(QStringLiteral("Tlightsetf")), "brightness");
-    w.form<Tlightsetf>(QStringLiteral("Tlightsetf"))->close();
+    shots.take(w.form<BrightnessDialog>(QStringLiteral("Tlightsetf")), "brightness");
+    w.form<BrightnessDialog>(QStringLiteral("Tlightsetf"))->close();
     fx.select(w.FindCardNode(card));
     fx.trigger("Error");
-    shots.take(w.form<Tautodownf>(QStringLiteral("Tautodownf")), "power-schedule");
-    w.form<Tautodownf>(QStringLiteral("Tautodownf"))->reject();
+    shots.take(w.form<PowerScheduleDialog>(QStringLiteral("Tautodownf")), "power-schedule");
+    w.form<PowerScheduleDialog>(QStringLiteral("Tautodownf"))->reject();
     fx.trigger("DateView");
-    auto* clock = w.form<TTimeF>(QStringLiteral("TTimeF"));
+    auto* clock = w.form<ClockDialog>(QStringLiteral("TTimeF"));
     if (clock)
-        clock->RzBitBtn2Click();
+        clock->readTimeClicked();
     QTest::qWait(500);
     shots.take(clock, "clock");
     clock->close();
 
-    auto* alarm = w.form<TAlarmf>(QStringLiteral("TAlarmf"));
+    auto* alarm = w.form<AlarmTextDialog>(QStringLiteral("TAlarmf"));
     if (alarm)
         alarm->openDialog();
     shots.take(alarm, "alarm-text");
     alarm->reject();
     fx.trigger("BtnInternet");
-    shots.take(services->term(), "terminal");
-    services->term()->hide();
+    shots.take(services->terminal(), "terminal");
+    services->terminal()->hide();
 
     fx.select(w.FindCardNode(card));
     fx.trigger("U1");
-    auto* usb = w.form<Tudiskf>(QStringLiteral("Tudiskf"));
+    auto* usb = w.form<UsbExportWizard>(QStringLiteral("Tudiskf"));
     shots.take(usb, "usb-wizard-parameters");
     while (usb && usb->step() < 4)
-        usb->RzBitBtn2->click();
+        usb->nextButton->click();
     shots.take(usb, "usb-wizard-programs");
     usb->close();
 

@@ -46,7 +46,7 @@ struct ImageFixture : qvtest::MainFixture
     {
         InstallVirtualCard();
         NewCard c;
-        c.card = QStringLiteral("站台");
+        c.name = QStringLiteral("站台");
         c.width = 64;
         c.height = 32;
         c.color = 1;
@@ -57,11 +57,11 @@ struct ImageFixture : qvtest::MainFixture
         comm.rateCode = '7';
         store().setCommSettings(comm);
     }
-    TMainForm& start()
+    MainWindow& start()
     {
         Messages::setSilent(true);
         Messages::takeShown();
-        main = std::make_unique<TMainForm>(f.store.get());
+        main = std::make_unique<MainWindow>(f.store.get());
         services = new AppServices(*main);
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
@@ -125,44 +125,44 @@ private slots:
 void TestImageEditor::newProgramStoresTheDefaultJpeg()
 {
     ImageFixture fx;
-    TMainForm& w = fx.start();
+    MainWindow& w = fx.start();
     QAction* command = w.command(QStringLiteral("BtnInsertImage"));
     QVERIFY(command->isEnabled() && command->isVisible());
     qvtest::addProgram(fx.store(), fx.card, 0, 2, RichTextProgram);
-    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    ImageProgramWindow* e = fx.open<ImageProgramWindow>("BtnInsertImage");
     QVERIFY(e);
     QCOMPARE(e->windowTitle(), QStringLiteral("站台->BMP"));
-    QCOMPARE(e->Tag(), -1);
-    QCOMPARE(e->mode2->count(), 20);
-    QCOMPARE(e->mode2->currentText(), QStringLiteral("立即显示"));
-    QCOMPARE(e->lmode2->count(), 12);
-    QCOMPARE(e->lmode2->currentText(), QStringLiteral("直接退出"));
-    QCOMPARE(e->sp2->count(), 16);
-    QCOMPARE(e->sp2->currentText(), QStringLiteral("1(快)"));
-    QCOMPARE(e->sp2->itemText(15), QStringLiteral("16(慢)"));
-    QCOMPARE(e->RzComboBox8->currentText(), QStringLiteral("拉伸"));
-    QCOMPARE(e->pstop->value(), 1);
-    QCOMPARE(e->cpb1->value(), 1);
-    QCOMPARE(e->rpt->value(), 5);
-    QCOMPARE(e->rpt->maximum(), 254);
-    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(e->programId(), -1);
+    QCOMPARE(e->entryEffectList->count(), 20);
+    QCOMPARE(e->entryEffectList->currentText(), QStringLiteral("立即显示"));
+    QCOMPARE(e->exitEffectList->count(), 12);
+    QCOMPARE(e->exitEffectList->currentText(), QStringLiteral("直接退出"));
+    QCOMPARE(e->speedList->count(), 16);
+    QCOMPARE(e->speedList->currentText(), QStringLiteral("1(快)"));
+    QCOMPARE(e->speedList->itemText(15), QStringLiteral("16(慢)"));
+    QCOMPARE(e->fitList->currentText(), QStringLiteral("拉伸"));
+    QCOMPARE(e->pageStaySpin->value(), 1);
+    QCOMPARE(e->lastPageStaySpin->value(), 1);
+    QCOMPARE(e->repeatSpin->value(), 5);
+    QCOMPARE(e->repeatSpin->maximum(), 254);
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("JPG"));
     QCOMPARE(e->picture().size(), QSize(64, 32));
 
-    e->RzBitBtn10->click();
-    QVERIFY(e->Tag() > 0);
-    const auto row = fx.store().program(e->Tag());
+    e->saveButton->click();
+    QVERIFY(e->programId() > 0);
+    const auto row = fx.store().program(e->programId());
     QVERIFY(row);
     QCOMPARE(row->filetype, int(JpegFile));
     QVERIFY(row->content.startsWith("\xFF\xD8"));
     QCOMPARE(row->item, 2);
     QCOMPARE(row->frame, 1);
-    QCOMPARE(row->dmode, 1);
-    QCOMPARE(row->fmode, 1);
+    QCOMPARE(row->entryEffect, 1);
+    QCOMPARE(row->exitEffect, 1);
     QCOMPARE(row->speed, 0);
-    QCOMPARE(e->itno->text(), QStringLiteral("2"));
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("2"));
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> BMP"));
-    QVERIFY(w.FindProgramNode(e->Tag()));
-    QVERIFY(w.FindProgramNode(e->Tag())->text(0).startsWith(QStringLiteral("BMP[2]")));
+    QVERIFY(w.FindProgramNode(e->programId()));
+    QVERIFY(w.FindProgramNode(e->programId())->text(0).startsWith(QStringLiteral("BMP[2]")));
     QVERIFY(Messages::takeShown().isEmpty());
 }
 
@@ -171,38 +171,38 @@ void TestImageEditor::newProgramStoresTheDefaultJpeg()
 void TestImageEditor::bmpProgramSurvivesReopening()
 {
     ImageFixture fx;
-    TMainForm& w = fx.start();
-    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    MainWindow& w = fx.start();
+    ImageProgramWindow* e = fx.open<ImageProgramWindow>("BtnInsertImage");
     const QImage original = bluePicture(40, 20);
-    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("Logo.Bmp"), qvtest::PictureBytes(original, "BMP")));
-    QCOMPARE(e->filetype->text(), QStringLiteral("BMP"));
-    QCOMPARE(e->Image1->picture(), original);
-    e->mode2->setCurrentIndex(16);
-    e->lmode2->setCurrentIndex(4);
-    e->sp2->setCurrentIndex(3);
-    e->cpb1->setValue(7);
-    e->valarea->setValue(60);
-    e->RzComboBox8->setCurrentIndex(2);
-    QCOMPARE(e->Image1->fit(), PictureFit::Centre);
+    ImageFixture::choose(e->loadButton, fx.file(QStringLiteral("Logo.Bmp"), qvtest::PictureBytes(original, "BMP")));
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("BMP"));
+    QCOMPARE(e->pictureView->picture(), original);
+    e->entryEffectList->setCurrentIndex(16);
+    e->exitEffectList->setCurrentIndex(4);
+    e->speedList->setCurrentIndex(3);
+    e->lastPageStaySpin->setValue(7);
+    e->thresholdSpin->setValue(60);
+    e->fitList->setCurrentIndex(2);
+    QCOMPARE(e->pictureView->fit(), PictureFit::Centre);
     QVERIFY(e->Save());
-    const int id = e->Tag();
+    const int id = e->programId();
     QCOMPARE(fx.store().program(id)->filetype, int(BmpFile));
     QVERIFY(fx.store().program(id)->content.startsWith("BM"));
     qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
     QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
 
     fx.doubleClick(w.FindProgramNode(id));
-    auto* again = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* again = qobject_cast<ImageProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     QVERIFY(again);
-    QCOMPARE(again->Tag(), id);
-    QCOMPARE(again->filetype->text(), QStringLiteral("BMP"));
+    QCOMPARE(again->programId(), id);
+    QCOMPARE(again->fileTypeLabel->text(), QStringLiteral("BMP"));
     QCOMPARE(again->picture(), original);
-    QCOMPARE(again->mode2->currentIndex(), 16);
-    QCOMPARE(again->lmode2->currentIndex(), 4);
-    QCOMPARE(again->sp2->currentIndex(), 3);
-    QCOMPARE(again->cpb1->value(), 7);
-    QCOMPARE(again->valarea->value(), 60);
-    QCOMPARE(again->RzComboBox8->currentIndex(), 2);
+    QCOMPARE(again->entryEffectList->currentIndex(), 16);
+    QCOMPARE(again->exitEffectList->currentIndex(), 4);
+    QCOMPARE(again->speedList->currentIndex(), 3);
+    QCOMPARE(again->lastPageStaySpin->value(), 7);
+    QCOMPARE(again->thresholdSpin->value(), 60);
+    QCOMPARE(again->fitList->currentIndex(), 2);
     QVERIFY(QFileInfo(fx.tempFolder()).isDir());
     QCOMPARE(fx.tempFiles(), QStringList());
     QVERIFY(again->Save());
@@ -215,20 +215,20 @@ void TestImageEditor::jpegFileIsKeptByteForByte()
 {
     ImageFixture fx;
     fx.start();
-    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    ImageProgramWindow* e = fx.open<ImageProgramWindow>("BtnInsertImage");
     // A photo at a quality of its own: encoding it again at any other quality changes its bytes.
     const QByteArray photo = qvtest::PictureBytes(bluePicture(40, 20), "JPG", 35);
-    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("photo.JPEG"), photo));
-    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
-    QCOMPARE(e->Image1->picture(), QImage::fromData(photo).convertToFormat(QImage::Format_RGB32));
+    ImageFixture::choose(e->loadButton, fx.file(QStringLiteral("photo.JPEG"), photo));
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("JPG"));
+    QCOMPARE(e->pictureView->picture(), QImage::fromData(photo).convertToFormat(QImage::Format_RGB32));
     QVERIFY(e->Save());
-    QCOMPARE(fx.store().program(e->Tag())->content, photo);
+    QCOMPARE(fx.store().program(e->programId())->content, photo);
 
     // A file named .jpg that holds no JPEG is made into one.
     const QByteArray png = qvtest::PictureBytes(bluePicture(40, 20), "PNG");
-    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("named.jpg"), png));
+    ImageFixture::choose(e->loadButton, fx.file(QStringLiteral("named.jpg"), png));
     QVERIFY(e->Save());
-    const QByteArray stored = fx.store().program(e->Tag())->content;
+    const QByteArray stored = fx.store().program(e->programId())->content;
     QVERIFY(stored.startsWith("\xFF\xD8"));
     QCOMPARE(QImage::fromData(stored).size(), QSize(40, 20));
 }
@@ -255,17 +255,17 @@ void TestImageEditor::badFilesLeaveTheEditorAsItWas()
     QFETCH(QByteArray, bytes);
     ImageFixture fx;
     fx.start();
-    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
+    ImageProgramWindow* e = fx.open<ImageProgramWindow>("BtnInsertImage");
     const QImage before = bluePicture(30, 10);
-    ImageFixture::choose(e->RzBitBtn6, fx.file(QStringLiteral("good.bmp"), qvtest::PictureBytes(before, "BMP")));
+    ImageFixture::choose(e->loadButton, fx.file(QStringLiteral("good.bmp"), qvtest::PictureBytes(before, "BMP")));
     QVERIFY(Messages::takeShown().isEmpty());
 
-    ImageFixture::choose(e->RzBitBtn6, fx.file(name, bytes));
+    ImageFixture::choose(e->loadButton, fx.file(name, bytes));
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(name), qPrintable(shown.first()));
     QCOMPARE(e->picture(), before);
-    QCOMPARE(e->filetype->text(), QStringLiteral("BMP"));
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("BMP"));
     QVERIFY(fx.store().programsOfCard(fx.card).isEmpty());
 
     QVERIFY(e->Save());
@@ -281,9 +281,9 @@ void TestImageEditor::damagedStoredPictureOpensBlank()
     v.content = qvtest::CutShort(qvtest::PictureBytes(bluePicture(40, 20), "JPG"), 0.7);
     const ImageSaveResult saved = SaveImageProgram(fx.store(), -1, fx.card, 0, v);
     QCOMPARE(saved.status, ImageSaveResult::Saved);
-    TMainForm& w = fx.start();
+    MainWindow& w = fx.start();
     fx.doubleClick(w.FindProgramNode(saved.programId));
-    auto* e = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* e = qobject_cast<ImageProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     QVERIFY(e);
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -291,7 +291,7 @@ void TestImageEditor::damagedStoredPictureOpensBlank()
              qPrintable(shown.first()));
     QCOMPARE(e->picture().size(), QSize(64, 32));
     QCOMPARE(e->picture().pixel(10, 10), qRgb(0, 0, 0));
-    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("JPG"));
     QCOMPARE(fx.tempFiles(), QStringList());
 }
 
@@ -300,19 +300,19 @@ void TestImageEditor::damagedStoredPictureOpensBlank()
 void TestImageEditor::previewAndCardShowTheSamePage()
 {
     ImageFixture fx;
-    TMainForm& w = fx.start();
+    MainWindow& w = fx.start();
     QVERIFY(fx.services->link()->isOpen());
-    Teimagef* e = fx.open<Teimagef>("BtnInsertImage");
-    ImageFixture::choose(e->RzBitBtn6,
+    ImageProgramWindow* e = fx.open<ImageProgramWindow>("BtnInsertImage");
+    ImageFixture::choose(e->loadButton,
                          fx.file(QStringLiteral("shop.png"), qvtest::PictureBytes(qvtest::LogoWithTransparency(48, 24), "PNG")));
-    QCOMPARE(e->filetype->text(), QStringLiteral("JPG"));
-    e->RzComboBox8->setCurrentIndex(2); // centred, unscaled
+    QCOMPARE(e->fileTypeLabel->text(), QStringLiteral("JPG"));
+    e->fitList->setCurrentIndex(2); // centred, unscaled
     // The default threshold: low enough that the colour fringes JPEG leaves around the green bar
     // light LEDs, so the preview must show the picture as it is stored, not as it was loaded.
-    QCOMPARE(e->valarea->value(), 30);
+    QCOMPARE(e->thresholdSpin->value(), 30);
 
-    e->RzButton1->click();
-    Tpreviewf* preview = fx.services->preview();
+    e->previewButton->click();
+    PreviewWindow* preview = fx.services->preview();
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->pages().size(), 1);
     const QImage page = preview->pages().first();
@@ -323,9 +323,9 @@ void TestImageEditor::previewAndCardShowTheSamePage()
     QVERIFY(qRed(page.pixel(8 + 12, 4 + 12)) > 200);
     QVERIFY(qGreen(page.pixel(8 + 36, 4 + 12)) > 200);
 
-    e->RzBitBtn14->click();
-    QTRY_COMPARE(w.sucstates->text(), QStringLiteral("ok: 1"));
-    const int slot = fx.store().program(e->Tag())->item;
+    e->sendButton->click();
+    QTRY_COMPARE(w.okCountPane->text(), QStringLiteral("ok: 1"));
+    const int slot = fx.store().program(e->programId())->item;
     const auto& onCard = SharedVirtualCard()->pages();
     QVERIFY(onCard.count(slot) == 1);
     const QByteArray planes = BitmapToDots(page, 30, true);
@@ -336,12 +336,12 @@ void TestImageEditor::previewAndCardShowTheSamePage()
     QVERIFY(lit.pixel(20, 16) != lit.pixel(0, 0));
 
     // Reopened and saved again, the JPEG is stored as it was, not blurred a second time.
-    const int id = e->Tag();
+    const int id = e->programId();
     const QByteArray stored = fx.store().program(id)->content;
     qobject_cast<QMdiSubWindow*>(e->parentWidget())->close();
     QTRY_VERIFY(w.mdiArea()->subWindowList().isEmpty());
     fx.doubleClick(w.FindProgramNode(id));
-    auto* again = qobject_cast<Teimagef*>(w.mdiArea()->activeSubWindow()->widget());
+    auto* again = qobject_cast<ImageProgramWindow*>(w.mdiArea()->activeSubWindow()->widget());
     QVERIFY(again);
     QCOMPARE(again->cardPage(), page);
     QVERIFY(again->Save());
@@ -356,30 +356,30 @@ void TestImageEditor::gifFramesAreListedAndWritten()
     ImageFixture fx;
     fx.start();
     QVERIFY(fx.main->command(QStringLiteral("BtnGif1"))->isVisible());
-    auto* g = fx.open<Tegifform>("BtnGif1");
+    auto* g = fx.open<GifFramesWindow>("BtnGif1");
     QVERIFY(g);
     QCOMPARE(g->windowTitle(), QStringLiteral("站台->GIF"));
-    QCOMPARE(g->sborder->currentText(), QStringLiteral("无边框"));
-    QCOMPARE(g->s2side->currentText(), QStringLiteral("无"));
+    QCOMPARE(g->borderList->currentText(), QStringLiteral("无边框"));
+    QCOMPARE(g->sideDecorationList->currentText(), QStringLiteral("无"));
 
     const QList<QColor> ten = {Qt::red,  Qt::green,   Qt::blue,     Qt::yellow, Qt::cyan,
                                Qt::white, Qt::magenta, Qt::darkRed, Qt::gray,   Qt::darkGreen};
-    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("ten.gif"), qvtest::GifOfFrames(32, 16, ten)));
-    QCOMPARE(g->ftotal->text(), QStringLiteral("10"));
-    QCOMPARE(g->ListBox1->count(), 10);
-    QCOMPARE(g->ListBox1->item(0)->text(), QStringLiteral(" 第 1 帧 "));
-    QCOMPARE(g->ListBox1->item(9)->text(), QStringLiteral(" 第 10 帧 "));
-    QCOMPARE(g->Image1->fit(), PictureFit::TopLeft);
-    QCOMPARE(QColor(g->Image1->picture().pixel(1, 1)), QColor(Qt::red));
+    ImageFixture::choose(g->loadGifButton, fx.file(QStringLiteral("ten.gif"), qvtest::GifOfFrames(32, 16, ten)));
+    QCOMPARE(g->frameCountLabel->text(), QStringLiteral("10"));
+    QCOMPARE(g->frameList->count(), 10);
+    QCOMPARE(g->frameList->item(0)->text(), QStringLiteral(" 第 1 帧 "));
+    QCOMPARE(g->frameList->item(9)->text(), QStringLiteral(" 第 10 帧 "));
+    QCOMPARE(g->frameView->fit(), PictureFit::TopLeft);
+    QCOMPARE(QColor(g->frameView->picture().pixel(1, 1)), QColor(Qt::red));
     QCOMPARE(fx.tempFiles().size(), 10);
     QVERIFY(fx.tempFiles().contains(QStringLiteral("-19.jpg")));
-    g->ListBox1->setCurrentRow(2);
-    QCOMPARE(g->Image1->fit(), PictureFit::Stretch);
-    QCOMPARE(QColor(g->Image1->picture().pixel(1, 1)), QColor(Qt::blue));
+    g->frameList->setCurrentRow(2);
+    QCOMPARE(g->frameView->fit(), PictureFit::Stretch);
+    QCOMPARE(QColor(g->frameView->picture().pixel(1, 1)), QColor(Qt::blue));
     {
         // The clicked frame keeps its shape: 2 : 1 in a square view, on black above and below.
-        g->Image1->resize(120, 120);
-        const QImage shown = g->Image1->grab().toImage();
+        g->frameView->resize(120, 120);
+        const QImage shown = g->frameView->grab().toImage();
         const qreal dpr = shown.devicePixelRatio();
         auto at = [&](int x, int y) { return QColor(shown.pixel(int(x * dpr), int(y * dpr))); };
         QCOMPARE(at(60, 60), QColor(Qt::blue));
@@ -388,10 +388,10 @@ void TestImageEditor::gifFramesAreListedAndWritten()
         QCOMPARE(at(2, 60), QColor(Qt::blue));
     }
 
-    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("one.gif"), qvtest::GifOfFrames(20, 10, {Qt::green})));
-    QCOMPARE(g->ftotal->text(), QStringLiteral("1"));
-    QCOMPARE(g->ListBox1->count(), 1);
-    QCOMPARE(g->ListBox1->item(0)->text(), QStringLiteral(" 第 1 帧 "));
+    ImageFixture::choose(g->loadGifButton, fx.file(QStringLiteral("one.gif"), qvtest::GifOfFrames(20, 10, {Qt::green})));
+    QCOMPARE(g->frameCountLabel->text(), QStringLiteral("1"));
+    QCOMPARE(g->frameList->count(), 1);
+    QCOMPARE(g->frameList->item(0)->text(), QStringLiteral(" 第 1 帧 "));
     QCOMPARE(g->frameFiles(), QStringList{QDir(fx.tempFolder()).filePath(QStringLiteral("-10.jpg"))});
     QCOMPARE(QImage(g->frameFiles().first()).size(), QSize(20, 10));
     QCOMPARE(fx.tempFiles().size(), 10);
@@ -399,10 +399,10 @@ void TestImageEditor::gifFramesAreListedAndWritten()
 
     for (const QString& f : fx.tempFiles())
         QFile::remove(QDir(fx.tempFolder()).filePath(f));
-    ImageFixture::choose(g->RzBitBtn11, fx.file(QStringLiteral("broken.gif"),
+    ImageFixture::choose(g->loadGifButton, fx.file(QStringLiteral("broken.gif"),
                                                 qvtest::CutShort(qvtest::GifOfFrames(32, 16, ten), 0.5)));
-    QCOMPARE(g->ftotal->text(), QStringLiteral("0"));
-    QCOMPARE(g->ListBox1->count(), 0);
+    QCOMPARE(g->frameCountLabel->text(), QStringLiteral("0"));
+    QCOMPARE(g->frameList->count(), 0);
     QVERIFY(g->frames().isEmpty());
     QCOMPARE(fx.tempFiles(), QStringList());
     const QStringList shown = Messages::takeShown();
@@ -416,10 +416,10 @@ void TestImageEditor::gifWindowAsksBeforeLosingChanges()
 {
     ImageFixture fx;
     fx.start();
-    QPointer<Tegifform> g = fx.open<Tegifform>("BtnGif1");
+    QPointer<GifFramesWindow> g = fx.open<GifFramesWindow>("BtnGif1");
     QVERIFY(g);
-    g->pstop->setValue(3);
-    g->cpb1->setValue(4);
+    g->pageStaySpin->setValue(3);
+    g->lastPageStaySpin->setValue(4);
     QVERIFY(g->isModified());
     QCOMPARE(g->windowTitle(), QStringLiteral("站台->GIF*"));
     auto* sub = qobject_cast<QMdiSubWindow*>(g->parentWidget());

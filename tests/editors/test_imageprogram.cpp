@@ -85,8 +85,8 @@ void TestImageProgram::saveTakesOneFreeSlot()
     qvtest::addProgram(s, card, 6, 1);
 
     ImageProgramValues v;
-    v.dmode = 16;
-    v.fmode = 11;
+    v.entryEffect = 16;
+    v.exitEffect = 11;
     v.speed = 15;
     v.threshold = 77;
     v.fit = PictureFit::Centre;
@@ -102,8 +102,8 @@ void TestImageProgram::saveTakesOneFreeSlot()
     QCOMPARE(row->filetype, int(BmpFile));
     QCOMPARE(row->frame, 1);
     QCOMPARE(row->item, 4);
-    QCOMPARE(row->dmode, 16);
-    QCOMPARE(row->fmode, 11);
+    QCOMPARE(row->entryEffect, 16);
+    QCOMPARE(row->exitEffect, 11);
     QCOMPARE(row->speed, 15);
     QCOMPARE(row->threshold, 77);
     QCOMPARE(PictureFitOf(row->valign), PictureFit::Centre);
@@ -157,7 +157,7 @@ void TestImageProgram::streamCarriesTheConvertedPage()
 {
     qvtest::StoreFixture f;
     NewCard two;
-    two.card = QStringLiteral("双色");
+    two.name = QStringLiteral("双色");
     two.width = 16;
     two.height = 8;
     two.color = 1;
@@ -169,10 +169,10 @@ void TestImageProgram::streamCarriesTheConvertedPage()
             picture.setPixel(x, y, qRgb(255, 255, 0));
 
     ImageProgramValues v;
-    v.dmode = 16; // 连续左移
-    v.fmode = 1;  // 直接退出
+    v.entryEffect = 16; // 连续左移
+    v.exitEffect = 1;  // 直接退出
     v.speed = 0;  // 1(快)
-    v.laststop = 3;
+    v.lastPageStay = 3;
     v.threshold = 100;
     v.filetype = BmpFile; // a BMP keeps the grey exact
     v.content = qvtest::PictureBytes(picture, "BMP");
@@ -209,7 +209,7 @@ void TestImageProgram::streamCarriesTheConvertedPage()
     QCOMPARE(quint8(lower.at(kBlockDataAt + 1)), quint8(0x00));
 
     // An entry the card has no effect for comes in at once.
-    row.dmode = 3; // 右移
+    row.entryEffect = 3; // 右移
     QByteArray instant;
     QVERIFY(BuildImageStream(row, CardGeometryCode{16, 8, '2'}, &instant).ok());
     QCOMPARE(instant.at(kBlockEntryEffectAt), '1');

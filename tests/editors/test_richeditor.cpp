@@ -46,36 +46,36 @@ struct RichFixture : MainFixture
     {
         card = qvtest::addCard(store(), QStringLiteral("站台"), 64, 16);
     }
-    TMainForm& start() { return showWithServices(1); }
+    MainWindow& start() { return showWithServices(1); }
     // A new rich-text program for the card, as "超文本" opens it.
-    Trtfform* newEditor()
+    RichProgramWindow* newEditor()
     {
         select(main->FindCardNode(card));
         trigger("BtnViewIcons");
         QMdiSubWindow* sub = main->mdiArea()->activeSubWindow();
-        auto* editor = sub ? qobject_cast<Trtfform*>(sub->widget()) : nullptr;
+        auto* editor = sub ? qobject_cast<RichProgramWindow*>(sub->widget()) : nullptr;
         if (!editor)
             qFatal("no rich-text editor opened");
         return editor;
     }
-    static void type(Trtfform* editor, const QString& text)
+    static void type(RichProgramWindow* editor, const QString& text)
     {
-        editor->rve->setFocus();
+        editor->documentEdit->setFocus();
         QInputMethodEvent commit;
         commit.setCommitString(text);
-        QCoreApplication::sendEvent(editor->rve, &commit);
+        QCoreApplication::sendEvent(editor->documentEdit, &commit);
     }
-    static void selectAll(Trtfform* editor)
+    static void selectAll(RichProgramWindow* editor)
     {
-        QTextCursor c = editor->rve->textCursor();
+        QTextCursor c = editor->documentEdit->textCursor();
         c.select(QTextCursor::Document);
-        editor->rve->setTextCursor(c);
+        editor->documentEdit->setTextCursor(c);
     }
-    static void caretAt(Trtfform* editor, int position)
+    static void caretAt(RichProgramWindow* editor, int position)
     {
-        QTextCursor c = editor->rve->textCursor();
+        QTextCursor c = editor->documentEdit->textCursor();
         c.setPosition(position);
-        editor->rve->setTextCursor(c);
+        editor->documentEdit->setTextCursor(c);
     }
     static int codeIndex(QComboBox* box, QChar code)
     {
@@ -111,29 +111,29 @@ private slots:
 void TestRichEditor::opensFromTheMainWindow()
 {
     RichFixture fx;
-    TMainForm& w = fx.start();
+    MainWindow& w = fx.start();
     QAction* command = w.command(QStringLiteral("BtnViewIcons"));
     QVERIFY(command->isEnabled());
-    Trtfform* e = fx.newEditor();
+    RichProgramWindow* e = fx.newEditor();
     QCOMPARE(e->windowTitle(), QStringLiteral("站台->RTF"));
-    QCOMPARE(e->Tag(), -1);
-    QCOMPARE(e->RzEdit1->text(), QStringLiteral("RTF"));
+    QCOMPARE(e->programId(), -1);
+    QCOMPARE(e->nameEdit->text(), QStringLiteral("RTF"));
     // Defaults of a new program.
-    QCOMPARE(e->colorsel->currentText(), QStringLiteral("红"));
-    QCOMPARE(e->hval->currentIndex(), 1);
-    QCOMPARE(e->lmode2->currentIndex(), 1);
-    QCOMPARE(e->RzComboBox5->currentText(), QStringLiteral("100%"));
-    QCOMPARE(e->cmbFont->currentText(), QStringLiteral("宋体"));
-    QCOMPARE(e->RzSpinner8->value(), 12);
-    QCOMPARE(e->valarea->value(), 30);
+    QCOMPARE(e->colourList->currentText(), QStringLiteral("红"));
+    QCOMPARE(e->verticalAlignList->currentIndex(), 1);
+    QCOMPARE(e->exitEffectList->currentIndex(), 1);
+    QCOMPARE(e->lineSpacingList->currentText(), QStringLiteral("100%"));
+    QCOMPARE(e->fontFamilyList->currentText(), QStringLiteral("宋体"));
+    QCOMPARE(e->fontSizeSpin->value(), 12);
+    QCOMPARE(e->thresholdSpin->value(), 30);
     QCOMPARE(e->findChild<QLabel*>(QStringLiteral("RzLabel6"))->text(), QStringLiteral("清屏方式"));
     QVERIFY(!e->isModified());
     // Entry effects the page stream cannot show are not offered.
     for (QChar code : {u'r', u's', u'z', u'\\'})
-        QCOMPARE(RichFixture::codeIndex(e->mode2, code), -1);
-    QVERIFY(e->mode2->count() > 5);
+        QCOMPARE(RichFixture::codeIndex(e->entryEffectList, code), -1);
+    QVERIFY(e->entryEffectList->count() > 5);
     // The table menu: insertion and the twenty commands, captioned from the editor's rows.
-    QVERIFY(e->RzBitBtn12->isEnabled() && e->N11->isEnabled());
+    QVERIFY(e->tableButton->isEnabled() && e->insertTableAction->isEnabled());
     QCOMPARE(e->tableCommands.size(), 20);
     for (QAction* a : e->tableCommands)
         QVERIFY(a && !a->text().isEmpty());
@@ -143,20 +143,20 @@ void TestRichEditor::opensFromTheMainWindow()
     QVERIFY(!e->findChild<QMenu*>(QStringLiteral("TableMenu53"))->menuAction()->isVisible());
     {
         // A command from the menu acts on the table at the caret as one undo step.
-        QTextCursor at(e->rve->document());
+        QTextCursor at(e->documentEdit->document());
         at.movePosition(QTextCursor::End);
         QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 2, 1, 30, 0}, 1).table;
         QVERIFY(table);
         QTextCursor cells = table->cellAt(0, 0).firstCursorPosition();
         cells.setPosition(table->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
-        e->rve->setTextCursor(cells);
+        e->documentEdit->setTextCursor(cells);
         e->tableCommands[6]->trigger();
         QCOMPARE(table->cellAt(0, 0).columnSpan(), 2);
-        e->rve->document()->undo();
+        e->documentEdit->document()->undo();
         QCOMPARE(table->cellAt(0, 0).columnSpan(), 1);
     }
     // The hidden note on borders.
-    e->RzBitBtn7->click();
+    e->informationButton->click();
     const QStringList shown = Messages::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().startsWith(QStringLiteral("部分显示方式暂不支持边框")));
@@ -167,25 +167,25 @@ void TestRichEditor::formattingAppliesToTheSelectionAndFollowsTheCaret()
 {
     RichFixture fx;
     fx.start();
-    Trtfform* e = fx.newEditor();
+    RichProgramWindow* e = fx.newEditor();
     RichFixture::type(e, QStringLiteral("欢迎光临"));
     QVERIFY(e->isModified());
     QVERIFY(e->windowTitle().endsWith(mark()));
 
     // The first two characters bold, green, 20 points, spaced by 3, centred at 150 %.
-    QTextCursor c = e->rve->textCursor();
+    QTextCursor c = e->documentEdit->textCursor();
     c.setPosition(0);
     c.setPosition(2, QTextCursor::KeepAnchor);
-    e->rve->setTextCursor(c);
-    e->btnBold->click();
-    e->colorsel->setCurrentIndex(1);
-    e->RzSpinner8->setValue(20);
-    e->CHAR_SPACING->setValue(3);
-    e->RzToolButton7->click();
-    e->RzComboBox5->setCurrentIndex(e->RzComboBox5->findData(150));
-    emit e->RzComboBox5->activated(e->RzComboBox5->currentIndex());
+    e->documentEdit->setTextCursor(c);
+    e->boldButton->click();
+    e->colourList->setCurrentIndex(1);
+    e->fontSizeSpin->setValue(20);
+    e->letterSpacingSpin->setValue(3);
+    e->alignCentreButton->click();
+    e->lineSpacingList->setCurrentIndex(e->lineSpacingList->findData(150));
+    emit e->lineSpacingList->activated(e->lineSpacingList->currentIndex());
 
-    QTextDocument* doc = e->rve->document();
+    QTextDocument* doc = e->documentEdit->document();
     auto formatAt = [doc](int position) {
         QTextCursor at(doc);
         at.setPosition(position + 1);
@@ -206,19 +206,19 @@ void TestRichEditor::formattingAppliesToTheSelectionAndFollowsTheCaret()
 
     // The caret in the plain part: the controls show its style, and showing it changes nothing.
     RichFixture::caretAt(e, 4);
-    QVERIFY(!e->btnBold->isChecked());
-    QCOMPARE(e->colorsel->currentIndex(), 0);
-    QCOMPARE(e->RzSpinner8->value(), 12);
-    QCOMPARE(e->CHAR_SPACING->value(), 0);
-    QVERIFY(e->RzToolButton7->isChecked());
-    QCOMPARE(e->RzComboBox5->currentData().toInt(), 150);
+    QVERIFY(!e->boldButton->isChecked());
+    QCOMPARE(e->colourList->currentIndex(), 0);
+    QCOMPARE(e->fontSizeSpin->value(), 12);
+    QCOMPARE(e->letterSpacingSpin->value(), 0);
+    QVERIFY(e->alignCentreButton->isChecked());
+    QCOMPARE(e->lineSpacingList->currentData().toInt(), 150);
     QCOMPARE(formatAt(1).foreground().color(), QColor(0, 255, 0));
     // Back in the formatted part.
     RichFixture::caretAt(e, 1);
-    QVERIFY(e->btnBold->isChecked());
-    QCOMPARE(e->colorsel->currentIndex(), 1);
-    QCOMPARE(e->RzSpinner8->value(), 20);
-    QCOMPARE(e->CHAR_SPACING->value(), 3);
+    QVERIFY(e->boldButton->isChecked());
+    QCOMPARE(e->colourList->currentIndex(), 1);
+    QCOMPARE(e->fontSizeSpin->value(), 20);
+    QCOMPARE(e->letterSpacingSpin->value(), 3);
 
     // Text in a colour of none of the three shows as red, and stays its own colour.
     QTextCursor blue(doc);
@@ -228,17 +228,17 @@ void TestRichEditor::formattingAppliesToTheSelectionAndFollowsTheCaret()
     blue.insertText(QStringLiteral("蓝"), other);
     RichFixture::caretAt(e, 2);
     RichFixture::caretAt(e, 5);
-    QCOMPARE(e->colorsel->currentIndex(), 0);
+    QCOMPARE(e->colourList->currentIndex(), 0);
     QCOMPARE(formatAt(4).foreground().color(), QColor(0, 0, 255));
 
     // Ctrl+B, Ctrl+I and Ctrl+U toggle the selection's style.
-    c = e->rve->textCursor();
+    c = e->documentEdit->textCursor();
     c.setPosition(2);
     c.setPosition(4, QTextCursor::KeepAnchor);
-    e->rve->setTextCursor(c);
-    QTest::keyClick(e->rve, Qt::Key_I, Qt::ControlModifier);
-    QTest::keyClick(e->rve, Qt::Key_U, Qt::ControlModifier);
-    QTest::keyClick(e->rve, Qt::Key_B, Qt::ControlModifier);
+    e->documentEdit->setTextCursor(c);
+    QTest::keyClick(e->documentEdit, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(e->documentEdit, Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(e->documentEdit, Qt::Key_B, Qt::ControlModifier);
     QVERIFY(formatAt(3).fontItalic());
     QVERIFY(formatAt(3).fontUnderline());
     QCOMPARE(formatAt(3).fontWeight(), int(QFont::Bold));
@@ -248,14 +248,14 @@ void TestRichEditor::formattingAppliesToTheSelectionAndFollowsTheCaret()
 void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
 {
     RichFixture fx;
-    TMainForm& w = fx.start();
-    Trtfform* e = fx.newEditor();
+    MainWindow& w = fx.start();
+    RichProgramWindow* e = fx.newEditor();
     // Enough lines for several 16-row pages.
     RichFixture::type(e, QStringLiteral("第一行\n第二行\n第三行\n第四行"));
-    e->cpb1->setValue(9);
-    e->valarea->setValue(60);
-    e->bmarg->setValue(-3);
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    e->lastPageStaySpin->setValue(9);
+    e->thresholdSpin->setValue(60);
+    e->bottomMarginSpin->setValue(-3);
+    QTest::keyClick(e->documentEdit, Qt::Key_S, Qt::ControlModifier);
 
     const QList<ProgramRow> rows = fx.store().programsOfCard(fx.card);
     QCOMPARE(rows.size(), 1);
@@ -264,7 +264,7 @@ void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
     QCOMPARE(row.type, int(RichTextProgram));
     QCOMPARE(row.filetype, int(PagesFile));
     QCOMPARE(row.name, QStringLiteral("RTF"));
-    QCOMPARE(row.laststop, 9);
+    QCOMPARE(row.lastPageStay, 9);
     QCOMPARE(row.threshold, 60);
     QCOMPARE(row.marginBottom, -3);
     QCOMPARE(row.valign, 1);
@@ -272,15 +272,15 @@ void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
     QTextDocument stored;
     QString error;
     QVERIFY(LoadDocument(row.content, &stored, &error));
-    QCOMPARE(stored.toPlainText(), e->rve->toPlainText());
+    QCOMPARE(stored.toPlainText(), e->documentEdit->toPlainText());
     const auto card = ReadCardGeometry(fx.store(), fx.card);
     QVERIFY(card);
     const int pages = CountPages(stored, PageSettingsFor(row, *card));
     QVERIFY(pages >= 2);
     QCOMPARE(row.frame, pages);
 
-    QCOMPARE(e->Tag(), row.id);
-    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(e->programId(), row.id);
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("0"));
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> RTF"));
     QVERIFY(!e->isModified());
     QTreeWidgetItem* node = w.FindProgramNode(row.id);
@@ -295,18 +295,18 @@ void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
     e->parentWidget()->close();
     QVERIFY(!w.FindEditorWindow(row.id));
     fx.doubleClick(node);
-    auto* again = qobject_cast<Trtfform*>(w.FindEditorWindow(row.id));
+    auto* again = qobject_cast<RichProgramWindow*>(w.FindEditorWindow(row.id));
     QVERIFY(again);
-    QCOMPARE(again->rve->toPlainText(), stored.toPlainText());
-    QCOMPARE(again->cpb1->value(), 9);
-    QCOMPARE(again->valarea->value(), 60);
-    QCOMPARE(again->bmarg->value(), -3);
+    QCOMPARE(again->documentEdit->toPlainText(), stored.toPlainText());
+    QCOMPARE(again->lastPageStaySpin->value(), 9);
+    QCOMPARE(again->thresholdSpin->value(), 60);
+    QCOMPARE(again->bottomMarginSpin->value(), -3);
     QCOMPARE(again->pageCount(), pages);
     QVERIFY(!again->isModified());
     QCOMPARE(again->windowTitle(), QStringLiteral("站台-> RTF"));
 
     // The speed counts as a change without the mark; the close prompt then saves it.
-    again->sp2->setValue(7);
+    again->speedSpin->setValue(7);
     QVERIFY(again->isModified());
     QVERIFY(!again->windowTitle().contains(mark()));
     Messages::setNextAnswer(QMessageBox::Yes);
@@ -317,26 +317,26 @@ void TestRichEditor::firstSaveOnAnEmptyCardAndReopening()
 void TestRichEditor::entryEffectFDecidesSingleLine()
 {
     RichFixture fx;
-    TMainForm& w = fx.start();
-    Trtfform* e = fx.newEditor();
-    const int f = RichFixture::codeIndex(e->mode2, u'f');
+    MainWindow& w = fx.start();
+    RichProgramWindow* e = fx.newEditor();
+    const int f = RichFixture::codeIndex(e->entryEffectList, u'f');
     QVERIFY(f >= 0);
-    e->mode2->setCurrentIndex(f);
-    QVERIFY(e->singleline->isChecked());
-    QVERIFY(e->rve->document()->begin().blockFormat().nonBreakableLines());
-    e->mode2->setCurrentIndex(f == 0 ? 1 : 0);
-    QVERIFY(!e->singleline->isChecked());
-    QVERIFY(!e->rve->document()->begin().blockFormat().nonBreakableLines());
+    e->entryEffectList->setCurrentIndex(f);
+    QVERIFY(e->singleLineCheck->isChecked());
+    QVERIFY(e->documentEdit->document()->begin().blockFormat().nonBreakableLines());
+    e->entryEffectList->setCurrentIndex(f == 0 ? 1 : 0);
+    QVERIFY(!e->singleLineCheck->isChecked());
+    QVERIFY(!e->documentEdit->document()->begin().blockFormat().nonBreakableLines());
 
     // A stored program keeps its own flag, whatever its effect.
     ProgramRow row;
     row.name = QStringLiteral("单行");
-    row.card = fx.card;
+    row.cardId = fx.card;
     row.item = 5;
     row.frame = 1;
     row.type = RichTextProgram;
     row.filetype = PagesFile;
-    row.dmode = '0';
+    row.entryEffect = '0';
     row.singleLine = true;
     row.threshold = 30;
     row.valign = 2;
@@ -344,11 +344,11 @@ void TestRichEditor::entryEffectFDecidesSingleLine()
     const int id = fx.store().insertProgram(row, ProgramColumns::RichText);
     w.BuildTree();
     fx.doubleClick(w.FindProgramNode(id));
-    auto* loaded = qobject_cast<Trtfform*>(w.FindEditorWindow(id));
+    auto* loaded = qobject_cast<RichProgramWindow*>(w.FindEditorWindow(id));
     QVERIFY(loaded);
-    QVERIFY(loaded->singleline->isChecked());
-    QCOMPARE(loaded->hval->currentIndex(), 2);
-    QCOMPARE(loaded->itno->text(), QStringLiteral("5"));
+    QVERIFY(loaded->singleLineCheck->isChecked());
+    QCOMPARE(loaded->verticalAlignList->currentIndex(), 2);
+    QCOMPARE(loaded->numberLabel->text(), QStringLiteral("5"));
     QVERIFY(!loaded->isModified());
     QVERIFY(!loaded->windowTitle().contains(mark()));
 }
@@ -357,15 +357,15 @@ void TestRichEditor::documentFiles()
 {
     RichFixture fx;
     fx.start();
-    Trtfform* e = fx.newEditor();
+    RichProgramWindow* e = fx.newEditor();
     RichFixture::type(e, QStringLiteral("保存的内容"));
     QTemporaryDir dir;
     const QString saved = dir.filePath(QStringLiteral("doc"));
     Messages::setNextFileName(saved);
-    e->RzBitBtn5->click();
+    e->saveFileButton->click();
     QVERIFY(QFile::exists(saved + QStringLiteral(".rtf")));
 
-    Trtfform* other = fx.newEditor();
+    RichProgramWindow* other = fx.newEditor();
     RichFixture::type(other, QStringLiteral("原文"));
     // Not one of ours, and one of ours cut short: a message each, the open document kept.
     const QString foreign = dir.filePath(QStringLiteral("foreign.rtf"));
@@ -383,16 +383,16 @@ void TestRichEditor::documentFiles()
     for (const QString& path : {foreign, cut}) {
         Messages::takeShown();
         Messages::setNextFileName(path);
-        other->RzBitBtn3->click();
+        other->loadButton->click();
         const QStringList shown = Messages::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains(QFileInfo(path).fileName()), qPrintable(shown.first()));
-        QCOMPARE(other->rve->toPlainText(), QStringLiteral("原文"));
+        QCOMPARE(other->documentEdit->toPlainText(), QStringLiteral("原文"));
     }
     // Ours: the document replaced, and a change of the program.
     Messages::setNextFileName(saved + QStringLiteral(".rtf"));
-    other->RzBitBtn3->click();
-    QCOMPARE(other->rve->toPlainText(), QStringLiteral("保存的内容"));
+    other->loadButton->click();
+    QCOMPARE(other->documentEdit->toPlainText(), QStringLiteral("保存的内容"));
     QVERIFY(other->isModified());
     QVERIFY(other->windowTitle().endsWith(mark()));
 }
@@ -401,7 +401,7 @@ void TestRichEditor::documentFilesNeverReplaceTheStore()
 {
     RichFixture fx;
     fx.start();
-    Trtfform* e = fx.newEditor();
+    RichProgramWindow* e = fx.newEditor();
     RichFixture::type(e, QStringLiteral("不能覆盖"));
     const QString store = fx.f.path();
     const QString real = QDir(QFileInfo(fx.f.dir.path()).canonicalFilePath()).filePath(QStringLiteral("set.qvd"));
@@ -425,7 +425,7 @@ void TestRichEditor::documentFilesNeverReplaceTheStore()
     for (const auto& c : cases) {
         Messages::takeShown();
         Messages::setNextFileName(c.target);
-        e->RzBitBtn5->click();
+        e->saveFileButton->click();
         QCOMPARE(Messages::takeShown(), QStringList{c.message});
         QCOMPARE(qvtest::fileDigest(store), bytes);
         QVERIFY(QFileInfo(link).isSymLink());
@@ -441,7 +441,7 @@ void TestRichEditor::pictures()
 {
     RichFixture fx;
     fx.start();
-    Trtfform* e = fx.newEditor();
+    RichProgramWindow* e = fx.newEditor();
     RichFixture::type(e, QStringLiteral("图"));
     QTemporaryDir dir;
     const QString bad = dir.filePath(QStringLiteral("bad.png"));
@@ -450,12 +450,12 @@ void TestRichEditor::pictures()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a picture at all");
     }
-    const QByteArray before = SaveDocument(*e->rve->document());
+    const QByteArray before = SaveDocument(*e->documentEdit->document());
     Messages::takeShown();
     Messages::setNextFileName(bad);
-    e->N8->trigger();
+    e->insertPictureAction->trigger();
     QCOMPARE(Messages::takeShown().size(), 1);
-    QCOMPARE(SaveDocument(*e->rve->document()), before);
+    QCOMPARE(SaveDocument(*e->documentEdit->document()), before);
 
     // Wider than the 64-LED card: scaled to its width.
     QImage wide(200, 20, QImage::Format_RGB32);
@@ -464,22 +464,22 @@ void TestRichEditor::pictures()
     QVERIFY(wide.save(good));
     QVERIFY(e->InsertPictureFile(good));
     bool found = false;
-    for (QTextBlock b = e->rve->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = e->documentEdit->document()->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat()) {
                 const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
                 QCOMPARE(image.width(), 64.0);
                 const QImage held =
-                    e->rve->document()->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+                    e->documentEdit->document()->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
                 QCOMPARE(held.width(), 64);
                 found = true;
             }
     QVERIFY(found);
     // The separator and undo: the picture goes again with one undo of the separator and one of it.
-    e->N9->trigger();
-    QCOMPARE(e->rve->document()->blockCount(), 3);
-    e->N5->trigger();
-    QCOMPARE(e->rve->document()->blockCount(), 1);
+    e->addSeparatorAction->trigger();
+    QCOMPARE(e->documentEdit->document()->blockCount(), 3);
+    e->undoAction->trigger();
+    QCOMPARE(e->documentEdit->document()->blockCount(), 1);
 }
 
 // Tab and Shift+Tab move the caret from cell to cell (past a merged cell as one), never typing a
@@ -488,32 +488,32 @@ void TestRichEditor::tabStepsBetweenTableCells()
 {
     RichFixture fx;
     fx.start();
-    Trtfform* e = fx.newEditor();
-    QTextCursor at = e->rve->textCursor();
+    RichProgramWindow* e = fx.newEditor();
+    QTextCursor at = e->documentEdit->textCursor();
     QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 3, 1, 20, 0}, 1).table;
     QVERIFY(table);
     table->mergeCells(0, 1, 1, 2); // the first row: one cell, then a cell two columns wide
-    e->rve->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    e->documentEdit->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
     const auto cellOfCaret = [&] {
-        const QTextTableCell c = table->cellAt(e->rve->textCursor());
+        const QTextTableCell c = table->cellAt(e->documentEdit->textCursor());
         return QPoint(c.column(), c.row());
     };
     const QList<QPoint> forward = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {2, 1}};
     for (const QPoint& expected : forward) {
-        QTest::keyClick(e->rve, Qt::Key_Tab);
+        QTest::keyClick(e->documentEdit, Qt::Key_Tab);
         QCOMPARE(cellOfCaret(), expected);
     }
     const QList<QPoint> backward = {{1, 1}, {0, 1}, {1, 0}, {0, 0}, {0, 0}};
     for (const QPoint& expected : backward) {
-        QTest::keyClick(e->rve, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(e->documentEdit, Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(cellOfCaret(), expected);
     }
-    QVERIFY(!e->rve->toPlainText().contains(u'\t'));
+    QVERIFY(!e->documentEdit->toPlainText().contains(u'\t'));
 
-    e->rve->moveCursor(QTextCursor::End);
-    QVERIFY(!e->rve->textCursor().currentTable());
-    QTest::keyClick(e->rve, Qt::Key_Tab);
-    QVERIFY(e->rve->toPlainText().contains(u'\t'));
+    e->documentEdit->moveCursor(QTextCursor::End);
+    QVERIFY(!e->documentEdit->textCursor().currentTable());
+    QTest::keyClick(e->documentEdit, Qt::Key_Tab);
+    QVERIFY(e->documentEdit->toPlainText().contains(u'\t'));
 }
 
 // Chosen from the "表格" button's menu with the keyboard, a table command leaves the keyboard with
@@ -521,17 +521,17 @@ void TestRichEditor::tabStepsBetweenTableCells()
 void TestRichEditor::tableMenuGivesTheKeyboardBack()
 {
     RichFixture fx;
-    TMainForm& w = fx.start();
-    Trtfform* e = fx.newEditor();
+    MainWindow& w = fx.start();
+    RichProgramWindow* e = fx.newEditor();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTextCursor at(e->rve->document());
+    QTextCursor at(e->documentEdit->document());
     QTextTable* table = qv::InsertTable(at, qv::TableSettings{2, 2, 1, 30, 0}, 1).table;
     QVERIFY(table);
     QTextCursor cells = table->cellAt(0, 0).firstCursorPosition();
     cells.setPosition(table->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
-    e->rve->setTextCursor(cells);
-    e->RzBitBtn12->setFocus();
+    e->documentEdit->setTextCursor(cells);
+    e->tableButton->setFocus();
     bool chosen = false;
     QTimer::singleShot(50, e, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -541,12 +541,12 @@ void TestRichEditor::tableMenuGivesTheKeyboardBack()
         QTest::keyClick(menu, Qt::Key_Return);
         chosen = true;
     });
-    QTest::keyClick(e->RzBitBtn12, Qt::Key_Space);
+    QTest::keyClick(e->tableButton, Qt::Key_Space);
     QVERIFY(chosen);
     QTRY_COMPARE(table->cellAt(0, 0).columnSpan(), 2);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->rve));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e->documentEdit));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A"));
-    QVERIFY(e->rve->document()->toPlainText().contains(u'A'));
+    QVERIFY(e->documentEdit->document()->toPlainText().contains(u'A'));
 }
 
 QTEST_MAIN(TestRichEditor)

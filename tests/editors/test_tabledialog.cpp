@@ -19,12 +19,12 @@ using namespace qv;
 namespace {
 
 // Answers the next modal dialog: `fill` sets its fields, then OK (or Cancel) is pressed.
-void answerDialog(Ttablef* dialog, bool ok, const std::function<void(Ttablef*)>& fill = {})
+void answerDialog(InsertTableDialog* dialog, bool ok, const std::function<void(InsertTableDialog*)>& fill = {})
 {
     QTimer::singleShot(0, dialog, [=] {
         if (fill)
             fill(dialog);
-        (ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+        (ok ? dialog->okButton : dialog->cancelButton)->click();
     });
 }
 
@@ -67,7 +67,7 @@ private slots:
 void TestTableDialog::opensFittingInEachLanguage()
 {
     QFETCH(int, language);
-    Ttablef d;
+    InsertTableDialog d;
     d.setLanguage(language);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -86,7 +86,7 @@ void TestTableDialog::opensFittingInEachLanguage()
     if (language == 1) {
         QCOMPARE(d.windowTitle(), QStringLiteral("插入表格"));
         QCOMPARE(d.hint->text(), QStringLiteral("提示:将边宽设置为0可以隐藏表格边框,方便排版"));
-        QCOMPARE(d.OKBtn->text(), QStringLiteral("确定"));
+        QCOMPARE(d.okButton->text(), QStringLiteral("确定"));
     }
     // Every control lies inside the dialog and is as large as its text needs.
     for (QWidget* c : d.findChildren<QWidget*>()) {
@@ -109,14 +109,14 @@ void TestTableDialog::opensFittingInEachLanguage()
     QCOMPARE(s.borderWidth, 1);
     QCOMPARE(s.cellWidth, 60);
     QCOMPARE(s.borderColour, 0);
-    QCOMPARE(d.colorsel->count(), 4);
-    d.cellw->setValue(1000);
-    QCOMPARE(d.cellw->text(), d.cellw->locale().toString(1000));
-    QVERIFY(d.cellw->text().size() > 4);
-    QCOMPARE(d.cellw->maximum(), 1000);
-    QCOMPARE(d.rowc->maximum(), 100);
-    QCOMPARE(d.bw->minimum(), 0);
-    QCOMPARE(d.bw->maximum(), 20);
+    QCOMPARE(d.borderColourList->count(), 4);
+    d.cellWidthSpin->setValue(1000);
+    QCOMPARE(d.cellWidthSpin->text(), d.cellWidthSpin->locale().toString(1000));
+    QVERIFY(d.cellWidthSpin->text().size() > 4);
+    QCOMPARE(d.cellWidthSpin->maximum(), 1000);
+    QCOMPARE(d.rowsSpin->maximum(), 100);
+    QCOMPARE(d.borderWidthSpin->minimum(), 0);
+    QCOMPARE(d.borderWidthSpin->maximum(), 20);
 }
 
 void TestTableDialog::insertsWhatTheDialogSays()
@@ -126,17 +126,17 @@ void TestTableDialog::insertsWhatTheDialogSays()
     QTextCursor c = edit.textCursor();
     c.setPosition(1);
     edit.setTextCursor(c);
-    Ttablef dialog;
-    answerDialog(&dialog, false, [](Ttablef* d) { d->rowc->setValue(5); });
+    InsertTableDialog dialog;
+    answerDialog(&dialog, false, [](InsertTableDialog* d) { d->rowsSpin->setValue(5); });
     QVERIFY(!RunInsertTable(&edit, &edit, &dialog, 1));
     QCOMPARE(edit.toPlainText(), QStringLiteral("ab"));
 
-    answerDialog(&dialog, true, [](Ttablef* d) {
-        d->rowc->setValue(3);
-        d->colc->setValue(2);
-        d->bw->setValue(2);
-        d->cellw->setValue(90);
-        d->colorsel->setCurrentIndex(2);
+    answerDialog(&dialog, true, [](InsertTableDialog* d) {
+        d->rowsSpin->setValue(3);
+        d->columnsSpin->setValue(2);
+        d->borderWidthSpin->setValue(2);
+        d->cellWidthSpin->setValue(90);
+        d->borderColourList->setCurrentIndex(2);
     });
     QTextTable* t = RunInsertTable(&edit, &edit, &dialog, 3);
     QVERIFY(t);
@@ -161,7 +161,7 @@ void TestTableDialog::reportsATableThatCannotBeInserted()
         c = InsertTable(c, {1, 1, 1, 60, 0}, 1).table->cellAt(0, 0).firstCursorPosition();
     edit.setTextCursor(c);
     edit.document()->clearUndoRedoStacks();
-    Ttablef dialog;
+    InsertTableDialog dialog;
     answerDialog(&dialog, true);
     QVERIFY(!RunInsertTable(&edit, &edit, &dialog, language));
     QCOMPARE(Messages::takeShown(), QStringList{UiText("table.insertFailed", language)});
@@ -219,7 +219,7 @@ void TestTableDialog::readOnlyEditorsAndCaretsOutsideTablesAreLeftAlone()
     Editor e;
     const QString html = e.edit.toHtml();
     e.edit.setReadOnly(true);
-    Ttablef dialog;
+    InsertTableDialog dialog;
     QVERIFY(!RunInsertTable(&e.edit, &e.edit, &dialog, 1));
     QVERIFY(!dialog.isVisible());
     for (int tag = 1; tag <= kTableCommandCount; ++tag)

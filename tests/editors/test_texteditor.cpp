@@ -41,29 +41,29 @@ struct EditorFixture : MainFixture
     {
         card = qvtest::addCard(store(), QStringLiteral("站台"), 128, 32);
     }
-    TMainForm& start()
+    MainWindow& start()
     {
-        TMainForm& w = show();
+        MainWindow& w = show();
         services = new AppServices(w);
         return w;
     }
     // A new text program for the card, as the "文本" button opens it.
-    TMDIChild* newEditor()
+    TextProgramWindow* newEditor()
     {
         select(main->FindCardNode(card));
         trigger("BtnNew");
-        auto* editor = qobject_cast<TMDIChild*>(main->mdiArea()->activeSubWindow()->widget());
+        auto* editor = qobject_cast<TextProgramWindow*>(main->mdiArea()->activeSubWindow()->widget());
         if (!editor)
             qFatal("no text editor opened");
         return editor;
     }
     // Types text the way an input method delivers Chinese.
-    static void type(TMDIChild* editor, const QString& text)
+    static void type(TextProgramWindow* editor, const QString& text)
     {
-        editor->rve->setFocus();
+        editor->textEdit->setFocus();
         QInputMethodEvent commit;
         commit.setCommitString(text);
-        QCoreApplication::sendEvent(editor->rve, &commit);
+        QCoreApplication::sendEvent(editor->textEdit, &commit);
     }
     QList<ProgramRow> programs() { return store().programsOfCard(card); }
 };
@@ -97,14 +97,14 @@ private slots:
 void TestTextEditor::firstSaveWritesTheRowAndTheNode()
 {
     EditorFixture f;
-    TMainForm& w = f.start();
-    TMDIChild* e = f.newEditor();
+    MainWindow& w = f.start();
+    TextProgramWindow* e = f.newEditor();
     QCOMPARE(e->windowTitle(), QStringLiteral("站台->") + w.TextProgramWord());
     EditorFixture::type(e, QStringLiteral("欢迎光临 Welcome"));
-    e->mode2->setCurrentIndex(3);
-    e->colorsel->setCurrentIndex(2);
-    e->ftsel->setCurrentIndex(1);
-    e->sp2->setValue(9);
+    e->entryEffectList->setCurrentIndex(3);
+    e->colourList->setCurrentIndex(2);
+    e->fontList->setCurrentIndex(1);
+    e->speedSpin->setValue(9);
     QVERIFY(e->Save());
 
     const QList<ProgramRow> rows = f.programs();
@@ -115,21 +115,21 @@ void TestTextEditor::firstSaveWritesTheRowAndTheNode()
     QCOMPARE(p.type, int(TextProgram));
     QCOMPARE(p.filetype, int(TextFile));
     QCOMPARE(p.name, w.TextProgramWord());
-    QCOMPARE(p.dmode, int('3'));
-    QCOMPARE(p.fmode, int('1')); // the exit list starts on its second entry
+    QCOMPARE(p.entryEffect, int('3'));
+    QCOMPARE(p.exitEffect, int('1')); // the exit list starts on its second entry
     QCOMPARE(p.border, int('0'));
     QCOMPARE(p.font, int('1'));
     QCOMPARE(p.color, 2);
     QCOMPARE(p.speed, 9);
-    QCOMPARE(p.laststop, 5);
+    QCOMPARE(p.lastPageStay, 5);
     QCOMPARE(p.repeat, 1);
     QTextDocument stored;
     QString error;
     QVERIFY2(LoadDocument(p.content, &stored, &error), qPrintable(error));
     QCOMPARE(PlainTextForCard(stored), QStringLiteral("欢迎光临 Welcome"));
 
-    QCOMPARE(e->Tag(), p.id);
-    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(e->programId(), p.id);
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("0"));
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> ") + p.name);
     QTreeWidgetItem* node = w.FindProgramNode(p.id);
     QVERIFY(node);
@@ -149,10 +149,10 @@ void TestTextEditor::secondProgramGoesBehindTheFirst()
     qvtest::addProgram(f.store(), f.card, 0, 1);
     qvtest::addProgram(f.store(), f.card, 2, 1);
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("A"));
     QVERIFY(e->Save());
-    QCOMPARE(e->itno->text(), QStringLiteral("1"));
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("1"));
 }
 
 void TestTextEditor::fullCardRefusesAndStoresNothing()
@@ -160,13 +160,13 @@ void TestTextEditor::fullCardRefusesAndStoresNothing()
     EditorFixture f;
     qvtest::addProgram(f.store(), f.card, 0, 200, RichTextProgram);
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("满"));
     Messages::takeShown();
     QVERIFY(!e->Save());
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("节目已满!")});
     QCOMPARE(f.programs().size(), 1);
-    QCOMPARE(e->Tag(), -1);
+    QCOMPARE(e->programId(), -1);
     QVERIFY(e->isModified());
 }
 
@@ -174,19 +174,19 @@ void TestTextEditor::modifiedMarkOnceAndCtrlS()
 {
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     const QString title = e->windowTitle();
     EditorFixture::type(e, QStringLiteral("一"));
     EditorFixture::type(e, QStringLiteral("二"));
     QCOMPARE(e->windowTitle(), title + QStringLiteral("※"));
 
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(f.programs().size(), 1);
     QVERIFY(!e->isModified());
     QVERIFY(!e->windowTitle().endsWith(QStringLiteral("※")));
 
     EditorFixture::type(e, QStringLiteral("三"));
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!e->isModified());
     QTextDocument stored;
     QVERIFY(LoadDocument(f.programs().first().content, &stored, nullptr));
@@ -197,18 +197,18 @@ void TestTextEditor::everySettingMarksModified()
 {
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("设"));
     QVERIFY(e->Save());
     const std::function<void()> changes[] = {
-        [e] { e->sp2->setValue(e->sp2->value() + 1); }, // the speed counts as a change too
-        [e] { e->cpb1->setValue(0); },
-        [e] { e->rpt->setValue(3); },
-        [e] { e->mode2->setCurrentIndex(2); },
-        [e] { e->lmode2->setCurrentIndex(3); },
-        [e] { e->around->setCurrentIndex(1); },
-        [e] { e->colorsel->setCurrentIndex(1); },
-        [e] { e->ftsel->setCurrentIndex(1); },
+        [e] { e->speedSpin->setValue(e->speedSpin->value() + 1); }, // the speed counts as a change too
+        [e] { e->lastPageStaySpin->setValue(0); },
+        [e] { e->repeatSpin->setValue(3); },
+        [e] { e->entryEffectList->setCurrentIndex(2); },
+        [e] { e->exitEffectList->setCurrentIndex(3); },
+        [e] { e->borderList->setCurrentIndex(1); },
+        [e] { e->colourList->setCurrentIndex(1); },
+        [e] { e->fontList->setCurrentIndex(1); },
     };
     for (const auto& change : changes) {
         QVERIFY(e->Save());
@@ -221,15 +221,15 @@ void TestTextEditor::everySettingMarksModified()
 void TestTextEditor::closeAnswers()
 {
     EditorFixture f;
-    TMainForm& w = f.start();
-    TMDIChild* e = f.newEditor();
+    MainWindow& w = f.start();
+    TextProgramWindow* e = f.newEditor();
     QMdiSubWindow* sub = w.mdiArea()->activeSubWindow();
     EditorFixture::type(e, QStringLiteral("留"));
 
     Messages::setNextAnswer(QMessageBox::Cancel);
     sub->close();
     QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
-    QCOMPARE(e->rve->toPlainText(), QStringLiteral("留"));
+    QCOMPARE(e->textEdit->toPlainText(), QStringLiteral("留"));
     QVERIFY(Messages::takeShown().contains(e->SavePrompt()));
 
     Messages::setNextAnswer(QMessageBox::No);
@@ -239,7 +239,7 @@ void TestTextEditor::closeAnswers()
 
     // Yes on a full card: the refusal is shown and the window closes without storing.
     qvtest::addProgram(f.store(), f.card, 0, 200, RichTextProgram);
-    TMDIChild* full = f.newEditor();
+    TextProgramWindow* full = f.newEditor();
     EditorFixture::type(full, QStringLiteral("满"));
     Messages::takeShown();
     Messages::setNextAnswer(QMessageBox::Yes);
@@ -253,14 +253,14 @@ void TestTextEditor::reopenedProgramKeepsItsSlot()
 {
     EditorFixture f;
     const int id = qvtest::addProgram(f.store(), f.card, 7, 1, TextProgram, QStringLiteral("旧名"));
-    TMainForm& w = f.start();
+    MainWindow& w = f.start();
     f.doubleClick(w.FindProgramNode(id));
-    auto* e = qobject_cast<TMDIChild*>(w.FindEditorWindow(id));
+    auto* e = qobject_cast<TextProgramWindow*>(w.FindEditorWindow(id));
     QVERIFY(e);
     QCOMPARE(e->windowTitle(), QStringLiteral("站台-> 旧名"));
-    QCOMPARE(e->itno->text(), QStringLiteral("7"));
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("7"));
     EditorFixture::type(e, QStringLiteral("新"));
-    e->RzEdit1->setText(QStringLiteral("新名"));
+    e->nameEdit->setText(QStringLiteral("新名"));
     QVERIFY(e->Save());
     QCOMPARE(w.FindProgramNode(id)->text(0), QStringLiteral("新名[7]1") + w.FramesWord() + QStringLiteral(" — 新"));
     QCOMPARE(f.store().program(id)->item, 7);
@@ -271,31 +271,31 @@ void TestTextEditor::unknownCodeShowsNoSelection()
 {
     EditorFixture f;
     ProgramRow p;
-    p.card = f.card;
+    p.cardId = f.card;
     p.item = 0;
     p.frame = 1;
     p.type = TextProgram;
-    p.dmode = 'Y'; // not in the entry list
-    p.fmode = '3';
+    p.entryEffect = 'Y'; // not in the entry list
+    p.exitEffect = '3';
     QTextDocument text;
     text.setPlainText(QStringLiteral("旧"));
     p.content = SaveDocument(text);
     const int id = f.store().insertProgram(p, ProgramColumns::Text);
-    TMainForm& w = f.start();
+    MainWindow& w = f.start();
     f.doubleClick(w.FindProgramNode(id));
-    auto* e = qobject_cast<TMDIChild*>(w.FindEditorWindow(id));
+    auto* e = qobject_cast<TextProgramWindow*>(w.FindEditorWindow(id));
     QVERIFY(e);
-    QCOMPARE(e->mode2->currentIndex(), -1);
-    QCOMPARE(e->lmode2->currentData().toString(), QStringLiteral("3"));
+    QCOMPARE(e->entryEffectList->currentIndex(), -1);
+    QCOMPARE(e->exitEffectList->currentData().toString(), QStringLiteral("3"));
     QVERIFY(e->Save());
-    QCOMPARE(f.store().program(id)->dmode, 0);
+    QCOMPARE(f.store().program(id)->entryEffect, 0);
 }
 
 void TestTextEditor::textFiles()
 {
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     QTemporaryDir dir;
     const QString gbk = dir.filePath(QStringLiteral("gbk.txt"));
     {
@@ -304,14 +304,14 @@ void TestTextEditor::textFiles()
         file.write(QByteArray::fromHex("bbb6d3adb9e2c1d90d0a4f4b")); // 欢迎光临 CR LF OK, in GBK
     }
     Messages::setNextFileName(gbk);
-    e->RzBitBtn8->click();
-    QCOMPARE(e->rve->toPlainText(), QStringLiteral("欢迎光临\nOK"));
+    e->loadButton->click();
+    QCOMPARE(e->textEdit->toPlainText(), QStringLiteral("欢迎光临\nOK"));
     QVERIFY(e->isModified());
 
-    e->rve->setPlainText(QString(100, u'字') + QStringLiteral("\n短"));
+    e->textEdit->setPlainText(QString(100, u'字') + QStringLiteral("\n短"));
     const QString out = dir.filePath(QStringLiteral("out"));
     Messages::setNextFileName(out);
-    e->RzBitBtn9->click();
+    e->saveAsButton->click();
     QFile written(out + QStringLiteral(".txt"));
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(written.readAll()).split(u'\n');
@@ -324,8 +324,8 @@ void TestTextEditor::saveSaysWhereALongTextIsCut()
 {
     EditorFixture f; // Simplified Chinese
     f.start();
-    TMDIChild* e = f.newEditor();
-    e->rve->setPlainText(QString(9000, QChar(0x4E2D)));
+    TextProgramWindow* e = f.newEditor();
+    e->textEdit->setPlainText(QString(9000, QChar(0x4E2D)));
     Messages::takeShown();
     QVERIFY(e->Save());
     QCOMPARE(
@@ -336,7 +336,7 @@ void TestTextEditor::saveSaysWhereALongTextIsCut()
     QVERIFY(LoadDocument(f.programs().first().content, &stored, nullptr));
     QCOMPARE(PlainTextForCard(stored).size(), 9000);
 
-    e->rve->setPlainText(QString(16351, u'x'));
+    e->textEdit->setPlainText(QString(16351, u'x'));
     QVERIFY(e->Save());
     QCOMPARE(Messages::takeShown(), QStringList());
 }
@@ -345,15 +345,15 @@ void TestTextEditor::previewNeedsASavedProgram()
 {
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     Messages::takeShown();
-    e->RzBitBtn1->click();
+    e->previewButton->click();
     QCOMPARE(Messages::takeShown(), QStringList{QStringLiteral("请先保存数据!")});
     QVERIFY(!f.services->preview()->isVisible());
 
     EditorFixture::type(e, QStringLiteral("预览"));
     QVERIFY(e->Save());
-    e->RzBitBtn1->click();
+    e->previewButton->click();
     QVERIFY(f.services->preview()->isVisible());
     QCOMPARE(f.services->preview()->displaySize(), QSize(128, 32));
 }
@@ -363,15 +363,15 @@ void TestTextEditor::previewNeedsASavedProgram()
 void TestTextEditor::previewPlaysTheCardsScreens()
 {
     EditorFixture f;
-    TMainForm& w = f.start();
-    TMDIChild* e = f.newEditor();
+    MainWindow& w = f.start();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("营业时间 9:00-21:00"));
-    e->ftsel->setCurrentIndex(1); // 32 dots
-    e->colorsel->setCurrentIndex(1);
-    e->cpb1->setValue(3);
+    e->fontList->setCurrentIndex(1); // 32 dots
+    e->colourList->setCurrentIndex(1);
+    e->lastPageStaySpin->setValue(3);
     QVERIFY(e->Save());
-    e->RzBitBtn1->click();
-    Tpreviewf* preview = f.services->preview();
+    e->previewButton->click();
+    PreviewWindow* preview = f.services->preview();
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->stay(), 3);
 
@@ -432,51 +432,51 @@ void TestTextEditor::blankTextIsNotStored()
     };
     EditorFixture f(language);
     f.start();
-    TMDIChild* e = f.newEditor();
-    e->rve->setFocus();
+    TextProgramWindow* e = f.newEditor();
+    e->textEdit->setFocus();
     for (const QChar c : keys) {
         if (c == u'\n')
-            QTest::keyClick(e->rve, Qt::Key_Return);
+            QTest::keyClick(e->textEdit, Qt::Key_Return);
         else if (c == u'\t')
-            QTest::keyClick(e->rve, Qt::Key_Tab);
+            QTest::keyClick(e->textEdit, Qt::Key_Tab);
         else
-            QTest::keyClick(e->rve, c.toLatin1());
+            QTest::keyClick(e->textEdit, c.toLatin1());
     }
     if (!committed.isEmpty())
         EditorFixture::type(e, committed);
-    e->sp2->setValue(7);
-    const QString typed = e->rve->toPlainText();
+    e->speedSpin->setValue(7);
+    const QString typed = e->textEdit->toPlainText();
     const QString title = e->windowTitle();
     QSignalSpy transfers(f.services->transfers(), &TransferService::transferStarted);
     Messages::takeShown();
 
     // Ctrl+S, the "保存" button and "发送" (which saves first) all answer the same.
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier);
     if (stored) {
         QVERIFY(Messages::takeShown().isEmpty());
         QCOMPARE(f.programs().size(), 1);
         return;
     }
     QCOMPARE(Messages::takeShown(), refusal[language - 1]);
-    e->RzBitBtn10->click();
+    e->saveButton->click();
     QCOMPARE(Messages::takeShown(), refusal[language - 1]);
-    e->RzBitBtn14->click();
+    e->sendButton->click();
     QCOMPARE(Messages::takeShown(), refusal[language - 1]);
 
     // Nothing stored or sent, and the window is as the operator left it.
     QCOMPARE(transfers.count(), 0);
     QCOMPARE(f.programs().size(), 0);
-    QCOMPARE(e->Tag(), -1);
-    QCOMPARE(e->itno->text(), QStringLiteral("0"));
+    QCOMPARE(e->programId(), -1);
+    QCOMPARE(e->numberLabel->text(), QStringLiteral("0"));
     QCOMPARE(f.main->mdiArea()->subWindowList().size(), 1);
-    QCOMPARE(e->rve->toPlainText(), typed);
-    QCOMPARE(e->sp2->value(), 7);
+    QCOMPARE(e->textEdit->toPlainText(), typed);
+    QCOMPARE(e->speedSpin->value(), 7);
     QVERIFY(e->isModified());
     QCOMPARE(e->windowTitle(), title);
 
     // Typing the text afterwards saves as usual.
     EditorFixture::type(e, QStringLiteral("好"));
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(f.programs().size(), 1);
     QCOMPARE(f.programs().first().speed, 7);
@@ -488,20 +488,20 @@ void TestTextEditor::erasedProgramRefusesSaveSendAndPreview()
 {
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("原文"));
     QVERIFY(e->Save());
     const ProgramRow before = f.programs().first();
 
-    QTest::keyClick(e->rve, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(e->rve, Qt::Key_Delete);
-    QTest::keyClick(e->rve, Qt::Key_Space);
-    QCOMPARE(e->rve->toPlainText(), QStringLiteral(" "));
+    QTest::keyClick(e->textEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_Delete);
+    QTest::keyClick(e->textEdit, Qt::Key_Space);
+    QCOMPARE(e->textEdit->toPlainText(), QStringLiteral(" "));
     QSignalSpy transfers(f.services->transfers(), &TransferService::transferStarted);
     Messages::takeShown();
-    e->RzBitBtn14->click();
-    e->RzBitBtn1->click();
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    e->sendButton->click();
+    e->previewButton->click();
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     const QStringList shown = Messages::takeShown();
     QVERIFY(!shown.isEmpty() && shown.first().startsWith(QStringLiteral("节目没有文字，未保存。")));
     QCOMPARE(shown, QStringList(3, shown.first()));
@@ -509,7 +509,7 @@ void TestTextEditor::erasedProgramRefusesSaveSendAndPreview()
     QCOMPARE(transfers.count(), 0);
     QCOMPARE(f.programs().size(), 1);
     QCOMPARE(f.programs().first().content, before.content);
-    QCOMPARE(e->Tag(), before.id);
+    QCOMPARE(e->programId(), before.id);
     QVERIFY(e->isModified());
 }
 
@@ -534,20 +534,20 @@ void TestTextEditor::cliStoresTheEditorsRow()
         out.write(QStringLiteral("第一行\r\n\r\nLine\u00A03  \r\n").toUtf8());
     }
 
-    TMDIChild* typed = f.newEditor();
+    TextProgramWindow* typed = f.newEditor();
     EditorFixture::type(typed, QStringLiteral("欢迎光临 Welcome"));
     QVERIFY(typed->Save());
-    TMDIChild* loaded = f.newEditor();
+    TextProgramWindow* loaded = f.newEditor();
     QVERIFY(loaded->LoadTextFile(file));
-    loaded->mode2->setCurrentIndex(3);
-    loaded->lmode2->setCurrentIndex(2);
-    loaded->around->setCurrentIndex(1);
-    loaded->colorsel->setCurrentIndex(2);
-    loaded->ftsel->setCurrentIndex(1);
-    loaded->sp2->setValue(9);
-    loaded->cpb1->setValue(0);
-    loaded->rpt->setValue(3);
-    loaded->RzEdit1->setText(QStringLiteral("通知"));
+    loaded->entryEffectList->setCurrentIndex(3);
+    loaded->exitEffectList->setCurrentIndex(2);
+    loaded->borderList->setCurrentIndex(1);
+    loaded->colourList->setCurrentIndex(2);
+    loaded->fontList->setCurrentIndex(1);
+    loaded->speedSpin->setValue(9);
+    loaded->lastPageStaySpin->setValue(0);
+    loaded->repeatSpin->setValue(3);
+    loaded->nameEdit->setText(QStringLiteral("通知"));
     QVERIFY(loaded->Save());
     const QList<ProgramRow> editor = f.programs();
     QCOMPARE(editor.size(), 2);
@@ -562,9 +562,9 @@ void TestTextEditor::cliStoresTheEditorsRow()
     r = qvtest::runCli(cli + QStringList{"program",     "add-text",
                                          "--card",      card,
                                          "--text-file", file,
-                                         "--entry",     loaded->mode2->currentData().toString(),
-                                         "--exit",      loaded->lmode2->currentData().toString(),
-                                         "--border",    loaded->around->currentData().toString(),
+                                         "--entry",     loaded->entryEffectList->currentData().toString(),
+                                         "--exit",      loaded->exitEffectList->currentData().toString(),
+                                         "--border",    loaded->borderList->currentData().toString(),
                                          "--colour",    "2",
                                          "--font",      "1",
                                          "--speed",     "9",
@@ -583,14 +583,14 @@ void TestTextEditor::cliStoresTheEditorsRow()
         const ProgramRow& c = stored[i];
         const auto columns = [](const ProgramRow& p) {
             return QVariantList{p.name,      p.item,         p.frame,    p.type,      p.filetype,   p.color,
-                                p.dmode,     p.fmode,        p.smode,    p.border,    p.sides,      p.font,
-                                p.pagestop,  p.speed,        p.laststop, p.repeat,    p.marginLeft, p.marginRight,
+                                p.entryEffect,     p.exitEffect,        p.stayMode,    p.border,    p.sides,      p.font,
+                                p.pageStay,  p.speed,        p.lastPageStay, p.repeat,    p.marginLeft, p.marginRight,
                                 p.marginTop, p.marginBottom, p.valign,   p.threshold, p.singleLine};
         };
         QCOMPARE(columns(c), columns(e));
         QCOMPARE(c.content, e.content);
     }
-    QCOMPARE(editor[1].dmode, int('3')); // the choices did reach both rows
+    QCOMPARE(editor[1].entryEffect, int('3')); // the choices did reach both rows
     QTextDocument text;
     QVERIFY(LoadDocument(editor[1].content, &text, nullptr));
     QCOMPARE(PlainTextForCard(text), QStringLiteral("第一行\r\n\r\nLine 3  \r\n"));
@@ -603,15 +603,15 @@ QTEST_MAIN(TestTextEditor)
 void TestTextEditor::deletingTheCardAsksAndClosesItsWindows()
 {
     EditorFixture f;
-    TMainForm& w = f.start();
+    MainWindow& w = f.start();
     const int other = qvtest::addCard(f.store(), QStringLiteral("出口"), 64, 16);
     w.BuildTree();
-    TMDIChild* edited = f.newEditor();
+    TextProgramWindow* edited = f.newEditor();
     EditorFixture::type(edited, QStringLiteral("原文"));
     QVERIFY(edited->Save());
     EditorFixture::type(edited, QStringLiteral("改"));
     const QString editedTitle = edited->windowTitle();
-    TMDIChild* untouched = f.newEditor();
+    TextProgramWindow* untouched = f.newEditor();
     f.select(w.FindCardNode(other));
     f.trigger("BtnNew");
     QCOMPARE(w.mdiArea()->subWindowList().size(), 3);
@@ -635,7 +635,7 @@ void TestTextEditor::deletingTheCardAsksAndClosesItsWindows()
     f.trigger("N18");
     QCOMPARE(Messages::takeShown().size(), 1);
     QTRY_COMPARE(w.mdiArea()->subWindowList().size(), 1);
-    QVERIFY(qobject_cast<TMDIChild*>(w.mdiArea()->subWindowList().first()->widget())->cardId() == other);
+    QVERIFY(qobject_cast<TextProgramWindow*>(w.mdiArea()->subWindowList().first()->widget())->cardId() == other);
     QVERIFY(!w.FindCardNode(f.card));
     QVERIFY(f.programs().isEmpty());
 }
@@ -646,14 +646,14 @@ void TestTextEditor::saveOfAProgramDeletedElsewhereFails()
     // no row to write to and must say so, never clear the mark as if the text were stored.
     EditorFixture f;
     f.start();
-    TMDIChild* e = f.newEditor();
+    TextProgramWindow* e = f.newEditor();
     EditorFixture::type(e, QStringLiteral("原文"));
     QVERIFY(e->Save());
-    QVERIFY(f.store().deleteProgram(e->Tag()));
+    QVERIFY(f.store().deleteProgram(e->programId()));
 
     EditorFixture::type(e, QStringLiteral("改"));
     Messages::takeShown();
-    QTest::keyClick(e->rve, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(e->textEdit, Qt::Key_S, Qt::ControlModifier);
     const QStringList shown = Messages::takeShown();
     QVERIFY2(shown.contains(QStringLiteral("节目已不在项目中（可能已被删除），未能保存。")),
              qPrintable(shown.join(u'|')));

@@ -46,7 +46,7 @@ private:
         qv::StoreError error;
         auto s = qv::ProjectStore::Open(path("set.qvd"), &error);
         qv::ProgramRow p;
-        p.card = card.toInt();
+        p.cardId = card.toInt();
         p.type = qv::RichTextProgram;
         p.filetype = qv::PagesFile;
         p.threshold = threshold;
@@ -94,28 +94,28 @@ void TestCliEncode::addTextWritesTheEditorsRow()
     QCOMPARE(first->type, 1);
     QCOMPARE(first->filetype, 0);
     QCOMPARE(first->frame, 1);
-    QCOMPARE(first->dmode, int('0'));
-    QCOMPARE(first->fmode, int('1'));
+    QCOMPARE(first->entryEffect, int('0'));
+    QCOMPARE(first->exitEffect, int('1'));
     QCOMPARE(first->border, int('0'));
     QCOMPARE(first->font, int('0'));
     QCOMPARE(first->sides, int('0'));
     QCOMPARE(first->speed, 5);
-    QCOMPARE(first->laststop, 5);
+    QCOMPARE(first->lastPageStay, 5);
     QCOMPARE(first->repeat, 1);
-    QCOMPARE(first->pagestop, 1);
+    QCOMPARE(first->pageStay, 1);
     QTextDocument doc;
     QVERIFY(qv::LoadDocument(first->content, &doc, nullptr));
     QCOMPARE(qv::PlainTextForCard(doc), QStringLiteral("欢迎AB"));
 
     const auto other = s->program(second[0].toInt());
     QCOMPARE(other->name, QStringLiteral("通知"));
-    QCOMPARE(other->dmode, int('2'));
-    QCOMPARE(other->fmode, int('3'));
+    QCOMPARE(other->entryEffect, int('2'));
+    QCOMPARE(other->exitEffect, int('3'));
     QCOMPARE(other->border, int('6'));
     QCOMPARE(other->font, int('1'));
     QCOMPARE(other->color, 2);
     QCOMPARE(other->speed, 9);
-    QCOMPARE(other->laststop, 0);
+    QCOMPARE(other->lastPageStay, 0);
     QCOMPARE(other->repeat, 3);
     QVERIFY(qv::LoadDocument(other->content, &doc, nullptr));
     QCOMPARE(qv::PlainTextForCard(doc), QStringLiteral("Line1\r\nLine2"));
@@ -188,7 +188,7 @@ void TestCliEncode::addRichStoresPagesAndStreams()
     QCOMPARE(row->threshold, 40);
     QCOMPARE(row->valign, 2);
     QCOMPARE(row->speed, 5);
-    QCOMPARE(row->fmode, int('1'));
+    QCOMPARE(row->exitEffect, int('1'));
     QVERIFY(!row->singleLine);
 }
 

@@ -14,7 +14,7 @@
 #include <QTest>
 
 using qv::PictureShow;
-using qv::Tpreviewf;
+using qv::PreviewWindow;
 
 namespace {
 
@@ -57,7 +57,7 @@ private slots:
 
 private:
     QWidget* m_main = nullptr;
-    Tpreviewf* m_form = nullptr;
+    PreviewWindow* m_form = nullptr;
 };
 
 void TestPreviewForm::init()
@@ -65,7 +65,7 @@ void TestPreviewForm::init()
     m_main = new QWidget;
     m_main->resize(800, 600);
     m_main->show();
-    m_form = new Tpreviewf(m_main);
+    m_form = new PreviewWindow(m_main);
 }
 
 void TestPreviewForm::cleanup()
@@ -102,24 +102,24 @@ void TestPreviewForm::controlsByName()
 void TestPreviewForm::playsEveryPageInALoop()
 {
     const QList<QImage> pages = Pages(3);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
+    QSignalSpy looped(m_form, &PreviewWindow::loopCompleted);
     QElapsedTimer clock;
     QList<qint64> times;
-    connect(m_form, &Tpreviewf::pageStarted, this, [&] { times.append(clock.elapsed()); });
+    connect(m_form, &PreviewWindow::pageStarted, this, [&] { times.append(clock.elapsed()); });
     // What is in view and painted when the last page's stay runs out.
     QImage frameAtLoop;
     QImage paintedAtLoop;
-    connect(m_form, &Tpreviewf::loopCompleted, this, [&] {
-        frameAtLoop = m_form->PicShow1->currentFrame();
-        paintedAtLoop = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    connect(m_form, &PreviewWindow::loopCompleted, this, [&] {
+        frameAtLoop = m_form->pictureShow->currentFrame();
+        paintedAtLoop = m_form->pictureShow->grab().toImage().convertToFormat(QImage::Format_RGB32);
     });
     clock.start();
     m_form->play(pages, QLatin1Char('7'), 1, 0);
 
     QVERIFY(m_form->isVisible());
-    QCOMPARE(m_form->PicShow1->size(), QSize(16, 8));
-    QCOMPARE(m_form->PicShow1->transition(), qv::TransitionKind::RevealFromLeft);
+    QCOMPARE(m_form->pictureShow->size(), QSize(16, 8));
+    QCOMPARE(m_form->pictureShow->transition(), qv::TransitionKind::RevealFromLeft);
     QCOMPARE(m_form->speed(), 1);
     QCOMPARE(m_form->stay(), 0);
     QVERIFY(looped.wait(10000));
@@ -131,8 +131,8 @@ void TestPreviewForm::playsEveryPageInALoop()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(started.at(i).at(0).toInt(), i % 3);
     QCOMPARE(m_form->position(), 0);
-    QVERIFY(m_form->PicShow1->isBusy());
-    QVERIFY(m_form->PicShow1->progress() < 100);
+    QVERIFY(m_form->pictureShow->isBusy());
+    QVERIFY(m_form->pictureShow->progress() < 100);
     // Each page follows the previous one after its 100 steps of 1 ms and the stay of a flash.
     for (int i = 1; i < 4; ++i)
         QVERIFY2(times.at(i) - times.at(i - 1) >= 100 + qv::ScreenStayMs(0) - 5,
@@ -145,15 +145,15 @@ void TestPreviewForm::playsEveryPageInALoop()
 void TestPreviewForm::handOffStepByStep()
 {
     const QList<QImage> pages = Pages(3);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
+    QSignalSpy looped(m_form, &PreviewWindow::loopCompleted);
     QImage frameAtLoop;
-    connect(m_form, &Tpreviewf::loopCompleted, this, [&] { frameAtLoop = m_form->PicShow1->currentFrame(); });
+    connect(m_form, &PreviewWindow::loopCompleted, this, [&] { frameAtLoop = m_form->pictureShow->currentFrame(); });
     m_form->setPages(pages);
     m_form->stopAnimation();
     m_form->setDisplaySize({16, 8});
     m_form->setEffectCode(QLatin1Char('g'));
-    m_form->BitBtn1Click();
+    m_form->replayClicked();
     m_form->setSpeed(1);
     m_form->setStay(0);
     m_form->loadPage(0);
@@ -173,12 +173,12 @@ void TestPreviewForm::handOffStepByStep()
 void TestPreviewForm::immediateCodeShowsThePageAtOnce()
 {
     const QList<QImage> pages = Pages(2);
-    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QSignalSpy looped(m_form, &PreviewWindow::loopCompleted);
     QImage frameAtLoop;
-    connect(m_form, &Tpreviewf::loopCompleted, this, [&] { frameAtLoop = m_form->PicShow1->currentFrame(); });
+    connect(m_form, &PreviewWindow::loopCompleted, this, [&] { frameAtLoop = m_form->pictureShow->currentFrame(); });
     // Speed 200 would take 20 s per page if it were animated.
     m_form->play(pages, QLatin1Char('0'), 200, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->PicShow1->currentFrame(), pages.at(0), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->pictureShow->currentFrame(), pages.at(0), 100);
     QVERIFY(looped.wait(3000));
     QCOMPARE(frameAtLoop, pages.at(1));
 }
@@ -186,11 +186,11 @@ void TestPreviewForm::immediateCodeShowsThePageAtOnce()
 void TestPreviewForm::pauseDuringThePauseStillBringsTheNextPage()
 {
     const QList<QImage> pages = Pages(2);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
     m_form->play(pages, QLatin1Char('2'), 1, 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
-    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(0));
-    QTest::mouseClick(m_form->RzBitBtn1, Qt::LeftButton);
+    QCOMPARE(m_form->pictureShow->currentFrame(), pages.at(0));
+    QTest::mouseClick(m_form->pauseButton, Qt::LeftButton);
     QVERIFY(m_form->isPauseTimerActive());
     QTRY_COMPARE_WITH_TIMEOUT(started.size(), 2, 5000);
     QCOMPARE(started.at(1).at(0).toInt(), 1);
@@ -199,18 +199,18 @@ void TestPreviewForm::pauseDuringThePauseStillBringsTheNextPage()
 void TestPreviewForm::pauseDuringATransitionFreezesTheFrame()
 {
     const QList<QImage> pages = Pages(3);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
-    QSignalSpy looped(m_form, &Tpreviewf::loopCompleted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
+    QSignalSpy looped(m_form, &PreviewWindow::loopCompleted);
     m_form->play(pages, QLatin1Char('7'), 20, 0);                       // 2 s per transition
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->PicShow1->progress() >= 15, 5000); // 2 of 16 columns in view
-    QTest::mouseClick(m_form->RzBitBtn1, Qt::LeftButton);
-    const int halted = m_form->PicShow1->progress();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->pictureShow->progress() >= 15, 5000); // 2 of 16 columns in view
+    QTest::mouseClick(m_form->pauseButton, Qt::LeftButton);
+    const int halted = m_form->pictureShow->progress();
     QVERIFY(halted < 100);
-    const QImage frame = m_form->PicShow1->currentFrame();
+    const QImage frame = m_form->pictureShow->currentFrame();
     QTest::qWait(300);
-    QCOMPARE(m_form->PicShow1->progress(), halted);
-    QVERIFY(!m_form->PicShow1->isBusy());
-    QCOMPARE(m_form->PicShow1->currentFrame(), frame);
+    QCOMPARE(m_form->pictureShow->progress(), halted);
+    QVERIFY(!m_form->pictureShow->isBusy());
+    QCOMPARE(m_form->pictureShow->currentFrame(), frame);
     // Partly the new page on the left, still the background on the right.
     QCOMPARE(frame.pixel(1, 4), pages.at(0).pixel(1, 4));
     QCOMPARE(frame.pixel(15, 4), qRgb(0, 0, 0));
@@ -221,42 +221,42 @@ void TestPreviewForm::pauseDuringATransitionFreezesTheFrame()
 void TestPreviewForm::pageNumberJumpsOrIgnoresAPageBeyondTheList()
 {
     const QList<QImage> pages = Pages(3);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
     m_form->play(pages, QLatin1Char('8'), 1, 100); // 100 s stays
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
     QCOMPARE(m_form->position(), 0);
 
-    m_form->RzNumericEdit1->setValue(5);
+    m_form->pageSpin->setValue(5);
     QCOMPARE(m_form->position(), 0);
     QVERIFY(m_form->isPauseTimerActive());
     QCOMPARE(started.size(), 1);
 
-    m_form->RzNumericEdit1->setValue(2);
+    m_form->pageSpin->setValue(2);
     QCOMPARE(m_form->position(), 2);
     QVERIFY(!m_form->isPauseTimerActive());
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1).at(0).toInt(), 2);
     // The third page comes in and stays its time.
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
-    QCOMPARE(m_form->PicShow1->currentFrame(), pages.at(2));
+    QCOMPARE(m_form->pictureShow->currentFrame(), pages.at(2));
     QCOMPARE(m_form->position(), 2);
 }
 
 void TestPreviewForm::replayStartsOverAndNewPagesDropThePause()
 {
     const QList<QImage> pages = Pages(3);
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
     m_form->play(pages, QLatin1Char('b'), 1, 100);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
 
-    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(m_form->replayButton, Qt::LeftButton);
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1).at(0).toInt(), 0);
     QCOMPARE(m_form->position(), 0);
     QVERIFY(!m_form->isPauseTimerActive());
     // Page 0 comes in over the background again.
-    QCOMPARE(m_form->PicShow1->progress(), 0);
-    QCOMPARE(m_form->PicShow1->currentFrame().pixel(3, 3), qRgb(0, 0, 0));
+    QCOMPARE(m_form->pictureShow->progress(), 0);
+    QCOMPARE(m_form->pictureShow->currentFrame().pixel(3, 3), qRgb(0, 0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
 
     // An editor hands over a new list while the old one waits in its pause.
@@ -272,11 +272,11 @@ void TestPreviewForm::ledViewShowsEachLed()
     m_form->play(pages, QLatin1Char('1'), 1, 100);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 3000);
 
-    m_form->LedSwitch->click();
+    m_form->ledSwitch->click();
     const int pitch = qv::LedPitchFor({16, 8});
     QCOMPARE(pitch, 8);
-    QCOMPARE(m_form->PicShow1->size(), QSize(16 * pitch, 8 * pitch));
-    QImage painted = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(m_form->pictureShow->size(), QSize(16 * pitch, 8 * pitch));
+    QImage painted = m_form->pictureShow->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.size(), QSize(128, 64));
     QCOMPARE(painted.pixel(5 * pitch + 3, 2 * pitch + 3), qRgb(255, 0, 0)); // a lit LED
     QCOMPARE(painted.pixel(3, 3), qv::kDarkLed);                            // the dim pixel stays dark
@@ -290,13 +290,13 @@ void TestPreviewForm::ledViewShowsEachLed()
                 lit.setPixel(x, y, qRgb(0, 0, 0));
         return lit;
     });
-    painted = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    painted = m_form->pictureShow->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.pixel(5 * pitch + 3, 2 * pitch + 3), qRgb(255, 0, 0));
     QCOMPARE(painted.pixel(12 * pitch + 3, 2 * pitch + 3), qv::kDarkLed);
 
     // Transitions run in the LED view too.
     bool second = false;
-    connect(m_form, &Tpreviewf::pageStarted, this, [&](int index) {
+    connect(m_form, &PreviewWindow::pageStarted, this, [&](int index) {
         if (index == 1 && !second) {
             second = true;
             m_form->setStay(100); // the second page stays in view
@@ -304,18 +304,18 @@ void TestPreviewForm::ledViewShowsEachLed()
     });
     m_form->play(Pages(2), QLatin1Char('7'), 1, 0);
     QTRY_VERIFY_WITH_TIMEOUT(second && m_form->isPauseTimerActive(), 5000);
-    painted = m_form->PicShow1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    painted = m_form->pictureShow->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.pixel(5 * pitch + 3, 2 * pitch + 3), qRgb(0, 255, 0));
 
-    m_form->LedSwitch->click();
-    QCOMPARE(m_form->PicShow1->size(), QSize(16, 8));
-    QCOMPARE(m_form->PicShow1->displayedImage(), m_form->PicShow1->currentFrame());
+    m_form->ledSwitch->click();
+    QCOMPARE(m_form->pictureShow->size(), QSize(16, 8));
+    QCOMPARE(m_form->pictureShow->displayedImage(), m_form->pictureShow->currentFrame());
 }
 
 void TestPreviewForm::pictureCanBeDragged()
 {
     m_form->play(Pages(1), QLatin1Char('1'), 1, 0);
-    PictureShow* picture = m_form->PicShow1;
+    PictureShow* picture = m_form->pictureShow;
     QCOMPARE(picture->pos(), QPoint(10, 10));
     const QPoint grip(4, 4);
     QTest::mousePress(picture, Qt::LeftButton, {}, grip);
@@ -343,23 +343,23 @@ void TestPreviewForm::pictureCanBeDragged()
 
 void TestPreviewForm::emptyListShowsTheBackground()
 {
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
     m_form->play({}, QLatin1Char('7'), 1, 1);
     QTest::qWait(50);
     QCOMPARE(started.size(), 0);
     QVERIFY(!m_form->isPauseTimerActive());
-    QVERIFY(!m_form->PicShow1->isBusy());
-    QCOMPARE(m_form->PicShow1->currentFrame().pixel(0, 0), qRgb(0, 0, 0));
+    QVERIFY(!m_form->pictureShow->isBusy());
+    QCOMPARE(m_form->pictureShow->currentFrame().pixel(0, 0), qRgb(0, 0, 0));
     // Replay and the page number do nothing either.
-    QTest::mouseClick(m_form->BitBtn1, Qt::LeftButton);
-    m_form->RzNumericEdit1->setValue(1);
-    m_form->RzNumericEdit1->setValue(0);
+    QTest::mouseClick(m_form->replayButton, Qt::LeftButton);
+    m_form->pageSpin->setValue(1);
+    m_form->pageSpin->setValue(0);
     QCOMPARE(started.size(), 0);
 }
 
 void TestPreviewForm::closingStopsPlaying()
 {
-    QSignalSpy started(m_form, &Tpreviewf::pageStarted);
+    QSignalSpy started(m_form, &PreviewWindow::pageStarted);
     m_form->play(Pages(3), QLatin1Char('5'), 1, 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->isPauseTimerActive(), 5000);
     m_form->close();
@@ -371,7 +371,7 @@ void TestPreviewForm::closingStopsPlaying()
     m_form->show();
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(1).at(0).toInt(), 0);
-    QVERIFY(m_form->PicShow1->isBusy());
+    QVERIFY(m_form->pictureShow->isBusy());
 }
 
 void TestPreviewForm::missingBackgroundShowsBlack()
@@ -404,15 +404,15 @@ void TestPreviewForm::fitsTheScreenAndFollowsItsSize()
     // or sets `fault`.
     QString fault;
     const auto checkFits = [&](const char* where) -> int {
-        const QSize shown = m_form->PicShow1->size();
+        const QSize shown = m_form->pictureShow->size();
         const int pitch = shown.width() / 128;
         // The picture's room: the window's width, the height above the buttons, less its margins.
-        const QSize room(m_form->width() - 20, m_form->BitBtn1->y() - 20);
+        const QSize room(m_form->width() - 20, m_form->replayButton->y() - 20);
         if (pitch < 1 || shown != QSize(128 * pitch, 32 * pitch))
             fault = QStringLiteral("%1: not whole LEDs: %2x%3").arg(where).arg(shown.width()).arg(shown.height());
-        else if (m_form->PicShow1->ledPitch() != pitch)
-            fault = QStringLiteral("%1: LEDs drawn at %2, shown at %3").arg(where).arg(m_form->PicShow1->ledPitch()).arg(pitch);
-        else if (!m_form->rect().contains(m_form->PicShow1->geometry()))
+        else if (m_form->pictureShow->ledPitch() != pitch)
+            fault = QStringLiteral("%1: LEDs drawn at %2, shown at %3").arg(where).arg(m_form->pictureShow->ledPitch()).arg(pitch);
+        else if (!m_form->rect().contains(m_form->pictureShow->geometry()))
             fault = QStringLiteral("%1: the picture leaves the window").arg(where);
         else if (128 * (pitch + 1) <= room.width() && 32 * (pitch + 1) <= room.height())
             fault = QStringLiteral("%1: pitch %2 leaves room for more").arg(where).arg(pitch);
@@ -424,15 +424,15 @@ void TestPreviewForm::fitsTheScreenAndFollowsItsSize()
 
     // Smaller than the picture wanted: fewer pixels a LED, at least one; the LEDs drawn at it.
     m_form->resize(m_form->minimumSizeHint());
-    QTRY_COMPARE(m_form->PicShow1->size().width() % 128, 0);
+    QTRY_COMPARE(m_form->pictureShow->size().width() % 128, 0);
     const int small = checkFits("shrunk");
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(small < opened);
-    QCOMPARE(m_form->PicShow1->grab().size(), QSize(128 * small, 32 * small));
+    QCOMPARE(m_form->pictureShow->grab().size(), QSize(128 * small, 32 * small));
 
     // Larger again: the pitch grows back.
     m_form->resize(QSize(128 * opened + 20, m_form->height() + 32 * (opened - small)));
-    QTRY_VERIFY(m_form->PicShow1->size().width() > 128 * small);
+    QTRY_VERIFY(m_form->pictureShow->size().width() > 128 * small);
     checkFits("grown");
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }

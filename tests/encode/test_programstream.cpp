@@ -21,7 +21,7 @@ using qvtest::documentOf;
 int addText(qv::ProjectStore& s, int card, int slot, const QString& text)
 {
     qv::ProgramRow p = qvtest::textProgramRow(QStringLiteral("文本"), slot, text);
-    p.card = card;
+    p.cardId = card;
     return s.insertProgram(p, qv::ProgramColumns::Text);
 }
 
@@ -29,7 +29,7 @@ int addPages(qv::ProjectStore& s, int card, int slot, const QByteArray& content,
              int valign = 1)
 {
     qv::ProgramRow p = qvtest::pageProgramRow(QStringLiteral("RTF"), slot, content);
-    p.card = card;
+    p.cardId = card;
     p.valign = valign;
     p.singleLine = singleLine;
     return s.insertProgram(p, qv::ProgramColumns::RichText);
@@ -261,7 +261,7 @@ void TestProgramStream::pageProgramBlocks()
     QFETCH(int, frame);
     StoreFixture f;
     qv::NewCard c;
-    c.card = QStringLiteral("A");
+    c.name = QStringLiteral("A");
     c.width = 64;
     c.height = 16;
     c.color = colour;
@@ -377,7 +377,7 @@ void TestProgramStream::tooLargeForABlock()
 {
     StoreFixture f;
     qv::NewCard c;
-    c.card = QStringLiteral("wide");
+    c.name = QStringLiteral("wide");
     c.width = 1024;
     c.height = 64;
     c.color = 1;
@@ -389,7 +389,7 @@ void TestProgramStream::tooLargeForABlock()
     QVERIFY(stream.isEmpty());
 
     // The same size in one colour is 8192 bytes a page and fits.
-    c.card = QStringLiteral("single");
+    c.name = QStringLiteral("single");
     c.color = 0;
     const int one = f.store->addCard(c);
     QVERIFY(buildPages(*f.store, addPages(*f.store, one, 0, documentOf({QStringLiteral("A")})), &stream).ok());
@@ -422,7 +422,7 @@ void TestProgramStream::cardGeometry()
 {
     StoreFixture f;
     qv::NewCard c;
-    c.card = QStringLiteral("A");
+    c.name = QStringLiteral("A");
     c.width = 192;
     c.height = 48;
     c.color = 1;
@@ -479,7 +479,7 @@ void TestProgramStream::sendersReportWhatTheyCannotRead()
         page.fill(Qt::red);
         qv::ProgramRow picture = qvtest::pictureProgramRow(QStringLiteral("BMP"), 0, page);
         QVERIFY(!picture.content.isEmpty());
-        picture.card = card;
+        picture.cardId = card;
         id = f.store->insertProgram(picture, qv::ProgramColumns::Image);
     }
     QVERIFY(id > 0);

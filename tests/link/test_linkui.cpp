@@ -84,7 +84,7 @@ private slots:
 void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
 {
     qv::Link link;
-    qv::Tterm term(&link);
+    qv::TerminalWindow term(&link);
     QCOMPARE(term.objectName(), QStringLiteral("Tterm"));
     QCOMPARE(term.windowTitle(), QStringLiteral("终端"));
     auto* out = child<QPlainTextEdit>(&term, "RzMemo1");
@@ -128,7 +128,7 @@ void TestLinkUi::ttermTracesFramesOnlyWhenEnabled()
 void TestLinkUi::ttermKeepsTheNewestLinesOfAFlood()
 {
     qv::Link link;
-    qv::Tterm term(&link);
+    qv::TerminalWindow term(&link);
     term.setLanguage(3);
     child<QCheckBox>(&term, "started")->setChecked(true);
     QTextDocument* in = child<QPlainTextEdit>(&term, "RzMemo2")->document();
@@ -146,15 +146,15 @@ void TestLinkUi::ttermKeepsTheNewestLinesOfAFlood()
     link.receive(replies(1, 1000));
     QCOMPARE(in->blockCount(), 1);
     QTRY_COMPARE(in->lastBlock().text(), line(1000));
-    QCOMPARE(in->blockCount(), 1 + qv::Tterm::kLinesPerUpdate);
+    QCOMPARE(in->blockCount(), 1 + qv::TerminalWindow::kLinesPerUpdate);
     QCOMPARE(in->findBlockByNumber(1).text(), QStringLiteral("… 500 more lines not shown"));
-    QCOMPARE(in->findBlockByNumber(2).text(), line(1000 - qv::Tterm::kLinesPerUpdate + 2));
+    QCOMPARE(in->findBlockByNumber(2).text(), line(1000 - qv::TerminalWindow::kLinesPerUpdate + 2));
     // The flood goes on: the list keeps its newest lines.
     for (int n = 1001; n <= 12000; n += 1000) {
         link.receive(replies(n, n + 999));
         QTRY_COMPARE(in->lastBlock().text(), line(n + 999));
     }
-    QCOMPARE(in->blockCount(), qv::Tterm::kMaxLines);
+    QCOMPARE(in->blockCount(), qv::TerminalWindow::kMaxLines);
 }
 
 void TestLinkUi::commufLoadsAndSavesEvenOnCancel()
@@ -162,7 +162,7 @@ void TestLinkUi::commufLoadsAndSavesEvenOnCancel()
     qvtest::StoreFixture f;
     f.store->setCommSettings({3, '4', {}});
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     QCOMPARE(dialog.objectName(), QStringLiteral("Tcommuf"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("通讯设置"));
     auto* comsel = child<QComboBox>(&dialog, "comsel");
@@ -204,12 +204,12 @@ void TestLinkUi::commufTypedPortOpensAndIsStored()
     qvtest::StoreFixture f;
     PtyPeer peer;
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.showSettings();
     typePort(child<QComboBox>(&dialog, "comsel"), peer.path());
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), peer.path());
-    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QCOMPARE(link.portCaption(), peer.path() + QStringLiteral(", 57600"));
     QVERIFY(Messages::takeShown().isEmpty());
     // Return only confirmed the port: no button of the dialog went off with it.
     QTest::qWait(300);
@@ -219,7 +219,7 @@ void TestLinkUi::commufTypedPortOpensAndIsStored()
     QCOMPARE(f.store->commSettings().device, peer.path());
 
     // Reopened from the store, the typed port is shown again.
-    qv::Tcommuf again(f.store.get(), &link);
+    qv::CommunicationDialog again(f.store.get(), &link);
     again.load();
     QCOMPARE(child<QComboBox>(&again, "comsel")->currentText(), peer.path());
     QCOMPARE(again.selectedPort(), peer.path());
@@ -229,7 +229,7 @@ void TestLinkUi::commufPortChangeFailureShowsLocalisedText()
 {
     qvtest::StoreFixture f;
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setPortErrorText(QStringLiteral("Cannot open the port!"));
     dialog.showSettings();
     typePort(child<QComboBox>(&dialog, "comsel"), QStringLiteral("/dev/quorvex-missing"));
@@ -246,7 +246,7 @@ void TestLinkUi::commufRateChangeSendsQThenReopens()
     f.store->setCommSettings({0, '6', peer.path()});
     qv::Link link;
     QVERIFY(link.openPort(peer.path(), 57600));
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.showSettings();
     auto* rate = child<QComboBox>(&dialog, "RzComboBox3");
     auto* send = child<QPushButton>(&dialog, "RzBitBtn3");
@@ -277,11 +277,11 @@ void TestLinkUi::commufProbeFindsCard()
     PtyPeer card;
     answerAt(card, 57600);
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setProbePorts([&] { return QStringList{card.path()}; });
     auto* button = child<QPushButton>(&dialog, "RzBitBtn4");
     auto* result = child<QLabel>(&dialog, "RzLabel3");
-    QSignalSpy done(&dialog, &qv::Tcommuf::probeFinished);
+    QSignalSpy done(&dialog, &qv::CommunicationDialog::probeFinished);
     dialog.findCard();
     QVERIFY(dialog.isVisible());
     QVERIFY(button->isVisible());
@@ -292,7 +292,7 @@ void TestLinkUi::commufProbeFindsCard()
     QVERIFY(button->isEnabled());
     QCOMPARE(child<QComboBox>(&dialog, "comsel")->currentText(), card.path());
     QCOMPARE(child<QComboBox>(&dialog, "RzComboBox3")->currentText(), QStringLiteral("57600"));
-    QCOMPARE(link.comcap(), QStringLiteral("串口:") + card.path() + QStringLiteral(", 57600"));
+    QCOMPARE(link.portCaption(), QStringLiteral("串口:") + card.path() + QStringLiteral(", 57600"));
     // The result reaches the store when the dialog closes.
     QCOMPARE(f.store->commSettings().device, QString());
     dialog.accept();
@@ -305,9 +305,9 @@ void TestLinkUi::commufProbeFindsNothing()
     qvtest::StoreFixture f;
     PtyPeer silent;
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setProbePorts([&] { return QStringList{silent.path()}; });
-    QSignalSpy done(&dialog, &qv::Tcommuf::probeFinished);
+    QSignalSpy done(&dialog, &qv::CommunicationDialog::probeFinished);
     dialog.showSettings();
     QTest::mouseClick(child<QPushButton>(&dialog, "RzBitBtn4"), Qt::LeftButton);
     QVERIFY(done.wait(3000));
@@ -341,12 +341,12 @@ void TestLinkUi::startupOpenPaths()
     qvtest::StoreFixture f;
     PtyPeer peer;
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     const QString missing = QStringLiteral("/dev/quorvex-missing");
 
     f.store->setCommSettings({0, '6', peer.path()});
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {}), qv::StartupOutcome::Opened);
-    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QCOMPARE(link.portCaption(), peer.path() + QStringLiteral(", 57600"));
     QVERIFY(Messages::takeShown().isEmpty());
 
     f.store->setCommSettings({2, '3', missing});
@@ -355,20 +355,20 @@ void TestLinkUi::startupOpenPaths()
     QVERIFY(!link.isOpen());
     // The pane says which port is missing instead of showing it as if it were open, in the
     // operator's language, and the link remembers it to be tried again.
-    QCOMPARE(link.comcap(), QStringLiteral("未找到端口 ") + missing);
+    QCOMPARE(link.portCaption(), QStringLiteral("未找到端口 ") + missing);
     QCOMPARE(link.portName(), missing);
     dialog.setLanguage(3);
     link.setLanguage(3);
     qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {});
-    QCOMPARE(link.comcap(), QStringLiteral("Port ") + missing + QStringLiteral(" not found"));
+    QCOMPARE(link.portCaption(), QStringLiteral("Port ") + missing + QStringLiteral(" not found"));
     QCOMPARE(Messages::takeShown(),
              QStringList{QStringLiteral("    Cannot open the port! No serial port was found    ")});
     // A change of language says the pane again without another attempt.
-    QSignalSpy said(&link, &qv::Link::comcapChanged);
+    QSignalSpy said(&link, &qv::Link::portCaptionChanged);
     link.setLanguage(2);
-    QCOMPARE(link.comcap(), QStringLiteral("找不到連接埠 ") + missing);
+    QCOMPARE(link.portCaption(), QStringLiteral("找不到連接埠 ") + missing);
     QCOMPARE(said.size(), 1);
-    QCOMPARE(said.first().at(0).toString(), link.comcap());
+    QCOMPARE(said.first().at(0).toString(), link.portCaption());
     dialog.setLanguage(1);
     link.setLanguage(1);
     Messages::takeShown();
@@ -379,7 +379,7 @@ void TestLinkUi::startupOpenPaths()
     QCOMPARE(link.portName(), peer.path());
     QCOMPARE(link.baudRate(), 9600);
     // The pane names the port really in use.
-    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 9600"));
+    QCOMPARE(link.portCaption(), peer.path() + QStringLiteral(", 9600"));
     // The stored settings stay as they were until the operator closes the dialog.
     QCOMPARE(f.store->commSettings().device, missing);
 
@@ -397,14 +397,14 @@ void TestLinkUi::startupOpenPaths()
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1"}, {}),
              qv::StartupOutcome::NoneChosen);
     QVERIFY(!link.isOpen());
-    QCOMPARE(link.comcap(), qv::UiText("port.choose", 1));
+    QCOMPARE(link.portCaption(), qv::UiText("port.choose", 1));
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(qv::OpenPortAtStartup(nullptr, &link, f.store.get(), &dialog, {missing + "1", peer.path()},
                                    {missing + "1", peer.path()}),
              qv::StartupOutcome::OpenedAdapter);
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), peer.path());
-    QCOMPARE(link.comcap(), peer.path() + QStringLiteral(", 57600"));
+    QCOMPARE(link.portCaption(), peer.path() + QStringLiteral(", 57600"));
     QVERIFY(Messages::takeShown().isEmpty());
     QCOMPARE(f.store->commSettings().port, qv::kNoPortChosen); // stored only when the operator closes the dialog
     f.store->setCommSettings({2, '3', missing});
@@ -421,7 +421,7 @@ void TestLinkUi::lostPortShowsOneMessage()
     qvtest::StoreFixture f;
     auto peer = std::make_unique<PtyPeer>();
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setLanguage(3);
     QVERIFY(link.openPort(peer->path(), 57600));
     QSignalSpy failed(&link, &qv::Link::portFailed);
@@ -445,7 +445,7 @@ void TestLinkUi::commufReconnectsAndListIsClickable()
     qvtest::StoreFixture f;
     PtyPeer peer;
     qv::Link link;
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.showSettings();
     auto* comsel = child<QComboBox>(&dialog, "comsel");
     typePort(comsel, peer.path());
@@ -478,7 +478,7 @@ void TestLinkUi::virtualCardShownInTheLanguageStoredByOneName()
     qvtest::StoreFixture f;
     qv::Link link;
     qv::InstallVirtualCard();
-    qv::Tcommuf dialog(f.store.get(), &link);
+    qv::CommunicationDialog dialog(f.store.get(), &link);
     dialog.setLanguage(3);
     dialog.showSettings();
     auto* comsel = child<QComboBox>(&dialog, "comsel");

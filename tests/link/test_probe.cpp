@@ -44,10 +44,10 @@ void TestProbe::findsCardOnSecondPortAt57600()
     PtyPeer card;
     answerAt(card, 57600);
     qv::Link link;
-    qv::TestCOMThread probe(&link, {silent.path(), card.path()});
-    QSignalSpy found(&probe, &qv::TestCOMThread::found);
-    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
-    QSignalSpy finished(&probe, &qv::TestCOMThread::finished);
+    qv::CardSearchJob probe(&link, {silent.path(), card.path()});
+    QSignalSpy found(&probe, &qv::CardSearchJob::found);
+    QSignalSpy trying(&probe, &qv::CardSearchJob::trying);
+    QSignalSpy finished(&probe, &qv::CardSearchJob::finished);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(probe.start());
@@ -61,8 +61,8 @@ void TestProbe::findsCardOnSecondPortAt57600()
     QCOMPARE(trying.size(), 7);
     QCOMPARE(trying.at(4).at(1).toInt(), int('3'));
     QCOMPARE(trying.at(5).at(0).toString(), card.path());
-    QVERIFY2(elapsed >= 6 * qv::TestCOMThread::kWaitMs - 20, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < 6 * qv::TestCOMThread::kWaitMs + 1500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 6 * qv::CardSearchJob::kWaitMs - 20, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 6 * qv::CardSearchJob::kWaitMs + 1500, qPrintable(QString::number(elapsed)));
     // Every try asked for the screen parameters; the link stays on the card's port and rate.
     QCOMPARE(silent.frames.size(), 5);
     QCOMPARE(silent.frames.first(), QByteArray::fromHex("5156000D0B00000067FF0225AA"));
@@ -78,8 +78,8 @@ void TestProbe::reportsNothingFound()
     PtyPeer card;
     answerAt(card, 4800); // a rate the probe never tries
     qv::Link link;
-    qv::TestCOMThread probe(&link, {card.path()});
-    QSignalSpy notFound(&probe, &qv::TestCOMThread::notFound);
+    qv::CardSearchJob probe(&link, {card.path()});
+    QSignalSpy notFound(&probe, &qv::CardSearchJob::notFound);
     QVERIFY(probe.start());
     QVERIFY(notFound.wait(3000));
     QCOMPARE(card.frames.size(), 5);
@@ -92,8 +92,8 @@ void TestProbe::oneProbeAtATime()
 {
     PtyPeer card;
     qv::Link link;
-    qv::TestCOMThread first(&link, {card.path()});
-    qv::TestCOMThread second(&link, {card.path()});
+    qv::CardSearchJob first(&link, {card.path()});
+    qv::CardSearchJob second(&link, {card.path()});
     QVERIFY(first.start());
     QVERIFY(!second.start());
     first.cancel();
@@ -107,14 +107,14 @@ void TestProbe::passesOverPortsThatDoNotOpen()
     PtyPeer card;
     answerAt(card, 115200);
     qv::Link link;
-    qv::TestCOMThread probe(&link, {QStringLiteral("/dev/quorvex-missing"), card.path()});
-    QSignalSpy found(&probe, &qv::TestCOMThread::found);
+    qv::CardSearchJob probe(&link, {QStringLiteral("/dev/quorvex-missing"), card.path()});
+    QSignalSpy found(&probe, &qv::CardSearchJob::found);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(probe.start());
     QVERIFY(found.wait(3000));
     // A port that cannot be opened costs no waiting.
-    QVERIFY(clock.elapsed() < 3 * qv::TestCOMThread::kWaitMs);
+    QVERIFY(clock.elapsed() < 3 * qv::CardSearchJob::kWaitMs);
     QCOMPARE(found.first().at(1).toInt(), int('7'));
 }
 
@@ -139,9 +139,9 @@ void TestProbe::triesThePortInUseFirst()
     const int baud = virtualCard ? 57600 : 19200;
     qv::Link link;
     QVERIFY(link.openPort(port, baud));
-    qv::TestCOMThread probe(&link, {present.path()});
-    QSignalSpy found(&probe, &qv::TestCOMThread::found);
-    QSignalSpy trying(&probe, &qv::TestCOMThread::trying);
+    qv::CardSearchJob probe(&link, {present.path()});
+    QSignalSpy found(&probe, &qv::CardSearchJob::found);
+    QSignalSpy trying(&probe, &qv::CardSearchJob::trying);
     QVERIFY(probe.start());
     QVERIFY(found.wait(3000));
     QCOMPARE(trying.size(), 1);
@@ -160,10 +160,10 @@ void TestProbe::findingNothingPutsTheLinkBack()
     PtyPeer other;
     qv::Link link;
     QVERIFY(link.openPort(inUse.path(), 38400));
-    link.setComcap(QStringLiteral("in use"));
-    qv::TestCOMThread probe(&link, {other.path()});
-    QSignalSpy restored(&probe, &qv::TestCOMThread::restored);
-    QSignalSpy notFound(&probe, &qv::TestCOMThread::notFound);
+    link.setPortCaption(QStringLiteral("in use"));
+    qv::CardSearchJob probe(&link, {other.path()});
+    QSignalSpy restored(&probe, &qv::CardSearchJob::restored);
+    QSignalSpy notFound(&probe, &qv::CardSearchJob::notFound);
     QVERIFY(probe.start());
     QVERIFY(notFound.wait(5000));
     // Every rate of both ports was tried, the one in use first at its own rate.
@@ -177,7 +177,7 @@ void TestProbe::findingNothingPutsTheLinkBack()
     QVERIFY(link.isOpen());
     QCOMPARE(link.portName(), inUse.path());
     QCOMPARE(link.baudRate(), 38400);
-    QCOMPARE(link.comcap(), QStringLiteral("in use"));
+    QCOMPARE(link.portCaption(), QStringLiteral("in use"));
 
     // The link still carries frames to that port.
     inUse.frames.clear();

@@ -79,10 +79,10 @@ void TestSentBlocks::setText(int programId, const QString& text)
 bool TestSentBlocks::send(int programId, bool acknowledge)
 {
     m_acknowledge = acknowledge;
-    qv::SendRVFThread* job = m_transfers->sendProgram(programId);
+    qv::ProgramTransferJob* job = m_transfers->sendProgram(programId);
     if (!job)
         return false;
-    QSignalSpy done(job, &qv::SendRVFThread::finished);
+    QSignalSpy done(job, &qv::ProgramTransferJob::finished);
     return done.wait(2000) && done.first().first().toBool();
 }
 
@@ -127,7 +127,7 @@ void TestSentBlocks::pageProgramAcrossSlots()
     qv::ProjectStore& store = *m_store->store;
     qv::ProgramRow row;
     row.name = QStringLiteral("pages");
-    row.card = m_card;
+    row.cardId = m_card;
     row.item = 4;
     row.frame = 3;
     row.type = qv::RichTextProgram;
@@ -166,7 +166,7 @@ void TestSentBlocks::pictureProgramMarks()
     page.fill(Qt::red);
     qv::ProgramRow picture = qvtest::pictureProgramRow(QStringLiteral("BMP"), 7, page);
     QVERIFY(!picture.content.isEmpty());
-    picture.card = m_card;
+    picture.cardId = m_card;
     const int id = store.insertProgram(picture, qv::ProgramColumns::Image);
     QVERIFY(id > 0);
     QCOMPARE(ProgramSentState(store, id), SentState::NeverSent);

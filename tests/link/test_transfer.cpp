@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using qv::SendRVFThread;
+using qv::ProgramTransferJob;
 using qv::TransferStatus;
 
 namespace {
@@ -35,9 +35,9 @@ struct Wire
     bool portGone = false;
 };
 
-std::unique_ptr<SendRVFThread> job(const QByteArray& s, SendRVFThread::Mode mode, TransferStatus* status, Wire* wire)
+std::unique_ptr<ProgramTransferJob> job(const QByteArray& s, ProgramTransferJob::Mode mode, TransferStatus* status, Wire* wire)
 {
-    auto j = std::make_unique<SendRVFThread>(
+    auto j = std::make_unique<ProgramTransferJob>(
         s, mode, 7, status,
         [wire](const QByteArray& b) {
             if (wire->portGone)
@@ -80,9 +80,9 @@ void TestTransfer::allAcknowledged()
 {
     TransferStatus status;
     Wire wire;
-    auto j = job(stream({4, 5, 6}), SendRVFThread::Dialog, &status, &wire);
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
-    QSignalSpy progress(j.get(), &SendRVFThread::progress);
+    auto j = job(stream({4, 5, 6}), ProgramTransferJob::Dialog, &status, &wire);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
+    QSignalSpy progress(j.get(), &ProgramTransferJob::progress);
     j->start();
     for (int slot : {4, 5, 6}) {
         QTRY_COMPARE(wire.blocks.size(), slot - 3);
@@ -103,8 +103,8 @@ void TestTransfer::missingAckStopsTheTransfer()
 {
     TransferStatus status;
     Wire wire;
-    auto j = job(stream({0, 1, 2}), SendRVFThread::Dialog, &status, &wire);
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    auto j = job(stream({0, 1, 2}), ProgramTransferJob::Dialog, &status, &wire);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
     j->start();
     QTRY_COMPARE(wire.blocks.size(), 1);
     j->acknowledge(0);
@@ -121,8 +121,8 @@ void TestTransfer::ackForAnotherSlotDoesNotCount()
 {
     TransferStatus status;
     Wire wire;
-    auto j = job(stream({9}), SendRVFThread::Single, &status, &wire);
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    auto j = job(stream({9}), ProgramTransferJob::Single, &status, &wire);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
     j->acknowledge(9); // an answer before the block is written is not an answer to it
     j->start();
     j->acknowledge(8);
@@ -137,9 +137,9 @@ void TestTransfer::onlyWholeBlocksAreSent()
 {
     TransferStatus status;
     Wire wire;
-    auto j = job(stream({1, 2}, 100), SendRVFThread::Single, &status, &wire);
+    auto j = job(stream({1, 2}, 100), ProgramTransferJob::Single, &status, &wire);
     QCOMPARE(j->blockCount(), 2);
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
     j->start();
     QTRY_COMPARE(wire.blocks.size(), 1);
     j->acknowledge(1);
@@ -153,8 +153,8 @@ void TestTransfer::emptyDialogSendTurnsScreenOn()
 {
     TransferStatus status;
     Wire wire;
-    auto j = job(QByteArray(), SendRVFThread::Dialog, &status, &wire);
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    auto j = job(QByteArray(), ProgramTransferJob::Dialog, &status, &wire);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
     j->start();
     QVERIFY(done.wait(1000));
     QVERIFY(wire.blocks.isEmpty());
@@ -167,14 +167,14 @@ void TestTransfer::portGoneFailsAtOnce()
     TransferStatus status;
     Wire wire;
     wire.portGone = true;
-    auto j = job(stream({0, 1}), SendRVFThread::Single, &status, &wire);
+    auto j = job(stream({0, 1}), ProgramTransferJob::Single, &status, &wire);
     j->ackTimeoutMs = 60000; // must not be waited for
     j->start();
     // Reported from the event loop: a caller that connects after start() still hears of it.
-    QSignalSpy done(j.get(), &SendRVFThread::finished);
+    QSignalSpy done(j.get(), &ProgramTransferJob::finished);
     QVERIFY(done.wait(1000));
     QCOMPARE(done.first().first().toBool(), false);
-    QCOMPARE(j->failure(), SendRVFThread::Failure::WriteFailed);
+    QCOMPARE(j->failure(), ProgramTransferJob::Failure::WriteFailed);
     QCOMPARE(j->failedBlock(), 0);
     QCOMPARE(status.loseCount, 1);
 }
@@ -198,7 +198,7 @@ void TestTransfer::blockLimitIncludesWireTime()
     QFETCH(int, limitMs);
     TransferStatus status;
     Wire wire;
-    auto j = job(stream({1}), SendRVFThread::Single, &status, &wire);
+    auto j = job(stream({1}), ProgramTransferJob::Single, &status, &wire);
     j->ackTimeoutMs = 5000;
     j->baud = baud;
     QCOMPARE(j->blockTimeoutMs(frameBytes), limitMs);
@@ -215,14 +215,14 @@ void TestTransfer::lateAckIsNotCountedForTheNextAttempt()
     };
     transfers.sendScreen = [](char) { return true; };
     transfers.ackTimeoutMs = 100;
-    SendRVFThread* first = transfers.sendStream(stream({3}), SendRVFThread::Single, 1);
-    QSignalSpy firstDone(first, &SendRVFThread::finished);
+    ProgramTransferJob* first = transfers.sendStream(stream({3}), ProgramTransferJob::Single, 1);
+    QSignalSpy firstDone(first, &ProgramTransferJob::finished);
     QVERIFY(firstDone.wait(1000));
     QCOMPARE(firstDone.first().first().toBool(), false);
     QCOMPARE(transfers.lateAcknowledgementsExpected(3), 1);
 
-    SendRVFThread* second = transfers.sendStream(stream({3}), SendRVFThread::Single, 1);
-    QSignalSpy secondDone(second, &SendRVFThread::finished);
+    ProgramTransferJob* second = transfers.sendStream(stream({3}), ProgramTransferJob::Single, 1);
+    QSignalSpy secondDone(second, &ProgramTransferJob::finished);
     QTRY_COMPARE(wire.blocks.size(), 2);
     transfers.acknowledge(3); // the first block's late answer
     QCOMPARE(secondDone.count(), 0);
@@ -240,8 +240,8 @@ void TestTransfer::lateAckThatNeverComesStopsBeingExpected()
     transfers.writeBlock = [](const QByteArray&) { return true; };
     transfers.sendScreen = [](char) { return true; };
     transfers.ackTimeoutMs = 50;
-    SendRVFThread* job = transfers.sendStream(stream({8}), SendRVFThread::Single, 1);
-    QSignalSpy done(job, &SendRVFThread::finished);
+    ProgramTransferJob* job = transfers.sendStream(stream({8}), ProgramTransferJob::Single, 1);
+    QSignalSpy done(job, &ProgramTransferJob::finished);
     QVERIFY(done.wait(1000));
     QCOMPARE(transfers.lateAcknowledgementsExpected(8), 1);
     QCOMPARE(transfers.lateAcknowledgementsExpected(9), 0);
@@ -259,16 +259,16 @@ void TestTransfer::newPortForgetsTheLateAcks()
     transfers.writeBlock = [](const QByteArray&) { return true; };
     transfers.sendScreen = [](char) { return true; };
     transfers.ackTimeoutMs = 100;
-    SendRVFThread* first = transfers.sendStream(stream({5}), SendRVFThread::Single, 1);
-    QSignalSpy firstDone(first, &SendRVFThread::finished);
+    ProgramTransferJob* first = transfers.sendStream(stream({5}), ProgramTransferJob::Single, 1);
+    QSignalSpy firstDone(first, &ProgramTransferJob::finished);
     QVERIFY(firstDone.wait(1000));
     QCOMPARE(transfers.lateAcknowledgementsExpected(5), 1);
 
     emit link.portOpened(QStringLiteral("/dev/pts/9"), 57600);
     QCOMPARE(transfers.lateAcknowledgementsExpected(5), 0);
     transfers.ackTimeoutMs = 5000;
-    SendRVFThread* second = transfers.sendStream(stream({5}), SendRVFThread::Single, 1);
-    QSignalSpy secondDone(second, &SendRVFThread::finished);
+    ProgramTransferJob* second = transfers.sendStream(stream({5}), ProgramTransferJob::Single, 1);
+    QSignalSpy secondDone(second, &ProgramTransferJob::finished);
     QTest::qWait(10);
     transfers.acknowledge(5);
     QTRY_COMPARE(secondDone.count(), 1);

@@ -283,21 +283,21 @@ void TestTransports::rateCodes()
     qv::CommSettings s;
     s.port = 0;
     s.rateCode = '6';
-    QCOMPARE(qv::ComcapText(s, 1), QStringLiteral("COM1, 57600"));
+    QCOMPARE(qv::PortCaptionText(s, 1), QStringLiteral("COM1, 57600"));
     s.port = 11;
     s.rateCode = 60; // outside the codes: port opens at 115200, the pane shows no rate
-    QCOMPARE(qv::ComcapText(s, 1), QStringLiteral("COM12, "));
+    QCOMPARE(qv::PortCaptionText(s, 1), QStringLiteral("COM12, "));
     s.rateCode = '2';
-    QCOMPARE(qv::ComcapText(s, 1), QStringLiteral("COM12, "));
+    QCOMPARE(qv::PortCaptionText(s, 1), QStringLiteral("COM12, "));
     s.device = QStringLiteral("/dev/ttyUSB0");
     s.rateCode = '7';
-    QCOMPARE(qv::ComcapText(s, 1), QStringLiteral("/dev/ttyUSB0, 115200"));
-    QCOMPARE(qv::ComcapText(s, 3), QStringLiteral("/dev/ttyUSB0, 115200"));
+    QCOMPARE(qv::PortCaptionText(s, 1), QStringLiteral("/dev/ttyUSB0, 115200"));
+    QCOMPARE(qv::PortCaptionText(s, 3), QStringLiteral("/dev/ttyUSB0, 115200"));
     // The virtual card is stored under one name and shown under the operator's language's.
     s.device = qv::kVirtualCardPort;
-    QCOMPARE(qv::ComcapText(s, 1), QStringLiteral("虚拟控制卡, 115200"));
-    QCOMPARE(qv::ComcapText(s, 2), QStringLiteral("虛擬控制卡, 115200"));
-    QCOMPARE(qv::ComcapText(s, 3), QStringLiteral("Virtual Card, 115200"));
+    QCOMPARE(qv::PortCaptionText(s, 1), QStringLiteral("虚拟控制卡, 115200"));
+    QCOMPARE(qv::PortCaptionText(s, 2), QStringLiteral("虛擬控制卡, 115200"));
+    QCOMPARE(qv::PortCaptionText(s, 3), QStringLiteral("Virtual Card, 115200"));
     QCOMPARE(qv::PortNumberFromName(QStringLiteral("COM7")), 7);
     QCOMPARE(qv::PortNumberFromName(QStringLiteral("COMX")), 1);
     QCOMPARE(qv::PortNumberFromName(QStringLiteral("ttyUSB0")), 1);

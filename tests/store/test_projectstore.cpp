@@ -31,7 +31,7 @@ int runWriter(const QString& path)
         const int card = qvtest::addCard(*store, QStringLiteral("w%1").arg(round));
         for (int i = 0; i < 20; ++i) {
             ProgramRow p;
-            p.card = card;
+            p.cardId = card;
             p.item = i;
             p.frame = 1;
             p.type = TextProgram;
@@ -159,7 +159,7 @@ void TestProjectStore::cardStatements()
     ProjectStore& s = *f.store;
     QVERIFY(!s.lastCard());
     NewCard c;
-    c.card = QStringLiteral("站台一");
+    c.name = QStringLiteral("站台一");
     c.width = 192;
     c.height = 32;
     c.oe = 1;
@@ -174,7 +174,7 @@ void TestProjectStore::cardStatements()
 
     const auto row = s.cardById(a);
     QVERIFY(row);
-    QCOMPARE(row->card, QStringLiteral("站台一"));
+    QCOMPARE(row->name, QStringLiteral("站台一"));
     QCOMPARE(row->width, 192);
     QCOMPARE(row->oe, 1);
     QCOMPARE(row->color, 1);
@@ -186,24 +186,24 @@ void TestProjectStore::cardStatements()
     QCOMPARE(geo->color, 1);
 
     QVERIFY(s.renameCard(a, QStringLiteral("Ｘ' OR 1=1 --")));
-    QCOMPARE(s.cardById(a)->card, QStringLiteral("Ｘ' OR 1=1 --"));
+    QCOMPARE(s.cardById(a)->name, QStringLiteral("Ｘ' OR 1=1 --"));
     QCOMPARE(s.cards().size(), 2);
 
     ScreenParams p;
-    p.ctype = 2;
+    p.controllerModel = 2;
     p.width = 256;
     p.height = 64;
     p.scanmode = 7;
     p.mirror = true;
-    p.dspeed = 30;
-    p.bdspeed2 = 4;
+    p.displaySpeedLevel = 30;
+    p.lineBorderSpeed = 4;
     QVERIFY(s.updateScreenParams(a, p));
     const auto after = s.cardById(a);
     QCOMPARE(after->width, 256);
     QCOMPARE(after->scanmode, 7);
     QVERIFY(after->mirror && !after->use138 && !after->turnover);
-    QCOMPARE(after->dspeed, 30);
-    QCOMPARE(after->bdspeed2, 4);
+    QCOMPARE(after->displaySpeedLevel, 30);
+    QCOMPARE(after->lineBorderSpeed, 4);
 
     PowerSchedule ps;
     ps.mode = '1';
@@ -224,9 +224,9 @@ void TestProjectStore::newCardReadsZeroForDialogOnlyColumns()
     const int id = qvtest::addCard(*f.store, QStringLiteral("A"));
     const auto c = f.store->cardById(id);
     QCOMPARE(c->scanmode, 0);
-    QCOMPARE(c->ctype, 0);
+    QCOMPARE(c->controllerModel, 0);
     QVERIFY(!c->mirror);
-    QCOMPARE(c->dspeed + c->dtime + c->lspeed + c->bdspeed1 + c->bdspeed2, 0);
+    QCOMPARE(c->displaySpeedLevel + c->stayTimeLevel + c->exitSpeedLevel + c->rotatingBorderSpeed + c->lineBorderSpeed, 0);
     QCOMPARE(c->powerMode, 0);
     QCOMPARE(c->firstOn, QString());
 }
@@ -239,11 +239,11 @@ void TestProjectStore::programStatements()
 
     ProgramRow text;
     text.name = QStringLiteral("文本");
-    text.card = card;
+    text.cardId = card;
     text.item = 0;
     text.frame = 1;
     text.type = TextProgram;
-    text.dmode = '2';
+    text.entryEffect = '2';
     text.border = '0';
     text.font = '1';
     text.color = 2;
@@ -266,7 +266,7 @@ void TestProjectStore::programStatements()
 
     const auto back = s.program(t);
     QCOMPARE(back->content, text.content);
-    QCOMPARE(back->dmode, int('2'));
+    QCOMPARE(back->entryEffect, int('2'));
     QCOMPARE(back->font, int('1'));
     QCOMPARE(s.program(r)->font, 0);
     QCOMPARE(s.program(r)->marginLeft, -100);
@@ -302,7 +302,7 @@ void TestProjectStore::programStatements()
     // columns alone.
     ProgramRow image;
     image.name = QStringLiteral("BMP");
-    image.card = card;
+    image.cardId = card;
     image.type = ImageProgram;
     image.filetype = JpegFile;
     image.frame = 1;

@@ -130,7 +130,7 @@ bool runStep(ProjectStore& store, const Step& st)
             return false;
         ProgramRow row = programNamed(store, card->id, st.tag).value_or(ProgramRow{});
         row.name = st.tag;
-        row.card = card->id;
+        row.cardId = card->id;
         row.item = st.slot;
         row.frame = 1;
         row.type = st.rich ? RichTextProgram : TextProgram;
@@ -365,7 +365,7 @@ State TestStoreCrash::stateOf(const QString& path, QString* problem)
             if (s.contains(p.name) || taken.contains(p.item))
                 *problem = QStringLiteral("program %1 twice, or two programs in slot %2").arg(p.name).arg(p.item);
             taken.insert(p.item);
-            s[p.name] = Held{card.card, p.item, digestOf(p.content)};
+            s[p.name] = Held{card.name, p.item, digestOf(p.content)};
         }
     }
     store.reset();

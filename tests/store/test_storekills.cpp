@@ -162,7 +162,7 @@ int runWriter(const QString& path, quint64 seed)
         if (cards.size() < kCards) {
             say("B " + tag + " card-add");
             NewCard c;
-            c.card = QStringLiteral("k%1").arg(seed % 100000);
+            c.name = QStringLiteral("k%1").arg(seed % 100000);
             c.width = 128;
             c.height = 32;
             say("E " + tag + " " + QByteArray::number(store->addCard(c)));
@@ -348,7 +348,7 @@ QString TestStoreKills::checkStore(const QString& path, const Transcript& t)
                 return QStringLiteral("program %1 renumbered %2 → %3 is at %4").arg(id).arg(from).arg(to).arg(p->item);
             // All or nothing: under its new number, nothing the card held there is still believed.
             if (p->item == to)
-                for (const SentBlock& b : store->sentBlocks(p->card))
+                for (const SentBlock& b : store->sentBlocks(p->cardId))
                     if (b.slot >= to && b.slot < to + frames)
                         return QStringLiteral("program %1 renumbered %2 → %3, but slot %4 still counts as sent")
                             .arg(id)

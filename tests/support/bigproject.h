@@ -75,7 +75,7 @@ inline bool recordAsSent(qv::ProjectStore& store, int programId)
     const QByteArray source = qv::ProgramSourceKey(program.row, program.card);
     for (int b = 0; b < int(stream.size() / qv::kBlockSize); ++b) {
         const int slot = quint8(stream[qsizetype(b) * qv::kBlockSize + qv::kBlockSlotAt]);
-        store.recordSentBlock(program.row.card, slot, qv::BlockDigest(qv::BlockFrame(stream, b)), source);
+        store.recordSentBlock(program.row.cardId, slot, qv::BlockDigest(qv::BlockFrame(stream, b)), source);
     }
     return true;
 }
@@ -92,7 +92,7 @@ inline bool FillBigProject(qv::ProjectStore& store, const BigProjectShape& shape
     bool ok = true;
     for (int c = 0; c < shape.cards && ok; ++c) {
         qv::NewCard card;
-        card.card = QStringLiteral("屏%1").arg(c);
+        card.name = QStringLiteral("屏%1").arg(c);
         card.width = BigProjectCardSize(c)[0];
         card.height = BigProjectCardSize(c)[1];
         card.color = c % 2;
@@ -101,7 +101,7 @@ inline bool FillBigProject(qv::ProjectStore& store, const BigProjectShape& shape
         int slot = 1;
         for (int p = 0; p < shape.programsPerCard && ok; ++p) {
             qv::ProgramRow row = bigProjectProgram(c, p, slot, documents);
-            row.card = cardId;
+            row.cardId = cardId;
             const bool pages = row.filetype == qv::PagesFile;
             row.id = store.insertProgram(row, pages ? qv::ProgramColumns::RichText : qv::ProgramColumns::Text);
             ok = row.id >= 0;

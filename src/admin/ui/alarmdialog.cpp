@@ -35,6 +35,14 @@ public:
 
 } // namespace
 
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kAlarmEntries[] = {
+    texts::control(36, "RzBitBtn1"),  texts::control(183, "RzLabel1"),  texts::title(184),
+    texts::control(185, "RzLabel12"), texts::control(186, "RzLabel10"), texts::control(187, "RzLabel2"),
+    texts::control(188, "RzEdit1"),
+};
+const WindowTexts kAlarmTexts{"TAlarmf", kAlarmEntries};
+
 AlarmTextDialog::AlarmTextDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_link(link), m_language(language)
 {
@@ -87,7 +95,7 @@ AlarmTextDialog::AlarmTextDialog(ProjectStore* store, Link* link, int language, 
     connect(sendButton, &QPushButton::clicked, this, &AlarmTextDialog::sendClicked);
     SendButton::markIdle(sendButton);
 
-    ApplyTableTexts(this, store, language);
+    ApplyTableTexts(this, kAlarmTexts, store, language);
     setLanguage(language);
 }
 

@@ -19,7 +19,8 @@ class ProjectStore;
 // The card takes at most 188 bytes of text in its code page: the edit refuses typing beyond them
 // and shows how many are used. The card does not answer the alarm command, so "发送" turns sky
 // blue while the frame is on its way and white once it has left for the card, and the dialog says
-// so; a frame that cannot leave keeps the button blue and is named to the operator.
+// so; a frame that cannot leave keeps the button blue and is named to the operator. Object name
+// "TAlarmf".
 class AlarmTextDialog : public QDialog
 {
     Q_OBJECT
@@ -27,8 +28,8 @@ public:
     AlarmTextDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
     ~AlarmTextDialog() override;
 
-    // WarningClick, once the access code was accepted: shows the dialog modally without blocking
-    // the caller.
+    // The main window's alarm command, once the access code was accepted: shows the dialog modally
+    // without blocking the caller.
     void openDialog();
 
     // The texts chosen in code in `language`; the language table has set the others already,
@@ -41,6 +42,15 @@ public:
     // 发送, public so that tests can drive it as the button does.
     void sendClicked();
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1   textLabel
+    //   RzEdit1    alarmTextEdit
+    //   RzLabel12  speedLabel
+    //   sp2        speedSpin
+    //   RzLabel10  holdLabel
+    //   cpb1       holdSpin
+    //   RzLabel2   alarmNote
+    //   RzBitBtn1  sendButton
     QLabel* textLabel; // 内容
     QLineEdit* alarmTextEdit;
     QLabel* byteCount; // bytes used of the 188

@@ -36,6 +36,14 @@ QLabel* note(QWidget* parent, const char* name)
 
 } // namespace
 
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kBrightnessEntries[] = {
+    texts::control(36, "RzBitBtn22"),      texts::control(74, "RzBitBtn23"),      texts::title(99),
+    texts::control(100, "RzRadioButton4"), texts::control(101, "RzRadioButton5"), texts::control(102, "RzRadioButton6"),
+    texts::control(103, "RzLabel59"),      texts::control(104, "RzLabel75"),      texts::control(105, "RzLabel41"),
+};
+const WindowTexts kBrightnessTexts{"Tlightsetf", kBrightnessEntries};
+
 BrightnessDialog::BrightnessDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_link(link), m_language(language)
 {
@@ -128,7 +136,7 @@ BrightnessDialog::BrightnessDialog(ProjectStore* store, Link* link, int language
     connect(readButton, &QPushButton::clicked, this, &BrightnessDialog::readClicked);
 
     showSettings(DefaultBrightness());
-    ApplyTableTexts(this, store, m_language);
+    ApplyTableTexts(this, kBrightnessTexts, store, m_language);
 }
 
 BrightnessDialog::~BrightnessDialog() = default;

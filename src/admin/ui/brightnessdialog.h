@@ -29,7 +29,7 @@ class ProjectStore;
 //
 // Each command goes to the card as a job on the link's runner, so the dialog never waits: a
 // sending button turns sky blue, the card's reply turns it white, and a job that ends without a
-// reply leaves it blue and tells the operator once.
+// reply leaves it blue and tells the operator once. Object name "Tlightsetf".
 class BrightnessDialog : public QDialog
 {
     Q_OBJECT
@@ -56,6 +56,34 @@ public:
     void sendClicked(); // 发送
     void readClicked(); // 读取
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzRadioButton4     fixedRadio
+    //   RzRadioButton5     automaticRadio
+    //   RzRadioButton6     segmentsRadio
+    //   RzLabel59          sensorNote
+    //   RzTrackBar1        levelSlider
+    //   RzLabel60          levelLabel
+    //   RzPanel6           segmentsPanel
+    //   RzCheckBox13       segmentOnCheck1
+    //   RzCheckBox14       segmentOnCheck2
+    //   RzCheckBox15       segmentOnCheck3
+    //   RzCheckBox16       segmentOnCheck4
+    //   RzDateTimePicker1  segmentStartEdit1
+    //   RzDateTimePicker2  segmentStartEdit2
+    //   RzDateTimePicker3  segmentStartEdit3
+    //   RzDateTimePicker4  segmentStartEdit4
+    //   RzTrackBar2        segmentLevelSlider1
+    //   RzTrackBar3        segmentLevelSlider2
+    //   RzTrackBar4        segmentLevelSlider3
+    //   RzTrackBar5        segmentLevelSlider4
+    //   RzLabel63          segmentLevelLabel1
+    //   RzLabel64          segmentLevelLabel2
+    //   RzLabel65          segmentLevelLabel3
+    //   RzLabel66          segmentLevelLabel4
+    //   RzLabel75          twoThirdsTip
+    //   RzLabel41          dimmingNote
+    //   RzBitBtn23         readButton
+    //   RzBitBtn22         sendButton
     QRadioButton* fixedRadio; // fixed
     QRadioButton* automaticRadio; // automatic
     QRadioButton* segmentsRadio; // time segments

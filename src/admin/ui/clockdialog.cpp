@@ -54,6 +54,19 @@ void chooseCode(QComboBox* box, char code)
 
 } // namespace
 
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kClockEntries[] = {
+    texts::control(36, "RzBitBtn6"),      texts::control(74, "RzBitBtn8"),      texts::title(85),
+    texts::control(86, "RzGroupBox6"),    texts::control(87, "RzBitBtn3"),      texts::control(88, "RzBitBtn2"),
+    texts::control(90, "RzLabel13"),      texts::control(91, "RzLabel36"),      texts::control(92, "RzLabel18"),
+    texts::control(93, "RzLabel16"),      texts::control(94, "RzLabel25"),      texts::control(95, "RzLabel31"),
+    texts::control(96, "RzLabel17"),      texts::control(97, "RzLabel9"),       texts::control(98, "RzLabel4"),
+    texts::clearList(178, "RzComboBox1"), texts::item(178, "RzComboBox1", "1"), texts::item(179, "RzComboBox1", "2"),
+    texts::select(179, "RzComboBox1", 1), texts::clearList(180, "RzComboBox2"), texts::item(180, "RzComboBox2", "1"),
+    texts::item(181, "RzComboBox2", "2"), texts::select(181, "RzComboBox2", 0),
+};
+const WindowTexts kClockTexts{"TTimeF", kClockEntries};
+
 ClockDialog::ClockDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language),
       m_clock([] { return QDateTime::currentDateTime(); })
@@ -186,38 +199,13 @@ void ClockDialog::applyTableTexts()
 {
     // Shown until the main window applies a language (and wherever its table falls short): the
     // language table's texts in the dialog's language, placed as the main window places them.
-    const int language = m_language >= 1 && m_language <= 3 ? m_language : 1;
-    const QStringList texts = m_store ? m_store->texts(MainTextWindow(), language) : QStringList();
-    for (const LanguageStep& step : PlanLanguage(texts)) {
-        if (step.form != objectName())
-            continue;
-        if (step.kind == LanguageStep::SetCaption) {
-            setWindowTitle(step.text);
-            continue;
-        }
-        QObject* target = findChild<QObject*>(step.control);
-        if (auto* box = qobject_cast<QComboBox*>(target)) {
-            if (step.kind == LanguageStep::ClearList)
-                box->clear();
-            else if (step.kind == LanguageStep::AddItem)
-                box->addItem(step.text, step.value);
-            else if (step.kind == LanguageStep::SelectItem)
-                box->setCurrentIndex(step.index);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-            button->setText(step.text);
-        } else if (auto* label = qobject_cast<QLabel*>(target)) {
-            label->setText(step.text);
-        } else if (auto* group = qobject_cast<QGroupBox*>(target)) {
-            group->setTitle(step.text);
-        }
-    }
+    ApplyTableTexts(this, kClockTexts, m_store, m_language);
     // A list the table does not fill whole names its missing entries by their values, so that
     // both choices are still there.
     const auto complete = [](QComboBox* box, int firstRow) {
         for (int i = box->count(); i < kListEntries; ++i)
-            for (const LanguageTarget& t : LanguageTargets(firstRow + i))
-                if (t.kind == LanguageTarget::Item && t.control == box->objectName())
-                    box->addItem(t.value, t.value);
+            if (const QString value = ItemValue(kClockTexts, firstRow + i); !value.isNull())
+                box->addItem(value, value);
     };
     complete(formatCombo, kFirstFormatRow);
     complete(clockShownCombo, kFirstShownRow);

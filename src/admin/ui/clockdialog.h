@@ -30,7 +30,7 @@ class ProjectStore;
 //
 // Each command goes to the card as a job on the link's runner: a sending button turns sky blue,
 // the card's reply turns it white, and a job that ends without a reply leaves it blue and tells
-// the operator once.
+// the operator once. Object name "TTimeF".
 class ClockDialog : public QDialog
 {
     Q_OBJECT
@@ -67,6 +67,32 @@ public:
     void sendDisplayClicked(); // 发送 (clock display)
     void readDisplayClicked(); // 读取 (clock display; the button is hidden)
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzGroupBox6     calibrationGroup
+    //   RzLabel3        cardClockLabel
+    //   RzBitBtn3       sendTimeButton
+    //   RzBitBtn2       readTimeButton
+    //   RzPanel2        displayPanel
+    //   RzComboBox2     clockShownCombo
+    //   RzLabel13       formatLabel
+    //   RzComboBox1     formatCombo
+    //   RzLabel36       entryEffectLabel
+    //   mode2           entryEffectCombo
+    //   RzLabel16       exitEffectLabel
+    //   lmode2          exitEffectCombo
+    //   RzLabel18       borderLabel
+    //   around          borderCombo
+    //   RzLabel25       colourLabel
+    //   colorsel        colourCombo
+    //   RzLabel31       speedLabel
+    //   sp2             speedSpin
+    //   RzLabel17       holdLabel
+    //   RzNumericEdit1  holdSpin
+    //   RzLabel9        repeatLabel
+    //   rp2             repeatSpin
+    //   RzLabel4        narrowScreenNote
+    //   RzBitBtn6       sendDisplayButton
+    //   RzBitBtn8       readDisplayButton
     QGroupBox* calibrationGroup;
     QLabel* cardClockLabel;   // the card's clock as last read
     QLabel* clockDrift; // and how far it is from the computer's

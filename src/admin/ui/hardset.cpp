@@ -6,7 +6,6 @@
 #include "link/link.h"
 #include "link/screencontrol.h"
 #include "link/ui/sendbutton.h"
-#include "store/languagetable.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
 #include "ui/messages.h"
@@ -59,6 +58,35 @@ QLabel* note(QWidget* parent, const char* name)
 // Display speed, stay time, exit speed, rotating border, single/double line.
 
 } // namespace
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kScreenParameterEntries[] = {
+    texts::control(36, "RzBitBtn7"),      texts::control(36, "RzBitBtn20"),     texts::control(41, "TabSheet1"),
+    texts::control(42, "RzGroupBox2"),    texts::control(43, "RzLabel50"),      texts::control(44, "RzLabel5"),
+    texts::control(45, "RzLabel1"),       texts::control(46, "RzLabel2"),       texts::control(47, "RzLabel10"),
+    texts::control(50, "RzCheckBox2"),    texts::control(51, "RzCheckBox3"),    texts::control(52, "RzCheckBox12"),
+    texts::control(53, "cardver"),        texts::control(54, "TabSheet3"),      texts::control(55, "重启"),
+    texts::control(56, "RzBitBtn5"),      texts::control(57, "RzBitBtn4"),      texts::control(58, "RzBitBtn1"),
+    texts::control(59, "RzBitBtn15"),     texts::control(60, "RzBitBtn28"),     texts::control(61, "RzGroupBox4"),
+    texts::control(62, "RzBitBtn17"),     texts::control(63, "RzBitBtn18"),     texts::control(64, "RzLabel6"),
+    texts::control(65, "RzLabel57"),      texts::control(66, "RzLabel51"),      texts::control(67, "RzGroupBox9"),
+    texts::control(68, "RzLabel52"),      texts::control(69, "RzLabel53"),      texts::control(70, "RzLabel54"),
+    texts::control(71, "RzLabel56"),      texts::control(72, "RzLabel55"),      texts::control(73, "RzLabel61"),
+    texts::control(74, "RzBitBtn19"),     texts::control(74, "RzBitBtn9"),      texts::control(75, "RzBitBtn10"),
+    texts::clearList(144, "RzComboBox4"), texts::item(144, "RzComboBox4", "0"), texts::item(145, "RzComboBox4", "1"),
+    texts::clearList(146, "cl"),          texts::item(146, "cl", "0"),          texts::item(147, "cl", "1"),
+    texts::clearList(148, "RzComboBox7"), texts::item(148, "RzComboBox7", "0"), texts::item(149, "RzComboBox7", "1"),
+    texts::item(150, "RzComboBox7", "2"), texts::item(151, "RzComboBox7", "3"), texts::item(152, "RzComboBox7", "4"),
+    texts::item(153, "RzComboBox7", "5"), texts::item(154, "RzComboBox7", "6"), texts::item(155, "RzComboBox7", "7"),
+    texts::item(156, "RzComboBox7", "8"), texts::item(157, "RzComboBox7", "9"), texts::item(158, "RzComboBox7", "a"),
+    texts::item(159, "RzComboBox7", "b"), texts::item(160, "RzComboBox7", "c"), texts::item(161, "RzComboBox7", "d"),
+    texts::item(162, "RzComboBox7", "e"), texts::item(163, "RzComboBox7", "f"), texts::item(164, "RzComboBox7", "g"),
+    texts::item(165, "RzComboBox7", "h"), texts::item(166, "RzComboBox7", "i"), texts::item(167, "RzComboBox7", "j"),
+    texts::item(168, "RzComboBox7", "k"), texts::item(169, "RzComboBox7", "l"), texts::item(170, "RzComboBox7", "m"),
+    texts::item(171, "RzComboBox7", "n"), texts::item(172, "RzComboBox7", "o"), texts::item(173, "RzComboBox7", "q"),
+    texts::item(174, "RzComboBox7", "r"), texts::control(182, "RzLabel3"),
+};
+const WindowTexts kScreenParameterTexts{"Thardsetf", kScreenParameterEntries};
 
 ScreenParametersDialog::ScreenParametersDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link)
@@ -278,34 +306,13 @@ void ScreenParametersDialog::applyTableTexts()
 {
     // Shown until the main window applies a language (and wherever its table falls short): the
     // language table's texts in the dialog's language, placed as the main window places them.
-    const int language = m_language >= 1 && m_language <= 3 ? m_language : 1;
-    const QStringList texts = m_store ? m_store->texts(MainTextWindow(), language) : QStringList();
-    for (const LanguageStep& step : PlanLanguage(texts)) {
-        if (step.form != objectName())
-            continue;
-        QObject* target = findChild<QObject*>(step.control);
-        if (auto* page = qobject_cast<QWidget*>(target); page && pageTabs->indexOf(page) >= 0) {
-            pageTabs->setTabText(pageTabs->indexOf(page), step.text);
-        } else if (auto* box = qobject_cast<QComboBox*>(target)) {
-            if (step.kind == LanguageStep::ClearList)
-                box->clear();
-            else if (step.kind == LanguageStep::AddItem)
-                box->addItem(step.text, step.value);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(target)) {
-            button->setText(step.text);
-        } else if (auto* label = qobject_cast<QLabel*>(target)) {
-            label->setText(step.text);
-        } else if (auto* group = qobject_cast<QGroupBox*>(target)) {
-            group->setTitle(step.text);
-        }
-    }
+    ApplyTableTexts(this, kScreenParameterTexts, m_store, m_language);
     // A list the table does not fill whole names its missing entries by their codes, so that every
     // stored index still has its entry.
     const auto complete = [](ListChoice& list, int firstRow) {
         for (int i = list.box->count(); i < list.entries; ++i)
-            for (const LanguageTarget& t : LanguageTargets(firstRow + i))
-                if (t.kind == LanguageTarget::Item && t.control == list.box->objectName())
-                    list.box->addItem(t.value, t.value);
+            if (const QString value = ItemValue(kScreenParameterTexts, firstRow + i); !value.isNull())
+                list.box->addItem(value, value);
     };
     complete(m_oe, kFirstOeRow);
     complete(m_colour, kFirstColourRow);

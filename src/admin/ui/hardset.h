@@ -35,7 +35,7 @@ class ProjectStore;
 //
 // Each command goes to the card as a job on the link's runner, so the dialog never waits: a
 // sending button turns sky blue, the card's reply turns it white, and a job that ends without a
-// reply leaves it blue and tells the operator once.
+// reply leaves it blue and tells the operator once. Object name "Thardsetf".
 class ScreenParametersDialog : public QDialog
 {
     Q_OBJECT
@@ -43,8 +43,9 @@ public:
     ScreenParametersDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
     ~ScreenParametersDialog() override;
 
-    // N14Click after the access code: presets the dialog to the card (Tag, caption), loads its
-    // row and shows the dialog modally without blocking the caller.
+    // The main window's screen-parameter command, after the access code: presets the dialog to the
+    // card (currentCardId, caption), loads its row and shows the dialog modally without blocking
+    // the caller.
     void openFor(int cardId, const QString& cardName);
     // Loads the card's row into the controls; false when the card is not in the store.
     bool load();
@@ -89,6 +90,64 @@ public:
         m_blockLimitMs = blockMs;
     }
 
+    // Controls by object name (the language table and the tests find them so):
+    //   PageControl1       pageTabs
+    //   TabSheet1          parametersPage
+    //   RzGroupBox2        screenGroup
+    //   RzLabel50          cardTypeLabel
+    //   RzComboBox13       cardTypeCombo
+    //   RzLabel5           widthLabel
+    //   kw                 widthSpin
+    //   RzLabel1           heightLabel
+    //   kh                 heightSpin
+    //   RzLabel2           colourLabel
+    //   cl                 colourCombo
+    //   RzComboBox4        oeCombo
+    //   RzLabel10          scanLabel
+    //   RzComboBox7        scanCombo
+    //   RzCheckBox2        inversionCheck
+    //   RzBitBtn25         inversionInfo
+    //   RzCheckBox3        mirrorCheck
+    //   RzBitBtn24         mirrorInfo
+    //   RzCheckBox12       decoderCheck
+    //   RzBitBtn26         decoderInfo
+    //   cardver            firmwareVersionLabel
+    //   RzLabel62          modelNote
+    //   RzBitBtn9          readScreenButton
+    //   RzBitBtn7          sendScreenButton
+    //   RzGroupBox9        speedGroup
+    //   RzLabel52          displaySpeedLabel
+    //   RzSpinEdit1        displaySpeedSpin
+    //   RzLabel53          holdTimeLabel
+    //   RzSpinEdit2        holdTimeSpin
+    //   RzLabel54          exitSpeedLabel
+    //   RzSpinEdit3        exitSpeedSpin
+    //   RzLabel56          borderSpeedLabel
+    //   RzSpinEdit4        borderSpeedSpin
+    //   RzLabel55          lineSpeedLabel
+    //   RzSpinEdit5        lineSpeedSpin
+    //   RzLabel61          speedNote
+    //   RzBitBtn19         readSpeedsButton
+    //   RzBitBtn20         sendSpeedsButton
+    //   TabSheet3          commandsPage
+    //   重启               restartButton
+    //   RzBitBtn5          screenOffButton
+    //   RzBitBtn4          screenOnButton
+    //   RzBitBtn1          writeFontLibraryButton
+    //   RzBitBtn15         upgradeFirmwareButton
+    //   RzBitBtn28         clearProgramsButton
+    //   RzGroupBox4        outputTestGroup
+    //   RzBitBtn17         outputsHighButton
+    //   RzBitBtn18         outputsLowButton
+    //   RzLabel6           outputTestNote
+    //   RzLabel57          selfTestNote
+    //   RzLabel51          fileSizeLabel
+    //   RzProgressStatus1  downloadProgress
+    //   RzLabel8           elapsedLabel
+    //   updatelabel        downloadOutcomeLabel
+    //   Timer1             elapsedTicker
+    //   RzLabel3           blueButtonNote
+    //   RzBitBtn10         closeButton
     QTabWidget* pageTabs;
     // Parameters page.
     QWidget* parametersPage;
@@ -196,7 +255,7 @@ private:
     int m_startLimitMs = 0; // 0: the card's own for the kind of download
     int m_blockLimitMs = 30000;
     int m_elapsedSeconds = 0;
-    qint64 m_downloadFileSize = -1; // shown in RzLabel51 once a font library or firmware file was chosen
+    qint64 m_downloadFileSize = -1; // shown in fileSizeLabel once a font library or firmware file was chosen
     enum class Outcome { None, Succeeded, Failed } m_outcome = Outcome::None;
 };
 

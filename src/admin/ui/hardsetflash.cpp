@@ -28,52 +28,52 @@ qint64 kilobytes(qint64 bytes)
 
 } // namespace
 
-void Thardsetf::buildDownloadControls()
+void ScreenParametersDialog::buildDownloadControls()
 {
-    RzProgressStatus1 = named<QProgressBar>(TabSheet3, "RzProgressStatus1");
-    RzProgressStatus1->setRange(0, 100);
-    RzProgressStatus1->setValue(0);
-    RzLabel8 = named<QLabel>(TabSheet3, "RzLabel8");
-    RzLabel8->setTextFormat(Qt::PlainText);
-    updatelabel = named<QLabel>(TabSheet3, "updatelabel");
-    updatelabel->setTextFormat(Qt::PlainText);
-    updatelabel->setStyleSheet(QStringLiteral("color: red;"));
-    Timer1 = named<QTimer>(this, "Timer1");
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &Thardsetf::Timer1Timer);
+    downloadProgress = named<QProgressBar>(commandsPage, "RzProgressStatus1");
+    downloadProgress->setRange(0, 100);
+    downloadProgress->setValue(0);
+    elapsedLabel = named<QLabel>(commandsPage, "RzLabel8");
+    elapsedLabel->setTextFormat(Qt::PlainText);
+    downloadOutcomeLabel = named<QLabel>(commandsPage, "updatelabel");
+    downloadOutcomeLabel->setTextFormat(Qt::PlainText);
+    downloadOutcomeLabel->setStyleSheet(QStringLiteral("color: red;"));
+    elapsedTicker = named<QTimer>(this, "Timer1");
+    elapsedTicker->setInterval(1000);
+    connect(elapsedTicker, &QTimer::timeout, this, &ScreenParametersDialog::elapsedSecondPassed);
 }
 
-void Thardsetf::showDownloadTexts()
+void ScreenParametersDialog::showDownloadTexts()
 {
     if (m_downloadFileSize >= 0)
-        RzLabel51->setText(UiText("flash.fileSize", m_language).arg(kilobytes(m_downloadFileSize)));
+        fileSizeLabel->setText(UiText("flash.fileSize", m_language).arg(kilobytes(m_downloadFileSize)));
     // Nothing before the first download; then the time it took, or takes so far.
-    RzLabel8->setText(m_download || m_outcome != Outcome::None
+    elapsedLabel->setText(m_download || m_outcome != Outcome::None
                           ? UiText("flash.elapsed", m_language).arg(m_elapsedSeconds / 60).arg(m_elapsedSeconds % 60)
                           : QString());
     switch (m_outcome) {
     case Outcome::None:
-        updatelabel->clear();
+        downloadOutcomeLabel->clear();
         break;
     case Outcome::Succeeded:
-        updatelabel->setStyleSheet(QStringLiteral("color: green;"));
-        updatelabel->setText(UiText("flash.succeeded", m_language));
+        downloadOutcomeLabel->setStyleSheet(QStringLiteral("color: green;"));
+        downloadOutcomeLabel->setText(UiText("flash.succeeded", m_language));
         break;
     case Outcome::Failed:
-        updatelabel->setStyleSheet(QStringLiteral("color: red;"));
-        updatelabel->setText(UiText("flash.failed", m_language));
+        downloadOutcomeLabel->setStyleSheet(QStringLiteral("color: red;"));
+        downloadOutcomeLabel->setText(UiText("flash.failed", m_language));
         break;
     }
 }
 
-void Thardsetf::Timer1Timer()
+void ScreenParametersDialog::elapsedSecondPassed()
 {
     // The second that has just passed counts at once.
     ++m_elapsedSeconds;
     showDownloadTexts();
 }
 
-bool Thardsetf::readFlashFile(const QString& path, QByteArray* bytes)
+bool ScreenParametersDialog::readFlashFile(const QString& path, QByteArray* bytes)
 {
     FileProblem problem;
     if (!ReadUserFile(path, kMaxFlashFileBytes, bytes, &problem)) {
@@ -87,11 +87,11 @@ bool Thardsetf::readFlashFile(const QString& path, QByteArray* bytes)
     return true;
 }
 
-void Thardsetf::RzBitBtn1Click()
+void ScreenParametersDialog::writeFontLibraryClicked()
 {
     if (m_download)
         return;
-    const QString path = Messages::openFileName(this, RzBitBtn1->text(), UiText("flash.filter", m_language));
+    const QString path = Messages::openFileName(this, writeFontLibraryButton->text(), UiText("flash.filter", m_language));
     if (path.isEmpty())
         return;
     QByteArray file;
@@ -99,14 +99,14 @@ void Thardsetf::RzBitBtn1Click()
         return;
     m_downloadFileSize = file.size();
     // The block size comes from the card: the file is checked against it when the card names it.
-    startDownload(new DotMtxthread(m_link, std::move(file), this));
+    startDownload(new FontLibraryDownloadJob(m_link, std::move(file), this));
 }
 
-void Thardsetf::RzBitBtn15Click()
+void ScreenParametersDialog::upgradeFirmwareClicked()
 {
     if (m_download)
         return;
-    const QString path = Messages::openFileName(this, RzBitBtn15->text(), UiText("flash.filter", m_language));
+    const QString path = Messages::openFileName(this, upgradeFirmwareButton->text(), UiText("flash.filter", m_language));
     if (path.isEmpty())
         return;
     QByteArray file;
@@ -125,41 +125,41 @@ void Thardsetf::RzBitBtn15Click()
         return;
     // The size shown is the file going to the card, never the one before it.
     m_downloadFileSize = file.size();
-    startDownload(new Flashthread(m_link, std::move(file), this));
+    startDownload(new FirmwareDownloadJob(m_link, std::move(file), this));
 }
 
-void Thardsetf::startDownload(FlashDownload* job)
+void ScreenParametersDialog::startDownload(FlashDownload* job)
 {
     job->blockLimitMs = m_blockLimitMs;
     if (m_startLimitMs > 0)
         job->startLimitMs = m_startLimitMs;
     m_download = job;
     // One download at a time: both buttons wait for its end, whichever way it ends.
-    RzBitBtn1->setEnabled(false);
-    RzBitBtn15->setEnabled(false);
-    RzProgressStatus1->setValue(0);
+    writeFontLibraryButton->setEnabled(false);
+    upgradeFirmwareButton->setEnabled(false);
+    downloadProgress->setValue(0);
     m_outcome = Outcome::None;
     m_elapsedSeconds = 0;
     showDownloadTexts();
-    Timer1->start();
+    elapsedTicker->start();
     connect(job, &CardJob::progress, this,
-            [this](int, int, qint64, int percent) { RzProgressStatus1->setValue(percent); });
+            [this](int, int, qint64, int percent) { downloadProgress->setValue(percent); });
     connect(job, &CardJob::finished, this, [this, job](bool ok) { downloadEnded(job, ok); });
     if (!m_link->jobs()->run(job))
         downloadEnded(job, false);
 }
 
-void Thardsetf::downloadEnded(FlashDownload* job, bool ok)
+void ScreenParametersDialog::downloadEnded(FlashDownload* job, bool ok)
 {
-    Timer1->stop();
+    elapsedTicker->stop();
     m_download = nullptr;
-    RzBitBtn1->setEnabled(true);
-    RzBitBtn15->setEnabled(true);
+    writeFontLibraryButton->setEnabled(true);
+    upgradeFirmwareButton->setEnabled(true);
     m_outcome = ok ? Outcome::Succeeded : Outcome::Failed;
     if (ok)
-        RzProgressStatus1->setValue(100);
+        downloadProgress->setValue(100);
     else if (job->kind() == FlashKind::Firmware)
-        RzProgressStatus1->setValue(0);
+        downloadProgress->setValue(0);
     showDownloadTexts();
     job->deleteLater();
     if (ok)

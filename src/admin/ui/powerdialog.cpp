@@ -22,6 +22,17 @@
 
 namespace qv {
 
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kPowerEntries[] = {
+    texts::control(36, "RzBitBtn13"),      texts::title(106),
+    texts::control(107, "RzRadioButton1"), texts::control(108, "RzRadioButton2"),
+    texts::control(109, "RzCheckBox6"),    texts::control(110, "RzCheckBox5"),
+    texts::control(111, "RzLabel35"),      texts::control(111, "RzLabel37"),
+    texts::control(112, "RzLabel38"),      texts::control(112, "RzLabel39"),
+    texts::control(113, "RzLabel40"),
+};
+const WindowTexts kPowerTexts{"Tautodownf", kPowerEntries};
+
 PowerScheduleDialog::PowerScheduleDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
 {
@@ -84,7 +95,7 @@ PowerScheduleDialog::PowerScheduleDialog(ProjectStore* store, Link* link, int la
     connect(sendButton, &QPushButton::clicked, this, &PowerScheduleDialog::sendClicked);
 
     showSchedule(DefaultPowerSchedule());
-    ApplyTableTexts(this, m_store, language);
+    ApplyTableTexts(this, kPowerTexts, m_store, language);
     setLanguage(language);
 }
 

@@ -23,7 +23,7 @@ class ProjectStore;
 //
 // "发送" checks the schedule, then sends it as a job on the link's runner: the button turns sky
 // blue, the card's reply turns it white, and a card that does not answer leaves it blue and is
-// named to the operator once.
+// named to the operator once. Object name "Tautodownf".
 class PowerScheduleDialog : public QDialog
 {
     Q_OBJECT
@@ -31,8 +31,8 @@ public:
     PowerScheduleDialog(ProjectStore* store, Link* link, int language, QWidget* parent = nullptr);
     ~PowerScheduleDialog() override;
 
-    // ErrorClick for the card of the selected node: presets Tag and the caption, loads the card's
-    // row and shows the dialog modally without blocking the caller.
+    // The main window's power command for the card of the selected node: presets currentCardId and
+    // the caption, loads the card's row and shows the dialog modally without blocking the caller.
     void openFor(int cardId, const QString& cardName);
     // Loads the card's row into the controls; false when the card is not in the store.
     bool load();
@@ -53,6 +53,22 @@ public:
     // 发送, public so that tests can drive it as the button does.
     void sendClicked();
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzRadioButton1     noAutoPowerOffRadio
+    //   RzRadioButton2     autoPowerOffRadio
+    //   RzPanel4           groupsPanel
+    //   RzCheckBox6        group1Check
+    //   RzLabel35          group1OnLabel
+    //   RzDateTimePicker5  group1OnEdit
+    //   RzLabel38          group1OffLabel
+    //   RzDateTimePicker6  group1OffEdit
+    //   RzCheckBox5        group2Check
+    //   RzLabel37          group2OnLabel
+    //   RzDateTimePicker7  group2OnEdit
+    //   RzLabel39          group2OffLabel
+    //   RzDateTimePicker8  group2OffEdit
+    //   RzLabel40          checkIntervalNote
+    //   RzBitBtn13         sendButton
     QRadioButton* noAutoPowerOffRadio; // 不自动关机
     QRadioButton* autoPowerOffRadio; // 自动关机
     QFrame* groupsPanel;             // the two groups, usable only with 自动关机

@@ -2,6 +2,7 @@
 
 #include "admin/deletion.h"
 #include "admin/numbering.h"
+#include "admin/ui/tabletexts.h"
 #include "link/cardjob.h"
 #include "link/commandjob.h"
 #include "link/link.h"
@@ -80,7 +81,7 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
         return;
     }
     // Whether or not the card answers, what those slots hold is no longer known.
-    store->clearSentBlocks(program->card, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
+    store->clearSentBlocks(program->cardId, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
     DeleteFromCard(link, SlotRangeOf(*program), limitMs, dialog, [dialog, language, done](bool deleted) {
         TellDeletion(dialog, deleted, language);
         done(deleted);
@@ -89,47 +90,59 @@ void AskAndDeleteFromCard(QWidget* dialog, ProjectStore* store, Link* link, int 
 
 } // namespace
 
-// ---------------------------------------------------------------- Tsetidf
+// ---------------------------------------------------------------- ProgramNumberDialog
 
-Tsetidf::Tsetidf(ProjectStore* store, Link* link, int language, QWidget* parent)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kNumberingEntries[] = {
+    texts::title(136),
+    texts::control(137, "RzLabel2"),
+    texts::control(138, "RzLabel1"),
+    texts::control(139, "RzBitBtn3"),
+    texts::control(140, "RzBitBtn1"),
+    texts::control(141, "RzBitBtn2"),
+    texts::control(142, "RzLabel4"),
+};
+const WindowTexts kNumberingTexts{"Tsetidf", kNumberingEntries};
+
+ProgramNumberDialog::ProgramNumberDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
 {
     setObjectName(QStringLiteral("Tsetidf"));
     setWindowTitle(QStringLiteral("重新设置ID"));
 
-    RzLabel2 = label(this, "RzLabel2", QStringLiteral("原编号："));
-    RzLabel3 = label(this, "RzLabel3", QStringLiteral("0"));
-    RzLabel1 = label(this, "RzLabel1", QStringLiteral("新编号："));
-    RzNumericEdit1 = named<QSpinBox>(this, "RzNumericEdit1");
-    RzNumericEdit1->setRange(0, kHighestProgramNumber);
-    pname = label(this, "pname", QString());
-    RzLabel4 = label(this, "RzLabel4",
+    oldNumberCaption = label(this, "RzLabel2", QStringLiteral("原编号："));
+    oldNumberLabel = label(this, "RzLabel3", QStringLiteral("0"));
+    newNumberCaption = label(this, "RzLabel1", QStringLiteral("新编号："));
+    newNumberSpin = named<QSpinBox>(this, "RzNumericEdit1");
+    newNumberSpin->setRange(0, kHighestProgramNumber);
+    programNameLabel = label(this, "pname", QString());
+    deleteFirstTip = label(this, "RzLabel4",
                      QStringLiteral("提示：编号修改以后，如果原来节目已经发送到控制卡里了，\n"
                                     "原来节目不会被删除，控制卡里原来的编号也不会改变，\n"
                                     "因此您如果不想再在原来编号显示原来的消息，请先点击左边的\n"
                                     "按钮删除原消息，然后更改过编号后再发送一次。"));
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("确定"));
-    RzBitBtn1->setDefault(true);
-    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("取消"));
-    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
+    okButton = button(this, "RzBitBtn1", QStringLiteral("确定"));
+    okButton->setDefault(true);
+    cancelButton = button(this, "RzBitBtn2", QStringLiteral("取消"));
+    deleteFromCardButton = button(this, "RzBitBtn3", QStringLiteral("从控制卡中删除原节目"));
 
     auto* numbers = new QGridLayout;
-    numbers->addWidget(RzLabel2, 0, 0);
-    numbers->addWidget(RzLabel3, 0, 1);
-    numbers->addWidget(pname, 0, 2);
-    numbers->addWidget(RzLabel1, 1, 0);
-    numbers->addWidget(RzNumericEdit1, 1, 1);
+    numbers->addWidget(oldNumberCaption, 0, 0);
+    numbers->addWidget(oldNumberLabel, 0, 1);
+    numbers->addWidget(programNameLabel, 0, 2);
+    numbers->addWidget(newNumberCaption, 1, 0);
+    numbers->addWidget(newNumberSpin, 1, 1);
     numbers->setColumnStretch(2, 1);
 
     // The tip speaks of the button on its left.
     auto* deletion = new QHBoxLayout;
-    deletion->addWidget(RzBitBtn3, 0, Qt::AlignTop);
-    deletion->addWidget(RzLabel4, 1);
+    deletion->addWidget(deleteFromCardButton, 0, Qt::AlignTop);
+    deletion->addWidget(deleteFirstTip, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(numbers);
@@ -137,26 +150,26 @@ Tsetidf::Tsetidf(ProjectStore* store, Link* link, int language, QWidget* parent)
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Tsetidf::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tsetidf::RzBitBtn3Click);
+    connect(okButton, &QPushButton::clicked, this, &ProgramNumberDialog::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(deleteFromCardButton, &QPushButton::clicked, this, &ProgramNumberDialog::deleteFromCardClicked);
 }
 
-bool Tsetidf::Fill(int programId)
+bool ProgramNumberDialog::Fill(int programId)
 {
     const std::optional<ProgramRow> program = m_store->program(programId);
     if (!program)
         return false;
     m_programId = programId;
-    RzLabel3->setText(QString::number(program->item));
-    RzNumericEdit1->setValue(program->item);
-    pname->setText(program->name);
+    oldNumberLabel->setText(QString::number(program->item));
+    newNumberSpin->setValue(program->item);
+    programNameLabel->setText(program->name);
     return true;
 }
 
-void Tsetidf::RzBitBtn1Click()
+void ProgramNumberDialog::okClicked()
 {
-    const RenumberVerdict verdict = Renumber(*m_store, m_programId, RzNumericEdit1->value());
+    const RenumberVerdict verdict = Renumber(*m_store, m_programId, newNumberSpin->value());
     switch (verdict) {
     case RenumberVerdict::Unchanged:
         close();
@@ -180,32 +193,41 @@ void Tsetidf::RzBitBtn1Click()
     }
 }
 
-void Tsetidf::RzBitBtn3Click()
+void ProgramNumberDialog::deleteFromCardClicked()
 {
     AskAndDeleteFromCard(this, m_store, m_link, m_programId, kNumberingDeletionWaitMs, m_language,
                          [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
-// ---------------------------------------------------------------- Tdelmsgf
+// ---------------------------------------------------------------- ProgramDeletionDialog
 
-Tdelmsgf::Tdelmsgf(ProjectStore* store, Link* link, int language, QWidget* parent)
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kDeletionEntries[] = {
+    texts::control(75, "RzBitBtn4"),  texts::control(129, "RzBitBtn1"),
+    texts::control(130, "RzBitBtn2"), texts::control(131, "RzBitBtn3"),
+    texts::control(132, "RzLabel1"),  texts::control(133, "RzLabel2"),
+    texts::control(134, "RzLabel3"),  texts::title(135),
+};
+const WindowTexts kDeletionTexts{"Tdelmsgf", kDeletionEntries};
+
+ProgramDeletionDialog::ProgramDeletionDialog(ProjectStore* store, Link* link, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_language(language)
 {
     setObjectName(QStringLiteral("Tdelmsgf"));
     setWindowTitle(QStringLiteral("删除信息"));
 
-    RzBitBtn1 = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
-    RzBitBtn2 = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
-    RzBitBtn3 = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
-    RzBitBtn4 = button(this, "RzBitBtn4", QStringLiteral("关闭"));
-    RzLabel1 = label(this, "RzLabel1", QStringLiteral("软件中继续保留本节目,\n但在屏中删除并不再显示"));
-    RzLabel2 = label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示"));
-    RzLabel3 = label(this, "RzLabel3", QStringLiteral("软件和屏上都不再\n显示此信息"));
+    deleteFromCardButton = button(this, "RzBitBtn1", QStringLiteral("从屏中删除"));
+    deleteFromProjectButton = button(this, "RzBitBtn2", QStringLiteral("软件中删除"));
+    deleteFromBothButton = button(this, "RzBitBtn3", QStringLiteral("屏和软件中都删除"));
+    closeButton = button(this, "RzBitBtn4", QStringLiteral("关闭"));
+    fromCardNote = label(this, "RzLabel1", QStringLiteral("软件中继续保留本节目,\n但在屏中删除并不再显示"));
+    fromProjectNote = label(this, "RzLabel2", QStringLiteral("软件上删除此节目,\n但屏上继续显示"));
+    fromBothNote = label(this, "RzLabel3", QStringLiteral("软件和屏上都不再\n显示此信息"));
 
     auto* grid = new QGridLayout;
     int row = 0;
     for (auto [b, note] :
-         {std::pair{RzBitBtn1, RzLabel1}, std::pair{RzBitBtn2, RzLabel2}, std::pair{RzBitBtn3, RzLabel3}}) {
+         {std::pair{deleteFromCardButton, fromCardNote}, std::pair{deleteFromProjectButton, fromProjectNote}, std::pair{deleteFromBothButton, fromBothNote}}) {
         grid->addWidget(b, row, 0);
         grid->addWidget(note, row, 1);
         ++row;
@@ -213,19 +235,19 @@ Tdelmsgf::Tdelmsgf(ProjectStore* store, Link* link, int language, QWidget* paren
     grid->setColumnStretch(1, 1);
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
-    closeRow->addWidget(RzBitBtn4);
+    closeRow->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(closeRow);
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn2Click);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tdelmsgf::RzBitBtn3Click);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(deleteFromCardButton, &QPushButton::clicked, this, &ProgramDeletionDialog::deleteFromCardClicked);
+    connect(deleteFromProjectButton, &QPushButton::clicked, this, &ProgramDeletionDialog::deleteFromProjectClicked);
+    connect(deleteFromBothButton, &QPushButton::clicked, this, &ProgramDeletionDialog::deleteFromBothClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool Tdelmsgf::removeFromProject(int programId)
+bool ProgramDeletionDialog::removeFromProject(int programId)
 {
     if (!m_store->deleteProgram(programId)) {
         Messages::warning(this, UiText("delete.projectFailed", m_language));
@@ -235,13 +257,13 @@ bool Tdelmsgf::removeFromProject(int programId)
     return true;
 }
 
-void Tdelmsgf::RzBitBtn1Click()
+void ProgramDeletionDialog::deleteFromCardClicked()
 {
     AskAndDeleteFromCard(this, m_store, m_link, m_programId, kDeletionWaitMs, m_language,
                          [this](bool deleted) { emit deletionFinished(deleted); });
 }
 
-void Tdelmsgf::RzBitBtn2Click()
+void ProgramDeletionDialog::deleteFromProjectClicked()
 {
     if (Messages::question(this, UiText("delete.questionProject", m_language)) != QMessageBox::Ok)
         return;
@@ -249,7 +271,7 @@ void Tdelmsgf::RzBitBtn2Click()
         close();
 }
 
-void Tdelmsgf::RzBitBtn3Click()
+void ProgramDeletionDialog::deleteFromBothClicked()
 {
     if (Messages::question(this, UiText("delete.questionBoth", m_language)) != QMessageBox::Ok)
         return;
@@ -261,7 +283,7 @@ void Tdelmsgf::RzBitBtn3Click()
     }
     // The project follows the card only: without the card's word the program stays, so the
     // operator can try again and project and card never disagree.
-    m_store->clearSentBlocks(program->card, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
+    m_store->clearSentBlocks(program->cardId, SlotRangeOf(*program).first, SlotRangeOf(*program).last);
     DeleteFromCard(m_link, SlotRangeOf(*program), kDeletionWaitMs, this, [this, programId](bool deleted) {
         if (!deleted) {
             TellDeletion(this, false, m_language);

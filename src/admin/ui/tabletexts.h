@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windowtexts.h"
+
 class QWidget;
 
 namespace qv {
@@ -15,10 +17,18 @@ inline constexpr int kFirstScanRow = 148;
 inline constexpr int kFirstFormatRow = 178;
 inline constexpr int kFirstShownRow = 180;
 
-// The texts the language table gives the controls of `form` (found by objectName) in `language`,
-// placed as the main window places them: a dialog shows them from its creation, before the main
-// window has applied a language, and keeps them wherever the table falls short. Captions,
-// buttons, labels, group boxes and line edits; the lists are the dialogs' own business.
-void ApplyTableTexts(QWidget* form, ProjectStore* store, int language);
+// The rows of the language table each administration window shows, declared beside the window.
+extern const WindowTexts kScreenParameterTexts; // Thardsetf, hardset.cpp
+extern const WindowTexts kClockTexts;           // TTimeF, clockdialog.cpp
+extern const WindowTexts kBrightnessTexts;      // Tlightsetf, brightnessdialog.cpp
+extern const WindowTexts kPowerTexts;           // Tautodownf, powerdialog.cpp
+extern const WindowTexts kAlarmTexts;           // TAlarmf, alarmdialog.cpp
+extern const WindowTexts kNumberingTexts;       // Tsetidf, programslots.cpp
+extern const WindowTexts kDeletionTexts;        // Tdelmsgf, programslots.cpp
+
+// The texts of `table` in `language`, placed as the main window places them: a dialog shows them
+// from its creation, before the main window has applied a language, and keeps them wherever the
+// table falls short.
+void ApplyTableTexts(QWidget* form, const WindowTexts& table, ProjectStore* store, int language);
 
 } // namespace qv

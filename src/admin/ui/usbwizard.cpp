@@ -58,92 +58,92 @@ QTime minuteOf(const QTimeEdit* t)
 
 } // namespace
 
-Tudiskf::Tudiskf(ProjectStore* store, int language, QWidget* parent)
+UsbExportWizard::UsbExportWizard(ProjectStore* store, int language, QWidget* parent)
     : QDialog(parent), m_store(store), m_language(language)
 {
     setObjectName(QStringLiteral("Tudiskf"));
     m_listDrives = [] { return qv::ListRemovableDrives(); };
     m_clock = [] { return QDateTime::currentDateTime(); };
 
-    PageControl1 = named<QTabWidget>(this, "PageControl1");
+    pageTabs = named<QTabWidget>(this, "PageControl1");
     // The five steps are read as a row: all of them in view, never behind scroll arrows.
-    PageControl1->setUsesScrollButtons(false);
-    PageControl1->addTab(buildParametersPage(), QString());
-    PageControl1->addTab(buildBrightnessPage(), QString());
-    PageControl1->addTab(buildPowerPage(), QString());
-    PageControl1->addTab(buildClockPage(), QString());
-    PageControl1->addTab(buildProgramsPage(), QString());
+    pageTabs->setUsesScrollButtons(false);
+    pageTabs->addTab(buildParametersPage(), QString());
+    pageTabs->addTab(buildBrightnessPage(), QString());
+    pageTabs->addTab(buildPowerPage(), QString());
+    pageTabs->addTab(buildClockPage(), QString());
+    pageTabs->addTab(buildProgramsPage(), QString());
 
-    RzBitBtn1 = named<QPushButton>(this, "RzBitBtn1");
-    RzBitBtn2 = named<QPushButton>(this, "RzBitBtn2");
-    RzBitBtn5 = named<QPushButton>(this, "RzBitBtn5");
-    m_texts.append({RzBitBtn1, "usb.prev"});
-    m_texts.append({RzBitBtn2, "usb.next"});
-    m_texts.append({RzBitBtn5, "usb.close"});
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn2, RzBitBtn5})
+    previousButton = named<QPushButton>(this, "RzBitBtn1");
+    nextButton = named<QPushButton>(this, "RzBitBtn2");
+    closeButton = named<QPushButton>(this, "RzBitBtn5");
+    m_texts.append({previousButton, "usb.prev"});
+    m_texts.append({nextButton, "usb.next"});
+    m_texts.append({closeButton, "usb.close"});
+    for (QPushButton* b : {previousButton, nextButton, closeButton})
         b->setAutoDefault(false);
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Tudiskf::RzBitBtn1Click);
-    connect(RzBitBtn2, &QPushButton::clicked, this, &Tudiskf::RzBitBtn2Click);
-    connect(RzBitBtn5, &QPushButton::clicked, this, &QDialog::close);
+    connect(previousButton, &QPushButton::clicked, this, &UsbExportWizard::previousClicked);
+    connect(nextButton, &QPushButton::clicked, this, &UsbExportWizard::nextClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(RzBitBtn1);
-    buttons->addWidget(RzBitBtn2);
+    buttons->addWidget(previousButton);
+    buttons->addWidget(nextButton);
     buttons->addSpacing(12);
-    buttons->addWidget(RzBitBtn5);
+    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(pageTabs, 1);
     layout->addLayout(buttons);
 
-    for (QCheckBox* update : {RzCheckBox1, RzCheckBox4, RzCheckBox5, RzCheckBox8, RzCheckBox9})
-        connect(update, &QCheckBox::toggled, this, &Tudiskf::updateEnabling);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(RzRadioButton2),
-                               static_cast<QAbstractButton*>(RzCheckBox7), static_cast<QAbstractButton*>(RzCheckBox6)})
-        connect(b, &QAbstractButton::toggled, this, &Tudiskf::updateEnabling);
+    for (QCheckBox* update : {updateScreenCheck, updateSpeedsCheck, updateBrightnessCheck, updatePowerCheck, updateClockCheck})
+        connect(update, &QCheckBox::toggled, this, &UsbExportWizard::updateEnabling);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(autoPowerOffRadio),
+                               static_cast<QAbstractButton*>(group1Check), static_cast<QAbstractButton*>(group2Check)})
+        connect(b, &QAbstractButton::toggled, this, &UsbExportWizard::updateEnabling);
 
     // The brightness and clock display open at their dialogs' defaults.
     const cmd::BrightnessPayload light = DefaultBrightness();
-    RzRadioButton4->setChecked(true);
-    RzTrackBar1->setValue(light.level);
+    fixedRadio->setChecked(true);
+    levelSlider->setValue(light.level);
     for (size_t k = 0; k < segmentOn.size(); ++k) {
         const cmd::BrightnessSegment& s = light.segments[k];
         segmentOn[k]->setChecked(s.on);
         segmentStart[k]->setTime(QTime(s.hour, s.minute));
         segmentLevel[k]->setValue(s.level);
     }
-    sp2->setValue(5);
-    RzNumericEdit1->setValue(3);
-    rp2->setValue(1);
+    clockSpeedSpin->setValue(5);
+    clockHoldSpin->setValue(3);
+    clockRepeatSpin->setValue(1);
 
     fillLists();
-    RzComboBox3->setCurrentIndex(-1);
-    RzComboBox2->setCurrentIndex(1);
+    clockShownCombo->setCurrentIndex(-1);
+    clockFormatCombo->setCurrentIndex(1);
     setLanguage(language);
     showStep(0);
     updateEnabling();
 }
 
-Tudiskf::~Tudiskf() = default;
+UsbExportWizard::~UsbExportWizard() = default;
 
-QWidget* Tudiskf::buildParametersPage()
+QWidget* UsbExportWizard::buildParametersPage()
 {
     auto* page = named<QWidget>(this, "TabSheet1");
-    RzCheckBox1 = named<QCheckBox>(page, "RzCheckBox1");
-    m_texts.append({RzCheckBox1, "usb.updateScreen"});
+    updateScreenCheck = named<QCheckBox>(page, "RzCheckBox1");
+    m_texts.append({updateScreenCheck, "usb.updateScreen"});
     screenGroup = section(page, "screenGroup");
-    kw = NumberField(screenGroup, QStringLiteral("kw"), 0, 2032);
-    kh = NumberField(screenGroup, QStringLiteral("kh"), 0, 512);
-    cl = named<QComboBox>(screenGroup, "cl");
-    RzComboBox4 = named<QComboBox>(screenGroup, "RzComboBox4");
-    RzComboBox7 = named<QComboBox>(screenGroup, "RzComboBox7");
-    RzComboBox7->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    RzCheckBox2 = named<QCheckBox>(screenGroup, "RzCheckBox2");
-    RzCheckBox3 = named<QCheckBox>(screenGroup, "RzCheckBox3");
-    RzCheckBox12 = named<QCheckBox>(screenGroup, "RzCheckBox12");
-    m_texts.append({RzCheckBox2, "usb.inversion"});
-    m_texts.append({RzCheckBox3, "usb.mirror"});
-    m_texts.append({RzCheckBox12, "usb.decoder"});
+    widthSpin = NumberField(screenGroup, QStringLiteral("kw"), 0, 2032);
+    heightSpin = NumberField(screenGroup, QStringLiteral("kh"), 0, 512);
+    colourCombo = named<QComboBox>(screenGroup, "cl");
+    oeCombo = named<QComboBox>(screenGroup, "RzComboBox4");
+    scanCombo = named<QComboBox>(screenGroup, "RzComboBox7");
+    scanCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    inversionCheck = named<QCheckBox>(screenGroup, "RzCheckBox2");
+    mirrorCheck = named<QCheckBox>(screenGroup, "RzCheckBox3");
+    decoderCheck = named<QCheckBox>(screenGroup, "RzCheckBox12");
+    m_texts.append({inversionCheck, "usb.inversion"});
+    m_texts.append({mirrorCheck, "usb.mirror"});
+    m_texts.append({decoderCheck, "usb.decoder"});
     auto* screen = new QGridLayout(screenGroup);
     const auto labelled = [this, screen](QWidget* parent, int row, int column, const char* name, const char* key,
                                          QWidget* control) {
@@ -152,22 +152,22 @@ QWidget* Tudiskf::buildParametersPage()
         screen->addWidget(label, row, column);
         screen->addWidget(control, row, column + 1);
     };
-    labelled(screenGroup, 0, 0, "widthLabel", "usb.width", kw);
-    labelled(screenGroup, 0, 2, "heightLabel", "usb.height", kh);
-    labelled(screenGroup, 1, 0, "colourLabel", "usb.colour", cl);
-    labelled(screenGroup, 1, 2, "oeLabel", "usb.oe", RzComboBox4);
+    labelled(screenGroup, 0, 0, "widthLabel", "usb.width", widthSpin);
+    labelled(screenGroup, 0, 2, "heightLabel", "usb.height", heightSpin);
+    labelled(screenGroup, 1, 0, "colourLabel", "usb.colour", colourCombo);
+    labelled(screenGroup, 1, 2, "oeLabel", "usb.oe", oeCombo);
     auto* scanLabel = named<QLabel>(screenGroup, "scanLabel");
     m_texts.append({scanLabel, "usb.scan"});
     screen->addWidget(scanLabel, 2, 0);
-    screen->addWidget(RzComboBox7, 2, 1, 1, 3);
-    screen->addWidget(RzCheckBox2, 3, 0, 1, 2);
-    screen->addWidget(RzCheckBox3, 3, 2, 1, 2);
-    screen->addWidget(RzCheckBox12, 4, 0, 1, 4);
+    screen->addWidget(scanCombo, 2, 1, 1, 3);
+    screen->addWidget(inversionCheck, 3, 0, 1, 2);
+    screen->addWidget(mirrorCheck, 3, 2, 1, 2);
+    screen->addWidget(decoderCheck, 4, 0, 1, 4);
     screen->setColumnStretch(1, 1);
     screen->setColumnStretch(3, 1);
 
-    RzCheckBox4 = named<QCheckBox>(page, "RzCheckBox4");
-    m_texts.append({RzCheckBox4, "usb.updateSpeeds"});
+    updateSpeedsCheck = named<QCheckBox>(page, "RzCheckBox4");
+    m_texts.append({updateSpeedsCheck, "usb.updateSpeeds"});
     speedGroup = section(page, "speedGroup");
     auto* speedGrid = new QGridLayout(speedGroup);
     static const char* const speedKeys[] = {"usb.dspeed", "usb.dtime", "usb.lspeed", "usb.bdspeed1", "usb.bdspeed2"};
@@ -188,9 +188,9 @@ QWidget* Tudiskf::buildParametersPage()
     m_texts.append({keep, "usb.keep"});
 
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RzCheckBox1);
+    layout->addWidget(updateScreenCheck);
     layout->addWidget(screenGroup);
-    layout->addWidget(RzCheckBox4);
+    layout->addWidget(updateSpeedsCheck);
     layout->addWidget(speedGroup);
     layout->addWidget(paramsNote);
     layout->addWidget(keep);
@@ -198,28 +198,28 @@ QWidget* Tudiskf::buildParametersPage()
     return page;
 }
 
-QWidget* Tudiskf::buildBrightnessPage()
+QWidget* UsbExportWizard::buildBrightnessPage()
 {
     auto* page = named<QWidget>(this, "TabSheet2");
-    RzCheckBox5 = named<QCheckBox>(page, "RzCheckBox5");
-    m_texts.append({RzCheckBox5, "usb.updateBrightness"});
+    updateBrightnessCheck = named<QCheckBox>(page, "RzCheckBox5");
+    m_texts.append({updateBrightnessCheck, "usb.updateBrightness"});
     brightnessGroup = section(page, "brightnessGroup");
-    RzRadioButton4 = named<QRadioButton>(brightnessGroup, "RzRadioButton4");
-    RzRadioButton5 = named<QRadioButton>(brightnessGroup, "RzRadioButton5");
-    RzRadioButton6 = named<QRadioButton>(brightnessGroup, "RzRadioButton6");
-    m_texts.append({RzRadioButton4, "usb.fixed"});
-    m_texts.append({RzRadioButton5, "usb.automatic"});
-    m_texts.append({RzRadioButton6, "usb.segments"});
+    fixedRadio = named<QRadioButton>(brightnessGroup, "RzRadioButton4");
+    automaticRadio = named<QRadioButton>(brightnessGroup, "RzRadioButton5");
+    segmentsRadio = named<QRadioButton>(brightnessGroup, "RzRadioButton6");
+    m_texts.append({fixedRadio, "usb.fixed"});
+    m_texts.append({automaticRadio, "usb.automatic"});
+    m_texts.append({segmentsRadio, "usb.segments"});
     auto* fixedShown = named<QLabel>(brightnessGroup, "RzLabel60");
     m_levelShown << fixedShown;
-    RzTrackBar1 = LevelBar(brightnessGroup, QStringLiteral("RzTrackBar1"), fixedShown, 120);
+    levelSlider = LevelBar(brightnessGroup, QStringLiteral("RzTrackBar1"), fixedShown, 120);
 
     auto* grid = new QGridLayout(brightnessGroup);
-    grid->addWidget(RzRadioButton4, 0, 0);
-    grid->addWidget(RzTrackBar1, 0, 1, 1, 2);
+    grid->addWidget(fixedRadio, 0, 0);
+    grid->addWidget(levelSlider, 0, 1, 1, 2);
     grid->addWidget(fixedShown, 0, 3);
-    grid->addWidget(RzRadioButton5, 1, 0, 1, 4);
-    grid->addWidget(RzRadioButton6, 2, 0, 1, 4);
+    grid->addWidget(automaticRadio, 1, 0, 1, 4);
+    grid->addWidget(segmentsRadio, 2, 0, 1, 4);
     for (int k = 0; k < 4; ++k) {
         const size_t i = size_t(k);
         segmentOn[i] = named<QCheckBox>(brightnessGroup, QStringLiteral("RzCheckBox%1").arg(13 + k));
@@ -233,43 +233,43 @@ QWidget* Tudiskf::buildBrightnessPage()
         grid->addWidget(segmentLevel[i], 3 + k, 2);
         grid->addWidget(shown, 3 + k, 3);
         for (QAbstractButton* b :
-             {static_cast<QAbstractButton*>(RzRadioButton6), static_cast<QAbstractButton*>(segmentOn[i])})
-            connect(b, &QAbstractButton::toggled, this, &Tudiskf::updateEnabling);
+             {static_cast<QAbstractButton*>(segmentsRadio), static_cast<QAbstractButton*>(segmentOn[i])})
+            connect(b, &QAbstractButton::toggled, this, &UsbExportWizard::updateEnabling);
     }
     grid->setColumnStretch(2, 1);
 
     auto* keep = named<QLabel>(page, "keepNote2");
     m_texts.append({keep, "usb.keep"});
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RzCheckBox5);
+    layout->addWidget(updateBrightnessCheck);
     layout->addWidget(brightnessGroup);
     layout->addWidget(keep);
     layout->addStretch();
     return page;
 }
 
-QWidget* Tudiskf::buildPowerPage()
+QWidget* UsbExportWizard::buildPowerPage()
 {
     auto* page = named<QWidget>(this, "TabSheet3");
-    RzCheckBox8 = named<QCheckBox>(page, "RzCheckBox8");
-    m_texts.append({RzCheckBox8, "usb.updatePower"});
+    updatePowerCheck = named<QCheckBox>(page, "RzCheckBox8");
+    m_texts.append({updatePowerCheck, "usb.updatePower"});
     powerGroup = section(page, "powerGroup");
-    RzRadioButton1 = named<QRadioButton>(powerGroup, "RzRadioButton1");
-    RzRadioButton2 = named<QRadioButton>(powerGroup, "RzRadioButton2");
-    m_texts.append({RzRadioButton1, "usb.noPowerOff"});
-    m_texts.append({RzRadioButton2, "usb.powerOff"});
-    RzCheckBox7 = named<QCheckBox>(powerGroup, "RzCheckBox7");
-    RzCheckBox6 = named<QCheckBox>(powerGroup, "RzCheckBox6");
-    m_texts.append({RzCheckBox7, "usb.group1"});
-    m_texts.append({RzCheckBox6, "usb.group2"});
-    RzDateTimePicker5 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker5"));
-    RzDateTimePicker6 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker6"));
-    RzDateTimePicker7 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker7"));
-    RzDateTimePicker8 = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker8"));
+    noAutoPowerOffRadio = named<QRadioButton>(powerGroup, "RzRadioButton1");
+    autoPowerOffRadio = named<QRadioButton>(powerGroup, "RzRadioButton2");
+    m_texts.append({noAutoPowerOffRadio, "usb.noPowerOff"});
+    m_texts.append({autoPowerOffRadio, "usb.powerOff"});
+    group1Check = named<QCheckBox>(powerGroup, "RzCheckBox7");
+    group2Check = named<QCheckBox>(powerGroup, "RzCheckBox6");
+    m_texts.append({group1Check, "usb.group1"});
+    m_texts.append({group2Check, "usb.group2"});
+    group1OnEdit = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker5"));
+    group1OffEdit = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker6"));
+    group2OnEdit = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker7"));
+    group2OffEdit = TimeOfDay(powerGroup, QStringLiteral("RzDateTimePicker8"));
 
     auto* grid = new QGridLayout(powerGroup);
-    grid->addWidget(RzRadioButton1, 0, 0, 1, 5);
-    grid->addWidget(RzRadioButton2, 1, 0, 1, 5);
+    grid->addWidget(noAutoPowerOffRadio, 0, 0, 1, 5);
+    grid->addWidget(autoPowerOffRadio, 1, 0, 1, 5);
     const auto group = [this, grid](int row, QCheckBox* box, QTimeEdit* on, QTimeEdit* off) {
         auto* onLabel = named<QLabel>(powerGroup, QStringLiteral("onLabel%1").arg(row - 1));
         auto* offLabel = named<QLabel>(powerGroup, QStringLiteral("offLabel%1").arg(row - 1));
@@ -281,8 +281,8 @@ QWidget* Tudiskf::buildPowerPage()
         grid->addWidget(offLabel, row, 3);
         grid->addWidget(off, row, 4);
     };
-    group(2, RzCheckBox7, RzDateTimePicker5, RzDateTimePicker6);
-    group(3, RzCheckBox6, RzDateTimePicker7, RzDateTimePicker8);
+    group(2, group1Check, group1OnEdit, group1OffEdit);
+    group(3, group2Check, group2OnEdit, group2OffEdit);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(4, 1);
 
@@ -291,7 +291,7 @@ QWidget* Tudiskf::buildPowerPage()
     auto* keep = named<QLabel>(page, "keepNote3");
     m_texts.append({keep, "usb.keep"});
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RzCheckBox8);
+    layout->addWidget(updatePowerCheck);
     layout->addWidget(powerGroup);
     layout->addWidget(where);
     layout->addWidget(keep);
@@ -299,32 +299,32 @@ QWidget* Tudiskf::buildPowerPage()
     return page;
 }
 
-QWidget* Tudiskf::buildClockPage()
+QWidget* UsbExportWizard::buildClockPage()
 {
     auto* page = named<QWidget>(this, "TabSheet4");
-    RzCheckBox9 = named<QCheckBox>(page, "RzCheckBox9");
-    m_texts.append({RzCheckBox9, "usb.updateClock"});
+    updateClockCheck = named<QCheckBox>(page, "RzCheckBox9");
+    m_texts.append({updateClockCheck, "usb.updateClock"});
     clockGroup = section(page, "clockGroup");
-    RzComboBox3 = named<QComboBox>(clockGroup, "RzComboBox3");
-    RzComboBox2 = named<QComboBox>(clockGroup, "RzComboBox2");
-    mode2 = named<QComboBox>(clockGroup, "mode2");
-    lmode2 = named<QComboBox>(clockGroup, "lmode2");
-    around = named<QComboBox>(clockGroup, "around");
-    colorsel = named<QComboBox>(clockGroup, "colorsel");
-    sp2 = NumberField(clockGroup, QStringLiteral("sp2"), 1, 9);
-    RzNumericEdit1 = NumberField(clockGroup, QStringLiteral("RzNumericEdit1"), 0, 9);
-    rp2 = NumberField(clockGroup, QStringLiteral("rp2"), 1, 9);
+    clockShownCombo = named<QComboBox>(clockGroup, "RzComboBox3");
+    clockFormatCombo = named<QComboBox>(clockGroup, "RzComboBox2");
+    entryEffectCombo = named<QComboBox>(clockGroup, "mode2");
+    exitEffectCombo = named<QComboBox>(clockGroup, "lmode2");
+    borderCombo = named<QComboBox>(clockGroup, "around");
+    clockColourCombo = named<QComboBox>(clockGroup, "colorsel");
+    clockSpeedSpin = NumberField(clockGroup, QStringLiteral("sp2"), 1, 9);
+    clockHoldSpin = NumberField(clockGroup, QStringLiteral("RzNumericEdit1"), 0, 9);
+    clockRepeatSpin = NumberField(clockGroup, QStringLiteral("rp2"), 1, 9);
 
     auto* grid = new QGridLayout(clockGroup);
-    const std::pair<const char*, QWidget*> rows[] = {{"usb.clockShown", RzComboBox3},
-                                                     {"usb.clockFormat", RzComboBox2},
-                                                     {"usb.entry", mode2},
-                                                     {"usb.exit", lmode2},
-                                                     {"usb.border", around},
-                                                     {"usb.clockColour", colorsel},
-                                                     {"usb.speed", sp2},
-                                                     {"usb.stay", RzNumericEdit1},
-                                                     {"usb.repeat", rp2}};
+    const std::pair<const char*, QWidget*> rows[] = {{"usb.clockShown", clockShownCombo},
+                                                     {"usb.clockFormat", clockFormatCombo},
+                                                     {"usb.entry", entryEffectCombo},
+                                                     {"usb.exit", exitEffectCombo},
+                                                     {"usb.border", borderCombo},
+                                                     {"usb.clockColour", clockColourCombo},
+                                                     {"usb.speed", clockSpeedSpin},
+                                                     {"usb.stay", clockHoldSpin},
+                                                     {"usb.repeat", clockRepeatSpin}};
     int at = 0;
     for (const auto& [key, control] : rows) {
         auto* label = named<QLabel>(clockGroup, QStringLiteral("clockLabel%1").arg(at + 1));
@@ -337,38 +337,38 @@ QWidget* Tudiskf::buildClockPage()
     grid->setColumnStretch(3, 1);
     // The lists are filled again in each language: each one keeps room for its longest entry in
     // the language shown, not the one it was first shown in.
-    for (QComboBox* list : {RzComboBox3, RzComboBox2, mode2, lmode2, around, colorsel})
+    for (QComboBox* list : {clockShownCombo, clockFormatCombo, entryEffectCombo, exitEffectCombo, borderCombo, clockColourCombo})
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* keep = named<QLabel>(page, "keepNote4");
     m_texts.append({keep, "usb.keep"});
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RzCheckBox9);
+    layout->addWidget(updateClockCheck);
     layout->addWidget(clockGroup);
     layout->addWidget(keep);
     layout->addStretch();
     return page;
 }
 
-QWidget* Tudiskf::buildProgramsPage()
+QWidget* UsbExportWizard::buildProgramsPage()
 {
     auto* page = named<QWidget>(this, "TabSheet5");
-    RzCheckTree1 = named<QTreeWidget>(page, "RzCheckTree1");
-    RzCheckTree1->setHeaderHidden(true);
-    RzCheckTree1->setRootIsDecorated(false);
-    RzComboBox1 = named<QComboBox>(page, "RzComboBox1");
-    RzComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    RzBitBtn3 = named<QPushButton>(page, "RzBitBtn3");
-    RzBitBtn4 = named<QPushButton>(page, "RzBitBtn4");
+    programList = named<QTreeWidget>(page, "RzCheckTree1");
+    programList->setHeaderHidden(true);
+    programList->setRootIsDecorated(false);
+    driveCombo = named<QComboBox>(page, "RzComboBox1");
+    driveCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    detectButton = named<QPushButton>(page, "RzBitBtn3");
+    sendToDriveButton = named<QPushButton>(page, "RzBitBtn4");
     saveToFolderButton = named<QPushButton>(page, "saveToFolderButton");
-    m_texts.append({RzBitBtn3, "usb.detect"});
-    m_texts.append({RzBitBtn4, "usb.send"});
+    m_texts.append({detectButton, "usb.detect"});
+    m_texts.append({sendToDriveButton, "usb.send"});
     m_texts.append({saveToFolderButton, "usb.saveToFolder"});
-    for (QPushButton* b : {RzBitBtn3, RzBitBtn4, saveToFolderButton})
+    for (QPushButton* b : {detectButton, sendToDriveButton, saveToFolderButton})
         b->setAutoDefault(false);
-    connect(RzBitBtn3, &QPushButton::clicked, this, &Tudiskf::detectDrives);
-    connect(RzBitBtn4, &QPushButton::clicked, this, &Tudiskf::RzBitBtn4Click);
-    connect(saveToFolderButton, &QPushButton::clicked, this, &Tudiskf::saveToFolder);
+    connect(detectButton, &QPushButton::clicked, this, &UsbExportWizard::detectDrives);
+    connect(sendToDriveButton, &QPushButton::clicked, this, &UsbExportWizard::sendToDriveClicked);
+    connect(saveToFolderButton, &QPushButton::clicked, this, &UsbExportWizard::saveToFolder);
     instructions = named<QLabel>(page, "instructions");
     m_texts.append({instructions, "usb.instructions"});
     auto* listLabel = named<QLabel>(page, "programsLabel");
@@ -378,28 +378,28 @@ QWidget* Tudiskf::buildProgramsPage()
 
     auto* drive = new QHBoxLayout;
     drive->addWidget(driveLabel);
-    drive->addWidget(RzComboBox1, 1);
-    drive->addWidget(RzBitBtn3);
-    drive->addWidget(RzBitBtn4);
+    drive->addWidget(driveCombo, 1);
+    drive->addWidget(detectButton);
+    drive->addWidget(sendToDriveButton);
     auto* folder = new QHBoxLayout;
     folder->addStretch();
     folder->addWidget(saveToFolderButton);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(listLabel);
-    layout->addWidget(RzCheckTree1, 1);
+    layout->addWidget(programList, 1);
     layout->addLayout(drive);
     layout->addLayout(folder);
     layout->addWidget(instructions);
     return page;
 }
 
-void Tudiskf::setLanguage(int language)
+void UsbExportWizard::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("usb.caption", language));
     static const char* const pages[] = {"usb.page0", "usb.page1", "usb.page2", "usb.page3", "usb.page4"};
-    for (int i = 0; i < PageControl1->count(); ++i)
-        PageControl1->setTabText(i, UiText(pages[i], language));
+    for (int i = 0; i < pageTabs->count(); ++i)
+        pageTabs->setTabText(i, UiText(pages[i], language));
     for (const auto& [widget, key] : m_texts) {
         if (auto* label = qobject_cast<QLabel*>(widget))
             label->setText(UiText(key, language));
@@ -408,12 +408,12 @@ void Tudiskf::setLanguage(int language)
     }
     fillLists();
     // The drives' names are worded in the language too.
-    for (int i = 0; i < RzComboBox1->count(); ++i)
-        RzComboBox1->setItemText(
-            i, UiText("usb.driveName", language).arg(RzComboBox1->itemData(i, Qt::UserRole + 1).toString()));
+    for (int i = 0; i < driveCombo->count(); ++i)
+        driveCombo->setItemText(
+            i, UiText("usb.driveName", language).arg(driveCombo->itemData(i, Qt::UserRole + 1).toString()));
 }
 
-void Tudiskf::fillLists()
+void UsbExportWizard::fillLists()
 {
     // Refilled in another language, each list keeps the entry it showed (nothing chosen stays so).
     const QStringList rows =
@@ -426,157 +426,155 @@ void Tudiskf::fillLists()
             QString text = rows.value(firstRow + i - 1);
             // A table that falls short names the entry by its code, so every stored index has one.
             if (text.isEmpty())
-                for (const LanguageTarget& t : LanguageTargets(firstRow + i))
-                    if (t.kind == LanguageTarget::Item)
-                        text = t.value;
+                text = ItemValue(firstRow < kFirstFormatRow ? kScreenParameterTexts : kClockTexts, firstRow + i);
             box->addItem(text);
         }
         box->setCurrentIndex(chosen);
     };
-    fromRows(RzComboBox4, kFirstOeRow, 2);
-    fromRows(cl, kFirstColourRow, 2);
-    fromRows(RzComboBox7, kFirstScanRow, kScanModes);
-    fromRows(RzComboBox2, kFirstFormatRow, 2);
-    fromRows(RzComboBox3, kFirstShownRow, 2);
+    fromRows(oeCombo, kFirstOeRow, 2);
+    fromRows(colourCombo, kFirstColourRow, 2);
+    fromRows(scanCombo, kFirstScanRow, kScanModes);
+    fromRows(clockFormatCombo, kFirstFormatRow, 2);
+    fromRows(clockShownCombo, kFirstShownRow, 2);
 
     if (m_store)
         m_effects = ReadClockEffects(*m_store, m_language);
-    FillEffectList(mode2, m_effects.entries, 0);
-    FillEffectList(lmode2, m_effects.exits, 1);
-    FillEffectList(around, m_effects.borders, 0);
-    FillColourList(colorsel, m_language);
+    FillEffectList(entryEffectCombo, m_effects.entries, 0);
+    FillEffectList(exitEffectCombo, m_effects.exits, 1);
+    FillEffectList(borderCombo, m_effects.borders, 0);
+    FillColourList(clockColourCombo, m_language);
 }
 
-void Tudiskf::showStep(int step)
+void UsbExportWizard::showStep(int step)
 {
-    m_step = std::clamp(step, 0, PageControl1->count() - 1);
-    for (int i = 0; i < PageControl1->count(); ++i)
-        PageControl1->setTabEnabled(i, i == m_step);
-    PageControl1->setCurrentIndex(m_step);
-    RzBitBtn1->setEnabled(m_step > 0);
-    RzBitBtn2->setEnabled(m_step < PageControl1->count() - 1);
+    m_step = std::clamp(step, 0, pageTabs->count() - 1);
+    for (int i = 0; i < pageTabs->count(); ++i)
+        pageTabs->setTabEnabled(i, i == m_step);
+    pageTabs->setCurrentIndex(m_step);
+    previousButton->setEnabled(m_step > 0);
+    nextButton->setEnabled(m_step < pageTabs->count() - 1);
 }
 
-void Tudiskf::RzBitBtn1Click()
+void UsbExportWizard::previousClicked()
 {
     showStep(m_step - 1);
 }
 
-void Tudiskf::RzBitBtn2Click()
+void UsbExportWizard::nextClicked()
 {
     showStep(m_step + 1);
 }
 
-void Tudiskf::updateEnabling()
+void UsbExportWizard::updateEnabling()
 {
     // What the card's row and the dialogs' defaults give is shown, not edited here: the screen
     // parameters are changed in their own dialog, and the brightness and clock display go out as
     // they open. Only the power-off times of a schedule in use can be moved.
-    screenGroup->setEnabled(RzCheckBox1->isChecked());
-    speedGroup->setEnabled(RzCheckBox4->isChecked());
-    brightnessGroup->setEnabled(RzCheckBox5->isChecked());
-    powerGroup->setEnabled(RzCheckBox8->isChecked());
-    clockGroup->setEnabled(RzCheckBox9->isChecked());
+    screenGroup->setEnabled(updateScreenCheck->isChecked());
+    speedGroup->setEnabled(updateSpeedsCheck->isChecked());
+    brightnessGroup->setEnabled(updateBrightnessCheck->isChecked());
+    powerGroup->setEnabled(updatePowerCheck->isChecked());
+    clockGroup->setEnabled(updateClockCheck->isChecked());
     for (QFrame* group : {screenGroup, speedGroup, brightnessGroup, clockGroup})
         for (QWidget* shown : group->findChildren<QWidget*>())
             if (!qobject_cast<QLabel*>(shown))
                 shown->setEnabled(false);
-    for (QWidget* mode : {static_cast<QWidget*>(RzRadioButton1), static_cast<QWidget*>(RzRadioButton2),
-                          static_cast<QWidget*>(RzCheckBox7), static_cast<QWidget*>(RzCheckBox6)})
+    for (QWidget* mode : {static_cast<QWidget*>(noAutoPowerOffRadio), static_cast<QWidget*>(autoPowerOffRadio),
+                          static_cast<QWidget*>(group1Check), static_cast<QWidget*>(group2Check)})
         mode->setEnabled(false);
-    const bool automatic = RzRadioButton2->isChecked();
-    for (QTimeEdit* t : {RzDateTimePicker5, RzDateTimePicker6})
-        t->setEnabled(automatic && RzCheckBox7->isChecked());
-    for (QTimeEdit* t : {RzDateTimePicker7, RzDateTimePicker8})
-        t->setEnabled(automatic && RzCheckBox6->isChecked());
+    const bool automatic = autoPowerOffRadio->isChecked();
+    for (QTimeEdit* t : {group1OnEdit, group1OffEdit})
+        t->setEnabled(automatic && group1Check->isChecked());
+    for (QTimeEdit* t : {group2OnEdit, group2OffEdit})
+        t->setEnabled(automatic && group2Check->isChecked());
 }
 
-void Tudiskf::showCard(const CardRow& card)
+void UsbExportWizard::showCard(const CardRow& card)
 {
-    kw->setValue(card.width);
-    kh->setValue(card.height);
-    cl->setCurrentIndex(card.color ? 1 : 0);
-    RzComboBox4->setCurrentIndex(card.oe ? 1 : 0);
-    RzComboBox7->setCurrentIndex(card.scanmode >= 0 && card.scanmode < kScanModes ? card.scanmode : -1);
-    RzCheckBox2->setChecked(card.turnover);
-    RzCheckBox3->setChecked(card.mirror);
-    RzCheckBox12->setChecked(card.use138);
+    widthSpin->setValue(card.width);
+    heightSpin->setValue(card.height);
+    colourCombo->setCurrentIndex(card.color ? 1 : 0);
+    oeCombo->setCurrentIndex(card.oe ? 1 : 0);
+    scanCombo->setCurrentIndex(card.scanmode >= 0 && card.scanmode < kScanModes ? card.scanmode : -1);
+    inversionCheck->setChecked(card.turnover);
+    mirrorCheck->setChecked(card.mirror);
+    decoderCheck->setChecked(card.use138);
     const std::array<int, 5> levels = SpeedLevelsOf(ScreenParamsOf(card));
     for (size_t i = 0; i < speeds.size(); ++i)
         speeds[i]->setValue(levels[i]);
 
     const cmd::PowerPayload power = PowerScheduleOf(card);
-    (power.automatic ? RzRadioButton2 : RzRadioButton1)->setChecked(true);
-    RzCheckBox7->setChecked(power.first.used);
-    RzDateTimePicker5->setTime(power.first.on);
-    RzDateTimePicker6->setTime(power.first.off);
-    RzCheckBox6->setChecked(power.second.used);
-    RzDateTimePicker7->setTime(power.second.on);
-    RzDateTimePicker8->setTime(power.second.off);
+    (power.automatic ? autoPowerOffRadio : noAutoPowerOffRadio)->setChecked(true);
+    group1Check->setChecked(power.first.used);
+    group1OnEdit->setTime(power.first.on);
+    group1OffEdit->setTime(power.first.off);
+    group2Check->setChecked(power.second.used);
+    group2OnEdit->setTime(power.second.on);
+    group2OffEdit->setTime(power.second.off);
 }
 
-bool Tudiskf::openFor(int cardId, const QString& framesWord)
+bool UsbExportWizard::openFor(int cardId, const QString& framesWord)
 {
     const std::optional<CardRow> card = m_store ? m_store->cardById(cardId) : std::nullopt;
     if (!card)
         return false;
-    Tag = cardId;
+    currentCardId = cardId;
     showCard(*card);
 
-    RzCheckTree1->clear();
+    programList->clear();
     listPrograms(framesWord);
-    for (QCheckBox* update : {RzCheckBox1, RzCheckBox4, RzCheckBox5, RzCheckBox8, RzCheckBox9})
+    for (QCheckBox* update : {updateScreenCheck, updateSpeedsCheck, updateBrightnessCheck, updatePowerCheck, updateClockCheck})
         update->setChecked(false);
     updateEnabling();
     showStep(0);
-    ListRemovableDrives();
+    refreshDriveList();
     show();
     raise();
     activateWindow();
     return true;
 }
 
-void Tudiskf::listPrograms(const QString& framesWord)
+void UsbExportWizard::listPrograms(const QString& framesWord)
 {
-    const std::optional<CardRow> card = m_store ? m_store->cardById(Tag) : std::nullopt;
+    const std::optional<CardRow> card = m_store ? m_store->cardById(currentCardId) : std::nullopt;
     if (!card)
         return;
     // Listed again (in another language), a program keeps its tick; a new one comes ticked.
     QSet<int> unticked;
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i)
-        if (const QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i); node->checkState(0) != Qt::Checked)
+    for (int i = 0; i < programList->topLevelItemCount(); ++i)
+        if (const QTreeWidgetItem* node = programList->topLevelItem(i); node->checkState(0) != Qt::Checked)
             unticked.insert(node->data(0, Qt::UserRole).toInt());
-    RzCheckTree1->clear();
-    for (const ProgramRow& p : m_store->programsOfCard(Tag)) {
+    programList->clear();
+    for (const ProgramRow& p : m_store->programsOfCard(currentCardId)) {
         const ProgramCaptionParts shown = ShownProgram(p, card->width, card->height);
         auto* node = new QTreeWidgetItem(
-            RzCheckTree1, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
+            programList, QStringList(ProgramNodeCaption(p.name, p.item, shown.pages, framesWord, shown.text)));
         node->setToolTip(0, ProgramNodeToolTip(p.name, p.item, shown.pages, framesWord, shown.text));
         node->setData(0, Qt::UserRole, p.id);
         node->setCheckState(0, unticked.contains(p.id) ? Qt::Unchecked : Qt::Checked);
     }
 }
 
-void Tudiskf::ListRemovableDrives()
+void UsbExportWizard::refreshDriveList()
 {
-    RzComboBox1->clear();
+    driveCombo->clear();
     for (const RemovableDrive& d : m_listDrives()) {
-        RzComboBox1->addItem(UiText("usb.driveName", m_language).arg(d.name), d.root);
-        RzComboBox1->setItemData(RzComboBox1->count() - 1, d.name, Qt::UserRole + 1);
-        RzComboBox1->setItemData(RzComboBox1->count() - 1, d.root, Qt::ToolTipRole);
+        driveCombo->addItem(UiText("usb.driveName", m_language).arg(d.name), d.root);
+        driveCombo->setItemData(driveCombo->count() - 1, d.name, Qt::UserRole + 1);
+        driveCombo->setItemData(driveCombo->count() - 1, d.root, Qt::ToolTipRole);
     }
-    if (RzComboBox1->count() > 0)
-        RzComboBox1->setCurrentIndex(0);
+    if (driveCombo->count() > 0)
+        driveCombo->setCurrentIndex(0);
 }
 
-void Tudiskf::detectDrives()
+void UsbExportWizard::detectDrives()
 {
-    ListRemovableDrives();
-    if (RzComboBox1->count() == 0)
+    refreshDriveList();
+    if (driveCombo->count() == 0)
         Messages::information(this, UiText("usb.noDriveFound", m_language));
 }
 
-void Tudiskf::saveToFolder()
+void UsbExportWizard::saveToFolder()
 {
     const QString folder = Messages::folderName(this, UiText("usb.chooseFolder", m_language));
     if (folder.isEmpty() || !buildExport())
@@ -584,54 +582,54 @@ void Tudiskf::saveToFolder()
     copyInto(folder);
 }
 
-ExportSections Tudiskf::currentSections() const
+ExportSections UsbExportWizard::currentSections() const
 {
     ExportSections s;
-    s.updateScreen = RzCheckBox1->isChecked();
-    s.updateSpeeds = RzCheckBox4->isChecked();
+    s.updateScreen = updateScreenCheck->isChecked();
+    s.updateSpeeds = updateSpeedsCheck->isChecked();
 
-    s.updateBrightness = RzCheckBox5->isChecked();
-    s.brightness.mode = RzRadioButton6->isChecked() ? 3 : RzRadioButton5->isChecked() ? 2 : 1;
-    s.brightness.level = RzTrackBar1->value();
+    s.updateBrightness = updateBrightnessCheck->isChecked();
+    s.brightness.mode = segmentsRadio->isChecked() ? 3 : automaticRadio->isChecked() ? 2 : 1;
+    s.brightness.level = levelSlider->value();
     for (size_t k = 0; k < segmentOn.size(); ++k) {
         const QTime t = minuteOf(segmentStart[k]);
         s.brightness.segments[k] = {segmentOn[k]->isChecked(), t.hour(), t.minute(), segmentLevel[k]->value()};
     }
 
-    s.updatePower = RzCheckBox8->isChecked();
-    s.power.automatic = RzRadioButton2->isChecked();
-    s.power.first = {RzCheckBox7->isChecked(), minuteOf(RzDateTimePicker5), minuteOf(RzDateTimePicker6)};
-    s.power.second = {RzCheckBox6->isChecked(), minuteOf(RzDateTimePicker7), minuteOf(RzDateTimePicker8)};
+    s.updatePower = updatePowerCheck->isChecked();
+    s.power.automatic = autoPowerOffRadio->isChecked();
+    s.power.first = {group1Check->isChecked(), minuteOf(group1OnEdit), minuteOf(group1OffEdit)};
+    s.power.second = {group2Check->isChecked(), minuteOf(group2OnEdit), minuteOf(group2OffEdit)};
 
-    s.updateClock = RzCheckBox9->isChecked();
+    s.updateClock = updateClockCheck->isChecked();
     // Nothing chosen in the first list counts as shown, as the card's clock display opens.
-    s.clock.shown = RzComboBox3->currentIndex() != 1;
-    s.clock.format = RzComboBox2->currentIndex() == 0 ? '1' : '2';
+    s.clock.shown = clockShownCombo->currentIndex() != 1;
+    s.clock.format = clockFormatCombo->currentIndex() == 0 ? '1' : '2';
     const auto code = [](const QComboBox* box, char fallback) {
         const QString c = box->currentData().toString();
         return c.isEmpty() ? fallback : c.at(0).toLatin1();
     };
-    s.clock.entry = code(mode2, s.clock.entry);
-    s.clock.exit = code(lmode2, s.clock.exit);
-    s.clock.border = code(around, s.clock.border);
-    s.clock.colour = char('1' + std::clamp(colorsel->currentIndex(), 0, 2));
-    s.clock.speed = sp2->value();
-    s.clock.stay = RzNumericEdit1->value();
-    s.clock.repeat = rp2->value();
+    s.clock.entry = code(entryEffectCombo, s.clock.entry);
+    s.clock.exit = code(exitEffectCombo, s.clock.exit);
+    s.clock.border = code(borderCombo, s.clock.border);
+    s.clock.colour = char('1' + std::clamp(clockColourCombo->currentIndex(), 0, 2));
+    s.clock.speed = clockSpeedSpin->value();
+    s.clock.stay = clockHoldSpin->value();
+    s.clock.repeat = clockRepeatSpin->value();
     return s;
 }
 
-QString Tudiskf::exportPath() const
+QString UsbExportWizard::exportPath() const
 {
     const QString store = m_store ? m_store->path() : QString();
     return QDir(store.isEmpty() ? QDir::currentPath() : QFileInfo(store).absolutePath()).filePath(kExportFileName);
 }
 
-QList<ProgramRow> Tudiskf::tickedPrograms() const
+QList<ProgramRow> UsbExportWizard::tickedPrograms() const
 {
     QList<ProgramRow> out;
-    for (int i = 0; i < RzCheckTree1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* node = RzCheckTree1->topLevelItem(i);
+    for (int i = 0; i < programList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = programList->topLevelItem(i);
         if (node->checkState(0) != Qt::Checked)
             continue;
         if (std::optional<ProgramRow> p = m_store->program(node->data(0, Qt::UserRole).toInt()))
@@ -640,19 +638,19 @@ QList<ProgramRow> Tudiskf::tickedPrograms() const
     return out;
 }
 
-void Tudiskf::RzBitBtn4Click()
+void UsbExportWizard::sendToDriveClicked()
 {
-    if (RzComboBox1->count() == 0) {
+    if (driveCombo->count() == 0) {
         Messages::information(this, UiText("usb.noDrive", m_language));
         return;
     }
     if (buildExport())
-        copyToDrive(RzComboBox1->currentData().toString());
+        copyToDrive(driveCombo->currentData().toString());
 }
 
-bool Tudiskf::buildExport()
+bool UsbExportWizard::buildExport()
 {
-    const std::optional<CardRow> card = m_store ? m_store->cardById(Tag) : std::nullopt;
+    const std::optional<CardRow> card = m_store ? m_store->cardById(currentCardId) : std::nullopt;
     if (!card)
         return false;
     const ExportResult r =
@@ -674,7 +672,7 @@ bool Tudiskf::buildExport()
     return true;
 }
 
-bool Tudiskf::copyToDrive(const QString& root)
+bool UsbExportWizard::copyToDrive(const QString& root)
 {
     // The stick may have been pulled since it was listed: say so rather than write into the empty
     // folder it was mounted on.
@@ -685,13 +683,13 @@ bool Tudiskf::copyToDrive(const QString& root)
             listed = &d;
     if (!listed || !QFileInfo(root).isDir()) {
         Messages::warning(
-            this, UiText("usb.driveGone", m_language).arg(RzComboBox1->currentData(Qt::UserRole + 1).toString()));
+            this, UiText("usb.driveGone", m_language).arg(driveCombo->currentData(Qt::UserRole + 1).toString()));
         return false;
     }
     return copyInto(root);
 }
 
-bool Tudiskf::copyInto(const QString& folder)
+bool UsbExportWizard::copyInto(const QString& folder)
 {
     const QString target = QDir(folder).filePath(kExportFileName);
     if (QFileInfo::exists(target) && Messages::question(this, UiText("usb.exists", m_language)) != QMessageBox::Ok)

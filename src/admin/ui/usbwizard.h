@@ -35,16 +35,16 @@ class ProjectStore;
 // parameters dialog); the brightness and clock display keep the defaults they open with; the
 // power-off times can be edited while the card's schedule is automatic. Each page's update box
 // says whether the card takes that section over or keeps its own. Shown without blocking the
-// main window; created once.
-class Tudiskf : public QDialog
+// main window; created once. Object name "Tudiskf".
+class UsbExportWizard : public QDialog
 {
     Q_OBJECT
 public:
     using DriveLister = std::function<QList<RemovableDrive>()>;
     using Clock = std::function<QDateTime()>;
 
-    Tudiskf(ProjectStore* store, int language, QWidget* parent = nullptr);
-    ~Tudiskf() override;
+    UsbExportWizard(ProjectStore* store, int language, QWidget* parent = nullptr);
+    ~UsbExportWizard() override;
 
     // Opens the wizard for the card `cardId`: its row fills the first pages, its programs the list
     // (all ticked, captioned with `framesWord` as the card tree captions them), every update box
@@ -69,79 +69,126 @@ public:
     // The file written beside the store before it is copied to the stick.
     QString exportPath() const;
 
-    int Tag = -1; // the card
+    int currentCardId = -1; // the card
 
     // Handlers, public so that tests drive them as the buttons do.
-    void RzBitBtn1Click(); // 上一步
-    void RzBitBtn2Click(); // 下一步
-    void ListRemovableDrives();
+    void previousClicked(); // 上一步
+    void nextClicked(); // 下一步
+    void refreshDriveList();
     // "检测U盘": lists the drives, and says what to do when there is none.
     void detectDrives();
     // "保存到文件夹…": the same file, into a folder the operator chooses (a stick the system does
     // not list as removable, or a copy kept elsewhere).
     void saveToFolder();
-    void RzBitBtn4Click(); // 发送到U盘
+    void sendToDriveClicked(); // 发送到U盘
 
-    QTabWidget* PageControl1;
+    // Controls by object name (the language table and the tests find them so):
+    //   PageControl1           pageTabs
+    //   RzCheckBox1            updateScreenCheck
+    //   kw                     widthSpin
+    //   kh                     heightSpin
+    //   cl                     colourCombo
+    //   RzComboBox4            oeCombo
+    //   RzComboBox7            scanCombo
+    //   RzCheckBox2            inversionCheck
+    //   RzCheckBox3            mirrorCheck
+    //   RzCheckBox12           decoderCheck
+    //   RzCheckBox4            updateSpeedsCheck
+    //   RzCheckBox5            updateBrightnessCheck
+    //   RzRadioButton4         fixedRadio
+    //   RzTrackBar1            levelSlider
+    //   RzRadioButton5         automaticRadio
+    //   RzRadioButton6         segmentsRadio
+    //   RzCheckBox8            updatePowerCheck
+    //   RzRadioButton1         noAutoPowerOffRadio
+    //   RzRadioButton2         autoPowerOffRadio
+    //   RzCheckBox7            group1Check
+    //   RzDateTimePicker5      group1OnEdit
+    //   RzDateTimePicker6      group1OffEdit
+    //   RzCheckBox6            group2Check
+    //   RzDateTimePicker7      group2OnEdit
+    //   RzDateTimePicker8      group2OffEdit
+    //   RzCheckBox9            updateClockCheck
+    //   RzComboBox3            clockShownCombo
+    //   RzComboBox2            clockFormatCombo
+    //   mode2                  entryEffectCombo
+    //   lmode2                 exitEffectCombo
+    //   around                 borderCombo
+    //   colorsel               clockColourCombo
+    //   sp2                    clockSpeedSpin
+    //   RzNumericEdit1         clockHoldSpin
+    //   rp2                    clockRepeatSpin
+    //   RzCheckTree1           programList
+    //   RzComboBox1            driveCombo
+    //   RzBitBtn3              detectButton
+    //   RzBitBtn4              sendToDriveButton
+    //   RzBitBtn1              previousButton
+    //   RzBitBtn2              nextButton
+    //   RzBitBtn5              closeButton
+    //   RzSpinEdit1 … 5        speeds[0 … 4]
+    //   RzCheckBox13 … 16      segmentOn[0 … 3]
+    //   RzDateTimePicker1 … 4  segmentStart[0 … 3]
+    //   RzTrackBar2 … 5        segmentLevel[0 … 3]
+    QTabWidget* pageTabs;
     // 参数配置
-    QCheckBox* RzCheckBox1; // take over the screen parameters
+    QCheckBox* updateScreenCheck; // take over the screen parameters
     QFrame* screenGroup;
-    QSpinBox* kw;
-    QSpinBox* kh;
-    QComboBox* cl;
-    QComboBox* RzComboBox4;  // OE
-    QComboBox* RzComboBox7;  // scan mode
-    QCheckBox* RzCheckBox2;  // 数据反向
-    QCheckBox* RzCheckBox3;  // 数据8点镜像
-    QCheckBox* RzCheckBox12; // 138译码
-    QCheckBox* RzCheckBox4;  // 全局速度设置
+    QSpinBox* widthSpin;
+    QSpinBox* heightSpin;
+    QComboBox* colourCombo;
+    QComboBox* oeCombo;  // OE
+    QComboBox* scanCombo;  // scan mode
+    QCheckBox* inversionCheck;  // 数据反向
+    QCheckBox* mirrorCheck;  // 数据8点镜像
+    QCheckBox* decoderCheck; // 138译码
+    QCheckBox* updateSpeedsCheck;  // 全局速度设置
     QFrame* speedGroup;
-    std::array<QSpinBox*, 5> speeds{}; // RzSpinEdit1 … RzSpinEdit5
+    std::array<QSpinBox*, 5> speeds{};
     QLabel* paramsNote;
     // 亮度配置
-    QCheckBox* RzCheckBox5;
+    QCheckBox* updateBrightnessCheck;
     QFrame* brightnessGroup;
-    QRadioButton* RzRadioButton4; // 固定亮度
-    QSlider* RzTrackBar1;
-    QRadioButton* RzRadioButton5;             // 自动亮度
-    QRadioButton* RzRadioButton6;             // 按时段亮度
-    std::array<QCheckBox*, 4> segmentOn{};    // RzCheckBox13 … 16
-    std::array<QTimeEdit*, 4> segmentStart{}; // RzDateTimePicker1 … 4
-    std::array<QSlider*, 4> segmentLevel{};   // RzTrackBar2 … 5
+    QRadioButton* fixedRadio; // 固定亮度
+    QSlider* levelSlider;
+    QRadioButton* automaticRadio; // 自动亮度
+    QRadioButton* segmentsRadio; // 按时段亮度
+    std::array<QCheckBox*, 4> segmentOn{};
+    std::array<QTimeEdit*, 4> segmentStart{};
+    std::array<QSlider*, 4> segmentLevel{};
     // 自动关机设置
-    QCheckBox* RzCheckBox8;
+    QCheckBox* updatePowerCheck;
     QFrame* powerGroup;
-    QRadioButton* RzRadioButton1; // 不自动关机
-    QRadioButton* RzRadioButton2; // 自动关机
-    QCheckBox* RzCheckBox7;       // 第一组
-    QTimeEdit* RzDateTimePicker5;
-    QTimeEdit* RzDateTimePicker6;
-    QCheckBox* RzCheckBox6; // 第二组
-    QTimeEdit* RzDateTimePicker7;
-    QTimeEdit* RzDateTimePicker8;
+    QRadioButton* noAutoPowerOffRadio; // 不自动关机
+    QRadioButton* autoPowerOffRadio; // 自动关机
+    QCheckBox* group1Check;       // 第一组
+    QTimeEdit* group1OnEdit;
+    QTimeEdit* group1OffEdit;
+    QCheckBox* group2Check; // 第二组
+    QTimeEdit* group2OnEdit;
+    QTimeEdit* group2OffEdit;
     // 时间设置
-    QCheckBox* RzCheckBox9;
+    QCheckBox* updateClockCheck;
     QFrame* clockGroup;
-    QComboBox* RzComboBox3; // 显示时间 / 不显示时间
-    QComboBox* RzComboBox2; // 单行居中 / 双行居中
-    QComboBox* mode2;
-    QComboBox* lmode2;
-    QComboBox* around;
-    QComboBox* colorsel;
-    QSpinBox* sp2;
-    QSpinBox* RzNumericEdit1;
-    QSpinBox* rp2;
+    QComboBox* clockShownCombo; // 显示时间 / 不显示时间
+    QComboBox* clockFormatCombo; // 单行居中 / 双行居中
+    QComboBox* entryEffectCombo;
+    QComboBox* exitEffectCombo;
+    QComboBox* borderCombo;
+    QComboBox* clockColourCombo;
+    QSpinBox* clockSpeedSpin;
+    QSpinBox* clockHoldSpin;
+    QSpinBox* clockRepeatSpin;
     // 节目配置
-    QTreeWidget* RzCheckTree1;
-    QComboBox* RzComboBox1; // the drive
-    QPushButton* RzBitBtn3; // 检测U盘
-    QPushButton* RzBitBtn4; // 发送到U盘
+    QTreeWidget* programList;
+    QComboBox* driveCombo; // the drive
+    QPushButton* detectButton; // 检测U盘
+    QPushButton* sendToDriveButton; // 发送到U盘
     QPushButton* saveToFolderButton;
     QLabel* instructions;
     // Below the pages.
-    QPushButton* RzBitBtn1; // 上一步
-    QPushButton* RzBitBtn2; // 下一步
-    QPushButton* RzBitBtn5; // 关闭
+    QPushButton* previousButton; // 上一步
+    QPushButton* nextButton; // 下一步
+    QPushButton* closeButton; // 关闭
 
 private:
     QWidget* buildParametersPage();

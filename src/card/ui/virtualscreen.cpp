@@ -47,29 +47,29 @@ QRect PlaceBeside(const QRect& anchor, const QSize& preferred, const QSize& mini
     return QRect(QPoint(left, clampedTop(anchor.top() + (anchor.height() - size.height()) / 2, size.height())), size);
 }
 
-TVirtualScreen::TVirtualScreen(VirtualCard* card, QWidget* parent)
+VirtualScreenWindow::VirtualScreenWindow(VirtualCard* card, QWidget* parent)
     : QWidget(parent), m_card(card), m_player(new LedPlayer(card, this))
 {
     setObjectName(QStringLiteral("TVirtualScreen"));
-    loadExport = new QAction(this);
-    loadExport->setObjectName(QStringLiteral("loadExport"));
-    addAction(loadExport);
+    loadExportAction = new QAction(this);
+    loadExportAction->setObjectName(QStringLiteral("loadExport"));
+    addAction(loadExportAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(loadExport, &QAction::triggered, this, &TVirtualScreen::loadExportClick);
+    connect(loadExportAction, &QAction::triggered, this, &VirtualScreenWindow::chooseExportFile);
     setLanguage(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_player, &LedPlayer::imageChanged, this, qOverload<>(&QWidget::update));
 }
 
-void TVirtualScreen::setLanguage(int language)
+void VirtualScreenWindow::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("main.virtualDisplay", language));
-    loadExport->setText(UiText("card.loadExport", language));
+    loadExportAction->setText(UiText("card.loadExport", language));
     setToolTip(UiText("card.menuHint", language));
 }
 
-void TVirtualScreen::loadExportClick()
+void VirtualScreenWindow::chooseExportFile()
 {
     const QString path = Messages::openFileName(this, UiText("card.loadExportCaption", m_language),
                                                 UiText("card.exportFilter", m_language));
@@ -77,7 +77,7 @@ void TVirtualScreen::loadExportClick()
         loadExportFile(path);
 }
 
-bool TVirtualScreen::loadExportFile(const QString& path)
+bool VirtualScreenWindow::loadExportFile(const QString& path)
 {
     QByteArray bytes;
     FileProblem problem;
@@ -94,7 +94,7 @@ bool TVirtualScreen::loadExportFile(const QString& path)
     return true;
 }
 
-int TVirtualScreen::dotSize() const
+int VirtualScreenWindow::dotSize() const
 {
     const QImage image = m_player->image();
     if (image.isNull())
@@ -102,7 +102,7 @@ int TVirtualScreen::dotSize() const
     return qMax(kMinDot, qMin(width() / qMax(1, image.width()), height() / qMax(1, image.height())));
 }
 
-QSize TVirtualScreen::sizeHint() const
+QSize VirtualScreenWindow::sizeHint() const
 {
     const QImage image = m_player->image();
     // Large panels start smaller so the window fits a screen; the dots stay visible.
@@ -110,7 +110,7 @@ QSize TVirtualScreen::sizeHint() const
     return QSize(image.width() * dot, image.height() * dot);
 }
 
-void TVirtualScreen::showBeside(QWidget* anchor)
+void VirtualScreenWindow::showBeside(QWidget* anchor)
 {
     QScreen* screen = anchor ? anchor->screen() : nullptr;
     if (!isVisible() && screen) {
@@ -135,7 +135,7 @@ void TVirtualScreen::showBeside(QWidget* anchor)
     raise();
 }
 
-void TVirtualScreen::paintEvent(QPaintEvent*)
+void VirtualScreenWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(20, 20, 20));

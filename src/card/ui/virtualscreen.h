@@ -16,6 +16,7 @@ class LedPlayer;
 class VirtualCard;
 
 // The window "虚拟显示屏": the virtual card's LED picture, live, every LED drawn as a round dot.
+// Object name "TVirtualScreen".
 class VirtualScreenWindow : public QWidget
 {
     Q_OBJECT
@@ -24,10 +25,13 @@ public:
     // The window's title and menu in `language`.
     void setLanguage(int language);
 
+    // Controls by object name (the language table and the tests find them so):
+    //   loadExport      loadExportAction
+
     // The window's menu (right button): "载入U盘文件…" reads an export file into the card, as a
     // card reads one from a stick at power-up.
-    QAction* loadExport;
-    void loadExportClick();
+    QAction* loadExportAction;
+    void chooseExportFile();
     // Reads the export file `path` into the card; false, with the operator told why, when the
     // file cannot be read or is no export file (the card is then left as it was).
     bool loadExportFile(const QString& path);

@@ -34,7 +34,7 @@ const std::pair<const char*, const char*> kLabels[] = {
 
 } // namespace
 
-Tegifform::Tegifform(EditorHost* host, int language, QWidget* parent)
+GifFramesWindow::GifFramesWindow(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
 {
     setObjectName(QStringLiteral("Tegifform"));
@@ -44,7 +44,7 @@ Tegifform::Tegifform(EditorHost* host, int language, QWidget* parent)
     setWindowTitle(UiText("gif.caption", m_language));
 }
 
-void Tegifform::buildControls()
+void GifFramesWindow::buildControls()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -56,36 +56,36 @@ void Tegifform::buildControls()
 
     // The frame list beside the view.
     auto* top = new QHBoxLayout;
-    Image1 = named<PictureView>(page, "Image1");
-    Image1->setFit(PictureFit::TopLeft);
-    top->addWidget(Image1, 1);
-    ListBox1 = named<QListWidget>(page, "ListBox1");
-    ListBox1->setMinimumWidth(ListBox1->fontMetrics().horizontalAdvance(QStringLiteral(" Frame 0000 ")) + 24);
-    ListBox1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    top->addWidget(ListBox1);
+    frameView = named<PictureView>(page, "Image1");
+    frameView->setFit(PictureFit::TopLeft);
+    top->addWidget(frameView, 1);
+    frameList = named<QListWidget>(page, "ListBox1");
+    frameList->setMinimumWidth(frameList->fontMetrics().horizontalAdvance(QStringLiteral(" Frame 0000 ")) + 24);
+    frameList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    top->addWidget(frameList);
     column->addLayout(top, 1);
 
     m_settings = new PairGridLayout;
     column->addLayout(m_settings);
     auto label = [&](const char* name) { return SettingLabel(page, name, ""); };
-    ftotal = named<QLabel>(page, "ftotal", QStringLiteral("0"));
-    m_settings->addPair(label("RzLabel1"), ftotal);
-    itno = named<QLabel>(page, "itno", QStringLiteral("0"));
-    m_settings->addPair(label("RzLabel2"), itno);
-    pstop = SettingSpin(page, "pstop", 0, 254, 1);
-    m_settings->addPair(label("RzLabel3"), pstop);
-    cpb1 = SettingSpin(page, "cpb1", 0, 254, 1);
-    m_settings->addPair(label("RzLabel4"), cpb1);
-    rpt = SettingSpin(page, "rpt", 0, 254, 5);
-    m_settings->addPair(label("RzLabel5"), rpt);
-    sborder = SettingList(page, "sborder", 12);
-    m_settings->addPair(label("RzLabel6"), sborder);
-    s2side = SettingList(page, "s2side", 12);
-    m_settings->addPair(label("RzLabel7"), s2side);
-    RzEdit1 = named<QLineEdit>(page, "RzEdit1");
-    column->addWidget(RzEdit1);
-    ncard = named<QLabel>(page, "ncard");
-    ncard->hide();
+    frameCountLabel = named<QLabel>(page, "ftotal", QStringLiteral("0"));
+    m_settings->addPair(label("RzLabel1"), frameCountLabel);
+    numberLabel = named<QLabel>(page, "itno", QStringLiteral("0"));
+    m_settings->addPair(label("RzLabel2"), numberLabel);
+    pageStaySpin = SettingSpin(page, "pstop", 0, 254, 1);
+    m_settings->addPair(label("RzLabel3"), pageStaySpin);
+    lastPageStaySpin = SettingSpin(page, "cpb1", 0, 254, 1);
+    m_settings->addPair(label("RzLabel4"), lastPageStaySpin);
+    repeatSpin = SettingSpin(page, "rpt", 0, 254, 5);
+    m_settings->addPair(label("RzLabel5"), repeatSpin);
+    borderList = SettingList(page, "sborder", 12);
+    m_settings->addPair(label("RzLabel6"), borderList);
+    sideDecorationList = SettingList(page, "s2side", 12);
+    m_settings->addPair(label("RzLabel7"), sideDecorationList);
+    nameEdit = named<QLineEdit>(page, "RzEdit1");
+    column->addWidget(nameEdit);
+    cardNameLabel = named<QLabel>(page, "ncard");
+    cardNameLabel->hide();
 
     m_buttons = new PairGridLayout;
     m_buttons->setPreferredColumns(4);
@@ -96,49 +96,49 @@ void Tegifform::buildControls()
         m_buttons->addPair(b);
         return b;
     };
-    RzBitBtn11 = button("RzBitBtn11", true);
+    loadGifButton = button("RzBitBtn11", true);
     // Frames do not become a stored or sendable program yet: these stay unavailable.
-    RzBitBtn10 = button("RzBitBtn10", false);
-    RzButton1 = button("RzButton1", false);
-    RzBitBtn14 = button("RzBitBtn14", false);
+    saveButton = button("RzBitBtn10", false);
+    previewButton = button("RzButton1", false);
+    sendButton = button("RzBitBtn14", false);
 
     m_scroll->setWidget(page);
     outer->addWidget(m_scroll);
 
-    connect(RzBitBtn11, &QPushButton::clicked, this, [this] {
+    connect(loadGifButton, &QPushButton::clicked, this, [this] {
         const QString path = Messages::openFileName(this, QString(), UiText("gif.openFilter", m_language));
         if (!path.isEmpty())
             LoadGifFile(path);
     });
-    connect(ListBox1, &QListWidget::currentRowChanged, this, &Tegifform::showFrame);
-    for (QSpinBox* s : {pstop, cpb1, rpt})
-        connect(s, &QSpinBox::valueChanged, this, &Tegifform::markModified);
+    connect(frameList, &QListWidget::currentRowChanged, this, &GifFramesWindow::showFrame);
+    for (QSpinBox* s : {pageStaySpin, lastPageStaySpin, repeatSpin})
+        connect(s, &QSpinBox::valueChanged, this, &GifFramesWindow::markModified);
 }
 
-void Tegifform::applyTexts()
+void GifFramesWindow::applyTexts()
 {
     for (const auto& [name, key] : kLabels)
         findChild<QLabel*>(QString::fromLatin1(name))->setText(UiText(key, m_language));
-    RzBitBtn11->setText(UiText("gif.load", m_language));
-    RzBitBtn10->setText(UiText("image.save", m_language));
-    RzButton1->setText(UiText("image.preview", m_language));
-    RzBitBtn14->setText(UiText("image.send", m_language));
-    FillFixedList(sborder, "gif.borders", m_language);
-    FillFixedList(s2side, "gif.sides", m_language);
+    loadGifButton->setText(UiText("gif.load", m_language));
+    saveButton->setText(UiText("image.save", m_language));
+    previewButton->setText(UiText("image.preview", m_language));
+    sendButton->setText(UiText("image.send", m_language));
+    FillFixedList(borderList, "gif.borders", m_language);
+    FillFixedList(sideDecorationList, "gif.sides", m_language);
     fillFrameList();
 }
 
-void Tegifform::fillFrameList()
+void GifFramesWindow::fillFrameList()
 {
-    const int chosen = ListBox1->currentRow();
-    const QSignalBlocker quiet(ListBox1);
-    ListBox1->clear();
+    const int chosen = frameList->currentRow();
+    const QSignalBlocker quiet(frameList);
+    frameList->clear();
     for (qsizetype i = 0; i < m_frames.size(); ++i)
-        ListBox1->addItem(UiText("gif.frame", m_language).arg(i + 1));
-    ListBox1->setCurrentRow(chosen < ListBox1->count() ? chosen : -1);
+        frameList->addItem(UiText("gif.frame", m_language).arg(i + 1));
+    frameList->setCurrentRow(chosen < frameList->count() ? chosen : -1);
 }
 
-void Tegifform::setLanguage(int language)
+void GifFramesWindow::setLanguage(int language)
 {
     const QString oldDefault = UiText("gif.caption", m_language);
     m_language = language;
@@ -149,7 +149,7 @@ void Tegifform::setLanguage(int language)
     }
 }
 
-QSize Tegifform::sizeHint() const
+QSize GifFramesWindow::sizeHint() const
 {
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
@@ -158,7 +158,7 @@ QSize Tegifform::sizeHint() const
     return QSize(width + bar, page->heightForWidth(width));
 }
 
-void Tegifform::cardDeleted()
+void GifFramesWindow::cardDeleted()
 {
     m_modified = false;
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -167,20 +167,20 @@ void Tegifform::cardDeleted()
         close();
 }
 
-void Tegifform::OpenNew(int cardId, const QString& cardName)
+void GifFramesWindow::OpenNew(int cardId, const QString& cardName)
 {
     m_cardId = cardId;
-    ncard->setText(cardName);
-    itno->setText(QStringLiteral("0"));
+    cardNameLabel->setText(cardName);
+    numberLabel->setText(QStringLiteral("0"));
 }
 
-bool Tegifform::LoadGifFile(const QString& path)
+bool GifFramesWindow::LoadGifFile(const QString& path)
 {
     // The earlier animation goes first, whatever this file turns out to be.
     m_frames.clear();
     m_frameFiles.clear();
-    Image1->setPicture(QImage());
-    ftotal->setText(QStringLiteral("0"));
+    frameView->setPicture(QImage());
+    frameCountLabel->setText(QStringLiteral("0"));
     fillFrameList();
 
     QList<QImage> frames;
@@ -190,9 +190,9 @@ bool Tegifform::LoadGifFile(const QString& path)
         return false;
     }
     m_frames = frames;
-    Image1->setFit(PictureFit::TopLeft);
-    Image1->setPicture(m_frames.first());
-    ftotal->setText(QString::number(m_frames.size()));
+    frameView->setFit(PictureFit::TopLeft);
+    frameView->setPicture(m_frames.first());
+    frameCountLabel->setText(QString::number(m_frames.size()));
     fillFrameList();
 
     const QString folder = WorkFolder(m_host->store()->path(), QStringLiteral("temp"));
@@ -203,16 +203,16 @@ bool Tegifform::LoadGifFile(const QString& path)
     return true;
 }
 
-void Tegifform::showFrame(int index)
+void GifFramesWindow::showFrame(int index)
 {
     if (index < 0 || index >= m_frames.size())
         return;
-    Image1->setFit(PictureFit::Stretch);
-    Image1->setKeepAspect(true);
-    Image1->setPicture(m_frames[index]);
+    frameView->setFit(PictureFit::Stretch);
+    frameView->setKeepAspect(true);
+    frameView->setPicture(m_frames[index]);
 }
 
-void Tegifform::markModified()
+void GifFramesWindow::markModified()
 {
     if (m_modified)
         return;
@@ -223,7 +223,7 @@ void Tegifform::markModified()
     }
 }
 
-void Tegifform::closeEvent(QCloseEvent* event)
+void GifFramesWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_modified) {
         event->accept();

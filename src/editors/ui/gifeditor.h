@@ -20,6 +20,7 @@ class PictureView;
 
 // The GIF window: loads an animated GIF, lists its frames, writes each as a JPEG file into the
 // working folder "temp" and shows the frame chosen. It stores no program.
+// Object name "Tegifform".
 class GifFramesWindow : public QWidget
 {
     Q_OBJECT
@@ -73,21 +74,37 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    PictureView* Image1 = nullptr;
-    QLabel* ftotal = nullptr;
-    QListWidget* ListBox1 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   Image1          frameView
+    //   ftotal          frameCountLabel
+    //   ListBox1        frameList
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   pstop           pageStaySpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   sborder         borderList
+    //   s2side          sideDecorationList
+    //   RzEdit1         nameEdit
+    //   RzBitBtn11      loadGifButton
+    //   RzBitBtn10      saveButton
+    //   RzButton1       previewButton
+    //   RzBitBtn14      sendButton
+    PictureView* frameView = nullptr;
+    QLabel* frameCountLabel = nullptr;
+    QListWidget* frameList = nullptr;
     QLabel* numberLabel = nullptr;
     QLabel* cardNameLabel = nullptr; // hidden
-    QSpinBox* pstop = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QComboBox* sborder = nullptr;
-    QComboBox* s2side = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
-    QPushButton* RzBitBtn11 = nullptr; // 加载GIF
-    QPushButton* RzBitBtn10 = nullptr; // 保存节目, no program is stored
-    QPushButton* RzButton1 = nullptr;  // 预览, nothing to preview yet
-    QPushButton* RzBitBtn14 = nullptr; // 发送, nothing to send yet
+    QSpinBox* pageStaySpin = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QComboBox* borderList = nullptr;
+    QComboBox* sideDecorationList = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QPushButton* loadGifButton = nullptr; // 加载GIF
+    QPushButton* saveButton = nullptr; // 保存节目, no program is stored
+    QPushButton* previewButton = nullptr;  // 预览, nothing to preview yet
+    QPushButton* sendButton = nullptr; // 发送, nothing to send yet
 };
 
 } // namespace qv

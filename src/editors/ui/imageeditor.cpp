@@ -43,22 +43,22 @@ const std::pair<const char*, const char*> kLabels[] = {
 
 } // namespace
 
-Teimagef::Teimagef(EditorHost* host, int language, QWidget* parent)
+ImageProgramWindow::ImageProgramWindow(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
 {
     setObjectName(QStringLiteral("Teimagef"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     applyTexts();
-    mode2->setCurrentIndex(1);  // 立即显示
-    lmode2->setCurrentIndex(1); // 直接退出
-    sp2->setCurrentIndex(0);    // 1(快)
-    RzComboBox8->setCurrentIndex(int(PictureFit::Stretch));
+    entryEffectList->setCurrentIndex(1);  // 立即显示
+    exitEffectList->setCurrentIndex(1); // 直接退出
+    speedList->setCurrentIndex(0);    // 1(快)
+    fitList->setCurrentIndex(int(PictureFit::Stretch));
     setWindowTitle(UiText("image.caption", m_language));
     takePicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
 }
 
-void Teimagef::buildControls()
+void ImageProgramWindow::buildControls()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -68,35 +68,35 @@ void Teimagef::buildControls()
     auto* page = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(page);
 
-    Image1 = named<PictureView>(page, "Image1");
-    column->addWidget(Image1, 1);
+    pictureView = named<PictureView>(page, "Image1");
+    column->addWidget(pictureView, 1);
 
     m_settings = new PairGridLayout;
     column->addLayout(m_settings);
     auto label = [&](const char* name) { return SettingLabel(page, name, ""); };
-    mode2 = SettingList(page, "mode2", 12);
-    m_settings->addPair(label("RzLabel1"), mode2);
-    lmode2 = SettingList(page, "lmode2", 12);
-    m_settings->addPair(label("RzLabel2"), lmode2);
-    pstop = SettingSpin(page, "pstop", 0, 254, 1);
-    m_settings->addPair(label("RzLabel3"), pstop);
-    sp2 = SettingList(page, "sp2", 8);
-    m_settings->addPair(label("RzLabel4"), sp2);
-    cpb1 = SettingSpin(page, "cpb1", 0, 254, 1);
-    m_settings->addPair(label("RzLabel5"), cpb1);
-    rpt = SettingSpin(page, "rpt", 0, 254, 5);
-    m_settings->addPair(label("RzLabel6"), rpt);
+    entryEffectList = SettingList(page, "mode2", 12);
+    m_settings->addPair(label("RzLabel1"), entryEffectList);
+    exitEffectList = SettingList(page, "lmode2", 12);
+    m_settings->addPair(label("RzLabel2"), exitEffectList);
+    pageStaySpin = SettingSpin(page, "pstop", 0, 254, 1);
+    m_settings->addPair(label("RzLabel3"), pageStaySpin);
+    speedList = SettingList(page, "sp2", 8);
+    m_settings->addPair(label("RzLabel4"), speedList);
+    lastPageStaySpin = SettingSpin(page, "cpb1", 0, 254, 1);
+    m_settings->addPair(label("RzLabel5"), lastPageStaySpin);
+    repeatSpin = SettingSpin(page, "rpt", 0, 254, 5);
+    m_settings->addPair(label("RzLabel6"), repeatSpin);
     // What lights an LED: a colour channel above this level.
-    valarea = SettingSpin(page, "valarea", 0, 255, 30);
-    m_settings->addPair(label("RzLabel7"), valarea);
-    RzComboBox8 = SettingList(page, "RzComboBox8", 8);
-    m_settings->addPair(label("RzLabel8"), RzComboBox8);
-    itno = named<QLabel>(page, "itno", QStringLiteral("0"));
-    m_settings->addPair(label("RzLabel9"), itno);
-    ncard = named<QLabel>(page, "ncard");
-    m_settings->addPair(label("RzLabel10"), ncard);
-    filetype = named<QLabel>(page, "filetype");
-    m_settings->addPair(label("RzLabel11"), filetype);
+    thresholdSpin = SettingSpin(page, "valarea", 0, 255, 30);
+    m_settings->addPair(label("RzLabel7"), thresholdSpin);
+    fitList = SettingList(page, "RzComboBox8", 8);
+    m_settings->addPair(label("RzLabel8"), fitList);
+    numberLabel = named<QLabel>(page, "itno", QStringLiteral("0"));
+    m_settings->addPair(label("RzLabel9"), numberLabel);
+    cardNameLabel = named<QLabel>(page, "ncard");
+    m_settings->addPair(label("RzLabel10"), cardNameLabel);
+    fileTypeLabel = named<QLabel>(page, "filetype");
+    m_settings->addPair(label("RzLabel11"), fileTypeLabel);
 
     m_buttons = new PairGridLayout;
     m_buttons->setPreferredColumns(4);
@@ -106,41 +106,41 @@ void Teimagef::buildControls()
         m_buttons->addPair(b);
         return b;
     };
-    RzBitBtn6 = button("RzBitBtn6");
-    RzButton1 = button("RzButton1");
-    RzBitBtn10 = button("RzBitBtn10");
-    RzBitBtn14 = button("RzBitBtn14");
+    loadButton = button("RzBitBtn6");
+    previewButton = button("RzButton1");
+    saveButton = button("RzBitBtn10");
+    sendButton = button("RzBitBtn14");
 
     m_scroll->setWidget(page);
     outer->addWidget(m_scroll);
 
-    connect(RzBitBtn6, &QPushButton::clicked, this, [this] {
+    connect(loadButton, &QPushButton::clicked, this, [this] {
         const QString path = Messages::openFileName(this, QString(), UiText("image.openFilter", m_language));
         if (!path.isEmpty())
             LoadPictureFile(path);
     });
-    connect(RzButton1, &QPushButton::clicked, this, &Teimagef::Preview);
-    connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
-    connect(RzBitBtn14, &QPushButton::clicked, this, &Teimagef::Send);
-    connect(RzComboBox8, &QComboBox::currentIndexChanged, this,
-            [this](int index) { Image1->setFit(PictureFitOf(index)); });
+    connect(previewButton, &QPushButton::clicked, this, &ImageProgramWindow::Preview);
+    connect(saveButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(sendButton, &QPushButton::clicked, this, &ImageProgramWindow::Send);
+    connect(fitList, &QComboBox::currentIndexChanged, this,
+            [this](int index) { pictureView->setFit(PictureFitOf(index)); });
 }
 
-void Teimagef::applyTexts()
+void ImageProgramWindow::applyTexts()
 {
     for (const auto& [name, key] : kLabels)
         findChild<QLabel*>(QString::fromLatin1(name))->setText(UiText(key, m_language));
-    RzBitBtn6->setText(UiText("image.load", m_language));
-    RzButton1->setText(UiText("image.preview", m_language));
-    RzBitBtn10->setText(UiText("image.save", m_language));
-    RzBitBtn14->setText(UiText("image.send", m_language));
-    FillFixedList(mode2, "image.entries", m_language);
-    FillFixedList(lmode2, "image.exits", m_language);
-    FillFixedList(sp2, "image.speeds", m_language);
-    FillFixedList(RzComboBox8, "image.fits", m_language);
+    loadButton->setText(UiText("image.load", m_language));
+    previewButton->setText(UiText("image.preview", m_language));
+    saveButton->setText(UiText("image.save", m_language));
+    sendButton->setText(UiText("image.send", m_language));
+    FillFixedList(entryEffectList, "image.entries", m_language);
+    FillFixedList(exitEffectList, "image.exits", m_language);
+    FillFixedList(speedList, "image.speeds", m_language);
+    FillFixedList(fitList, "image.fits", m_language);
 }
 
-void Teimagef::setLanguage(int language)
+void ImageProgramWindow::setLanguage(int language)
 {
     const QString oldDefault = UiText("image.caption", m_language);
     m_language = language;
@@ -149,7 +149,7 @@ void Teimagef::setLanguage(int language)
         setCaption(UiText("image.caption", m_language));
 }
 
-QSize Teimagef::sizeHint() const
+QSize ImageProgramWindow::sizeHint() const
 {
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
@@ -158,7 +158,7 @@ QSize Teimagef::sizeHint() const
     return QSize(width + bar, page->heightForWidth(width));
 }
 
-void Teimagef::refreshCardSize()
+void ImageProgramWindow::refreshCardSize()
 {
     if (const auto geometry = m_host->store()->cardGeometry(m_cardId)) {
         CardWidth = geometry->width;
@@ -166,7 +166,7 @@ void Teimagef::refreshCardSize()
     }
 }
 
-bool Teimagef::takePicture(const QImage& picture, const PictureFormat& format, const QByteArray& fileBytes)
+bool ImageProgramWindow::takePicture(const QImage& picture, const PictureFormat& format, const QByteArray& fileBytes)
 {
     QByteArray bytes;
     QImage stored;
@@ -180,50 +180,50 @@ bool Teimagef::takePicture(const QImage& picture, const PictureFormat& format, c
     return true;
 }
 
-void Teimagef::showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format)
+void ImageProgramWindow::showPicture(const QImage& stored, const QByteArray& bytes, const PictureFormat& format)
 {
     m_picture = stored;
     m_bytes = bytes;
     m_format = format;
-    filetype->setText(format.label);
-    Image1->setPicture(m_picture);
-    Image1->setFit(PictureFitOf(RzComboBox8->currentIndex()));
+    fileTypeLabel->setText(format.label);
+    pictureView->setPicture(m_picture);
+    pictureView->setFit(PictureFitOf(fitList->currentIndex()));
 }
 
-void Teimagef::OpenNew(int cardId, const QString& cardName)
+void ImageProgramWindow::OpenNew(int cardId, const QString& cardName)
 {
     m_programId = -1;
     m_cardId = cardId;
     m_cardName = cardName;
-    ncard->setText(cardName);
-    itno->setText(QStringLiteral("0"));
+    cardNameLabel->setText(cardName);
+    numberLabel->setText(QStringLiteral("0"));
     refreshCardSize();
     takePicture(DefaultPicture(CardWidth, CardHeight), PictureFormatForCode(JpegFile));
 }
 
-void Teimagef::LoadProgram(int programId)
+void ImageProgramWindow::LoadProgram(int programId)
 {
     ProjectStore* store = m_host->store();
     const auto row = store->program(programId);
     if (!row)
         return;
     m_programId = programId;
-    m_cardId = row->card;
+    m_cardId = row->cardId;
     m_slot = row->item;
-    itno->setText(QString::number(row->item));
-    if (const auto card = store->cardById(row->card)) {
-        m_cardName = card->card;
-        ncard->setText(card->card);
+    numberLabel->setText(QString::number(row->item));
+    if (const auto card = store->cardById(row->cardId)) {
+        m_cardName = card->name;
+        cardNameLabel->setText(card->name);
     }
     refreshCardSize();
-    mode2->setCurrentIndex(row->dmode >= 0 && row->dmode < kImageEntryEffects ? row->dmode : 1);
-    lmode2->setCurrentIndex(row->fmode >= 0 && row->fmode < kImageExitEffects ? row->fmode : 1);
-    sp2->setCurrentIndex(row->speed >= 0 && row->speed < kImageSpeeds ? row->speed : 0);
-    pstop->setValue(row->pagestop);
-    cpb1->setValue(row->laststop);
-    rpt->setValue(row->repeat);
-    valarea->setValue(row->threshold);
-    RzComboBox8->setCurrentIndex(int(PictureFitOf(row->valign)));
+    entryEffectList->setCurrentIndex(row->entryEffect >= 0 && row->entryEffect < kImageEntryEffects ? row->entryEffect : 1);
+    exitEffectList->setCurrentIndex(row->exitEffect >= 0 && row->exitEffect < kImageExitEffects ? row->exitEffect : 1);
+    speedList->setCurrentIndex(row->speed >= 0 && row->speed < kImageSpeeds ? row->speed : 0);
+    pageStaySpin->setValue(row->pageStay);
+    lastPageStaySpin->setValue(row->lastPageStay);
+    repeatSpin->setValue(row->repeat);
+    thresholdSpin->setValue(row->threshold);
+    fitList->setCurrentIndex(int(PictureFitOf(row->valign)));
     const PictureFormat format = PictureFormatForCode(row->filetype);
 
     // The stored picture goes through a working file in "temp", named so that no two loads share
@@ -257,7 +257,7 @@ void Teimagef::LoadProgram(int programId)
     setCaption(m_cardName + QStringLiteral("-> ") + row->name);
 }
 
-bool Teimagef::LoadPictureFile(const QString& path)
+bool ImageProgramWindow::LoadPictureFile(const QString& path)
 {
     QByteArray bytes;
     QImage picture;
@@ -270,26 +270,26 @@ bool Teimagef::LoadPictureFile(const QString& path)
     return takePicture(picture, PictureFormatForFile(path), bytes);
 }
 
-ImageProgramValues Teimagef::values() const
+ImageProgramValues ImageProgramWindow::values() const
 {
     ImageProgramValues v;
-    v.dmode = qMax(0, mode2->currentIndex());
-    v.fmode = qMax(0, lmode2->currentIndex());
-    v.pagestop = pstop->value();
-    v.speed = qMax(0, sp2->currentIndex());
-    v.laststop = cpb1->value();
-    v.repeat = rpt->value();
-    v.threshold = valarea->value();
-    v.fit = PictureFitOf(RzComboBox8->currentIndex());
+    v.entryEffect = qMax(0, entryEffectList->currentIndex());
+    v.exitEffect = qMax(0, exitEffectList->currentIndex());
+    v.pageStay = pageStaySpin->value();
+    v.speed = qMax(0, speedList->currentIndex());
+    v.lastPageStay = lastPageStaySpin->value();
+    v.repeat = repeatSpin->value();
+    v.threshold = thresholdSpin->value();
+    v.fit = PictureFitOf(fitList->currentIndex());
     v.filetype = m_format.code;
     return v;
 }
 
-bool Teimagef::Save()
+bool ImageProgramWindow::Save()
 {
     ProjectStore* store = m_host->store();
     if (const auto card = store->cardById(m_cardId))
-        m_cardName = card->card;
+        m_cardName = card->name;
     ImageProgramValues v = values();
     v.content = m_bytes;
     const ImageSaveResult result = SaveImageProgram(*store, m_programId, m_cardId, m_slot, v);
@@ -303,41 +303,41 @@ bool Teimagef::Save()
     }
     m_programId = result.programId;
     m_slot = result.slot;
-    itno->setText(QString::number(m_slot));
+    numberLabel->setText(QString::number(m_slot));
     setCaption(m_cardName + QStringLiteral("-> ") + ImageProgramRow(m_cardId, m_slot, v).name);
     m_host->programSaved(m_cardId, m_programId);
     return true;
 }
 
-void Teimagef::Send()
+void ImageProgramWindow::Send()
 {
     if (!Save())
         return;
     m_host->sendProgram(m_programId);
 }
 
-QImage Teimagef::cardPage() const
+QImage ImageProgramWindow::cardPage() const
 {
-    return ImageProgramPage(m_picture, RzComboBox8->currentIndex(), CardWidth, CardHeight);
+    return ImageProgramPage(m_picture, fitList->currentIndex(), CardWidth, CardHeight);
 }
 
-void Teimagef::Preview()
+void ImageProgramWindow::Preview()
 {
     // The page as the card will show it, converted by the LED view with the program's threshold;
     // the card's size is read again, as it may have changed since the window opened.
     refreshCardSize();
     const ImageProgramValues v = values();
-    m_host->showPreview({cardPage()}, ImageEntryEffectCode(v.dmode), v.speed + 1, v.laststop + 1, m_cardId,
+    m_host->showPreview({cardPage()}, ImageEntryEffectCode(v.entryEffect), v.speed + 1, v.lastPageStay + 1, m_cardId,
                         v.threshold);
 }
 
-void Teimagef::showNumber(int item)
+void ImageProgramWindow::showNumber(int item)
 {
     m_slot = item;
-    itno->setText(QString::number(item));
+    numberLabel->setText(QString::number(item));
 }
 
-void Teimagef::programDeleted()
+void ImageProgramWindow::programDeleted()
 {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
         frame->close();
@@ -345,7 +345,7 @@ void Teimagef::programDeleted()
         close();
 }
 
-void Teimagef::setCaption(const QString& caption)
+void ImageProgramWindow::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
     emit captionChanged(caption);

@@ -19,6 +19,7 @@ class PictureView;
 
 // The image program editor: one still picture shown on one page of the card, a child window of the
 // main window's MDI area. Closing it never asks; what was not saved is dropped.
+// Object name "Teimagef".
 class ImageProgramWindow : public QWidget
 {
     Q_OBJECT
@@ -82,23 +83,39 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the tests use.
-    PictureView* Image1 = nullptr;
-    QComboBox* mode2 = nullptr;
-    QComboBox* lmode2 = nullptr;
-    QSpinBox* pstop = nullptr;
-    QComboBox* sp2 = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QSpinBox* valarea = nullptr;     // threshold
-    QComboBox* RzComboBox8 = nullptr; // 方式: how the picture is fitted
+    // Controls by object name (the language table and the tests find them so):
+    //   Image1          pictureView
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   pstop           pageStaySpin
+    //   sp2             speedList
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   valarea         thresholdSpin
+    //   RzComboBox8     fitList
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   filetype        fileTypeLabel
+    //   RzBitBtn6       loadButton
+    //   RzButton1       previewButton
+    //   RzBitBtn10      saveButton
+    //   RzBitBtn14      sendButton
+    PictureView* pictureView = nullptr;
+    QComboBox* entryEffectList = nullptr;
+    QComboBox* exitEffectList = nullptr;
+    QSpinBox* pageStaySpin = nullptr;
+    QComboBox* speedList = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QSpinBox* thresholdSpin = nullptr;     // threshold
+    QComboBox* fitList = nullptr; // 方式: how the picture is fitted
     QLabel* numberLabel = nullptr;
     QLabel* cardNameLabel = nullptr;
     QLabel* fileTypeLabel = nullptr;
-    QPushButton* RzBitBtn6 = nullptr;  // 加载图片
-    QPushButton* RzButton1 = nullptr;  // 预览
-    QPushButton* RzBitBtn10 = nullptr; // 保存节目
-    QPushButton* RzBitBtn14 = nullptr; // 发送
+    QPushButton* loadButton = nullptr;  // 加载图片
+    QPushButton* previewButton = nullptr;  // 预览
+    QPushButton* saveButton = nullptr; // 保存节目
+    QPushButton* sendButton = nullptr; // 发送
 };
 
 } // namespace qv

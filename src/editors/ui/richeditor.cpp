@@ -7,6 +7,7 @@
 #include "editors/pagelayout.h"
 #include "editors/richprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/editortexts.h"
 #include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
@@ -58,14 +59,6 @@ const char* const kMark = "※";
 const char* const kDefaultName = "RTF";
 const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 
-// Order of the "RTF" texts: one row per control, the table's rows past these belong to the table
-// commands.
-const char* const kCaptionTargets[] = {
-    "RzLabel1",   "RzLabel2",  "RzLabel3",  "RzLabel4",   "RzLabel5",  "RzLabel6",   "RzLabel7",   "RzLabel8",
-    "RzLabel9",   "RzLabel10", "RzLabel11", "RzLabel12",  "RzLabel13", "RzLabel14",  "RzLabel15",  "RzLabel16",
-    "singleline", "RzBitBtn3", "RzBitBtn5", "RzBitBtn10", "RzButton1", "RzBitBtn14", "RzBitBtn11", "RzBitBtn12",
-    "N8",         "N9",        "N11",       "N1",         "N2",        "N3",         "N5",         "N6"};
-
 const int kLineSpacings[] = {50, 60, 70, 75, 80, 85, 90, 95, 100, 105, 110, 115, 120, 125, 150, 200, 300};
 
 // The document's text box. It asks for no more than its minimum height: the scroll area sizes the
@@ -116,33 +109,50 @@ QIcon swatch(const QColor& colour)
 
 } // namespace
 
-Trtfform::Trtfform(EditorHost* host, int language, QWidget* parent)
+// The "RTF" rows of the language table that caption the editor's fixed controls, by object name;
+// the rows past these name the table menu's entries (buildTableMenu).
+constexpr TextEntry kRichEditorEntries[] = {
+    texts::control(1, "RzLabel1"),    texts::control(2, "RzLabel2"),    texts::control(3, "RzLabel3"),
+    texts::control(4, "RzLabel4"),    texts::control(5, "RzLabel5"),    texts::control(6, "RzLabel6"),
+    texts::control(7, "RzLabel7"),    texts::control(8, "RzLabel8"),    texts::control(9, "RzLabel9"),
+    texts::control(10, "RzLabel10"),  texts::control(11, "RzLabel11"),  texts::control(12, "RzLabel12"),
+    texts::control(13, "RzLabel13"),  texts::control(14, "RzLabel14"),  texts::control(15, "RzLabel15"),
+    texts::control(16, "RzLabel16"),  texts::control(17, "singleline"), texts::control(18, "RzBitBtn3"),
+    texts::control(19, "RzBitBtn5"),  texts::control(20, "RzBitBtn10"), texts::control(21, "RzButton1"),
+    texts::control(22, "RzBitBtn14"), texts::control(23, "RzBitBtn11"), texts::control(24, "RzBitBtn12"),
+    texts::control(25, "N8"),         texts::control(26, "N9"),         texts::control(27, "N11"),
+    texts::control(28, "N1"),         texts::control(29, "N2"),         texts::control(30, "N3"),
+    texts::control(31, "N5"),         texts::control(32, "N6"),
+};
+const WindowTexts kRichEditorTexts{"Trtfform", kRichEditorEntries};
+
+RichProgramWindow::RichProgramWindow(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
 {
     setObjectName(QStringLiteral("Trtfform"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
     m_loading = true;
-    ApplyEditorDefaults(rve->document());
+    ApplyEditorDefaults(documentEdit->document());
     {
         // The style sheet's first entries are where a new document starts.
-        QTextCursor start(rve->document());
+        QTextCursor start(documentEdit->document());
         start.setBlockFormat(LeftParagraphStyle());
         start.setBlockCharFormat(NormalTextStyle());
-        rve->setCurrentCharFormat(NormalTextStyle());
-        rve->document()->clearUndoRedoStacks();
+        documentEdit->setCurrentCharFormat(NormalTextStyle());
+        documentEdit->document()->clearUndoRedoStacks();
     }
     fillLists();
     applyCaptions(m_host->store()->language());
     setCodeTexts(); // after the captions: the save button's tip names its caption
-    RzEdit1->setText(QString::fromLatin1(kDefaultName));
+    nameEdit->setText(QString::fromLatin1(kDefaultName));
     connectControls();
     refreshCharControls();
     refreshBlockControls();
     m_loading = false;
 }
 
-void Trtfform::buildControls()
+void RichProgramWindow::buildControls()
 {
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -162,17 +172,17 @@ void Trtfform::buildControls()
 
     buildFormatBar(page, column);
 
-    rve = named(new DocumentEdit(page), "rve");
+    documentEdit = named(new DocumentEdit(page), "rve");
     // Four lines at the least.
     const int fourLines =
-        4 * rve->fontMetrics().lineSpacing() + 2 * qRound(rve->document()->documentMargin()) + 2 * rve->frameWidth();
-    rve->setMinimumHeight(std::max(fourLines, rve->minimumSizeHint().height()));
-    QPalette pal = rve->palette();
+        4 * documentEdit->fontMetrics().lineSpacing() + 2 * qRound(documentEdit->document()->documentMargin()) + 2 * documentEdit->frameWidth();
+    documentEdit->setMinimumHeight(std::max(fourLines, documentEdit->minimumSizeHint().height()));
+    QPalette pal = documentEdit->palette();
     pal.setColor(QPalette::Base, Qt::black);
     pal.setColor(QPalette::Text, RichTextColour(0));
-    rve->setPalette(pal);
-    rve->setContextMenuPolicy(Qt::CustomContextMenu);
-    column->addWidget(rve, 1);
+    documentEdit->setPalette(pal);
+    documentEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    column->addWidget(documentEdit, 1);
 
     auto* settings = m_settings = new PairGridLayout;
     column->addLayout(settings);
@@ -183,45 +193,45 @@ void Trtfform::buildControls()
     // Narrow enough for three pairs side by side in the window's first size.
     auto combo = [&](const char* name) { return SettingList(page, name, 8); };
 
-    mode2 = combo("mode2");
-    settings->addPair(label("RzLabel5", "显示方式"), mode2);
-    lmode2 = combo("lmode2");
-    settings->addPair(label("RzLabel6", "清屏方式"), lmode2);
-    sborder = combo("sborder");
-    settings->addPair(label("RzLabel7", "边框效果"), sborder);
-    hval = combo("hval");
-    settings->addPair(label("RzLabel9", "上下"), hval);
-    sp2 = spin("sp2", 1, 255, 5);
-    settings->addPair(label("RzLabel2", "速度"), sp2);
-    cpb1 = spin("cpb1", 0, 255, 5);
-    settings->addPair(label("RzLabel3", "停留"), cpb1);
-    rpt = spin("rpt", 1, 255, 1);
-    settings->addPair(label("RzLabel4", "重复"), rpt);
-    valarea = spin("valarea", 10, 250, 30);
-    settings->addPair(label("RzLabel10", "域值"), valarea);
-    lmarg = spin("lmarg", kMinMargin, 1000, 0);
-    settings->addPair(label("RzLabel11", "左边距"), lmarg);
-    rmarg = spin("rmarg", kMinMargin, 1000, 0);
-    settings->addPair(label("RzLabel12", "右边距"), rmarg);
-    pmarg = spin("pmarg", kMinMargin, 1000, 0);
-    settings->addPair(label("RzLabel13", "上边距"), pmarg);
-    bmarg = spin("bmarg", kMinMargin, 1000, 0);
-    settings->addPair(label("RzLabel14", "下边距"), bmarg);
-    itno = named(new QLabel(QStringLiteral("0"), page), "itno");
-    settings->addPair(label("RzLabel1", "编号"), itno);
+    entryEffectList = combo("mode2");
+    settings->addPair(label("RzLabel5", "显示方式"), entryEffectList);
+    exitEffectList = combo("lmode2");
+    settings->addPair(label("RzLabel6", "清屏方式"), exitEffectList);
+    borderList = combo("sborder");
+    settings->addPair(label("RzLabel7", "边框效果"), borderList);
+    verticalAlignList = combo("hval");
+    settings->addPair(label("RzLabel9", "上下"), verticalAlignList);
+    speedSpin = spin("sp2", 1, 255, 5);
+    settings->addPair(label("RzLabel2", "速度"), speedSpin);
+    lastPageStaySpin = spin("cpb1", 0, 255, 5);
+    settings->addPair(label("RzLabel3", "停留"), lastPageStaySpin);
+    repeatSpin = spin("rpt", 1, 255, 1);
+    settings->addPair(label("RzLabel4", "重复"), repeatSpin);
+    thresholdSpin = spin("valarea", 10, 250, 30);
+    settings->addPair(label("RzLabel10", "域值"), thresholdSpin);
+    leftMarginSpin = spin("lmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel11", "左边距"), leftMarginSpin);
+    rightMarginSpin = spin("rmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel12", "右边距"), rightMarginSpin);
+    topMarginSpin = spin("pmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel13", "上边距"), topMarginSpin);
+    bottomMarginSpin = spin("bmarg", kMinMargin, 1000, 0);
+    settings->addPair(label("RzLabel14", "下边距"), bottomMarginSpin);
+    numberLabel = named(new QLabel(QStringLiteral("0"), page), "itno");
+    settings->addPair(label("RzLabel1", "编号"), numberLabel);
 
     // Kept for the stored row, not offered: the card plays every page the same way, and single-line
     // processing follows the entry effect.
-    stmode2 = combo("stmode2");
-    stmode2->hide();
-    pstop = spin("pstop", 1, 255, 1);
-    pstop->hide();
-    singleline = named(new QCheckBox(QStringLiteral("单行处理"), page), "singleline");
-    singleline->hide();
-    RzEdit1 = named(new QLineEdit(page), "RzEdit1");
-    RzEdit1->hide();
-    ncard = named(new QLabel(page), "ncard");
-    ncard->hide();
+    stayModeList = combo("stmode2");
+    stayModeList->hide();
+    pageStaySpin = spin("pstop", 1, 255, 1);
+    pageStaySpin->hide();
+    singleLineCheck = named(new QCheckBox(QStringLiteral("单行处理"), page), "singleline");
+    singleLineCheck->hide();
+    nameEdit = named(new QLineEdit(page), "RzEdit1");
+    nameEdit->hide();
+    cardNameLabel = named(new QLabel(page), "ncard");
+    cardNameLabel->hide();
 
     auto* buttons = m_buttons = new PairGridLayout;
     buttons->setPreferredColumns(4);
@@ -231,15 +241,15 @@ void Trtfform::buildControls()
         buttons->addPair(b);
         return b;
     };
-    RzBitBtn11 = button("RzBitBtn11", "图片");
-    RzBitBtn12 = button("RzBitBtn12", "表格");
-    RzBitBtn3 = button("RzBitBtn3", "加载");
-    RzBitBtn5 = button("RzBitBtn5", "保存RTF");
-    RzBitBtn10 = button("RzBitBtn10", "保存");
-    RzButton1 = button("RzButton1", "预览");
-    RzBitBtn14 = button("RzBitBtn14", "发送");
-    RzBitBtn7 = named(new QPushButton(QString(), page), "RzBitBtn7");
-    RzBitBtn7->hide();
+    pictureButton = button("RzBitBtn11", "图片");
+    tableButton = button("RzBitBtn12", "表格");
+    loadButton = button("RzBitBtn3", "加载");
+    saveFileButton = button("RzBitBtn5", "保存RTF");
+    saveButton = button("RzBitBtn10", "保存");
+    previewButton = button("RzButton1", "预览");
+    sendButton = button("RzBitBtn14", "发送");
+    informationButton = named(new QPushButton(QString(), page), "RzBitBtn7");
+    informationButton->hide();
 
     auto action = [this](const char* name, const char* text, const QKeySequence& keys = {}) {
         auto* a = new QAction(QString::fromUtf8(text), this);
@@ -247,44 +257,44 @@ void Trtfform::buildControls()
         a->setShortcut(keys);
         return a;
     };
-    N1 = action("N1", "复制", QKeySequence::Copy);
-    N2 = action("N2", "粘贴", QKeySequence::Paste);
-    N3 = action("N3", "剪切", QKeySequence::Cut);
-    N5 = action("N5", "撤消", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    N6 = action("N6", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    N8 = action("N8", "插入图片...");
-    N9 = action("N9", "添加分隔线");
-    N11 = action("N11", "插入表格...");
-    connect(N11, &QAction::triggered, this, [this] {
-        if (!tablef)
-            tablef = new Ttablef(this);
-        RunInsertTable(this, rve, tablef, m_language);
+    copyAction = action("N1", "复制", QKeySequence::Copy);
+    pasteAction = action("N2", "粘贴", QKeySequence::Paste);
+    cutAction = action("N3", "剪切", QKeySequence::Cut);
+    undoAction = action("N5", "撤消", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = action("N6", "重做", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    insertPictureAction = action("N8", "插入图片...");
+    addSeparatorAction = action("N9", "添加分隔线");
+    insertTableAction = action("N11", "插入表格...");
+    connect(insertTableAction, &QAction::triggered, this, [this] {
+        if (!tableDialog)
+            tableDialog = new InsertTableDialog(this);
+        RunInsertTable(this, documentEdit, tableDialog, m_language);
     });
 
     auto* pictureMenu = new QMenu(this);
-    pictureMenu->addActions({N8, N9});
-    RzBitBtn11->setMenu(pictureMenu);
+    pictureMenu->addActions({insertPictureAction, addSeparatorAction});
+    pictureButton->setMenu(pictureMenu);
     auto* tableMenu = new QMenu(this);
-    tableMenu->addAction(N11);
+    tableMenu->addAction(insertTableAction);
     buildTableMenu(tableMenu);
-    RzBitBtn12->setMenu(tableMenu);
+    tableButton->setMenu(tableMenu);
     // After a command from these menus (and the dialog it may open) the operator types on: the
     // keyboard goes back to the document, not to the button that showed the menu.
     for (QMenu* menu : {pictureMenu, tableMenu})
-        connect(menu, &QMenu::triggered, this, [this] { QTimer::singleShot(0, rve, [this] { rve->setFocus(); }); });
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addActions({N1, N2, N3});
-    PopupMenu1->addSeparator();
-    PopupMenu1->addActions({N5, N6});
-    PopupMenu1->addSeparator();
-    PopupMenu1->addActions({N8, N9, N11});
+        connect(menu, &QMenu::triggered, this, [this] { QTimer::singleShot(0, documentEdit, [this] { documentEdit->setFocus(); }); });
+    documentMenu = new QMenu(this);
+    documentMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    documentMenu->addActions({copyAction, pasteAction, cutAction});
+    documentMenu->addSeparator();
+    documentMenu->addActions({undoAction, redoAction});
+    documentMenu->addSeparator();
+    documentMenu->addActions({insertPictureAction, addSeparatorAction, insertTableAction});
 
     scroll->setWidget(page);
     outer->addWidget(scroll);
 }
 
-void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
+void RichProgramWindow::buildFormatBar(QWidget* page, QVBoxLayout* column)
 {
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -294,22 +304,22 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
     format->setPreferredColumns(3);
     column->addLayout(format);
 
-    cmbFont = named(new QComboBox(page), "cmbFont");
-    cmbFont->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbFont->setMinimumContentsLength(10);
+    fontFamilyList = named(new QComboBox(page), "cmbFont");
+    fontFamilyList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fontFamilyList->setMinimumContentsLength(10);
     // Font family names, as the documents store them: the same in every language, "宋体" included.
-    cmbFont->setProperty("fontNames", true);
+    fontFamilyList->setProperty("fontNames", true);
     QStringList families = QFontDatabase::families();
     const QString defaultFamily = QStringLiteral("宋体");
     families.removeAll(defaultFamily);
     families.prepend(defaultFamily);
     for (const QString& f : families)
-        cmbFont->addItem(f, f);
-    cmbFont->setCurrentIndex(0);
-    RzSpinner8 = named(new QSpinBox(page), "RzSpinner8");
-    RzSpinner8->setRange(1, 500);
-    RzSpinner8->setValue(12);
-    format->addPair(cmbFont, RzSpinner8);
+        fontFamilyList->addItem(f, f);
+    fontFamilyList->setCurrentIndex(0);
+    fontSizeSpin = named(new QSpinBox(page), "RzSpinner8");
+    fontSizeSpin->setRange(1, 500);
+    fontSizeSpin->setValue(12);
+    format->addPair(fontFamilyList, fontSizeSpin);
 
     auto tool = [&](const char* name, const QString& text, QWidget* parent) {
         auto* b = named(new QToolButton(parent), name);
@@ -321,19 +331,19 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
     auto* styles = new QWidget(page);
     auto* styleRow = new QHBoxLayout(styles);
     styleRow->setContentsMargins(0, 0, 0, 0);
-    btnBold = tool("btnBold", QStringLiteral("B"), styles);
-    QFont f = btnBold->font();
+    boldButton = tool("btnBold", QStringLiteral("B"), styles);
+    QFont f = boldButton->font();
     f.setBold(true);
-    btnBold->setFont(f);
-    btnItalic = tool("btnItalic", QStringLiteral("I"), styles);
-    f = btnItalic->font();
+    boldButton->setFont(f);
+    italicButton = tool("btnItalic", QStringLiteral("I"), styles);
+    f = italicButton->font();
     f.setItalic(true);
-    btnItalic->setFont(f);
-    btnUnderline = tool("btnUnderline", QStringLiteral("U"), styles);
-    f = btnUnderline->font();
+    italicButton->setFont(f);
+    underlineButton = tool("btnUnderline", QStringLiteral("U"), styles);
+    f = underlineButton->font();
     f.setUnderline(true);
-    btnUnderline->setFont(f);
-    for (QToolButton* b : {btnBold, btnItalic, btnUnderline})
+    underlineButton->setFont(f);
+    for (QToolButton* b : {boldButton, italicButton, underlineButton})
         styleRow->addWidget(b);
 
     auto* align = new QButtonGroup(this);
@@ -344,10 +354,10 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
         QToolButton** button;
         const char* name;
         const char* icon;
-    } aligns[] = {{&RzToolButton6, "RzToolButton6", "align-left"},
-                  {&RzToolButton7, "RzToolButton7", "align-centre"},
-                  {&RzToolButton8, "RzToolButton8", "align-right"},
-                  {&RzToolButton9, "RzToolButton9", "align-justify"}};
+    } aligns[] = {{&alignLeftButton, "RzToolButton6", "align-left"},
+                  {&alignCentreButton, "RzToolButton7", "align-centre"},
+                  {&alignRightButton, "RzToolButton8", "align-right"},
+                  {&justifyButton, "RzToolButton9", "align-justify"}};
     for (const auto& a : aligns) {
         *a.button = tool(a.name, QString(), styles);
         (*a.button)->setIcon(
@@ -355,34 +365,34 @@ void Trtfform::buildFormatBar(QWidget* page, QVBoxLayout* column)
         align->addButton(*a.button);
         styleRow->addWidget(*a.button);
     }
-    RzToolButton9->setChecked(true);
+    justifyButton->setChecked(true);
     styleRow->addStretch(1);
 
-    colorsel = named(new QComboBox(page), "colorsel");
-    format->addPair(named(new QLabel(QStringLiteral("颜色"), page), "RzLabel8"), colorsel);
+    colourList = named(new QComboBox(page), "colorsel");
+    format->addPair(named(new QLabel(QStringLiteral("颜色"), page), "RzLabel8"), colourList);
     format->addPair(styles);
-    CHAR_SPACING = named(new QSpinBox(page), "CHAR_SPACING");
-    CHAR_SPACING->setRange(-100, 100);
-    format->addPair(named(new QLabel(QStringLiteral("字间距"), page), "RzLabel15"), CHAR_SPACING);
-    RzComboBox5 = named(new QComboBox(page), "RzComboBox5");
+    letterSpacingSpin = named(new QSpinBox(page), "CHAR_SPACING");
+    letterSpacingSpin->setRange(-100, 100);
+    format->addPair(named(new QLabel(QStringLiteral("字间距"), page), "RzLabel15"), letterSpacingSpin);
+    lineSpacingList = named(new QComboBox(page), "RzComboBox5");
     for (int spacing : kLineSpacings)
-        RzComboBox5->addItem(QStringLiteral("%1%").arg(spacing), spacing);
-    RzComboBox5->setCurrentIndex(RzComboBox5->findData(100));
-    format->addPair(named(new QLabel(QStringLiteral("行间距"), page), "RzLabel16"), RzComboBox5);
+        lineSpacingList->addItem(QStringLiteral("%1%").arg(spacing), spacing);
+    lineSpacingList->setCurrentIndex(lineSpacingList->findData(100));
+    format->addPair(named(new QLabel(QStringLiteral("行间距"), page), "RzLabel16"), lineSpacingList);
 }
 
-void Trtfform::connectControls()
+void RichProgramWindow::connectControls()
 {
-    connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
-    connect(RzBitBtn14, &QPushButton::clicked, this, &Trtfform::Send);
-    connect(RzButton1, &QPushButton::clicked, this, &Trtfform::Preview);
-    connect(RzBitBtn3, &QPushButton::clicked, this, [this] {
+    connect(saveButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(sendButton, &QPushButton::clicked, this, &RichProgramWindow::Send);
+    connect(previewButton, &QPushButton::clicked, this, &RichProgramWindow::Preview);
+    connect(loadButton, &QPushButton::clicked, this, [this] {
         const QString path =
             Messages::openFileName(this, UiText("rich.fileTitle", m_language), UiText("rich.openFilter", m_language));
         if (!path.isEmpty())
             LoadDocumentFile(path);
     });
-    connect(RzBitBtn5, &QPushButton::clicked, this, [this] {
+    connect(saveFileButton, &QPushButton::clicked, this, [this] {
         QString path = Messages::saveFileName(this, QString(), UiText("rich.saveFilter", m_language));
         if (path.isEmpty())
             return;
@@ -390,9 +400,9 @@ void Trtfform::connectControls()
             path += QStringLiteral(".rtf");
         SaveDocumentFile(path);
     });
-    connect(RzBitBtn7, &QPushButton::clicked, this,
+    connect(informationButton, &QPushButton::clicked, this,
             [this] { Messages::information(this, UiText("rich.borderNote", m_language)); });
-    connect(N8, &QAction::triggered, this, [this] {
+    connect(insertPictureAction, &QAction::triggered, this, [this] {
         // Every format the picture reader knows, as this machine's Qt has it.
         QStringList patterns;
         for (const QByteArray& suffix : QImageReader::supportedImageFormats())
@@ -402,23 +412,23 @@ void Trtfform::connectControls()
         if (!path.isEmpty())
             InsertPictureFile(path);
     });
-    connect(N9, &QAction::triggered, this, &Trtfform::InsertSeparator);
-    connect(N1, &QAction::triggered, rve, &QTextEdit::copy);
-    connect(N2, &QAction::triggered, rve, &QTextEdit::paste);
-    connect(N3, &QAction::triggered, rve, &QTextEdit::cut);
-    connect(N5, &QAction::triggered, rve, &QTextEdit::undo);
-    connect(N6, &QAction::triggered, rve, &QTextEdit::redo);
-    connect(rve, &QTextEdit::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(rve->viewport()->mapToGlobal(at)); });
+    connect(addSeparatorAction, &QAction::triggered, this, &RichProgramWindow::InsertSeparator);
+    connect(copyAction, &QAction::triggered, documentEdit, &QTextEdit::copy);
+    connect(pasteAction, &QAction::triggered, documentEdit, &QTextEdit::paste);
+    connect(cutAction, &QAction::triggered, documentEdit, &QTextEdit::cut);
+    connect(undoAction, &QAction::triggered, documentEdit, &QTextEdit::undo);
+    connect(redoAction, &QAction::triggered, documentEdit, &QTextEdit::redo);
+    connect(documentEdit, &QTextEdit::customContextMenuRequested, this,
+            [this](const QPoint& at) { documentMenu->popup(documentEdit->viewport()->mapToGlobal(at)); });
 
     for (const QKeySequence& keys : {kSaveKeys, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { Save(); });
     }
-    const std::pair<QKeySequence, QToolButton*> toggles[] = {{QKeySequence(Qt::CTRL | Qt::Key_B), btnBold},
-                                                             {QKeySequence(Qt::CTRL | Qt::Key_I), btnItalic},
-                                                             {QKeySequence(Qt::CTRL | Qt::Key_U), btnUnderline}};
+    const std::pair<QKeySequence, QToolButton*> toggles[] = {{QKeySequence(Qt::CTRL | Qt::Key_B), boldButton},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_I), italicButton},
+                                                             {QKeySequence(Qt::CTRL | Qt::Key_U), underlineButton}};
     for (const auto& [keys, button] : toggles) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -426,48 +436,48 @@ void Trtfform::connectControls()
     }
 
     // The caret's style shows in the controls.
-    connect(rve, &QTextEdit::currentCharFormatChanged, this, [this] { refreshCharControls(); });
-    connect(rve, &QTextEdit::cursorPositionChanged, this, [this] { refreshBlockControls(); });
-    connect(rve->document(), &QTextDocument::contentsChanged, this, [this] { MarkModified(); });
+    connect(documentEdit, &QTextEdit::currentCharFormatChanged, this, [this] { refreshCharControls(); });
+    connect(documentEdit, &QTextEdit::cursorPositionChanged, this, [this] { refreshBlockControls(); });
+    connect(documentEdit->document(), &QTextDocument::contentsChanged, this, [this] { MarkModified(); });
 
     // The controls change the selection.
-    connect(btnBold, &QToolButton::clicked, this, [this](bool on) {
+    connect(boldButton, &QToolButton::clicked, this, [this](bool on) {
         QTextCharFormat c;
         c.setFontWeight(on ? QFont::Bold : QFont::Normal);
         applyChar(c);
     });
-    connect(btnItalic, &QToolButton::clicked, this, [this](bool on) {
+    connect(italicButton, &QToolButton::clicked, this, [this](bool on) {
         QTextCharFormat c;
         c.setFontItalic(on);
         applyChar(c);
     });
-    connect(btnUnderline, &QToolButton::clicked, this, [this](bool on) {
+    connect(underlineButton, &QToolButton::clicked, this, [this](bool on) {
         QTextCharFormat c;
         c.setFontUnderline(on);
         applyChar(c);
     });
-    connect(cmbFont, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(fontFamilyList, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || m_updatingChar)
             return;
         QTextCharFormat c;
-        c.setFontFamilies({cmbFont->itemData(index).toString()});
+        c.setFontFamilies({fontFamilyList->itemData(index).toString()});
         applyChar(c);
     });
-    connect(RzSpinner8, &QSpinBox::valueChanged, this, [this](int size) {
+    connect(fontSizeSpin, &QSpinBox::valueChanged, this, [this](int size) {
         if (m_updatingChar)
             return;
         QTextCharFormat c;
         c.setFontPointSize(size);
         applyChar(c);
     });
-    connect(colorsel, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(colourList, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || m_updatingChar || m_loading)
             return;
         QTextCharFormat c;
         c.setForeground(RichTextColour(index));
         applyChar(c);
     });
-    connect(CHAR_SPACING, &QSpinBox::valueChanged, this, [this](int spacing) {
+    connect(letterSpacingSpin, &QSpinBox::valueChanged, this, [this](int spacing) {
         if (m_updatingChar)
             return;
         QTextCharFormat c;
@@ -476,49 +486,51 @@ void Trtfform::connectControls()
         applyChar(c);
         MarkModified();
     });
-    const std::pair<QToolButton*, Qt::Alignment> alignments[] = {{RzToolButton6, Qt::AlignLeft},
-                                                                 {RzToolButton7, Qt::AlignHCenter},
-                                                                 {RzToolButton8, Qt::AlignRight},
-                                                                 {RzToolButton9, Qt::AlignJustify}};
+    const std::pair<QToolButton*, Qt::Alignment> alignments[] = {{alignLeftButton, Qt::AlignLeft},
+                                                                 {alignCentreButton, Qt::AlignHCenter},
+                                                                 {alignRightButton, Qt::AlignRight},
+                                                                 {justifyButton, Qt::AlignJustify}};
+    // Copied into the capture by name: older clang front ends (clang-rename among them) cannot
+    // capture a structured binding.
     for (const auto& [button, alignment] : alignments)
-        connect(button, &QToolButton::clicked, this, [this, alignment] {
+        connect(button, &QToolButton::clicked, this, [this, align = alignment] {
             QTextBlockFormat b;
-            b.setAlignment(alignment);
+            b.setAlignment(align);
             applyBlock(b);
         });
-    connect(RzComboBox5, &QComboBox::activated, this, [this](int index) {
+    connect(lineSpacingList, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || m_updatingBlock)
             return;
         QTextBlockFormat b;
-        b.setLineHeight(RzComboBox5->itemData(index).toInt(), QTextBlockFormat::ProportionalHeight);
+        b.setLineHeight(lineSpacingList->itemData(index).toInt(), QTextBlockFormat::ProportionalHeight);
         applyBlock(b);
         MarkModified();
     });
 
     // Program settings.
     auto mark = [this] { MarkModified(); };
-    for (QComboBox* c : {lmode2, sborder, hval, stmode2})
+    for (QComboBox* c : {exitEffectList, borderList, verticalAlignList, stayModeList})
         connect(c, &QComboBox::currentIndexChanged, this, mark);
-    for (QSpinBox* s : {cpb1, rpt, pstop, valarea})
+    for (QSpinBox* s : {lastPageStaySpin, repeatSpin, pageStaySpin, thresholdSpin})
         connect(s, &QSpinBox::valueChanged, this, mark);
     // The speed changes the program without the mark in the caption; it is still saved on close.
-    connect(sp2, &QSpinBox::valueChanged, this, [this] {
+    connect(speedSpin, &QSpinBox::valueChanged, this, [this] {
         if (!m_loading)
             m_modified = true;
     });
-    for (QSpinBox* s : {lmarg, rmarg, pmarg, bmarg})
+    for (QSpinBox* s : {leftMarginSpin, rightMarginSpin, topMarginSpin, bottomMarginSpin})
         connect(s, &QSpinBox::valueChanged, this, [this] {
             applyMargins();
             MarkModified();
         });
-    connect(mode2, &QComboBox::currentIndexChanged, this, [this] {
+    connect(entryEffectList, &QComboBox::currentIndexChanged, this, [this] {
         if (m_loading)
             return;
         // Continuous left scrolling shows the document as one line.
-        singleline->setChecked(codeOf(mode2) == 'f');
+        singleLineCheck->setChecked(codeOf(entryEffectList) == 'f');
         MarkModified();
     });
-    connect(singleline, &QCheckBox::toggled, this, [this](bool on) {
+    connect(singleLineCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
             return;
         applySingleLine(on);
@@ -526,7 +538,7 @@ void Trtfform::connectControls()
     });
 }
 
-QSize Trtfform::sizeHint() const
+QSize RichProgramWindow::sizeHint() const
 {
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
@@ -536,22 +548,22 @@ QSize Trtfform::sizeHint() const
     // still show, and would otherwise keep them.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     // The document as tall as a text box would like to be, as far as the area allows.
-    const int roomy = std::max(0, rve->QTextEdit::sizeHint().height() - rve->sizeHint().height());
+    const int roomy = std::max(0, documentEdit->QTextEdit::sizeHint().height() - documentEdit->sizeHint().height());
     return QSize(width + bar, page->heightForWidth(width) + roomy);
 }
 
-void Trtfform::setCodeTexts()
+void RichProgramWindow::setCodeTexts()
 {
     m_savePrompt = UiText("editor.savePrompt", m_language);
-    RzBitBtn7->setText(UiText("editor.informationButton", m_language));
-    RzBitBtn10->setToolTip(RzBitBtn10->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
+    informationButton->setText(UiText("editor.informationButton", m_language));
+    saveButton->setToolTip(saveButton->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
                            u')');
 }
 
-void Trtfform::fillLists()
+void RichProgramWindow::fillLists()
 {
     // Filled again in another language, the lists keep their choices; nothing of it is a change.
-    QComboBox* all[] = {mode2, lmode2, sborder, colorsel, hval, stmode2};
+    QComboBox* all[] = {entryEffectList, exitEffectList, borderList, colourList, verticalAlignList, stayModeList};
     int chosen[std::size(all)];
     QVariant codes[std::size(all)];
     std::optional<QSignalBlocker> quiet[std::size(all)];
@@ -566,33 +578,33 @@ void Trtfform::fillLists()
         // Effects the page stream cannot show for a rich-text program.
         if (e.code == u"r" || e.code == u"s" || e.code == u"z" || e.code == u"\\")
             continue;
-        mode2->addItem(e.name, e.code);
+        entryEffectList->addItem(e.name, e.code);
     }
     for (const EffectRow& e : store->effects(QStringLiteral("退出方式"), m_language))
-        lmode2->addItem(e.name, e.code);
+        exitEffectList->addItem(e.name, e.code);
     for (const EffectRow& e : store->effects(QStringLiteral("边框"), m_language))
-        sborder->addItem(e.name, e.code);
+        borderList->addItem(e.name, e.code);
     const char* colours[] = {"editor.red", "editor.green", "editor.yellow"};
     for (int i = 0; i < 3; ++i)
-        colorsel->addItem(swatch(RichTextColour(i)), UiText(colours[i], m_language));
+        colourList->addItem(swatch(RichTextColour(i)), UiText(colours[i], m_language));
     const char* aligns[] = {"rich.top", "rich.center", "rich.bottom"};
     for (int i = 0; i < 3; ++i)
-        hval->addItem(UiText(aligns[i], m_language), QString::number(i));
+        verticalAlignList->addItem(UiText(aligns[i], m_language), QString::number(i));
     const char* modes[] = {"rich.fixed", "rich.blink", "rich.inverse"};
     for (int i = 0; i < 3; ++i)
-        stmode2->addItem(UiText(modes[i], m_language), i);
+        stayModeList->addItem(UiText(modes[i], m_language), i);
 
     if (!m_listsFilled) {
         m_listsFilled = true;
-        mode2->setCurrentIndex(mode2->count() > 0 ? 0 : -1);
-        lmode2->setCurrentIndex(lmode2->count() > 1 ? 1 : -1);
-        sborder->setCurrentIndex(sborder->count() > 0 ? 0 : -1);
-        colorsel->setCurrentIndex(0);
-        hval->setCurrentIndex(1);
-        stmode2->setCurrentIndex(0);
+        entryEffectList->setCurrentIndex(entryEffectList->count() > 0 ? 0 : -1);
+        exitEffectList->setCurrentIndex(exitEffectList->count() > 1 ? 1 : -1);
+        borderList->setCurrentIndex(borderList->count() > 0 ? 0 : -1);
+        colourList->setCurrentIndex(0);
+        verticalAlignList->setCurrentIndex(1);
+        stayModeList->setCurrentIndex(0);
     } else {
         for (size_t i = 0; i < std::size(all); ++i) {
-            const bool byCode = all[i] == mode2 || all[i] == lmode2 || all[i] == sborder;
+            const bool byCode = all[i] == entryEffectList || all[i] == exitEffectList || all[i] == borderList;
             all[i]->setCurrentIndex(byCode ? (codes[i].isValid() ? all[i]->findData(codes[i]) : -1) : chosen[i]);
         }
     }
@@ -601,21 +613,10 @@ void Trtfform::fillLists()
         box->setToolTip(box->currentText());
 }
 
-void Trtfform::applyCaptions(int language)
+void RichProgramWindow::applyCaptions(int language)
 {
     const QStringList texts = m_host->store()->texts(QStringLiteral("RTF"), language, false);
-    for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
-        const QString name = QString::fromLatin1(kCaptionTargets[i]);
-        if (auto* a = findChild<QAction*>(name)) {
-            a->setText(texts[i]);
-            continue;
-        }
-        QWidget* w = findChild<QWidget*>(name);
-        if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(texts[i]);
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            b->setText(texts[i]);
-    }
+    ApplyWindowTexts(this, kRichEditorTexts, texts);
     for (auto it = m_tableCaptions.cbegin(); it != m_tableCaptions.cend(); ++it) {
         const QString text = texts.value(it.key() - 1);
         if (auto* menu = qobject_cast<QMenu*>(it.value()))
@@ -625,7 +626,7 @@ void Trtfform::applyCaptions(int language)
     }
 }
 
-void Trtfform::buildTableMenu(QMenu* menu)
+void RichProgramWindow::buildTableMenu(QMenu* menu)
 {
     // The table menu as rows of the "RTF" texts: a submenu's row, then its entries' rows with
     // their command tags (0: an entry that does nothing, as the hidden horizontal alignment's).
@@ -668,13 +669,13 @@ void Trtfform::buildTableMenu(QMenu* menu)
                 continue;
             a->setObjectName(QStringLiteral("N16_%1").arg(e.tag));
             const auto command = static_cast<TableCommand>(e.tag);
-            connect(a, &QAction::triggered, this, [this, command] { RunTableCommand(this, rve, command, m_language); });
+            connect(a, &QAction::triggered, this, [this, command] { RunTableCommand(this, documentEdit, command, m_language); });
             tableCommands[e.tag - 1] = a;
         }
     }
 }
 
-void Trtfform::setLanguage(int language)
+void RichProgramWindow::setLanguage(int language)
 {
     m_language = language;
     const bool wasLoading = std::exchange(m_loading, true);
@@ -685,80 +686,80 @@ void Trtfform::setLanguage(int language)
     m_loading = wasLoading;
 }
 
-void Trtfform::applyChar(const QTextCharFormat& change)
+void RichProgramWindow::applyChar(const QTextCharFormat& change)
 {
     if (m_updatingChar || m_loading)
         return;
-    rve->mergeCurrentCharFormat(change);
-    rve->setFocus();
+    documentEdit->mergeCurrentCharFormat(change);
+    documentEdit->setFocus();
 }
 
-void Trtfform::applyBlock(const QTextBlockFormat& change)
+void RichProgramWindow::applyBlock(const QTextBlockFormat& change)
 {
     if (m_updatingBlock || m_loading)
         return;
-    rve->textCursor().mergeBlockFormat(change);
-    rve->setFocus();
+    documentEdit->textCursor().mergeBlockFormat(change);
+    documentEdit->setFocus();
 }
 
-void Trtfform::refreshCharControls()
+void RichProgramWindow::refreshCharControls()
 {
     const bool was = std::exchange(m_updatingChar, true);
-    const QTextCharFormat c = rve->currentCharFormat();
-    CHAR_SPACING->setValue(int(c.fontLetterSpacingType() == QFont::AbsoluteSpacing ? c.fontLetterSpacing() : 0));
+    const QTextCharFormat c = documentEdit->currentCharFormat();
+    letterSpacingSpin->setValue(int(c.fontLetterSpacingType() == QFont::AbsoluteSpacing ? c.fontLetterSpacing() : 0));
     const QStringList families = c.fontFamilies().toStringList();
     const QString family = families.isEmpty() ? c.font().family() : families.first();
-    cmbFont->setCurrentIndex(cmbFont->findData(family));
+    fontFamilyList->setCurrentIndex(fontFamilyList->findData(family));
     if (c.fontPointSize() > 0)
-        RzSpinner8->setValue(qRound(c.fontPointSize()));
+        fontSizeSpin->setValue(qRound(c.fontPointSize()));
     {
         // The colour list shows the caret's colour; it is not a change of the program.
-        const QSignalBlocker quiet(colorsel);
-        colorsel->setCurrentIndex(RichTextColourIndex(c.foreground().color()));
-        colorsel->setToolTip(colorsel->currentText());
+        const QSignalBlocker quiet(colourList);
+        colourList->setCurrentIndex(RichTextColourIndex(c.foreground().color()));
+        colourList->setToolTip(colourList->currentText());
     }
-    btnBold->setChecked(c.fontWeight() >= QFont::Bold);
-    btnItalic->setChecked(c.fontItalic());
-    btnUnderline->setChecked(c.fontUnderline());
+    boldButton->setChecked(c.fontWeight() >= QFont::Bold);
+    italicButton->setChecked(c.fontItalic());
+    underlineButton->setChecked(c.fontUnderline());
     m_updatingChar = was;
 }
 
-void Trtfform::refreshBlockControls()
+void RichProgramWindow::refreshBlockControls()
 {
     const bool was = std::exchange(m_updatingBlock, true);
-    const QTextBlockFormat b = rve->textCursor().blockFormat();
+    const QTextBlockFormat b = documentEdit->textCursor().blockFormat();
     const int spacing = b.lineHeightType() == QTextBlockFormat::ProportionalHeight ? qRound(b.lineHeight()) : 100;
-    RzComboBox5->setCurrentIndex(RzComboBox5->findData(spacing));
+    lineSpacingList->setCurrentIndex(lineSpacingList->findData(spacing));
     const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
-    QToolButton* down = a & Qt::AlignHCenter   ? RzToolButton7
-                        : a & Qt::AlignRight   ? RzToolButton8
-                        : a & Qt::AlignJustify ? RzToolButton9
-                                               : RzToolButton6;
+    QToolButton* down = a & Qt::AlignHCenter   ? alignCentreButton
+                        : a & Qt::AlignRight   ? alignRightButton
+                        : a & Qt::AlignJustify ? justifyButton
+                                               : alignLeftButton;
     down->setChecked(true);
     m_updatingBlock = was;
 }
 
-void Trtfform::applyMargins()
+void RichProgramWindow::applyMargins()
 {
     // The view shows the margins the pages will have; negative ones (text pushed over the card's
     // edge) show as none.
-    QTextFrame* root = rve->document()->rootFrame();
+    QTextFrame* root = documentEdit->document()->rootFrame();
     QTextFrameFormat f = root->frameFormat();
-    f.setLeftMargin(std::max(0, lmarg->value()));
-    f.setRightMargin(std::max(0, rmarg->value()));
-    f.setTopMargin(std::max(0, pmarg->value()));
-    f.setBottomMargin(std::max(0, bmarg->value()));
+    f.setLeftMargin(std::max(0, leftMarginSpin->value()));
+    f.setRightMargin(std::max(0, rightMarginSpin->value()));
+    f.setTopMargin(std::max(0, topMarginSpin->value()));
+    f.setBottomMargin(std::max(0, bottomMarginSpin->value()));
     const bool wasLoading = std::exchange(m_loading, true);
     root->setFrameFormat(f);
     m_loading = wasLoading;
 }
 
-void Trtfform::applySingleLine(bool on)
+void RichProgramWindow::applySingleLine(bool on)
 {
     // The paragraph style at the caret changes for every paragraph that shares it.
-    QTextBlockFormat style = rve->textCursor().blockFormat();
+    QTextBlockFormat style = documentEdit->textCursor().blockFormat();
     style.clearProperty(QTextFormat::BlockNonBreakableLines);
-    for (QTextBlock b = rve->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = documentEdit->document()->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         f.clearProperty(QTextFormat::BlockNonBreakableLines);
         if (f != style)
@@ -768,14 +769,14 @@ void Trtfform::applySingleLine(bool on)
     }
 }
 
-void Trtfform::OpenNew(int cardId, const QString& cardName)
+void RichProgramWindow::OpenNew(int cardId, const QString& cardName)
 {
     m_loading = true;
     m_programId = -1;
     m_cardId = cardId;
     m_cardName = cardName;
-    ncard->setText(cardName);
-    itno->setText(QStringLiteral("0"));
+    cardNameLabel->setText(cardName);
+    numberLabel->setText(QStringLiteral("0"));
     if (const auto geometry = m_host->store()->cardGeometry(cardId)) {
         CardWidth = geometry->width;
         CardHeight = geometry->height;
@@ -784,7 +785,7 @@ void Trtfform::OpenNew(int cardId, const QString& cardName)
     m_loading = false;
 }
 
-void Trtfform::LoadProgram(int programId)
+void RichProgramWindow::LoadProgram(int programId)
 {
     ProjectStore* store = m_host->store();
     const auto row = store->program(programId);
@@ -792,40 +793,40 @@ void Trtfform::LoadProgram(int programId)
         return;
     m_loading = true;
     m_programId = programId;
-    m_cardId = row->card;
+    m_cardId = row->cardId;
     QString error;
-    if (!row->content.isEmpty() && !LoadDocument(row->content, rve->document(), &error))
+    if (!row->content.isEmpty() && !LoadDocument(row->content, documentEdit->document(), &error))
         Messages::warning(this, UiText("stream.badDocument", m_language) + error);
-    if (const auto card = store->cardById(row->card)) {
-        m_cardName = card->card;
-        ncard->setText(card->card);
+    if (const auto card = store->cardById(row->cardId)) {
+        m_cardName = card->name;
+        cardNameLabel->setText(card->name);
     }
-    RzEdit1->setText(row->name);
-    selectCode(mode2, row->dmode);
-    selectCode(lmode2, row->fmode);
-    selectCode(sborder, row->border);
-    sp2->setValue(row->speed);
-    colorsel->setCurrentIndex(row->color >= 0 && row->color < 3 ? row->color : 0);
-    stmode2->setCurrentIndex(row->smode >= 0 && row->smode < 3 ? row->smode : 0);
+    nameEdit->setText(row->name);
+    selectCode(entryEffectList, row->entryEffect);
+    selectCode(exitEffectList, row->exitEffect);
+    selectCode(borderList, row->border);
+    speedSpin->setValue(row->speed);
+    colourList->setCurrentIndex(row->color >= 0 && row->color < 3 ? row->color : 0);
+    stayModeList->setCurrentIndex(row->stayMode >= 0 && row->stayMode < 3 ? row->stayMode : 0);
     m_pages = row->frame;
     m_slot = row->item;
-    itno->setText(QString::number(row->item));
-    pstop->setValue(row->pagestop);
-    cpb1->setValue(row->laststop);
-    lmarg->setValue(row->marginLeft);
-    rmarg->setValue(row->marginRight);
-    pmarg->setValue(row->marginTop);
-    bmarg->setValue(row->marginBottom);
-    hval->setCurrentIndex(row->valign >= 0 && row->valign < 3 ? row->valign : 1);
-    singleline->setChecked(row->singleLine);
-    valarea->setValue(row->threshold);
-    rpt->setValue(row->repeat);
+    numberLabel->setText(QString::number(row->item));
+    pageStaySpin->setValue(row->pageStay);
+    lastPageStaySpin->setValue(row->lastPageStay);
+    leftMarginSpin->setValue(row->marginLeft);
+    rightMarginSpin->setValue(row->marginRight);
+    topMarginSpin->setValue(row->marginTop);
+    bottomMarginSpin->setValue(row->marginBottom);
+    verticalAlignList->setCurrentIndex(row->valign >= 0 && row->valign < 3 ? row->valign : 1);
+    singleLineCheck->setChecked(row->singleLine);
+    thresholdSpin->setValue(row->threshold);
+    repeatSpin->setValue(row->repeat);
     applyMargins();
-    if (const auto geometry = store->cardGeometry(row->card)) {
+    if (const auto geometry = store->cardGeometry(row->cardId)) {
         CardWidth = geometry->width;
         CardHeight = geometry->height;
     }
-    rve->document()->clearUndoRedoStacks();
+    documentEdit->document()->clearUndoRedoStacks();
     refreshCharControls();
     refreshBlockControls();
     m_loading = false;
@@ -833,13 +834,13 @@ void Trtfform::LoadProgram(int programId)
     setCaption(m_cardName + QStringLiteral("-> ") + row->name);
 }
 
-int Trtfform::codeOf(const QComboBox* box)
+int RichProgramWindow::codeOf(const QComboBox* box)
 {
     const QString code = box->currentData().toString();
     return code.isEmpty() ? 0 : code.at(0).unicode();
 }
 
-void Trtfform::selectCode(QComboBox* box, int code)
+void RichProgramWindow::selectCode(QComboBox* box, int code)
 {
     int found = -1;
     for (int i = 0; i < box->count(); ++i) {
@@ -852,30 +853,30 @@ void Trtfform::selectCode(QComboBox* box, int code)
     box->setCurrentIndex(found);
 }
 
-RichProgramValues Trtfform::values() const
+RichProgramValues RichProgramWindow::values() const
 {
     RichProgramValues v;
-    v.name = RzEdit1->text();
-    v.color = qMax(0, colorsel->currentIndex());
-    v.dmode = codeOf(mode2);
-    v.fmode = codeOf(lmode2);
-    v.border = codeOf(sborder);
-    v.smode = qMax(0, stmode2->currentIndex());
-    v.pagestop = pstop->value();
-    v.speed = sp2->value();
-    v.laststop = cpb1->value();
-    v.repeat = rpt->value();
-    v.marginLeft = lmarg->value();
-    v.marginRight = rmarg->value();
-    v.marginTop = pmarg->value();
-    v.marginBottom = bmarg->value();
-    v.valign = qMax(0, hval->currentIndex());
-    v.threshold = valarea->value();
-    v.singleLine = singleline->isChecked();
+    v.name = nameEdit->text();
+    v.color = qMax(0, colourList->currentIndex());
+    v.entryEffect = codeOf(entryEffectList);
+    v.exitEffect = codeOf(exitEffectList);
+    v.border = codeOf(borderList);
+    v.stayMode = qMax(0, stayModeList->currentIndex());
+    v.pageStay = pageStaySpin->value();
+    v.speed = speedSpin->value();
+    v.lastPageStay = lastPageStaySpin->value();
+    v.repeat = repeatSpin->value();
+    v.marginLeft = leftMarginSpin->value();
+    v.marginRight = rightMarginSpin->value();
+    v.marginTop = topMarginSpin->value();
+    v.marginBottom = bottomMarginSpin->value();
+    v.valign = qMax(0, verticalAlignList->currentIndex());
+    v.threshold = thresholdSpin->value();
+    v.singleLine = singleLineCheck->isChecked();
     return v;
 }
 
-PageSettings Trtfform::pageSettings() const
+PageSettings RichProgramWindow::pageSettings() const
 {
     CardGeometryCode card;
     card.width = CardWidth;
@@ -883,19 +884,19 @@ PageSettings Trtfform::pageSettings() const
     return PageSettingsFor(RichProgramRow(m_cardId, m_slot, m_pages, values()), card);
 }
 
-bool Trtfform::Save()
+bool RichProgramWindow::Save()
 {
     QString error;
-    const int pages = CountPages(*rve->document(), pageSettings(), &error);
+    const int pages = CountPages(*documentEdit->document(), pageSettings(), &error);
     if (pages < 0) {
         Messages::information(this, error);
         return false;
     }
     ProjectStore* store = m_host->store();
     if (const auto card = store->cardById(m_cardId))
-        m_cardName = card->card;
+        m_cardName = card->name;
     RichProgramValues v = values();
-    v.content = SaveDocument(*rve->document());
+    v.content = SaveDocument(*documentEdit->document());
     const RichSaveResult result = SaveRichProgram(*store, m_programId, m_cardId, m_slot, pages, v);
     switch (result.status) {
     case RichSaveResult::Full:
@@ -913,21 +914,21 @@ bool Trtfform::Save()
     m_programId = result.programId;
     m_slot = result.slot;
     m_pages = pages;
-    itno->setText(QString::number(m_slot));
+    numberLabel->setText(QString::number(m_slot));
     setCaption(m_cardName + QStringLiteral("-> ") + v.name);
     m_host->programSaved(m_cardId, m_programId);
     clearModified();
     return true;
 }
 
-void Trtfform::Send()
+void RichProgramWindow::Send()
 {
     if (!Save())
         return;
     m_host->sendProgram(m_programId);
 }
 
-void Trtfform::Preview()
+void RichProgramWindow::Preview()
 {
     if (!Save())
         return;
@@ -949,12 +950,12 @@ void Trtfform::Preview()
         Messages::information(this, error);
         return;
     }
-    const QString entry = mode2->currentData().toString();
-    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value() + 1, m_cardId,
-                        valarea->value());
+    const QString entry = entryEffectList->currentData().toString();
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), speedSpin->value(), lastPageStaySpin->value() + 1, m_cardId,
+                        thresholdSpin->value());
 }
 
-void Trtfform::MarkModified()
+void RichProgramWindow::MarkModified()
 {
     if (m_loading || m_modified)
         return;
@@ -963,13 +964,13 @@ void Trtfform::MarkModified()
         setCaption(windowTitle() + QString::fromUtf8(kMark));
 }
 
-void Trtfform::showNumber(int item)
+void RichProgramWindow::showNumber(int item)
 {
     m_slot = item;
-    itno->setText(QString::number(item));
+    numberLabel->setText(QString::number(item));
 }
 
-void Trtfform::programDeleted()
+void RichProgramWindow::programDeleted()
 {
     m_modified = false;
     // In the main window the frame around the editor is what closes (and deletes it).
@@ -979,7 +980,7 @@ void Trtfform::programDeleted()
         close();
 }
 
-void Trtfform::clearModified()
+void RichProgramWindow::clearModified()
 {
     m_modified = false;
     QString caption = windowTitle();
@@ -988,13 +989,13 @@ void Trtfform::clearModified()
     setCaption(caption);
 }
 
-void Trtfform::setCaption(const QString& caption)
+void RichProgramWindow::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
     emit captionChanged(caption);
 }
 
-bool Trtfform::LoadDocumentFile(const QString& path)
+bool RichProgramWindow::LoadDocumentFile(const QString& path)
 {
     QByteArray bytes;
     FileProblem problem;
@@ -1009,7 +1010,7 @@ bool Trtfform::LoadDocumentFile(const QString& path)
         Messages::warning(this, UiText("rich.badFile", m_language).arg(QDir::toNativeSeparators(path), error));
         return false;
     }
-    LoadDocument(bytes, rve->document(), &error);
+    LoadDocument(bytes, documentEdit->document(), &error);
     applyMargins();
     refreshCharControls();
     refreshBlockControls();
@@ -1017,16 +1018,16 @@ bool Trtfform::LoadDocumentFile(const QString& path)
     return true;
 }
 
-bool Trtfform::SaveDocumentFile(const QString& path)
+bool RichProgramWindow::SaveDocumentFile(const QString& path)
 {
     FileProblem problem;
-    if (WriteUserFile(path, SaveDocument(*rve->document()), &problem))
+    if (WriteUserFile(path, SaveDocument(*documentEdit->document()), &problem))
         return true;
     Messages::warning(this, DescribeFileProblem(problem, m_language));
     return false;
 }
 
-bool Trtfform::InsertPictureFile(const QString& path)
+bool RichProgramWindow::InsertPictureFile(const QString& path)
 {
     QImage picture;
     FileProblem problem;
@@ -1035,33 +1036,33 @@ bool Trtfform::InsertPictureFile(const QString& path)
         return false;
     }
     // Wider than the page, a picture would be cut at the card's edge: it is shown whole instead.
-    const int room = CardWidth - std::max(0, lmarg->value()) - std::max(0, rmarg->value());
+    const int room = CardWidth - std::max(0, leftMarginSpin->value()) - std::max(0, rightMarginSpin->value());
     if (room > 0 && picture.width() > room)
         picture = picture.scaledToWidth(room, Qt::SmoothTransformation);
     picture = picture.convertToFormat(QImage::Format_RGB32);
     const QString name = QStringLiteral("picture-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    rve->document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+    documentEdit->document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
     QTextImageFormat image;
     image.setName(name);
     image.setWidth(picture.width());
     image.setHeight(picture.height());
     image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
-    rve->textCursor().insertImage(image);
-    rve->setFocus();
+    documentEdit->textCursor().insertImage(image);
+    documentEdit->setFocus();
     return true;
 }
 
-void Trtfform::InsertSeparator()
+void RichProgramWindow::InsertSeparator()
 {
-    QTextCursor cursor = rve->textCursor();
+    QTextCursor cursor = documentEdit->textCursor();
     cursor.beginEditBlock();
     InsertSeparatorLine(cursor);
     cursor.endEditBlock();
-    rve->setTextCursor(cursor);
-    rve->setFocus();
+    documentEdit->setTextCursor(cursor);
+    documentEdit->setFocus();
 }
 
-void Trtfform::closeEvent(QCloseEvent* event)
+void RichProgramWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_modified) {
         event->accept();
@@ -1082,10 +1083,10 @@ void Trtfform::closeEvent(QCloseEvent* event)
     }
 }
 
-void Trtfform::showEvent(QShowEvent* event)
+void RichProgramWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    rve->setFocus();
+    documentEdit->setFocus();
 }
 
 } // namespace qv

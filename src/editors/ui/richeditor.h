@@ -29,6 +29,7 @@ struct RichProgramValues;
 
 // The rich-text program editor: a child window of the main window's MDI area, one per program.
 // The document is laid out into card-sized pages by the one page layout the stream builder uses.
+// Object name "Trtfform".
 class RichProgramWindow : public QWidget
 {
     Q_OBJECT
@@ -117,58 +118,106 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the localisation table and the tests use.
-    QTextEdit* rve = nullptr;
-    QComboBox* cmbFont = nullptr;
-    QSpinBox* RzSpinner8 = nullptr;
-    QToolButton* btnBold = nullptr;
-    QToolButton* btnItalic = nullptr;
-    QToolButton* btnUnderline = nullptr;
-    QSpinBox* CHAR_SPACING = nullptr;
-    QComboBox* RzComboBox5 = nullptr;
-    QToolButton* RzToolButton6 = nullptr; // left
-    QToolButton* RzToolButton7 = nullptr; // centre
-    QToolButton* RzToolButton8 = nullptr; // right
-    QToolButton* RzToolButton9 = nullptr; // justify
-    QComboBox* colorsel = nullptr;
-    QComboBox* mode2 = nullptr;
-    QComboBox* lmode2 = nullptr;
-    QComboBox* sborder = nullptr;
-    QComboBox* stmode2 = nullptr;
-    QComboBox* hval = nullptr;
-    QSpinBox* sp2 = nullptr;
-    QSpinBox* cpb1 = nullptr;
-    QSpinBox* rpt = nullptr;
-    QSpinBox* pstop = nullptr;
-    QSpinBox* valarea = nullptr;
-    QSpinBox* lmarg = nullptr;
-    QSpinBox* rmarg = nullptr;
-    QSpinBox* pmarg = nullptr;
-    QSpinBox* bmarg = nullptr;
-    QCheckBox* singleline = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   rve             documentEdit
+    //   cmbFont         fontFamilyList
+    //   RzSpinner8      fontSizeSpin
+    //   btnBold         boldButton
+    //   btnItalic       italicButton
+    //   btnUnderline    underlineButton
+    //   CHAR_SPACING    letterSpacingSpin
+    //   RzComboBox5     lineSpacingList
+    //   RzToolButton6   alignLeftButton
+    //   RzToolButton7   alignCentreButton
+    //   RzToolButton8   alignRightButton
+    //   RzToolButton9   justifyButton
+    //   colorsel        colourList
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   sborder         borderList
+    //   stmode2         stayModeList
+    //   hval            verticalAlignList
+    //   sp2             speedSpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   pstop           pageStaySpin
+    //   valarea         thresholdSpin
+    //   lmarg           leftMarginSpin
+    //   rmarg           rightMarginSpin
+    //   pmarg           topMarginSpin
+    //   bmarg           bottomMarginSpin
+    //   singleline      singleLineCheck
+    //   RzEdit1         nameEdit
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   RzBitBtn3       loadButton
+    //   RzBitBtn5       saveFileButton
+    //   RzBitBtn10      saveButton
+    //   RzButton1       previewButton
+    //   RzBitBtn14      sendButton
+    //   RzBitBtn11      pictureButton
+    //   RzBitBtn12      tableButton
+    //   RzBitBtn7       informationButton
+    //   PopupMenu1      documentMenu
+    //   N1              copyAction
+    //   N2              pasteAction
+    //   N3              cutAction
+    //   N5              undoAction
+    //   N6              redoAction
+    //   N8              insertPictureAction
+    //   N9              addSeparatorAction
+    //   N11             insertTableAction
+    QTextEdit* documentEdit = nullptr;
+    QComboBox* fontFamilyList = nullptr;
+    QSpinBox* fontSizeSpin = nullptr;
+    QToolButton* boldButton = nullptr;
+    QToolButton* italicButton = nullptr;
+    QToolButton* underlineButton = nullptr;
+    QSpinBox* letterSpacingSpin = nullptr;
+    QComboBox* lineSpacingList = nullptr;
+    QToolButton* alignLeftButton = nullptr; // left
+    QToolButton* alignCentreButton = nullptr; // centre
+    QToolButton* alignRightButton = nullptr; // right
+    QToolButton* justifyButton = nullptr; // justify
+    QComboBox* colourList = nullptr;
+    QComboBox* entryEffectList = nullptr;
+    QComboBox* exitEffectList = nullptr;
+    QComboBox* borderList = nullptr;
+    QComboBox* stayModeList = nullptr;
+    QComboBox* verticalAlignList = nullptr;
+    QSpinBox* speedSpin = nullptr;
+    QSpinBox* lastPageStaySpin = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QSpinBox* pageStaySpin = nullptr;
+    QSpinBox* thresholdSpin = nullptr;
+    QSpinBox* leftMarginSpin = nullptr;
+    QSpinBox* rightMarginSpin = nullptr;
+    QSpinBox* topMarginSpin = nullptr;
+    QSpinBox* bottomMarginSpin = nullptr;
+    QCheckBox* singleLineCheck = nullptr;
+    QLineEdit* nameEdit = nullptr;
     QLabel* numberLabel = nullptr;
     QLabel* cardNameLabel = nullptr;
-    QPushButton* RzBitBtn3 = nullptr;  // 加载
-    QPushButton* RzBitBtn5 = nullptr;  // 保存RTF
-    QPushButton* RzBitBtn10 = nullptr; // 保存
-    QPushButton* RzButton1 = nullptr;  // 预览
-    QPushButton* RzBitBtn14 = nullptr; // 发送
-    QPushButton* RzBitBtn11 = nullptr; // 图片, with its menu
-    QPushButton* RzBitBtn12 = nullptr; // 表格, with its menu
-    QPushButton* RzBitBtn7 = nullptr;  // Information, hidden
-    QMenu* PopupMenu1 = nullptr;       // the document's own menu
-    QAction* N1 = nullptr;             // 复制
-    QAction* N2 = nullptr;             // 粘贴
-    QAction* N3 = nullptr;             // 剪切
-    QAction* N5 = nullptr;             // 撤消
-    QAction* N6 = nullptr;             // 重做
-    QAction* N8 = nullptr;             // 插入图片...
-    QAction* N9 = nullptr;             // 添加分隔线
-    QAction* N11 = nullptr;            // 插入表格...
-    // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of N11.
+    QPushButton* loadButton = nullptr;  // 加载
+    QPushButton* saveFileButton = nullptr;  // 保存RTF
+    QPushButton* saveButton = nullptr; // 保存
+    QPushButton* previewButton = nullptr;  // 预览
+    QPushButton* sendButton = nullptr; // 发送
+    QPushButton* pictureButton = nullptr; // 图片, with its menu
+    QPushButton* tableButton = nullptr; // 表格, with its menu
+    QPushButton* informationButton = nullptr;  // Information, hidden
+    QMenu* documentMenu = nullptr;       // the document's own menu
+    QAction* copyAction = nullptr;             // 复制
+    QAction* pasteAction = nullptr;             // 粘贴
+    QAction* cutAction = nullptr;             // 剪切
+    QAction* undoAction = nullptr;             // 撤消
+    QAction* redoAction = nullptr;             // 重做
+    QAction* insertPictureAction = nullptr;             // 插入图片...
+    QAction* addSeparatorAction = nullptr;             // 添加分隔线
+    QAction* insertTableAction = nullptr;            // 插入表格...
+    // The table commands of the "表格" menu, by their tag (1 … 20); the dialog of insertTableAction.
     QList<QAction*> tableCommands;
-    InsertTableDialog* tablef = nullptr;
+    InsertTableDialog* tableDialog = nullptr;
 
 private:
     void buildTableMenu(QMenu* menu);

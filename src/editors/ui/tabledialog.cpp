@@ -30,30 +30,30 @@ QSpinBox* number(QWidget* parent, const char* name, int min, int max, int value)
 
 } // namespace
 
-Ttablef::Ttablef(QWidget* parent) : QDialog(parent)
+InsertTableDialog::InsertTableDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Ttablef"));
-    rowcLabel = named<QLabel>(this, "rowcLabel");
-    rowc = number(this, "rowc", 1, 100, 2);
-    colcLabel = named<QLabel>(this, "colcLabel");
-    colc = number(this, "colc", 1, 100, 4);
-    bwLabel = named<QLabel>(this, "bwLabel");
-    bw = number(this, "bw", 0, kMaxTableBorder, 1);
-    cellwLabel = named<QLabel>(this, "cellwLabel");
-    cellw = number(this, "cellw", 1, 1000, 60);
-    colorselLabel = named<QLabel>(this, "colorselLabel");
-    colorsel = named<QComboBox>(this, "colorsel");
+    rowsLabel = named<QLabel>(this, "rowcLabel");
+    rowsSpin = number(this, "rowc", 1, 100, 2);
+    columnsLabel = named<QLabel>(this, "colcLabel");
+    columnsSpin = number(this, "colc", 1, 100, 4);
+    borderWidthLabel = named<QLabel>(this, "bwLabel");
+    borderWidthSpin = number(this, "bw", 0, kMaxTableBorder, 1);
+    cellWidthLabel = named<QLabel>(this, "cellwLabel");
+    cellWidthSpin = number(this, "cellw", 1, 1000, 60);
+    borderColourLabel = named<QLabel>(this, "colorselLabel");
+    borderColourList = named<QComboBox>(this, "colorsel");
     for (int i = 0; i < 4; ++i)
-        colorsel->addItem(QString());
+        borderColourList->addItem(QString());
     hint = named<QLabel>(this, "hint");
     hint->setWordWrap(true);
-    OKBtn = named<QPushButton>(this, "OKBtn");
-    OKBtn->setDefault(true);
-    CancelBtn = named<QPushButton>(this, "CancelBtn");
+    okButton = named<QPushButton>(this, "OKBtn");
+    okButton->setDefault(true);
+    cancelButton = named<QPushButton>(this, "CancelBtn");
 
     auto* fields = new QGridLayout;
     const QList<std::pair<QLabel*, QWidget*>> pairs{
-        {rowcLabel, rowc}, {colcLabel, colc}, {bwLabel, bw}, {cellwLabel, cellw}, {colorselLabel, colorsel}};
+        {rowsLabel, rowsSpin}, {columnsLabel, columnsSpin}, {borderWidthLabel, borderWidthSpin}, {cellWidthLabel, cellWidthSpin}, {borderColourLabel, borderColourList}};
     for (int i = 0; i < pairs.size(); ++i) {
         pairs[i].first->setBuddy(pairs[i].second);
         fields->addWidget(pairs[i].first, i, 0);
@@ -62,54 +62,54 @@ Ttablef::Ttablef(QWidget* parent) : QDialog(parent)
     fields->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(hint);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setLanguage(1);
 }
 
-void Ttablef::setLanguage(int language)
+void InsertTableDialog::setLanguage(int language)
 {
     setWindowTitle(UiText("table.title", language));
-    rowcLabel->setText(UiText("table.rows", language));
-    colcLabel->setText(UiText("table.columns", language));
-    bwLabel->setText(UiText("table.borderWidth", language));
-    cellwLabel->setText(UiText("table.cellWidth", language));
-    colorselLabel->setText(UiText("table.colour", language));
-    colorsel->setItemText(0, UiText("table.red", language));
-    colorsel->setItemText(1, UiText("table.green", language));
-    colorsel->setItemText(2, UiText("table.yellow", language));
-    colorsel->setItemText(3, UiText("table.black", language));
+    rowsLabel->setText(UiText("table.rows", language));
+    columnsLabel->setText(UiText("table.columns", language));
+    borderWidthLabel->setText(UiText("table.borderWidth", language));
+    cellWidthLabel->setText(UiText("table.cellWidth", language));
+    borderColourLabel->setText(UiText("table.colour", language));
+    borderColourList->setItemText(0, UiText("table.red", language));
+    borderColourList->setItemText(1, UiText("table.green", language));
+    borderColourList->setItemText(2, UiText("table.yellow", language));
+    borderColourList->setItemText(3, UiText("table.black", language));
     hint->setText(UiText("table.hint", language));
-    OKBtn->setText(UiText("table.ok", language));
-    CancelBtn->setText(UiText("table.cancel", language));
+    okButton->setText(UiText("table.ok", language));
+    cancelButton->setText(UiText("table.cancel", language));
 }
 
-TableSettings Ttablef::settings() const
+TableSettings InsertTableDialog::settings() const
 {
     TableSettings s;
-    s.rows = rowc->value();
-    s.columns = colc->value();
-    s.borderWidth = bw->value();
-    s.cellWidth = cellw->value();
-    s.borderColour = colorsel->currentIndex();
+    s.rows = rowsSpin->value();
+    s.columns = columnsSpin->value();
+    s.borderWidth = borderWidthSpin->value();
+    s.cellWidth = cellWidthSpin->value();
+    s.borderColour = borderColourList->currentIndex();
     return s;
 }
 
-QTextTable* RunInsertTable(QWidget* parent, QTextEdit* edit, Ttablef* dialog, int language)
+QTextTable* RunInsertTable(QWidget* parent, QTextEdit* edit, InsertTableDialog* dialog, int language)
 {
     if (!edit || edit->isReadOnly())
         return nullptr;
-    std::unique_ptr<Ttablef> own;
+    std::unique_ptr<InsertTableDialog> own;
     if (!dialog) {
-        own = std::make_unique<Ttablef>(parent);
+        own = std::make_unique<InsertTableDialog>(parent);
         dialog = own.get();
     }
     dialog->setLanguage(language);

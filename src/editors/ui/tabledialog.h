@@ -14,36 +14,50 @@ namespace qv {
 
 // The insert-table dialog: the new table's rows, columns, border width, cell width and border
 // colour. OK accepts (the table is then built from settings()), Cancel rejects.
-class Ttablef : public QDialog
+// Object name "Ttablef".
+class InsertTableDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Ttablef(QWidget* parent = nullptr);
+    explicit InsertTableDialog(QWidget* parent = nullptr);
 
     void setLanguage(int language);
     // What the fields hold now.
     TableSettings settings() const;
 
-    QLabel* rowcLabel = nullptr;
-    QSpinBox* rowc = nullptr;
-    QLabel* colcLabel = nullptr;
-    QSpinBox* colc = nullptr;
-    QLabel* bwLabel = nullptr;
-    QSpinBox* bw = nullptr;
-    QLabel* cellwLabel = nullptr;
-    QSpinBox* cellw = nullptr;
-    QLabel* colorselLabel = nullptr;
-    QComboBox* colorsel = nullptr;
+    // Controls by object name (the language table and the tests find them so):
+    //   rowcLabel       rowsLabel
+    //   rowc            rowsSpin
+    //   colcLabel       columnsLabel
+    //   colc            columnsSpin
+    //   bwLabel         borderWidthLabel
+    //   bw              borderWidthSpin
+    //   cellwLabel      cellWidthLabel
+    //   cellw           cellWidthSpin
+    //   colorselLabel   borderColourLabel
+    //   colorsel        borderColourList
+    //   OKBtn           okButton
+    //   CancelBtn       cancelButton
+    QLabel* rowsLabel = nullptr;
+    QSpinBox* rowsSpin = nullptr;
+    QLabel* columnsLabel = nullptr;
+    QSpinBox* columnsSpin = nullptr;
+    QLabel* borderWidthLabel = nullptr;
+    QSpinBox* borderWidthSpin = nullptr;
+    QLabel* cellWidthLabel = nullptr;
+    QSpinBox* cellWidthSpin = nullptr;
+    QLabel* borderColourLabel = nullptr;
+    QComboBox* borderColourList = nullptr;
     QLabel* hint = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 };
 
 // The editor's "insert table" command: shows `dialog` (a dialog of its own when null) in
 // `language`, and on OK inserts its table at the caret of `edit`. A table that cannot be inserted
 // is reported with "插入表格失败!" and leaves the document as it was; a read-only editor is left
 // alone. Returns the new table, or null.
-QTextTable* RunInsertTable(QWidget* parent, QTextEdit* edit, Ttablef* dialog, int language);
+QTextTable* RunInsertTable(QWidget* parent, QTextEdit* edit, InsertTableDialog* dialog, int language);
 
 // One entry of the editor's table menu: asks for the split count or the border width where the
 // command needs one (cancelled: nothing happens), then runs the command on the table at the

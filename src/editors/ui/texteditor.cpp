@@ -3,6 +3,7 @@
 #include "editors/documentformat.h"
 #include "editors/textprogram.h"
 #include "editors/ui/editorhost.h"
+#include "editors/ui/editortexts.h"
 #include "editors/ui/settingcontrols.h"
 #include "editors/userfiles.h"
 #include "encode/programstream.h"
@@ -43,11 +44,6 @@ const QColor kColours[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(255, 255
 
 const QKeySequence kSaveKeys(Qt::CTRL | Qt::Key_S);
 
-// Order of the "文本" texts: one row per control.
-const char* const kCaptionTargets[] = {"RzLabel14", "RzLabel12",  "RzLabel10",  "RzLabel36", "RzLabel11",
-                                       "RzLabel2",  "RzLabel25",  "RzLabel1",   "RzLabel13", "RzBitBtn8",
-                                       "RzBitBtn9", "RzBitBtn10", "RzBitBtn14", "RzBitBtn1"};
-
 QIcon swatch(const QColor& colour)
 {
     QPixmap pm(16, 12);
@@ -68,7 +64,17 @@ QStringList wrapped(const QString& paragraph, int width)
 
 } // namespace
 
-TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
+// The "文本" rows of the language table, tied to the editor's controls by object name.
+constexpr TextEntry kTextEditorEntries[] = {
+    texts::control(1, "RzLabel14"),   texts::control(2, "RzLabel12"),  texts::control(3, "RzLabel10"),
+    texts::control(4, "RzLabel36"),   texts::control(5, "RzLabel11"),  texts::control(6, "RzLabel2"),
+    texts::control(7, "RzLabel25"),   texts::control(8, "RzLabel1"),   texts::control(9, "RzLabel13"),
+    texts::control(10, "RzBitBtn8"),  texts::control(11, "RzBitBtn9"), texts::control(12, "RzBitBtn10"),
+    texts::control(13, "RzBitBtn14"), texts::control(14, "RzBitBtn1"),
+};
+const WindowTexts kTextEditorTexts{"TMDIChild", kTextEditorEntries};
+
+TextProgramWindow::TextProgramWindow(EditorHost* host, int language, QWidget* parent)
     : QWidget(parent), m_host(host), m_language(language)
 {
     setObjectName(QStringLiteral("TMDIChild"));
@@ -80,12 +86,12 @@ TMDIChild::TMDIChild(EditorHost* host, int language, QWidget* parent)
     // The captions follow the language the store keeps, as they always did when a window opened.
     applyCaptions(m_host->store()->language());
     m_defaultName = m_host->textProgramWord();
-    RzEdit1->setText(m_defaultName);
+    nameEdit->setText(m_defaultName);
     refreshTips();
     m_loading = false;
 }
 
-void TMDIChild::setLanguage(int language)
+void TextProgramWindow::setLanguage(int language)
 {
     m_language = language;
     const bool wasLoading = std::exchange(m_loading, true);
@@ -97,8 +103,8 @@ void TMDIChild::setLanguage(int language)
     // caption made of it; what the operator named stays as it is.
     if (m_programId == -1) {
         const QString word = m_host->textProgramWord();
-        if (RzEdit1->text() == m_defaultName)
-            RzEdit1->setText(word);
+        if (nameEdit->text() == m_defaultName)
+            nameEdit->setText(word);
         const QString separator = QStringLiteral("->");
         const QString oldCaption = m_cardName + separator + m_defaultName;
         if (!m_defaultName.isEmpty() && windowTitle().startsWith(oldCaption))
@@ -108,23 +114,23 @@ void TMDIChild::setLanguage(int language)
     m_loading = wasLoading;
 }
 
-void TMDIChild::refreshTips()
+void TextProgramWindow::refreshTips()
 {
     // The save button names the key that saves from anywhere in the window; a list shows its whole
     // choice (the lists are narrower than their longest names), in the language now in use.
-    RzBitBtn10->setToolTip(RzBitBtn10->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
+    saveButton->setToolTip(saveButton->text() + QStringLiteral(" (") + kSaveKeys.toString(QKeySequence::NativeText) +
                            u')');
-    for (QComboBox* c : {mode2, lmode2, around, colorsel, ftsel})
+    for (QComboBox* c : {entryEffectList, exitEffectList, borderList, colourList, fontList})
         c->setToolTip(c->currentText());
 }
 
-void TMDIChild::setCodeTexts()
+void TextProgramWindow::setCodeTexts()
 {
     m_savePrompt = UiText("editor.savePrompt", m_language);
-    RzBitBtn3->setText(UiText("editor.informationButton", m_language));
+    informationButton->setText(UiText("editor.informationButton", m_language));
 }
 
-void TMDIChild::buildControls()
+void TextProgramWindow::buildControls()
 {
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -140,14 +146,14 @@ void TMDIChild::buildControls()
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
 
-    rve = named(new QTextEdit(page), "rve");
-    rve->setAcceptRichText(false);
-    rve->setMinimumHeight(4 * rve->fontMetrics().height());
-    QPalette pal = rve->palette();
+    textEdit = named(new QTextEdit(page), "rve");
+    textEdit->setAcceptRichText(false);
+    textEdit->setMinimumHeight(4 * textEdit->fontMetrics().height());
+    QPalette pal = textEdit->palette();
     pal.setColor(QPalette::Base, Qt::black);
     pal.setColor(QPalette::Text, kColours[0]);
-    rve->setPalette(pal);
-    column->addWidget(rve, 1);
+    textEdit->setPalette(pal);
+    column->addWidget(textEdit, 1);
 
     auto* settings = m_settings = new PairGridLayout;
     column->addLayout(settings);
@@ -159,33 +165,33 @@ void TMDIChild::buildControls()
     auto combo = [&](const char* name) { return SettingList(page, name, 14); };
 
     // The effects first, then how the text looks, then its timing; the slot last.
-    mode2 = combo("mode2");
-    settings->addPair(label("RzLabel36", "显示方式"), mode2);
-    lmode2 = combo("lmode2");
-    settings->addPair(label("RzLabel11", "退出方式"), lmode2);
-    around = combo("around");
-    settings->addPair(label("RzLabel2", "边框装饰"), around);
-    colorsel = combo("colorsel");
-    settings->addPair(label("RzLabel25", "颜色"), colorsel);
-    ftsel = combo("ftsel");
-    settings->addPair(label("RzLabel1", "字体"), ftsel);
-    sp2 = spin("sp2", 1, 255, 5);
-    settings->addPair(label("RzLabel12", "速度"), sp2);
-    cpb1 = spin("cpb1", 0, 255, 5);
-    settings->addPair(label("RzLabel10", "停留"), cpb1);
-    rpt = spin("rpt", 1, 255, 1);
-    settings->addPair(label("RzLabel13", "重复"), rpt);
-    itno = named(new QLabel(QStringLiteral("0"), page), "itno");
-    settings->addPair(label("RzLabel14", "编号"), itno);
+    entryEffectList = combo("mode2");
+    settings->addPair(label("RzLabel36", "显示方式"), entryEffectList);
+    exitEffectList = combo("lmode2");
+    settings->addPair(label("RzLabel11", "退出方式"), exitEffectList);
+    borderList = combo("around");
+    settings->addPair(label("RzLabel2", "边框装饰"), borderList);
+    colourList = combo("colorsel");
+    settings->addPair(label("RzLabel25", "颜色"), colourList);
+    fontList = combo("ftsel");
+    settings->addPair(label("RzLabel1", "字体"), fontList);
+    speedSpin = spin("sp2", 1, 255, 5);
+    settings->addPair(label("RzLabel12", "速度"), speedSpin);
+    lastPageStaySpin = spin("cpb1", 0, 255, 5);
+    settings->addPair(label("RzLabel10", "停留"), lastPageStaySpin);
+    repeatSpin = spin("rpt", 1, 255, 1);
+    settings->addPair(label("RzLabel13", "重复"), repeatSpin);
+    numberLabel = named(new QLabel(QStringLiteral("0"), page), "itno");
+    settings->addPair(label("RzLabel14", "编号"), numberLabel);
 
-    s2side = combo("s2side");
-    s2side->hide();
-    pstop = spin("pstop", 1, 255, 1);
-    pstop->hide();
-    RzEdit1 = named(new QLineEdit(page), "RzEdit1");
-    RzEdit1->hide();
-    ncard = named(new QLabel(page), "ncard");
-    ncard->hide();
+    sideDecorationList = combo("s2side");
+    sideDecorationList->hide();
+    pageStaySpin = spin("pstop", 1, 255, 1);
+    pageStaySpin->hide();
+    nameEdit = named(new QLineEdit(page), "RzEdit1");
+    nameEdit->hide();
+    cardNameLabel = named(new QLabel(page), "ncard");
+    cardNameLabel->hide();
 
     auto* buttons = m_buttons = new PairGridLayout;
     buttons->setPreferredColumns(5);
@@ -195,26 +201,26 @@ void TMDIChild::buildControls()
         buttons->addPair(b);
         return b;
     };
-    RzBitBtn8 = button("RzBitBtn8", "加载");
-    RzBitBtn9 = button("RzBitBtn9", "另存为");
-    RzBitBtn10 = button("RzBitBtn10", "保存");
-    RzBitBtn14 = button("RzBitBtn14", "发送");
-    RzBitBtn1 = button("RzBitBtn1", "预览");
-    RzBitBtn3 = named(new QPushButton(QString(), page), "RzBitBtn3");
-    RzBitBtn3->hide();
+    loadButton = button("RzBitBtn8", "加载");
+    saveAsButton = button("RzBitBtn9", "另存为");
+    saveButton = button("RzBitBtn10", "保存");
+    sendButton = button("RzBitBtn14", "发送");
+    previewButton = button("RzBitBtn1", "预览");
+    informationButton = named(new QPushButton(QString(), page), "RzBitBtn3");
+    informationButton->hide();
 
     scroll->setWidget(page);
     outer->addWidget(scroll);
 
-    connect(RzBitBtn10, &QPushButton::clicked, this, [this] { Save(); });
-    connect(RzBitBtn14, &QPushButton::clicked, this, &TMDIChild::Send);
-    connect(RzBitBtn1, &QPushButton::clicked, this, &TMDIChild::Preview);
-    connect(RzBitBtn8, &QPushButton::clicked, this, [this] {
+    connect(saveButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(sendButton, &QPushButton::clicked, this, &TextProgramWindow::Send);
+    connect(previewButton, &QPushButton::clicked, this, &TextProgramWindow::Preview);
+    connect(loadButton, &QPushButton::clicked, this, [this] {
         const QString path = Messages::openFileName(this, QString(), UiText("editor.openFilter", m_language));
         if (!path.isEmpty())
             LoadTextFile(path);
     });
-    connect(RzBitBtn9, &QPushButton::clicked, this, [this] {
+    connect(saveAsButton, &QPushButton::clicked, this, [this] {
         QString path = Messages::saveFileName(this, QString(), UiText("editor.saveFilter", m_language));
         if (path.isEmpty())
             return;
@@ -222,7 +228,7 @@ void TMDIChild::buildControls()
             path += QStringLiteral(".txt");
         SaveTextFile(path);
     });
-    connect(RzBitBtn3, &QPushButton::clicked, this,
+    connect(informationButton, &QPushButton::clicked, this,
             [this] { Messages::information(this, UiText("editor.scrollHint", m_language)); });
 
     // Ctrl+S saves; with Shift too (only Ctrl and S count).
@@ -233,24 +239,24 @@ void TMDIChild::buildControls()
     }
 
     auto mark = [this] { MarkModified(); };
-    connect(rve->document(), &QTextDocument::contentsChanged, this, mark);
-    for (QComboBox* c : {mode2, lmode2, around, s2side})
+    connect(textEdit->document(), &QTextDocument::contentsChanged, this, mark);
+    for (QComboBox* c : {entryEffectList, exitEffectList, borderList, sideDecorationList})
         connect(c, &QComboBox::currentIndexChanged, this, mark);
     // The speed marks the program modified like every other setting: a changed speed is otherwise
     // lost when the window is closed.
-    for (QSpinBox* s : {sp2, cpb1, rpt, pstop})
+    for (QSpinBox* s : {speedSpin, lastPageStaySpin, repeatSpin, pageStaySpin})
         connect(s, &QSpinBox::valueChanged, this, mark);
-    connect(colorsel, &QComboBox::currentIndexChanged, this, [this] {
+    connect(colourList, &QComboBox::currentIndexChanged, this, [this] {
         MarkModified();
         reformat();
     });
-    connect(ftsel, &QComboBox::currentIndexChanged, this, [this] {
+    connect(fontList, &QComboBox::currentIndexChanged, this, [this] {
         reformat();
         MarkModified();
     });
 }
 
-QSize TMDIChild::sizeHint() const
+QSize TextProgramWindow::sizeHint() const
 {
     QWidget* page = m_scroll->widget();
     const QMargins m = page->layout()->contentsMargins();
@@ -261,16 +267,16 @@ QSize TMDIChild::sizeHint() const
     return QSize(width + bar, page->heightForWidth(width));
 }
 
-void TMDIChild::fillLists()
+void TextProgramWindow::fillLists()
 {
     // Filled again in another language, the lists keep what is chosen (by code, the same in every
     // language); filled the first time, they take their defaults. Nothing of it is a change of the
     // program, so no handler hears it.
-    QComboBox* all[] = {mode2, lmode2, around, s2side, colorsel, ftsel};
+    QComboBox* all[] = {entryEffectList, exitEffectList, borderList, sideDecorationList, colourList, fontList};
     QVariant chosen[std::size(all)];
     for (size_t i = 0; i < std::size(all); ++i)
         chosen[i] = all[i]->currentData();
-    const int colour = colorsel->currentIndex();
+    const int colour = colourList->currentIndex();
     std::optional<QSignalBlocker> quiet[std::size(all)];
     for (size_t i = 0; i < std::size(all); ++i) {
         quiet[i].emplace(all[i]);
@@ -279,7 +285,7 @@ void TMDIChild::fillLists()
 
     ProjectStore* store = m_host->store();
     const QString categories[] = {QStringLiteral("显示方式"), QStringLiteral("退出方式"), QStringLiteral("边框")};
-    QComboBox* effects[] = {mode2, lmode2, around};
+    QComboBox* effects[] = {entryEffectList, exitEffectList, borderList};
     for (int i = 0; i < 3; ++i) {
         for (const EffectRow& e : store->effects(categories[i], m_language)) {
             if (i == 1 && e.code == u"\\")
@@ -290,59 +296,53 @@ void TMDIChild::fillLists()
     const char* sides[] = {"editor.sideNone", "editor.sideStars", "editor.sideFireworks", "editor.sideSnow",
                            "editor.sideRain"};
     for (int i = 0; i < 5; ++i)
-        s2side->addItem(UiText(sides[i], m_language), QString::number(i));
+        sideDecorationList->addItem(UiText(sides[i], m_language), QString::number(i));
     const char* colours[] = {"editor.red", "editor.green", "editor.yellow"};
     for (int i = 0; i < 3; ++i)
-        colorsel->addItem(swatch(kColours[i]), UiText(colours[i], m_language));
-    ftsel->addItem(UiText("editor.font16", m_language), QStringLiteral("0"));
-    ftsel->addItem(UiText("editor.font32", m_language), QStringLiteral("1"));
+        colourList->addItem(swatch(kColours[i]), UiText(colours[i], m_language));
+    fontList->addItem(UiText("editor.font16", m_language), QStringLiteral("0"));
+    fontList->addItem(UiText("editor.font32", m_language), QStringLiteral("1"));
 
     if (!m_listsFilled) {
         m_listsFilled = true;
-        mode2->setCurrentIndex(mode2->count() > 0 ? 0 : -1);
-        lmode2->setCurrentIndex(lmode2->count() > 1 ? 1 : -1);
-        around->setCurrentIndex(around->count() > 0 ? 0 : -1);
-        s2side->setCurrentIndex(0);
-        colorsel->setCurrentIndex(0);
-        ftsel->setCurrentIndex(0);
+        entryEffectList->setCurrentIndex(entryEffectList->count() > 0 ? 0 : -1);
+        exitEffectList->setCurrentIndex(exitEffectList->count() > 1 ? 1 : -1);
+        borderList->setCurrentIndex(borderList->count() > 0 ? 0 : -1);
+        sideDecorationList->setCurrentIndex(0);
+        colourList->setCurrentIndex(0);
+        fontList->setCurrentIndex(0);
         return;
     }
     for (size_t i = 0; i < std::size(all); ++i)
-        if (all[i] != colorsel)
+        if (all[i] != colourList)
             all[i]->setCurrentIndex(chosen[i].isValid() ? all[i]->findData(chosen[i]) : -1);
-    colorsel->setCurrentIndex(colour);
+    colourList->setCurrentIndex(colour);
 }
 
-void TMDIChild::applyCaptions(int language)
+void TextProgramWindow::applyCaptions(int language)
 {
     const QStringList texts = m_host->store()->texts(QStringLiteral("文本"), language, false);
-    for (qsizetype i = 0; i < texts.size() && i < qsizetype(std::size(kCaptionTargets)); ++i) {
-        QWidget* w = findChild<QWidget*>(QString::fromLatin1(kCaptionTargets[i]));
-        if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(texts[i]);
-        else if (auto* b = qobject_cast<QPushButton*>(w))
-            b->setText(texts[i]);
-    }
+    ApplyWindowTexts(this, kTextEditorTexts, texts);
 }
 
-void TMDIChild::reformat()
+void TextProgramWindow::reformat()
 {
-    const int colour = colorsel->currentIndex();
-    const int font = codeOf(ftsel);
+    const int colour = colourList->currentIndex();
+    const int font = codeOf(fontList);
     const bool wasLoading = std::exchange(m_loading, true);
-    ApplyTextProgramStyle(rve->document(), colour, font);
-    rve->mergeCurrentCharFormat(TextProgramStyle(colour, font));
+    ApplyTextProgramStyle(textEdit->document(), colour, font);
+    textEdit->mergeCurrentCharFormat(TextProgramStyle(colour, font));
     m_loading = wasLoading;
 }
 
-void TMDIChild::OpenNew(int cardId, const QString& cardName)
+void TextProgramWindow::OpenNew(int cardId, const QString& cardName)
 {
     m_loading = true;
     m_programId = -1;
     m_cardId = cardId;
     m_cardName = cardName;
-    ncard->setText(cardName);
-    itno->setText(QStringLiteral("0"));
+    cardNameLabel->setText(cardName);
+    numberLabel->setText(QStringLiteral("0"));
     if (const auto geometry = m_host->store()->cardGeometry(cardId)) {
         CardWidth = geometry->width;
         CardHeight = geometry->height;
@@ -351,7 +351,7 @@ void TMDIChild::OpenNew(int cardId, const QString& cardName)
     m_loading = false;
 }
 
-void TMDIChild::LoadProgram(int programId)
+void TextProgramWindow::LoadProgram(int programId)
 {
     ProjectStore* store = m_host->store();
     const auto row = store->program(programId);
@@ -359,30 +359,30 @@ void TMDIChild::LoadProgram(int programId)
         return;
     m_loading = true;
     m_programId = programId;
-    m_cardId = row->card;
+    m_cardId = row->cardId;
     m_slot = row->item;
-    itno->setText(QString::number(row->item));
-    if (const auto card = store->cardById(row->card)) {
-        m_cardName = card->card;
-        ncard->setText(card->card);
+    numberLabel->setText(QString::number(row->item));
+    if (const auto card = store->cardById(row->cardId)) {
+        m_cardName = card->name;
+        cardNameLabel->setText(card->name);
     }
-    colorsel->setCurrentIndex(row->color >= 0 && row->color < 3 ? row->color : -1);
-    selectCode(mode2, row->dmode);
-    selectCode(lmode2, row->fmode);
-    selectCode(around, row->border);
-    selectCode(s2side, row->sides);
-    selectCode(ftsel, row->font);
-    sp2->setValue(row->speed);
-    pstop->setValue(row->pagestop);
-    cpb1->setValue(row->laststop);
-    rpt->setValue(row->repeat);
-    RzEdit1->setText(row->name);
+    colourList->setCurrentIndex(row->color >= 0 && row->color < 3 ? row->color : -1);
+    selectCode(entryEffectList, row->entryEffect);
+    selectCode(exitEffectList, row->exitEffect);
+    selectCode(borderList, row->border);
+    selectCode(sideDecorationList, row->sides);
+    selectCode(fontList, row->font);
+    speedSpin->setValue(row->speed);
+    pageStaySpin->setValue(row->pageStay);
+    lastPageStaySpin->setValue(row->lastPageStay);
+    repeatSpin->setValue(row->repeat);
+    nameEdit->setText(row->name);
     QString error;
     // The reason is the document reader's own detail; what it concerns is said in the language.
-    if (!row->content.isEmpty() && !LoadDocument(row->content, rve->document(), &error))
+    if (!row->content.isEmpty() && !LoadDocument(row->content, textEdit->document(), &error))
         Messages::warning(this, UiText("stream.badDocument", m_language) + error);
     reformat();
-    if (const auto geometry = store->cardGeometry(row->card)) {
+    if (const auto geometry = store->cardGeometry(row->cardId)) {
         CardWidth = geometry->width;
         CardHeight = geometry->height;
     }
@@ -391,13 +391,13 @@ void TMDIChild::LoadProgram(int programId)
     setCaption(m_cardName + QStringLiteral("-> ") + row->name);
 }
 
-int TMDIChild::codeOf(const QComboBox* box)
+int TextProgramWindow::codeOf(const QComboBox* box)
 {
     const QString code = box->currentData().toString();
     return code.isEmpty() ? 0 : code.at(0).unicode();
 }
 
-void TMDIChild::selectCode(QComboBox* box, int code)
+void TextProgramWindow::selectCode(QComboBox* box, int code)
 {
     int found = -1;
     for (int i = 0; i < box->count(); ++i) {
@@ -410,36 +410,36 @@ void TMDIChild::selectCode(QComboBox* box, int code)
     box->setCurrentIndex(found);
 }
 
-TextProgramValues TMDIChild::values() const
+TextProgramValues TextProgramWindow::values() const
 {
     TextProgramValues v;
-    v.name = RzEdit1->text();
-    v.color = qMax(0, colorsel->currentIndex());
-    v.dmode = codeOf(mode2);
-    v.fmode = codeOf(lmode2);
-    v.border = codeOf(around);
-    v.sides = codeOf(s2side);
-    v.font = codeOf(ftsel);
-    v.speed = sp2->value();
-    v.laststop = cpb1->value();
-    v.repeat = rpt->value();
-    v.pagestop = pstop->value();
-    v.content = TextProgramContent(*rve->document(), v.color, v.font);
+    v.name = nameEdit->text();
+    v.color = qMax(0, colourList->currentIndex());
+    v.entryEffect = codeOf(entryEffectList);
+    v.exitEffect = codeOf(exitEffectList);
+    v.border = codeOf(borderList);
+    v.sides = codeOf(sideDecorationList);
+    v.font = codeOf(fontList);
+    v.speed = speedSpin->value();
+    v.lastPageStay = lastPageStaySpin->value();
+    v.repeat = repeatSpin->value();
+    v.pageStay = pageStaySpin->value();
+    v.content = TextProgramContent(*textEdit->document(), v.color, v.font);
     return v;
 }
 
-bool TMDIChild::Save()
+bool TextProgramWindow::Save()
 {
     // An empty program reaches the card as a blank page; nothing is stored and the window keeps
     // everything as it is, so the operator can type the text and save again.
-    if (IsBlankCardText(PlainTextForCard(*rve->document()))) {
+    if (IsBlankCardText(PlainTextForCard(*textEdit->document()))) {
         Messages::information(this, UiText("editor.empty", m_language));
-        rve->setFocus();
+        textEdit->setFocus();
         return false;
     }
     ProjectStore* store = m_host->store();
     if (const auto card = store->cardById(m_cardId))
-        m_cardName = card->card;
+        m_cardName = card->name;
     const TextProgramValues v = values();
     const TextSaveResult result = SaveTextProgram(*store, m_programId, m_cardId, m_slot, v);
     if (result.status == TextSaveResult::Full) {
@@ -452,25 +452,25 @@ bool TMDIChild::Save()
     }
     m_programId = result.programId;
     m_slot = result.slot;
-    itno->setText(QString::number(m_slot));
+    numberLabel->setText(QString::number(m_slot));
     setCaption(m_cardName + QStringLiteral("-> ") + v.name);
     m_host->programSaved(m_cardId, m_programId);
     clearModified();
     // The whole text is kept; the card gets what fits in one block, and the operator hears where
     // it ends.
-    const TextCut cut = TextProgramBytes(PlainTextForCard(*rve->document())).cut;
+    const TextCut cut = TextProgramBytes(PlainTextForCard(*textEdit->document())).cut;
     if (cut.cut)
         Messages::information(this, DescribeTextCut(cut, m_language));
     return true;
 }
 
-void TMDIChild::Send()
+void TextProgramWindow::Send()
 {
     if (!Save())
         return;
     // The card draws text in its own code page; say which characters it will show as '?'.
     QString missing;
-    EncodeCardText(PlainTextForCard(*rve->document()), &missing);
+    EncodeCardText(PlainTextForCard(*textEdit->document()), &missing);
     if (!missing.isEmpty()) {
         const QString text = UiText("editor.missingGlyphs", m_language).arg(missing);
         if (Messages::question(this, text) != QMessageBox::Ok)
@@ -479,7 +479,7 @@ void TMDIChild::Send()
     m_host->sendProgram(m_programId);
 }
 
-void TMDIChild::Preview()
+void TextProgramWindow::Preview()
 {
     if (m_programId == -1) {
         Messages::information(this, UiText("editor.saveFirst", m_language));
@@ -505,11 +505,11 @@ void TMDIChild::Preview()
         Messages::warning(this, DescribeStreamError(unreadable, m_language));
         return;
     }
-    const QString entry = mode2->currentData().toString();
-    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), sp2->value(), cpb1->value(), m_cardId, 0);
+    const QString entry = entryEffectList->currentData().toString();
+    m_host->showPreview(pages, entry.isEmpty() ? QChar(u'0') : entry.at(0), speedSpin->value(), lastPageStaySpin->value(), m_cardId, 0);
 }
 
-void TMDIChild::MarkModified()
+void TextProgramWindow::MarkModified()
 {
     if (m_loading || m_modified)
         return;
@@ -517,13 +517,13 @@ void TMDIChild::MarkModified()
     setCaption(windowTitle() + QString::fromUtf8(kMark));
 }
 
-void TMDIChild::showNumber(int item)
+void TextProgramWindow::showNumber(int item)
 {
     m_slot = item;
-    itno->setText(QString::number(item));
+    numberLabel->setText(QString::number(item));
 }
 
-void TMDIChild::programDeleted()
+void TextProgramWindow::programDeleted()
 {
     m_modified = false;
     // In the main window the frame around the editor is what closes (and deletes it).
@@ -533,7 +533,7 @@ void TMDIChild::programDeleted()
         close();
 }
 
-void TMDIChild::clearModified()
+void TextProgramWindow::clearModified()
 {
     m_modified = false;
     QString caption = windowTitle();
@@ -542,13 +542,13 @@ void TMDIChild::clearModified()
     setCaption(caption);
 }
 
-void TMDIChild::setCaption(const QString& caption)
+void TextProgramWindow::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
     emit captionChanged(caption);
 }
 
-bool TMDIChild::LoadTextFile(const QString& path)
+bool TextProgramWindow::LoadTextFile(const QString& path)
 {
     // Text files come from Chinese Windows machines as often as from anywhere else: UTF-8 or GBK.
     QString text;
@@ -557,14 +557,14 @@ bool TMDIChild::LoadTextFile(const QString& path)
         Messages::warning(this, DescribeFileProblem(problem, m_language));
         return false;
     }
-    rve->clear();
-    rve->setPlainText(text);
+    textEdit->clear();
+    textEdit->setPlainText(text);
     reformat();
     MarkModified();
     return true;
 }
 
-bool TMDIChild::SaveTextFile(const QString& path)
+bool TextProgramWindow::SaveTextFile(const QString& path)
 {
 #ifdef Q_OS_WIN
     const QString lineEnd = QStringLiteral("\r\n");
@@ -572,7 +572,7 @@ bool TMDIChild::SaveTextFile(const QString& path)
     const QString lineEnd = QStringLiteral("\n");
 #endif
     QString text;
-    for (QTextBlock b = rve->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = textEdit->document()->begin(); b.isValid(); b = b.next())
         for (const QString& line : wrapped(b.text(), 80))
             text += line + lineEnd;
     FileProblem problem;
@@ -582,7 +582,7 @@ bool TMDIChild::SaveTextFile(const QString& path)
     return false;
 }
 
-void TMDIChild::closeEvent(QCloseEvent* event)
+void TextProgramWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_modified) {
         event->accept();
@@ -603,10 +603,10 @@ void TMDIChild::closeEvent(QCloseEvent* event)
     }
 }
 
-void TMDIChild::showEvent(QShowEvent* event)
+void TextProgramWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    rve->setFocus();
+    textEdit->setFocus();
 }
 
 } // namespace qv

@@ -17,6 +17,7 @@ class PairGridLayout;
 struct TextProgramValues;
 
 // The text program editor: a child window of the main window's MDI area, one per program.
+// Object name "TMDIChild".
 class TextProgramWindow : public QWidget
 {
     Q_OBJECT
@@ -100,27 +101,47 @@ private:
     PairGridLayout* m_buttons = nullptr;
 
 public:
-    // Controls, by the names the localisation table and the tests use.
+    // Controls by object name (the language table and the tests find them so):
+    //   rve             textEdit
+    //   mode2           entryEffectList
+    //   lmode2          exitEffectList
+    //   around          borderList
+    //   s2side          sideDecorationList
+    //   colorsel        colourList
+    //   ftsel           fontList
+    //   sp2             speedSpin
+    //   cpb1            lastPageStaySpin
+    //   rpt             repeatSpin
+    //   pstop           pageStaySpin
+    //   RzEdit1         nameEdit
+    //   itno            numberLabel
+    //   ncard           cardNameLabel
+    //   RzBitBtn8       loadButton
+    //   RzBitBtn9       saveAsButton
+    //   RzBitBtn10      saveButton
+    //   RzBitBtn14      sendButton
+    //   RzBitBtn1       previewButton
+    //   RzBitBtn3       informationButton
     QTextEdit* textEdit = nullptr;
     QComboBox* entryEffectList = nullptr;
     QComboBox* exitEffectList = nullptr;
     QComboBox* borderList = nullptr;
-    QComboBox* s2side = nullptr;
+    QComboBox* sideDecorationList = nullptr;
     QComboBox* colourList = nullptr;
     QComboBox* fontList = nullptr;
     QSpinBox* speedSpin = nullptr;
     QSpinBox* lastPageStaySpin = nullptr;
     QSpinBox* repeatSpin = nullptr;
-    QSpinBox* pstop = nullptr;
-    QLineEdit* RzEdit1 = nullptr;
+    QSpinBox* pageStaySpin = nullptr;
+    QLineEdit* nameEdit = nullptr;
     QLabel* numberLabel = nullptr;
     QLabel* cardNameLabel = nullptr;
-    QPushButton* RzBitBtn8 = nullptr;  // 加载
+    QPushButton* loadButton = nullptr;  // 加载
     QPushButton* saveAsButton = nullptr;  // 另存为
     QPushButton* saveButton = nullptr; // 保存
     QPushButton* sendButton = nullptr; // 发送
     QPushButton* previewButton = nullptr;  // 预览
-    QPushButton* RzBitBtn3 = nullptr;  // Information, hidden
+    QPushButton* informationButton = nullptr;  // Information, hidden
 };
 
 } // namespace qv

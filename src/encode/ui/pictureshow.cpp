@@ -41,7 +41,7 @@ void PictureShow::clear()
     setFrame(black);
 }
 
-void PictureShow::execute()
+void PictureShow::startTransition()
 {
     if (m_picture.isNull())
         return;

@@ -34,12 +34,12 @@ public:
 
     // Drops the picture shown; the background is in view.
     void clear();
-    // The picture that the next `execute` brings in; what is in view does not change yet.
+    // The picture that the next `startTransition` brings in; what is in view does not change yet.
     void setPicture(const QImage& picture) { m_picture = picture; }
     QImage picture() const { return m_picture; }
     // Starts the transition from what is in view to the picture (restarts a running one from
     // the frame in view). An immediate transition completes on the next turn of the event loop.
-    void execute();
+    void startTransition();
     // Halts a running transition where it is, without reporting completion.
     void stop();
     bool isBusy() const { return m_timer.isActive(); }

@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Tpreviewf"));
     QPalette pal = palette();
@@ -69,38 +69,38 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     stage->resized = [this] { placePicture(); };
     m_stage = stage;
     m_stage->setAttribute(Qt::WA_TransparentForMouseEvents);
-    PicShow1 = new PictureShow(this);
-    PicShow1->setObjectName(QStringLiteral("PicShow1"));
+    pictureShow = new PictureShow(this);
+    pictureShow->setObjectName(QStringLiteral("PicShow1"));
     const QImage background(kBackgroundResource);
     if (background.isNull())
         qCWarning(lcPreview) << "background picture missing, showing black:" << kBackgroundResource;
-    PicShow1->setBackground(background);
-    PicShow1->clear();
+    pictureShow->setBackground(background);
+    pictureShow->clear();
 
-    BitBtn1 = new QPushButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    RzBitBtn1 = new QPushButton(this);
-    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
-    RzNumericEdit1 = new QSpinBox(this);
-    RzNumericEdit1->setObjectName(QStringLiteral("RzNumericEdit1"));
-    RzNumericEdit1->setRange(0, 9999);
+    replayButton = new QPushButton(this);
+    replayButton->setObjectName(QStringLiteral("BitBtn1"));
+    pauseButton = new QPushButton(this);
+    pauseButton->setObjectName(QStringLiteral("RzBitBtn1"));
+    pageSpin = new QSpinBox(this);
+    pageSpin->setObjectName(QStringLiteral("RzNumericEdit1"));
+    pageSpin->setRange(0, 9999);
     // Typing "12" must not jump to page 1 on the way.
-    RzNumericEdit1->setKeyboardTracking(false);
-    LedSwitch = new QCheckBox(QStringLiteral("LED"), this);
-    LedSwitch->setObjectName(QStringLiteral("LedSwitch"));
-    RzLabel1 = new QLabel(this);
-    RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
+    pageSpin->setKeyboardTracking(false);
+    ledSwitch = new QCheckBox(QStringLiteral("LED"), this);
+    ledSwitch->setObjectName(QStringLiteral("LedSwitch"));
+    noteLabel = new QLabel(this);
+    noteLabel->setObjectName(QStringLiteral("RzLabel1"));
 
     auto* controls = new QHBoxLayout;
-    controls->addWidget(BitBtn1);
-    controls->addWidget(RzBitBtn1);
-    controls->addWidget(RzNumericEdit1);
-    controls->addWidget(LedSwitch);
+    controls->addWidget(replayButton);
+    controls->addWidget(pauseButton);
+    controls->addWidget(pageSpin);
+    controls->addWidget(ledSwitch);
     controls->addStretch();
     auto* lower = new QVBoxLayout;
     lower->setContentsMargins(10, 0, 10, 10);
     lower->addLayout(controls);
-    lower->addWidget(RzLabel1);
+    lower->addWidget(noteLabel);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -109,27 +109,27 @@ Tpreviewf::Tpreviewf(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
 
     m_pauseTimer.setSingleShot(true);
     m_pauseTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_pauseTimer, &QTimer::timeout, this, &Tpreviewf::Timer1Timer);
-    connect(PicShow1, &PictureShow::finished, this, &Tpreviewf::PicShow1Finished);
-    connect(BitBtn1, &QPushButton::clicked, this, &Tpreviewf::BitBtn1Click);
-    connect(RzBitBtn1, &QPushButton::clicked, this, &Tpreviewf::RzBitBtn1Click);
-    connect(RzNumericEdit1, &QSpinBox::valueChanged, this, &Tpreviewf::RzNumericEdit1Change);
-    connect(LedSwitch, &QCheckBox::toggled, this, &Tpreviewf::LedSwitchClick);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &PreviewWindow::pauseElapsed);
+    connect(pictureShow, &PictureShow::finished, this, &PreviewWindow::transitionFinished);
+    connect(replayButton, &QPushButton::clicked, this, &PreviewWindow::replayClicked);
+    connect(pauseButton, &QPushButton::clicked, this, &PreviewWindow::pauseClicked);
+    connect(pageSpin, &QSpinBox::valueChanged, this, &PreviewWindow::pageNumberEntered);
+    connect(ledSwitch, &QCheckBox::toggled, this, &PreviewWindow::ledSwitchToggled);
 
     setSpeed(5);
     setLanguage(1);
     fitWindowToPicture();
 }
 
-void Tpreviewf::setLanguage(int language)
+void PreviewWindow::setLanguage(int language)
 {
     setWindowTitle(UiText("preview.title", language));
-    BitBtn1->setText(UiText("preview.replay", language));
-    RzBitBtn1->setText(UiText("preview.pause", language));
-    RzLabel1->setText(UiText("preview.note", language));
+    replayButton->setText(UiText("preview.replay", language));
+    pauseButton->setText(UiText("preview.pause", language));
+    noteLabel->setText(UiText("preview.note", language));
 }
 
-void Tpreviewf::play(const QList<QImage>& pages, QChar effectCode, int speed, int stay)
+void PreviewWindow::play(const QList<QImage>& pages, QChar effectCode, int speed, int stay)
 {
     setPages(pages);
     stopAnimation();
@@ -139,14 +139,14 @@ void Tpreviewf::play(const QList<QImage>& pages, QChar effectCode, int speed, in
     setSpeed(speed);
     setStay(stay);
     if (isVisible())
-        BitBtn1Click();
+        replayClicked();
     else
         show(); // showing replays
     raise();
     activateWindow();
 }
 
-void Tpreviewf::setPages(const QList<QImage>& pages)
+void PreviewWindow::setPages(const QList<QImage>& pages)
 {
     m_pages = pages;
     m_player.setPageCount(int(pages.size()));
@@ -154,12 +154,12 @@ void Tpreviewf::setPages(const QList<QImage>& pages)
     m_pauseTimer.stop();
 }
 
-void Tpreviewf::stopAnimation()
+void PreviewWindow::stopAnimation()
 {
-    PicShow1->stop();
+    pictureShow->stop();
 }
 
-void Tpreviewf::setDisplaySize(QSize cardSize)
+void PreviewWindow::setDisplaySize(QSize cardSize)
 {
     if (cardSize.isEmpty())
         return;
@@ -167,73 +167,73 @@ void Tpreviewf::setDisplaySize(QSize cardSize)
     fitWindowToPicture();
 }
 
-void Tpreviewf::setEffectCode(QChar code)
+void PreviewWindow::setEffectCode(QChar code)
 {
     m_code = code;
-    PicShow1->setTransition(TransitionForCode(code));
+    pictureShow->setTransition(TransitionForCode(code));
 }
 
-void Tpreviewf::setSpeed(int ms)
+void PreviewWindow::setSpeed(int ms)
 {
-    PicShow1->setDelay(ms);
+    pictureShow->setDelay(ms);
 }
 
-int Tpreviewf::speed() const
+int PreviewWindow::speed() const
 {
-    return PicShow1->delay();
+    return pictureShow->delay();
 }
 
-void Tpreviewf::setStay(int stay)
+void PreviewWindow::setStay(int stay)
 {
     m_player.setStay(stay);
 }
 
-void Tpreviewf::loadPage(int index)
+void PreviewWindow::loadPage(int index)
 {
     if (index >= 0 && index < m_pages.size())
-        PicShow1->setPicture(m_pages.at(index));
+        pictureShow->setPicture(m_pages.at(index));
 }
 
-void Tpreviewf::startAnimation()
+void PreviewWindow::startAnimation()
 {
-    PicShow1->execute();
+    pictureShow->startTransition();
 }
 
-void Tpreviewf::setThreshold(int threshold)
+void PreviewWindow::setThreshold(int threshold)
 {
     m_threshold = threshold;
-    if (LedSwitch->isChecked()) {
+    if (ledSwitch->isChecked()) {
         m_shownPitch = 0; // lit anew by the new rule
         placePicture();
     }
 }
 
-void Tpreviewf::setLedConverter(LedConverter converter)
+void PreviewWindow::setLedConverter(LedConverter converter)
 {
     m_converter = std::move(converter);
-    if (LedSwitch->isChecked()) {
+    if (ledSwitch->isChecked()) {
         m_shownPitch = 0; // lit anew by the new rule
         placePicture();
     }
 }
 
-void Tpreviewf::setLedView(bool on)
+void PreviewWindow::setLedView(bool on)
 {
-    LedSwitch->setChecked(on);
+    ledSwitch->setChecked(on);
 }
 
-void Tpreviewf::BitBtn1Click()
+void PreviewWindow::replayClicked()
 {
     apply(m_player.replay());
 }
 
-void Tpreviewf::RzBitBtn1Click()
+void PreviewWindow::pauseClicked()
 {
     // Only the running transition stops; a page already waiting in the pause still comes in.
-    PicShow1->stop();
+    pictureShow->stop();
 }
 
-void Tpreviewf::showEvent(QShowEvent* event)
+void PreviewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
@@ -248,10 +248,10 @@ void Tpreviewf::showEvent(QShowEvent* event)
         frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height() + 1)));
     }
     move(frame.topLeft());
-    BitBtn1Click();
+    replayClicked();
 }
 
-void Tpreviewf::keyPressEvent(QKeyEvent* event)
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
 {
     // Escape puts the preview away as it does a dialog: from any control inside that leaves it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -261,61 +261,61 @@ void Tpreviewf::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void Tpreviewf::hideEvent(QHideEvent* event)
+void PreviewWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return; // minimised: it goes on where it was
     // Closed: nothing plays on unseen; the next showing replays from page 0.
-    PicShow1->stop();
+    pictureShow->stop();
     m_pauseTimer.stop();
 }
 
-void Tpreviewf::apply(const PreviewStep& step)
+void PreviewWindow::apply(const PreviewStep& step)
 {
     if (step.stopTransition)
-        PicShow1->stop();
+        pictureShow->stop();
     if (step.stopPauseTimer)
         m_pauseTimer.stop();
     if (step.loopCompleted)
         emit loopCompleted(); // the last page is still in view
     if (step.loadPage >= 0 && step.loadPage < m_pages.size()) {
         if (step.overBackground)
-            PicShow1->clear();
-        PicShow1->setTransition(TransitionForCode(m_code));
-        PicShow1->setPicture(m_pages.at(step.loadPage));
+            pictureShow->clear();
+        pictureShow->setTransition(TransitionForCode(m_code));
+        pictureShow->setPicture(m_pages.at(step.loadPage));
         qCDebug(lcPreview) << "page" << step.loadPage << "comes in with code" << m_code;
         emit pageStarted(step.loadPage);
-        PicShow1->execute();
+        pictureShow->startTransition();
     } else if (step.loadPage >= 0 || (step.stopTransition && m_pages.isEmpty())) {
         // Nothing to play: the background stays in view.
-        PicShow1->clear();
+        pictureShow->clear();
     }
     if (step.pauseMs >= 0)
         m_pauseTimer.start(step.pauseMs);
 }
 
-void Tpreviewf::PicShow1Finished()
+void PreviewWindow::transitionFinished()
 {
     apply(m_player.transitionFinished());
 }
 
-void Tpreviewf::Timer1Timer()
+void PreviewWindow::pauseElapsed()
 {
     apply(m_player.pauseElapsed());
 }
 
-void Tpreviewf::RzNumericEdit1Change(int n)
+void PreviewWindow::pageNumberEntered(int n)
 {
     apply(m_player.pageNumberEntered(n));
 }
 
-void Tpreviewf::LedSwitchClick(bool)
+void PreviewWindow::ledSwitchToggled(bool)
 {
     fitWindowToPicture();
 }
 
-Tpreviewf::LedConverter Tpreviewf::ledLight() const
+PreviewWindow::LedConverter PreviewWindow::ledLight() const
 {
     if (m_converter)
         return m_converter;
@@ -323,9 +323,9 @@ Tpreviewf::LedConverter Tpreviewf::ledLight() const
     return [threshold](const QImage& page) { return LuminanceLitPage(page, threshold); };
 }
 
-int Tpreviewf::preferredPitch() const
+int PreviewWindow::preferredPitch() const
 {
-    const int wanted = LedSwitch->isChecked() ? LedPitchFor(m_displaySize) : 1;
+    const int wanted = ledSwitch->isChecked() ? LedPitchFor(m_displaySize) : 1;
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -340,7 +340,7 @@ int Tpreviewf::preferredPitch() const
     return std::clamp(fits, 1, wanted);
 }
 
-void Tpreviewf::fitWindowToPicture()
+void PreviewWindow::fitWindowToPicture()
 {
     auto* stage = static_cast<Stage*>(m_stage);
     const QSize margins(2 * kStageMargin, 2 * kStageMargin);
@@ -353,23 +353,23 @@ void Tpreviewf::fitWindowToPicture()
     placePicture();
 }
 
-void Tpreviewf::placePicture()
+void PreviewWindow::placePicture()
 {
     const QSize room = m_stage->size() - QSize(2 * kStageMargin, 2 * kStageMargin);
     const int pitch = m_displaySize.isEmpty()
                           ? 1
                           : std::max(1, std::min(room.width() / m_displaySize.width(),
                                                  room.height() / m_displaySize.height()));
-    if (LedSwitch->isChecked()) {
-        if (pitch != m_shownPitch || !PicShow1->ledView())
-            PicShow1->setLedView(ledLight(), pitch);
-    } else if (PicShow1->ledView()) {
-        PicShow1->setLedView({}, 0);
+    if (ledSwitch->isChecked()) {
+        if (pitch != m_shownPitch || !pictureShow->ledView())
+            pictureShow->setLedView(ledLight(), pitch);
+    } else if (pictureShow->ledView()) {
+        pictureShow->setLedView({}, 0);
     }
     m_shownPitch = pitch;
-    PicShow1->resize(m_displaySize * pitch);
-    PicShow1->move(m_stage->pos() + QPoint(kStageMargin, kStageMargin));
-    PicShow1->update();
+    pictureShow->resize(m_displaySize * pitch);
+    pictureShow->move(m_stage->pos() + QPoint(kStageMargin, kStageMargin));
+    pictureShow->update();
 }
 
 } // namespace qv

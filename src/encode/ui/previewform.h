@@ -22,6 +22,7 @@ class PictureShow;
 // brought in with the transition of the program's entry effect and left in view for the program's
 // stay time, round and round as the card plays it (encode/playrule.h). One window lives as long as
 // the main window; callers replace its pages and settings and show it.
+// Object name "Tpreviewf".
 class PreviewWindow : public QWidget
 {
     Q_OBJECT
@@ -65,17 +66,23 @@ public:
     int position() const { return m_player.position(); }
     bool isPauseTimerActive() const { return m_pauseTimer.isActive(); }
 
-    // Controls, by their names.
-    PictureShow* PicShow1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;     // "重播"
-    QPushButton* RzBitBtn1 = nullptr;   // "暂停"
-    QSpinBox* RzNumericEdit1 = nullptr; // page number, from 0
-    QLabel* RzLabel1 = nullptr;         // the note
-    QCheckBox* LedSwitch = nullptr;     // "LED"
+    // Controls by object name (the language table and the tests find them so):
+    //   PicShow1        pictureShow
+    //   BitBtn1         replayButton
+    //   RzBitBtn1       pauseButton
+    //   RzNumericEdit1  pageSpin
+    //   RzLabel1        noteLabel
+    //   LedSwitch       ledSwitch
+    PictureShow* pictureShow = nullptr;
+    QPushButton* replayButton = nullptr;     // "重播"
+    QPushButton* pauseButton = nullptr;   // "暂停"
+    QSpinBox* pageSpin = nullptr; // page number, from 0
+    QLabel* noteLabel = nullptr;         // the note
+    QCheckBox* ledSwitch = nullptr;     // "LED"
 
 public slots:
-    void BitBtn1Click();   // replay
-    void RzBitBtn1Click(); // pause
+    void replayClicked();   // replay
+    void pauseClicked(); // pause
 
 signals:
     // Page `index` begins to come in.
@@ -90,10 +97,10 @@ protected:
 
 private:
     void apply(const PreviewStep& step);
-    void PicShow1Finished();
-    void Timer1Timer();
-    void RzNumericEdit1Change(int n);
-    void LedSwitchClick(bool on);
+    void transitionFinished();
+    void pauseElapsed();
+    void pageNumberEntered(int n);
+    void ledSwitchToggled(bool on);
     // The picture at the largest whole number of screen pixels a LED that the window's room
     // allows, at least one.
     void placePicture();

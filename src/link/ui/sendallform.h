@@ -18,7 +18,8 @@ class ProjectStore;
 class ProgramTransferJob;
 class TransferService;
 
-// "发送节目": checks a card's programs and sends the chosen ones with the screen blanked.
+// "发送节目": checks a card's programs and sends the chosen ones with the screen blanked. Object
+// name "Tsendallf".
 class SendProgramsDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +38,12 @@ public:
     // up for another panel and the operator chose to stop).
     void setSendCheck(std::function<bool(int cardId)> check) { m_sendCheck = std::move(check); }
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzCheckTree1  programTree
+    //   RzBitBtn2     selectAllButton
+    //   RzBitBtn3     selectNoneButton
+    //   RzBitBtn4     sendButton
+    //   Timer1        progressTimer
     QTreeWidget* programTree = nullptr;
     QPushButton* selectAllButton = nullptr; // 全选
     QPushButton* selectNoneButton = nullptr; // 全不选

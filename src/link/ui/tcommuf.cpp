@@ -4,6 +4,7 @@
 #include "link/commandjob.h"
 #include "link/link.h"
 #include "link/testcomthread.h"
+#include "linktexts.h"
 #include "sendbutton.h"
 #include "store/projectstore.h"
 #include "store/uitext.h"
@@ -39,6 +40,22 @@ template <typename T> T* named(T* widget, const char* name)
     return widget;
 }
 } // namespace
+
+// The rows of the language table this window shows, tied to its controls by object name.
+constexpr TextEntry kCommunicationEntries[] = {
+    texts::title(31),
+    texts::control(32, "RzLabel1"),
+    texts::control(33, "RzGroupBox1"),
+    texts::control(34, "RzLabel4"),
+    texts::control(35, "RzLabel6"),
+    texts::control(35, "RzGroupBox2"),
+    texts::control(36, "RzBitBtn3"),
+    texts::control(37, "RzLabel2"),
+    texts::control(38, "RzBitBtn1"),
+    texts::control(39, "RzBitBtn2"),
+    texts::kept(40, "PortErrorText"),
+};
+const WindowTexts kCommunicationTexts{"Tcommuf", kCommunicationEntries};
 
 CommunicationDialog::CommunicationDialog(ProjectStore* store, Link* link, QWidget* parent)
     : QDialog(parent), m_store(store), m_link(link), m_portErrorText(QStringLiteral("打开端口错误!")),

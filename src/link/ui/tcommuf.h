@@ -22,7 +22,8 @@ class CardSearchJob;
 
 // The communication dialog ("通讯设置"): the port and rate of the link, the card's rate change
 // ('Q' then reopen) and the port probe. Created once at start-up; every opening reloads it from
-// the store, every closing ("确定", "取消" or the close box) saves what it shows.
+// the store, every closing ("确定", "取消" or the close box) saves what it shows. Object name
+// "Tcommuf".
 class CommunicationDialog : public QDialog
 {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     CommunicationDialog(ProjectStore* store, Link* link, QWidget* parent = nullptr);
     ~CommunicationDialog() override;
 
-    // 串口通讯设置Click: reload from the store and show (modal, without blocking the caller).
+    // "通讯设置" in the settings menu: reload from the store and show (modal, without blocking the caller).
     void showSettings();
     // The toolbar's "查找控制卡": show the dialog and start the probe at once.
     void findCard();
@@ -40,7 +41,7 @@ public:
     void load();
     // What the controls show, as the store keeps it.
     CommSettings currentSettings() const;
-    // The port the `comsel` entry names (a device, a tcp:// address, the virtual card).
+    // The port the port field's entry names (a device, a tcp:// address, the virtual card).
     QString selectedPort() const;
     int selectedRateCode() const;
 
@@ -58,6 +59,21 @@ public:
     void sendRateClicked();
     void probeClicked();
 
+    // Controls by object name (the language table and the tests find them so):
+    //   RzLabel1          portsLabel
+    //   RzTabbedListBox1  portList
+    //   RzGroupBox1       portGroup
+    //   RzLabel4          portLabel
+    //   comsel            portCombo
+    //   RzGroupBox2       rateGroup
+    //   RzLabel6          rateLabel
+    //   RzComboBox3       rateCombo
+    //   RzBitBtn3         sendRateButton
+    //   RzLabel2          rateNoteLabel
+    //   RzBitBtn1         okButton
+    //   RzBitBtn2         cancelButton
+    //   RzBitBtn4         probeButton
+    //   RzLabel3          probeResultLabel
     QLabel* portsLabel;
     QListWidget* portList;
     QGroupBox* portGroup;
@@ -100,7 +116,7 @@ private:
     int m_language = 1;
     std::function<QStringList()> m_probePorts;
     CardSearchJob* m_probe = nullptr;
-    LocalText m_result;                        // what RzLabel3 shows of the last probe; unset before the first
+    LocalText m_result;                        // what probeResultLabel shows of the last probe; unset before the first
     LocalText m_restored;                      // where the last probe that found nothing left the link
     bool m_selecting = false;                  // the dialog itself is choosing an entry
     const QEvent* m_keySeenByEditor = nullptr; // a Return the port field's editor passed up to the box

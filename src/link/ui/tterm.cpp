@@ -27,53 +27,53 @@ QPlainTextEdit* memo(QWidget* parent, const char* name)
     auto* m = named(new QPlainTextEdit(parent), name);
     m->setReadOnly(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m->setMaximumBlockCount(Tterm::kMaxLines);
+    m->setMaximumBlockCount(TerminalWindow::kMaxLines);
     return m;
 }
 } // namespace
 
-Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
+TerminalWindow::TerminalWindow(Link* link, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tterm"));
     setModal(false);
 
-    started = named(new QCheckBox(this), "started");
-    RzLabel1 = named(new QLabel(this), "RzLabel1");
-    RzCheckBox1 = named(new QCheckBox(this), "RzCheckBox1");
-    RzCheckBox1->setChecked(true);
-    RzMemo1 = memo(this, "RzMemo1");
-    RzBitBtn1 = named(new QPushButton(this), "RzBitBtn1");
-    RzLabel2 = named(new QLabel(this), "RzLabel2");
-    RzCheckBox2 = named(new QCheckBox(this), "RzCheckBox2");
-    RzCheckBox3 = named(new QCheckBox(this), "RzCheckBox3");
-    RzCheckBox3->setChecked(true);
-    RzMemo2 = memo(this, "RzMemo2");
-    RzBitBtn2 = named(new QPushButton(this), "RzBitBtn2");
+    enabledCheck = named(new QCheckBox(this), "started");
+    outputLabel = named(new QLabel(this), "RzLabel1");
+    outputHexCheck = named(new QCheckBox(this), "RzCheckBox1");
+    outputHexCheck->setChecked(true);
+    outputView = memo(this, "RzMemo1");
+    clearOutputButton = named(new QPushButton(this), "RzBitBtn1");
+    inputLabel = named(new QLabel(this), "RzLabel2");
+    inputTimeCheck = named(new QCheckBox(this), "RzCheckBox2");
+    inputHexCheck = named(new QCheckBox(this), "RzCheckBox3");
+    inputHexCheck->setChecked(true);
+    inputView = memo(this, "RzMemo2");
+    clearInputButton = named(new QPushButton(this), "RzBitBtn2");
     setLanguage(1);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(started, 0, 0, 1, 3);
-    grid->addWidget(RzLabel1, 1, 0);
-    grid->addWidget(RzCheckBox1, 1, 1);
-    grid->addWidget(RzBitBtn1, 1, 2);
-    grid->addWidget(RzMemo1, 2, 0, 1, 3);
-    grid->addWidget(RzLabel2, 3, 0);
-    grid->addWidget(RzCheckBox2, 3, 1);
-    grid->addWidget(RzCheckBox3, 3, 2);
-    grid->addWidget(RzBitBtn2, 3, 3);
-    grid->addWidget(RzMemo2, 4, 0, 1, 4);
+    grid->addWidget(enabledCheck, 0, 0, 1, 3);
+    grid->addWidget(outputLabel, 1, 0);
+    grid->addWidget(outputHexCheck, 1, 1);
+    grid->addWidget(clearOutputButton, 1, 2);
+    grid->addWidget(outputView, 2, 0, 1, 3);
+    grid->addWidget(inputLabel, 3, 0);
+    grid->addWidget(inputTimeCheck, 3, 1);
+    grid->addWidget(inputHexCheck, 3, 2);
+    grid->addWidget(clearInputButton, 3, 3);
+    grid->addWidget(inputView, 4, 0, 1, 4);
     resize(560, 420);
 
-    m_out.memo = RzMemo1;
-    m_in.memo = RzMemo2;
+    m_out.memo = outputView;
+    m_in.memo = inputView;
     for (Pending* p : {&m_out, &m_in})
         p->update = new UpdateThrottle(
             kLineViewUpdateMs, [this, p] { flush(*p); }, this);
-    connect(RzBitBtn1, &QPushButton::clicked, this, [this] { clear(m_out); });
-    connect(RzBitBtn2, &QPushButton::clicked, this, [this] { clear(m_in); });
-    connect(link, &Link::frameSent, this, &Tterm::onFrameSent);
-    connect(link, &Link::blockSent, this, &Tterm::onBlockSent);
-    connect(link, &Link::frameReceived, this, &Tterm::onFrameReceived);
+    connect(clearOutputButton, &QPushButton::clicked, this, [this] { clear(m_out); });
+    connect(clearInputButton, &QPushButton::clicked, this, [this] { clear(m_in); });
+    connect(link, &Link::frameSent, this, &TerminalWindow::onFrameSent);
+    connect(link, &Link::blockSent, this, &TerminalWindow::onBlockSent);
+    connect(link, &Link::frameReceived, this, &TerminalWindow::onFrameReceived);
     connect(link, &Link::lateAnswerWait, this, [this](const QList<int>& slotNumbers, int ms) {
         QStringList numbers;
         for (int slot : slotNumbers)
@@ -87,21 +87,21 @@ Tterm::Tterm(Link* link, QWidget* parent) : QDialog(parent)
     });
 }
 
-void Tterm::setLanguage(int language)
+void TerminalWindow::setLanguage(int language)
 {
     m_language = language;
     setWindowTitle(UiText("term.title", language));
-    started->setText(UiText("term.enabled", language));
-    RzLabel1->setText(UiText("term.output", language));
-    RzLabel2->setText(UiText("term.input", language));
-    for (QCheckBox* hex : {RzCheckBox1, RzCheckBox3})
+    enabledCheck->setText(UiText("term.enabled", language));
+    outputLabel->setText(UiText("term.output", language));
+    inputLabel->setText(UiText("term.input", language));
+    for (QCheckBox* hex : {outputHexCheck, inputHexCheck})
         hex->setText(UiText("term.hex", language));
-    for (QPushButton* clear : {RzBitBtn1, RzBitBtn2})
+    for (QPushButton* clear : {clearOutputButton, clearInputButton})
         clear->setText(UiText("term.clear", language));
-    RzCheckBox2->setText(UiText("term.showTime", language));
+    inputTimeCheck->setText(UiText("term.showTime", language));
 }
 
-void Tterm::add(Pending& to, QString line)
+void TerminalWindow::add(Pending& to, QString line)
 {
     to.lines.append(std::move(line));
     // One place is kept for the line that says how many were left out.
@@ -112,7 +112,7 @@ void Tterm::add(Pending& to, QString line)
     to.update->request();
 }
 
-void Tterm::flush(Pending& from)
+void TerminalWindow::flush(Pending& from)
 {
     if (from.lines.isEmpty() && from.leftOut == 0)
         return;
@@ -124,7 +124,7 @@ void Tterm::flush(Pending& from)
     from.leftOut = 0;
 }
 
-void Tterm::clear(Pending& list)
+void TerminalWindow::clear(Pending& list)
 {
     list.lines.clear();
     list.leftOut = 0;
@@ -132,36 +132,36 @@ void Tterm::clear(Pending& list)
     list.memo->clear();
 }
 
-void Tterm::onFrameSent(const QByteArray& frame)
+void TerminalWindow::onFrameSent(const QByteArray& frame)
 {
-    if (!started->isChecked())
+    if (!enabledCheck->isChecked())
         return;
-    add(m_out, RzCheckBox1->isChecked() ? TraceHex(frame) : TraceRaw(frame));
+    add(m_out, outputHexCheck->isChecked() ? TraceHex(frame) : TraceRaw(frame));
 }
 
-void Tterm::onBlockSent(const QByteArray& frame)
+void TerminalWindow::onBlockSent(const QByteArray& frame)
 {
-    if (!started->isChecked())
+    if (!enabledCheck->isChecked())
         return;
     add(m_out, DescribeBlock(frame));
 }
 
-void Tterm::note(const QString& text)
+void TerminalWindow::note(const QString& text)
 {
-    if (!started->isChecked())
+    if (!enabledCheck->isChecked())
         return;
     QString line = QStringLiteral("-- ") + text;
-    if (RzCheckBox2->isChecked())
+    if (inputTimeCheck->isChecked())
         line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
     add(m_in, std::move(line));
 }
 
-void Tterm::onFrameReceived(const QByteArray& frame)
+void TerminalWindow::onFrameReceived(const QByteArray& frame)
 {
-    if (!started->isChecked())
+    if (!enabledCheck->isChecked())
         return;
-    QString line = DescribeReply(frame, RzCheckBox3->isChecked());
-    if (RzCheckBox2->isChecked())
+    QString line = DescribeReply(frame, inputHexCheck->isChecked());
+    if (inputTimeCheck->isChecked())
         line = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + line;
     add(m_in, std::move(line));
 }

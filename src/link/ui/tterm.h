@@ -17,7 +17,7 @@ class UpdateThrottle;
 // line: it is kilobytes long), one decoded line per frame
 // received in "输入", while "启用" is ticked. Created once, shown without blocking. Lines reach
 // the two lists a few times a second, the newest kLinesPerUpdate at a time, and each list keeps the
-// newest kMaxLines.
+// newest kMaxLines. Object name "Tterm".
 class TerminalWindow : public QDialog
 {
     Q_OBJECT
@@ -32,16 +32,27 @@ public:
     // The window's texts in `language` (the traced lines are the card's bytes in any language).
     void setLanguage(int language);
 
-    QCheckBox* started;
-    QCheckBox* RzCheckBox1; // 十六进制 (output)
-    QLabel* RzLabel1;       // 输出
-    QPlainTextEdit* RzMemo1;
-    QPushButton* RzBitBtn1; // 清除 (output)
-    QLabel* RzLabel2;       // 输入
-    QPlainTextEdit* RzMemo2;
-    QCheckBox* RzCheckBox2; // 显示时间 (input)
-    QCheckBox* RzCheckBox3; // 十六进制 (input)
-    QPushButton* RzBitBtn2; // 清除 (input)
+    // Controls by object name (the language table and the tests find them so):
+    //   started      enabledCheck
+    //   RzCheckBox1  outputHexCheck
+    //   RzLabel1     outputLabel
+    //   RzMemo1      outputView
+    //   RzBitBtn1    clearOutputButton
+    //   RzLabel2     inputLabel
+    //   RzMemo2      inputView
+    //   RzCheckBox2  inputTimeCheck
+    //   RzCheckBox3  inputHexCheck
+    //   RzBitBtn2    clearInputButton
+    QCheckBox* enabledCheck;
+    QCheckBox* outputHexCheck; // 十六进制 (output)
+    QLabel* outputLabel;       // 输出
+    QPlainTextEdit* outputView;
+    QPushButton* clearOutputButton; // 清除 (output)
+    QLabel* inputLabel;       // 输入
+    QPlainTextEdit* inputView;
+    QCheckBox* inputTimeCheck; // 显示时间 (input)
+    QCheckBox* inputHexCheck; // 十六进制 (input)
+    QPushButton* clearInputButton; // 清除 (input)
 
 private:
     // Lines on their way into one list: the newest wait, older ones are only counted as left out.

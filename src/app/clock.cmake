@@ -1,4 +1,0 @@
-# The toolbar's "较时" command.
-target_sources(qvui PRIVATE
-  app/clockcommands.cpp app/clockcommands.h
-)

@@ -1,3 +1,0 @@
-target_sources(qvui PRIVATE
-  app/mainform.cpp app/mainform.h
-)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/windowtexts.h"
+
+namespace qv {
+
+// The rows of the language table the communication dialog (Tcommuf) shows; beside it in tcommuf.cpp.
+extern const WindowTexts kCommunicationTexts;
+
+} // namespace qv

@@ -1,0 +1,1 @@
+// A dialog of the fixture link.

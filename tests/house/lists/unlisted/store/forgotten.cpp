@@ -1,0 +1,1 @@
+// A file its folder forgot to name.
