@@ -1,4 +1,5 @@
 #include "brightnesscommands.h"
+#include "actionnames.h"
 
 #include "admin/ui/brightnessdialog.h"
 #include "app/appservices.h"
@@ -19,7 +20,7 @@ void WireBrightness(AppServices& services)
     QObject::connect(light, &BrightnessDialog::replyPaneCleared, main.replyPane, &QLabel::clear);
 
     // The setting is the card's, not a tree node's: the command needs no selection.
-    if (QAction* brightnessCommand = main.command(QStringLiteral("Reminder"))) {
+    if (QAction* brightnessCommand = main.command(action::Brightness)) {
         QObject::connect(brightnessCommand, &QAction::triggered, light, [light] {
             light->show();
             light->raise();

@@ -1,4 +1,5 @@
 #include "clockcommands.h"
+#include "actionnames.h"
 
 #include "admin/ui/clockdialog.h"
 #include "app/appservices.h"
@@ -32,7 +33,7 @@ void WireClock(AppServices& services)
         return;
     }
 
-    if (QAction* clockCommand = main.command(QStringLiteral("DateView"))) {
+    if (QAction* clockCommand = main.command(action::Clock)) {
         QObject::connect(clockCommand, &QAction::triggered, time, [time] {
             time->show();
             time->raise();

@@ -1,5 +1,6 @@
 // Applying the language table to the main window and every window it owns.
 #include "mainform.h"
+#include "actionnames.h"
 
 #include "admin/ui/tabletexts.h"
 #include "apptexts.h"
@@ -144,17 +145,17 @@ void MainWindow::applyCodeTexts()
     // Commands the language table has no row for.
     static const struct
     {
-        const char* action;
+        const QString& action;
         const char* key;
     } commands[] = {
-        {"BtnClose", "main.groupButton"}, {"BtnInsertImage", "main.imageButton"},
-        {"BtnGif1", "main.gifButton"},    {"BtnMessage", "main.messageButton"},
-        {"BtnSearch", "main.findCard"},   {"BtnInternet", "main.terminal"},
-        {"U1", "main.saveToUsb"},         {"U2", "main.sendToUsb"},
-        {"N22", "main.renameGroup"},      {"WindowVirtualScreenItem", "main.virtualDisplay"},
+        {action::AddGroup, "main.groupButton"}, {action::NewPictureProgram, "main.imageButton"},
+        {action::NewGifProgram, "main.gifButton"},    {action::InstantMessage, "main.messageButton"},
+        {action::FindCard, "main.findCard"},   {action::Terminal, "main.terminal"},
+        {action::SaveToUsb, "main.saveToUsb"},         {action::SendToUsb, "main.sendToUsb"},
+        {action::RenameGroup, "main.renameGroup"},      {action::VirtualDisplay, "main.virtualDisplay"},
     };
     for (const auto& c : commands)
-        command(QString::fromLatin1(c.action))->setText(UiText(c.key, m_language));
+        command(c.action)->setText(UiText(c.key, m_language));
     portPane->setToolTip(UiText("main.portPaneTip", m_language));
     // The dialogs' own texts, beside the rows of the table.
     newCardDialog->setLanguage(m_language);

@@ -1,4 +1,5 @@
 #include "powercommands.h"
+#include "actionnames.h"
 
 #include "admin/ui/alarmdialog.h"
 #include "admin/ui/powerdialog.h"
@@ -34,14 +35,14 @@ void WirePowerAndAlarm(AppServices& services)
     // "发送" empties the reply pane that the card's confirmation fills again.
     QObject::connect(power, &PowerScheduleDialog::replyPaneCleared, main.replyPane, &QLabel::clear);
 
-    if (QAction* powerScheduleCommand = main.command(QStringLiteral("Error"))) {
+    if (QAction* powerScheduleCommand = main.command(action::PowerSchedule)) {
         QObject::connect(powerScheduleCommand, &QAction::triggered, power, [&main, power] {
             if (QTreeWidgetItem* card = SelectedCard(main))
                 power->openFor(MainWindow::nodeId(card), card->text(0));
         });
         powerScheduleCommand->setEnabled(true);
     }
-    if (QAction* alarmTextCommand = main.command(QStringLiteral("Warning"))) {
+    if (QAction* alarmTextCommand = main.command(action::AlarmTexts)) {
         QObject::connect(alarmTextCommand, &QAction::triggered, alarm, [&main, alarm] {
             if (main.AskAccessCode())
                 alarm->openDialog();

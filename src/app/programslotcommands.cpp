@@ -1,4 +1,5 @@
 #include "programslotcommands.h"
+#include "actionnames.h"
 
 #include "admin/ui/programslots.h"
 #include "app/appservices.h"
@@ -89,7 +90,7 @@ void WireProgramSlots(AppServices& services)
             CloseEditorOfDeleted(editor);
     });
 
-    if (QAction* setNumberCommand = main.command(QStringLiteral("N28"))) {
+    if (QAction* setNumberCommand = main.command(action::SetNumber)) {
         QObject::connect(setNumberCommand, &QAction::triggered, numberDialog, [&main, numberDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)
@@ -102,7 +103,7 @@ void WireProgramSlots(AppServices& services)
         });
         setNumberCommand->setEnabled(true);
     }
-    if (QAction* deleteProgramCommand = main.command(QStringLiteral("N8"))) {
+    if (QAction* deleteProgramCommand = main.command(action::DeleteProgram)) {
         QObject::connect(deleteProgramCommand, &QAction::triggered, deleteDialog, [&main, deleteDialog] {
             const int programId = SelectedProgram(main);
             if (programId < 0)

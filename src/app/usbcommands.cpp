@@ -1,4 +1,5 @@
 #include "usbcommands.h"
+#include "actionnames.h"
 
 #include "admin/ui/usbwizard.h"
 #include "app/appservices.h"
@@ -20,8 +21,8 @@ void WireUsbExport(AppServices& services)
         if (wizard->currentCardId >= 0)
             wizard->listPrograms(main.FramesWord());
     });
-    for (const char* name : {"U1", "U2"}) {
-        QAction* a = main.command(QString::fromUtf8(name));
+    for (const QString& name : {action::SaveToUsb, action::SendToUsb}) {
+        QAction* a = main.command(name);
         if (!a)
             continue;
         QObject::connect(a, &QAction::triggered, wizard, [&main, wizard] {
