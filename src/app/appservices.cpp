@@ -1,4 +1,5 @@
 #include "appservices.h"
+#include "actionnames.h"
 
 #include "admin/cardpanel.h"
 #include "admin/payloads.h"
@@ -250,11 +251,11 @@ void AppServices::wireTransfer()
     for (QLabel* pane : {m_main.replyPane, m_main.okCountPane, m_main.lostCountPane})
         pane->installEventFilter(this);
 
-    if (QAction* a = m_main.command(QStringLiteral("N26"))) {
+    if (QAction* a = m_main.command(action::SendProgram)) {
         connect(a, &QAction::triggered, this, &AppServices::sendSelectedProgram);
         a->setEnabled(true);
     }
-    if (QAction* a = m_main.command(QStringLiteral("N15"))) {
+    if (QAction* a = m_main.command(action::SendAllPrograms)) {
         connect(a, &QAction::triggered, this, &AppServices::sendAllPrograms);
         a->setEnabled(true);
     }
@@ -319,37 +320,37 @@ void AppServices::wireLink()
             [this] { showKeptText(QStringLiteral("ReplyText")); });
     m_main.receivedPane->installEventFilter(this);
 
-    auto enable = [this](const char* name, auto&& slot) {
-        QAction* a = m_main.command(QString::fromUtf8(name));
+    auto enable = [this](const QString& name, auto&& slot) {
+        QAction* a = m_main.command(name);
         if (!a)
             return;
         connect(a, &QAction::triggered, this, slot);
         a->setEnabled(true);
     };
-    enable("串口通讯设置", [this] { m_communicationDialog->showSettings(); });
-    enable("BtnInternet", [this] {
+    enable(action::CommunicationSettings, [this] { m_communicationDialog->showSettings(); });
+    enable(action::Terminal, [this] {
         m_terminal->show();
         m_terminal->raise();
     });
     // The probe is offered from the toolbar too.
-    enable("BtnSearch", [this] { m_communicationDialog->findCard(); });
-    if (QAction* search = m_main.command(QStringLiteral("BtnSearch")))
+    enable(action::FindCard, [this] { m_communicationDialog->findCard(); });
+    if (QAction* search = m_main.command(action::FindCard))
         search->setVisible(true);
-    enable("N11", [this] {
+    enable(action::ScreenOn, [this] {
         m_main.replyPane->clear();
         runCommand(new ScreenControlJob(m_link, cmd::Screen::On, kMainCommandReplyMs, this));
     });
-    enable("N12", [this] {
+    enable(action::ScreenOff, [this] {
         m_main.replyPane->clear();
         runCommand(new ScreenControlJob(m_link, cmd::Screen::Off, kMainCommandReplyMs, this));
     });
     // Both interrupt what the sign shows (a restart) or wipe it (every program gone): ask first.
-    enable("N13", [this] {
+    enable(action::RestartCard, [this] {
         if (Messages::question(&m_main, UiText("main.restartQuestion", m_main.language())) != QMessageBox::Ok)
             return;
         runCommand(new ScreenControlJob(m_link, cmd::Screen::Restart, kMainCommandReplyMs, this));
     });
-    enable("删除消息", [this] {
+    enable(action::ClearCard, [this] {
         if (Messages::question(&m_main, UiText("main.clearQuestion", m_main.language())) != QMessageBox::Ok)
             return;
         // The port may lead to any card of the project: none of them is known to hold anything.
@@ -363,7 +364,7 @@ void AppServices::wireLink()
     // that is not on any panel).
     m_screen = new VirtualScreenWindow(SharedVirtualCard(), &m_main);
     m_screen->setWindowFlag(Qt::Window);
-    QAction* item = m_main.command(QStringLiteral("WindowVirtualScreenItem"));
+    QAction* item = m_main.command(action::VirtualDisplay);
     connect(item, &QAction::triggered, this, &AppServices::showVirtualScreen);
     connect(m_link, &Link::portOpened, this, [this, item](const QString& port, int) {
         item->setEnabled(IsVirtualPort(port));
@@ -380,8 +381,8 @@ void AppServices::wireScreenParams()
 {
     // The dialog's sending buttons empty the reply pane that the card's confirmation fills again.
     connect(m_screenParametersDialog, &ScreenParametersDialog::replyPaneCleared, m_main.replyPane, &QLabel::clear);
-    for (const char* name : {"BtnUtilities", "N1", "N14"})
-        if (QAction* a = m_main.command(QString::fromUtf8(name))) {
+    for (const QString& name : {action::ScreenParametersTool, action::ScreenParameters, action::CardScreenParameters})
+        if (QAction* a = m_main.command(name)) {
             connect(a, &QAction::triggered, this, &AppServices::openScreenParameters);
             a->setEnabled(true);
         }

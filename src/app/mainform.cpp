@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "actionnames.h"
 
 #include "appforms.h"
 #include "namingdialogs.h"
@@ -279,7 +280,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == portPane) {
-            if (QAction* a = command(QStringLiteral("串口通讯设置")); a && a->isEnabled())
+            if (QAction* a = command(action::CommunicationSettings); a && a->isEnabled())
                 a->trigger();
             return true;
         }
@@ -374,12 +375,12 @@ void MainWindow::setEditorFactory(EditorKind kind, EditorFactory factory)
 
 void MainWindow::updateEditorCommands()
 {
-    command(QStringLiteral("BtnNew"))->setEnabled(hasEditor(EditorKind::Text));
-    command(QStringLiteral("BtnViewIcons"))->setEnabled(hasEditor(EditorKind::RichText));
+    command(action::NewTextProgram)->setEnabled(hasEditor(EditorKind::Text));
+    command(action::NewRichTextProgram)->setEnabled(hasEditor(EditorKind::RichText));
     // The picture commands stay off the toolbar until their windows exist.
     for (const auto& [name, kind] :
-         {std::pair{"BtnInsertImage", EditorKind::Image}, std::pair{"BtnGif1", EditorKind::Gif}}) {
-        QAction* a = command(QString::fromLatin1(name));
+         {std::pair{action::NewPictureProgram, EditorKind::Image}, std::pair{action::NewGifProgram, EditorKind::Gif}}) {
+        QAction* a = command(name);
         a->setEnabled(hasEditor(kind));
         a->setVisible(hasEditor(kind));
     }
@@ -401,10 +402,10 @@ QWidget* MainWindow::OpenEditor(EditorKind kind, const EditorOpenArgs& args)
     QMdiSubWindow* sub = m_mdi->addSubWindow(editor);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // The drawing of the command that opens this kind of window, not the style's stand-in logo.
-    static const QHash<int, QString> openers = {{int(EditorKind::Text), QStringLiteral("BtnNew")},
-                                                {int(EditorKind::RichText), QStringLiteral("BtnViewIcons")},
-                                                {int(EditorKind::Image), QStringLiteral("BtnInsertImage")},
-                                                {int(EditorKind::Gif), QStringLiteral("BtnGif1")}};
+    static const QHash<int, QString> openers = {{int(EditorKind::Text), action::NewTextProgram},
+                                                {int(EditorKind::RichText), action::NewRichTextProgram},
+                                                {int(EditorKind::Image), action::NewPictureProgram},
+                                                {int(EditorKind::Gif), action::NewGifProgram}};
     if (QAction* opener = command(openers.value(int(kind))))
         sub->setWindowIcon(opener->icon());
     // An editor opens at the size it asks for, but never larger than the area it opens in.
