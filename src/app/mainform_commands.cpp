@@ -261,18 +261,34 @@ void MainWindow::createToolbar()
     mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     mainToolBar->setMovable(false);
     mainToolBar->setIconSize(QSize(24, 24));
-    const char* order[] = {
-        action::AddCard, action::AddGroup, "",           action::NewTextProgram,       action::NewRichTextProgram, action::Clock, action::NewPictureProgram,
-        action::NewGifProgram,   "",         action::InstantMessage, action::ScreenParametersTool, action::FindCard,    action::AlarmTexts,  action::Terminal,
-        action::Brightness,  action::PowerSchedule,    "",           action::ExitTool};
-    for (const char* n : order) {
-        if (!*n)
+    // An empty name is a separator.
+    const QString order[] = {action::AddCard,
+                             action::AddGroup,
+                             QString(),
+                             action::NewTextProgram,
+                             action::NewRichTextProgram,
+                             action::Clock,
+                             action::NewPictureProgram,
+                             action::NewGifProgram,
+                             QString(),
+                             action::InstantMessage,
+                             action::ScreenParametersTool,
+                             action::FindCard,
+                             action::AlarmTexts,
+                             action::Terminal,
+                             action::Brightness,
+                             action::PowerSchedule,
+                             QString(),
+                             action::ExitTool};
+    for (const QString& n : order) {
+        if (n.isEmpty())
             mainToolBar->addSeparator();
         else
-            mainToolBar->addAction(command(QString::fromUtf8(n)));
+            mainToolBar->addAction(command(n));
     }
-    for (const char* hidden : {action::AddGroup, action::NewPictureProgram, action::NewGifProgram, action::InstantMessage, action::FindCard})
-        command(QString::fromUtf8(hidden))->setVisible(false);
+    for (const QString& hidden :
+         {action::AddGroup, action::NewPictureProgram, action::NewGifProgram, action::InstantMessage, action::FindCard})
+        command(hidden)->setVisible(false);
 }
 
 } // namespace qv
