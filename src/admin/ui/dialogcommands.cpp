@@ -40,13 +40,20 @@ void DialogCommands::follow(QPushButton* button, CommandJob* job, std::function<
                 SendButton::markIdle(button);
         });
     }
-    QObject::connect(job, &CardJob::finished, m_dialog, [this, job, then = std::move(then)](bool ok, const QString&) {
-        job->deleteLater();
-        if (!ok)
-            noAnswer();
-        else if (then)
-            then();
-    });
+    // A job ends inside the link's receiving of the reply; what the dialog does with the end may
+    // show a box with an event loop of its own, in which more of the card's bytes would be read
+    // before the rest of the ones already in hand. So the dialog hears of the end from its own
+    // event loop, with the job (its reply and result) kept until then.
+    QObject::connect(
+        job, &CardJob::finished, m_dialog,
+        [this, job, then = std::move(then)](bool ok, const QString&) {
+            job->deleteLater();
+            if (!ok)
+                noAnswer();
+            else if (then)
+                then();
+        },
+        Qt::QueuedConnection);
 }
 
 void DialogCommands::start(CommandJob* job)
