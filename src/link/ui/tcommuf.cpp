@@ -357,12 +357,16 @@ void CommunicationDialog::sendRateClicked()
     // in, or when the time limit says none is coming.
     auto* change = new CommandJob(m_link, cmd::ChangeRate(char(code)), 'Q', kRateReplyLimitMs, this);
     const QString port = selectedPort();
-    connect(change, &CardJob::finished, this, [this, change, port, code](bool ok) {
-        change->deleteLater();
-        if (ok && change->confirmed())
-            SendButton::markIdle(sendRateButton);
-        reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
-    });
+    // Not inside the link's receiving of the reply: the port it is reading from closes here.
+    connect(
+        change, &CardJob::finished, this,
+        [this, change, port, code](bool ok) {
+            change->deleteLater();
+            if (ok && change->confirmed())
+                SendButton::markIdle(sendRateButton);
+            reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
+        },
+        Qt::QueuedConnection);
     if (!m_link->jobs()->run(change)) {
         change->deleteLater();
         reopen(port, RateForCode(code), UiText("comm.rateReopenFailed", m_language));
