@@ -7,7 +7,7 @@
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "link/link.h"
-#include "link/ui/tterm.h"
+#include "link/ui/terminalwindow.h"
 #include "store/projectstore.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "link/framecodec.h"
 #include "link/ports.h"
 #include "link/screencontrol.h"
-#include "link/testcomthread.h"
+#include "link/cardsearchjob.h"
 #include "store/uitext.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // operator reaches it from the main window behind the access code.
 #include "admin/flashcard.h"
 #include "admin/screenparams.h"
-#include "admin/ui/hardset.h"
+#include "admin/ui/screenparametersdialog.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"

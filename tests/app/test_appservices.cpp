@@ -10,7 +10,7 @@
 #include "link/framecodec.h"
 #include "link/link.h"
 #include "link/transferservice.h"
-#include "link/ui/tterm.h"
+#include "link/ui/terminalwindow.h"
 #include "mainformfixture.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "ui/windowsettings.h"
 #include "editors/ui/texteditor.h"
 #include "encode/ui/previewform.h"
-#include "link/ui/tterm.h"
+#include "link/ui/terminalwindow.h"
 #include "mainformfixture.h"
 #include "support/languagerows.h"
 

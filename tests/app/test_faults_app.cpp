@@ -4,7 +4,7 @@
 // font download or a read-back. The operator must be told, within the operation's limit, the
 // window must stay usable, the tree marks must follow only what was acknowledged, and a healthy
 // card on a new port must take the same operation afterwards.
-#include "admin/ui/hardset.h"
+#include "admin/ui/screenparametersdialog.h"
 #include "app/appservices.h"
 #include "app/mainform.h"
 #include "app/mainformfixture.h"

@@ -8,7 +8,7 @@
 #include "link/link.h"
 #include "link/tracetext.h"
 #include "link/transport.h"
-#include "link/ui/tterm.h"
+#include "link/ui/terminalwindow.h"
 #include "support/cardprocess.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "link/ports.h"
 #include "link/transferservice.h"
 #include "link/ui/sendallform.h"
-#include "link/ui/tcommuf.h"
+#include "link/ui/communicationdialog.h"
 #include "store/uitext.h"
 #include "support/cardprocess.h"
 #include "ui/messages.h"

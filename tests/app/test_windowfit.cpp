@@ -3,7 +3,7 @@
 #include "admin/ui/alarmdialog.h"
 #include "admin/ui/brightnessdialog.h"
 #include "admin/ui/clockdialog.h"
-#include "admin/ui/hardset.h"
+#include "admin/ui/screenparametersdialog.h"
 #include "admin/ui/powerdialog.h"
 #include "admin/ui/usbwizard.h"
 #include "app/appservices.h"

@@ -5,7 +5,7 @@
 #include "admin/ui/alarmdialog.h"
 #include "admin/ui/brightnessdialog.h"
 #include "admin/ui/clockdialog.h"
-#include "admin/ui/hardset.h"
+#include "admin/ui/screenparametersdialog.h"
 #include "admin/ui/powerdialog.h"
 #include "admin/ui/usbwizard.h"
 #include "app/appservices.h"
@@ -18,8 +18,8 @@
 #include "encode/ui/previewform.h"
 #include "link/link.h"
 #include "link/ui/sendallform.h"
-#include "link/ui/tcommuf.h"
-#include "link/ui/tterm.h"
+#include "link/ui/communicationdialog.h"
+#include "link/ui/terminalwindow.h"
 #include "store/storetypes.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "card/virtualcardtransport.h"
 #include "link/link.h"
 #include "link/ui/sendbutton.h"
-#include "link/ui/tcommuf.h"
-#include "link/ui/tterm.h"
+#include "link/ui/communicationdialog.h"
+#include "link/ui/terminalwindow.h"
 #include "ptypeer.h"
 #include "support/storefixture.h"
 

@@ -6,7 +6,7 @@
 #include "link/portlock.h"
 #include "link/screencontrol.h"
 #include "link/transferservice.h"
-#include "link/ui/tcommuf.h"
+#include "link/ui/communicationdialog.h"
 #include "ptypeer.h"
 #include "store/uitext.h"
 #include "support/cardprocess.h"

@@ -2,7 +2,7 @@
 #include "card/virtualcardtransport.h"
 #include "link/link.h"
 #include "link/ports.h"
-#include "link/testcomthread.h"
+#include "link/cardsearchjob.h"
 #include "ptypeer.h"
 
 #include <QElapsedTimer>

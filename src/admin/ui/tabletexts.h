@@ -18,7 +18,7 @@ inline constexpr int kFirstFormatRow = 178;
 inline constexpr int kFirstShownRow = 180;
 
 // The rows of the language table each administration window shows, declared beside the window.
-extern const WindowTexts kScreenParameterTexts; // Thardsetf, hardset.cpp
+extern const WindowTexts kScreenParameterTexts; // Thardsetf, screenparametersdialog.cpp
 extern const WindowTexts kClockTexts;           // TTimeF, clockdialog.cpp
 extern const WindowTexts kBrightnessTexts;      // Tlightsetf, brightnessdialog.cpp
 extern const WindowTexts kPowerTexts;           // Tautodownf, powerdialog.cpp

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-// The rows of the language table the communication dialog (Tcommuf) shows; beside it in tcommuf.cpp.
+// The rows of the language table the communication dialog (Tcommuf) shows; beside it in communicationdialog.cpp.
 extern const WindowTexts kCommunicationTexts;
 
 } // namespace qv

@@ -1,4 +1,4 @@
-#include "hardset.h"
+#include "screenparametersdialog.h"
 
 #include "admin/payloads.h"
 #include "admin/screenparams.h"

@@ -1,6 +1,6 @@
 // The command page's downloads: a font library or a firmware image chosen here, written into the
 // card's flash by a job on the link's runner, with its progress, elapsed time and outcome shown.
-#include "hardset.h"
+#include "screenparametersdialog.h"
 
 #include "admin/flashdownload.h"
 #include "editors/userfiles.h"

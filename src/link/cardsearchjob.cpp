@@ -1,4 +1,4 @@
-#include "testcomthread.h"
+#include "cardsearchjob.h"
 
 #include "commands.h"
 #include "link.h"

@@ -1,9 +1,9 @@
-#include "tcommuf.h"
+#include "communicationdialog.h"
 
 #include "link/cardjob.h"
 #include "link/commandjob.h"
 #include "link/link.h"
-#include "link/testcomthread.h"
+#include "link/cardsearchjob.h"
 #include "linktexts.h"
 #include "sendbutton.h"
 #include "store/projectstore.h"

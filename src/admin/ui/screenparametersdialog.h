@@ -233,7 +233,7 @@ private:
     void applySpeedReadBack(const std::array<int, 5>& levels);
     void showVersion();
     bool confirm(const char* questionKey);
-    // Downloads (hardsetflash.cpp).
+    // Downloads (screenparametersflash.cpp).
     void buildDownloadControls();
     bool readFlashFile(const QString& path, QByteArray* bytes);
     void startDownload(FlashDownload* job);

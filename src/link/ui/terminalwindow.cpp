@@ -1,4 +1,4 @@
-#include "tterm.h"
+#include "terminalwindow.h"
 
 #include "link/link.h"
 #include "link/tracetext.h"
