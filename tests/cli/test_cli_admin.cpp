@@ -29,28 +29,6 @@ static const QStringList kPanel{QStringLiteral("--width"), QStringLiteral("64"),
 
 namespace {
 
-// Runs the tool while this process's event loop keeps a pseudo-terminal peer listening.
-qvtest::CliResult runLive(const QStringList& args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
-    qvtest::CliResult r;
-    if (!p.waitForStarted())
-        return r;
-    QDeadlineTimer deadline(30000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("quorvex-cli did not finish");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QStringList lines(const QString& text)
 {
@@ -405,7 +383,7 @@ void TestCliAdmin::deletionWithoutAnswerKeepsTheProgram()
     QVERIFY(silent.ok());
     QElapsedTimer waited;
     waited.start();
-    const auto r = runLive(store() + QStringList{"--port", silent.path(), "--lang", "1", "program", "delete", id,
+    const auto r = qvtest::runCliLive(store() + QStringList{"--port", silent.path(), "--lang", "1", "program", "delete", id,
                                                  "--from", "both"});
     QCOMPARE(r.status, 1);
     QVERIFY2(lines(r.err).contains(QStringLiteral("发送超时,删除不成功")), qPrintable(r.err));

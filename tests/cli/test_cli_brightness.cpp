@@ -15,33 +15,6 @@
 
 using qvtest::runCli;
 
-namespace {
-
-// Runs the tool while this process's event loop keeps a pseudo-terminal peer answering.
-qvtest::CliResult runLive(const QStringList& args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
-    qvtest::CliResult r;
-    if (!p.waitForStarted())
-        return r;
-    QDeadlineTimer deadline(30000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("quorvex-cli did not finish");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-} // namespace
-
 class TestCliBrightness : public QObject
 {
     Q_OBJECT
@@ -178,7 +151,7 @@ void TestCliBrightness::impossibleTimeIsReadUpToIt()
         return frame.at(8) == 'u' ? qvtest::Reply('u', QByteArray::fromHex("33061EF81900460900000A0000"))
                                   : QByteArray();
     };
-    const auto r = runLive(store() + QStringList{"--port", card.path(), "--lang", "1", "brightness", "read"});
+    const auto r = qvtest::runCliLive(store() + QStringList{"--port", card.path(), "--lang", "1", "brightness", "read"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("segments\t06:30=248\t?\t?\t?\n"));
     QVERIFY2(r.err.contains(qv::UiText("light.impossibleTime", 1).arg(2)), qPrintable(r.err));
@@ -190,7 +163,7 @@ void TestCliBrightness::silentCardIsAFailure()
     qvtest::PtyPeer silent;
     QVERIFY(silent.ok());
     const auto r =
-        runLive(store() + QStringList{"--port", silent.path(), "--lang", "2", "brightness", "segments:22:00=20"});
+        qvtest::runCliLive(store() + QStringList{"--port", silent.path(), "--lang", "2", "brightness", "segments:22:00=20"});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(qv::UiText("admin.noAnswer", 2)), qPrintable(r.err));
     QCOMPARE(silent.frames, QList<QByteArray>{qv::BuildFrame(QByteArray::fromHex("33160014FFFFFFFFFFFFFFFFFF"), 'U')});

@@ -10,33 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace {
-
-// Runs the tool while this process's event loop keeps a pseudo-terminal peer answering.
-qvtest::CliResult runLive(const QStringList& args)
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
-    qvtest::CliResult r;
-    if (!p.waitForStarted())
-        return r;
-    QDeadlineTimer deadline(30000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("quorvex-cli did not finish");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-} // namespace
-
 class TestCliFirmwareVersion : public QObject
 {
     Q_OBJECT
@@ -101,7 +74,7 @@ void TestCliFirmwareVersion::scriptedCards()
         return frame.at(8) == 'g' && !reply.isEmpty() ? qv::BuildFrame(reply, 'g') : QByteArray();
     };
     const qvtest::CliResult r =
-        runLive(store() + QStringList{"--port", card.path(), "--lang", "3", "firmware", "version"});
+        qvtest::runCliLive(store() + QStringList{"--port", card.path(), "--lang", "3", "firmware", "version"});
     QCOMPARE(r.status, status);
     QCOMPARE(r.out, out);
     if (status != 0)

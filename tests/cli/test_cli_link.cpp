@@ -11,36 +11,6 @@
 using qvtest::PtyPeer;
 using qvtest::Reply;
 
-namespace {
-
-// Runs the tool while this process's event loop keeps the pseudo-terminal peers answering.
-qvtest::CliResult runLive(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
-    qvtest::CliResult r;
-    if (!p.waitForStarted())
-        return r;
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    QDeadlineTimer deadline(20000);
-    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(5);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("quorvex-cli did not finish");
-        return r;
-    }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-} // namespace
-
 class TestCliLink : public QObject
 {
     Q_OBJECT
@@ -91,7 +61,7 @@ void TestCliLink::decode()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("K\t00 32\nA\t00 07 02 03\n"));
 
-    r = runLive({QStringLiteral("decode")}, (k + u' ' + k).toLatin1());
+    r = qvtest::runCliLive({QStringLiteral("decode")}, (k + u' ' + k).toLatin1());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("K\t00 32\nK\t00 32\n"));
 
@@ -121,7 +91,7 @@ void TestCliLink::decodeRecovers()
 {
     QFETCH(QString, input);
     QFETCH(QString, out);
-    const qvtest::CliResult r = runLive({QStringLiteral("decode")}, input.toLatin1());
+    const qvtest::CliResult r = qvtest::runCliLive({QStringLiteral("decode")}, input.toLatin1());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, out);
 }
@@ -143,7 +113,7 @@ void TestCliLink::screen()
     PtyPeer card;
     card.respond = [](const QByteArray& frame, int) { return Reply('K', frame.mid(9, 1)); };
     const qvtest::CliResult r =
-        runLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(), QStringLiteral("--rate"),
+        qvtest::runCliLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(), QStringLiteral("--rate"),
                  QStringLiteral("57600"), QStringLiteral("screen"), word});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("00\n"));
@@ -159,14 +129,14 @@ void TestCliLink::screenWithoutAnswer()
     f.store.reset(); // the tool opens the store itself
     PtyPeer card;
     card.respond = [](const QByteArray&, int) { return Reply('K', "1", 2); };
-    qvtest::CliResult r = runLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(),
+    qvtest::CliResult r = qvtest::runCliLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(),
                                    QStringLiteral("screen"), QStringLiteral("on")});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QStringLiteral("02\n"));
     QCOMPARE(card.bauds, QList<int>{19200});
 
     PtyPeer silent;
-    r = runLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), silent.path(), QStringLiteral("screen"),
+    r = qvtest::runCliLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), silent.path(), QStringLiteral("screen"),
                  QStringLiteral("off")});
     QCOMPARE(r.status, 1);
     QVERIFY(r.err.contains(QStringLiteral("did not answer")));
@@ -186,13 +156,13 @@ void TestCliLink::probeOnePort()
         return Reply('g', QByteArray::fromHex("08043030313030 0A00 30 010203"));
     };
     qvtest::CliResult r =
-        runLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(), QStringLiteral("probe")});
+        qvtest::runCliLive({QStringLiteral("--store"), f.path(), QStringLiteral("--port"), card.path(), QStringLiteral("probe")});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, card.path() + QStringLiteral("\t38400\n"));
     QVERIFY(r.err.contains(QStringLiteral("trying ") + card.path() + QStringLiteral(" at 57600")));
 
     PtyPeer silent;
-    r = runLive(
+    r = qvtest::runCliLive(
         {QStringLiteral("--store"), f.path(), QStringLiteral("--port"), silent.path(), QStringLiteral("probe")});
     QCOMPARE(r.status, 1);
     // In the store's language (the fixture's store is English).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -49,6 +50,31 @@ inline CliResult runCli(const QStringList& args, int timeoutMs = 60000,
                         const std::function<void(QProcess&)>& setup = {})
 {
     return runProgram(qEnvironmentVariable("QUORVEX_CLI"), args, timeoutMs, setup);
+}
+
+// Runs the real quorvex-cli while this process's event loop keeps turning, so that a pseudo-terminal
+// peer of the test goes on answering; `input` goes to its standard input, which is then closed.
+inline CliResult runCliLive(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 30000)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("QUORVEX_CLI"), args);
+    CliResult r;
+    if (!p.waitForStarted())
+        return r;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    QDeadlineTimer deadline(timeoutMs);
+    while (p.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("quorvex-cli did not finish");
+        return r;
+    }
+    collectResult(p, &r);
+    return r;
 }
 
 } // namespace qvtest
